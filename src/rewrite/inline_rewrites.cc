@@ -1,0 +1,7 @@
+#include "rewrite/inline_rewrites.h"
+
+namespace prg2zarvo {
+
+void ApplyInlineRewrites(std::string& /*line*/) {}
+
+}  // namespace prg2zarvo

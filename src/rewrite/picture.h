@@ -1,0 +1,26 @@
+// PICTURE templates rewritten into the target's template notation.
+#ifndef PRG2ZARVO_REWRITE_PICTURE_H_
+#define PRG2ZARVO_REWRITE_PICTURE_H_
+
+#include <cstddef>
+#include <string>
+
+#include "run/output_sink.h"
+
+namespace prg2zarvo {
+
+struct PictureResult {
+  // 1-based column of the first PICTURE keyword (0: the line holds none).
+  std::size_t column = 0;
+  // The clause could not be split; the line was left unchanged.
+  bool unsplit = false;
+};
+
+// Rewrites the first PICTURE clause of `line` (still carrying its leading
+// blanks) in place. A warning line, when the template calls for one, is
+// written through `sink` at once, with the line's own leading blank count.
+PictureResult TranslatePicture(std::string& line, OutputSink& sink);
+
+}  // namespace prg2zarvo
+
+#endif  // PRG2ZARVO_REWRITE_PICTURE_H_

@@ -1,0 +1,111 @@
+#include "run/conversion_run.h"
+
+#include <cerrno>
+#include <optional>
+#include <string>
+
+#include "run/console.h"
+#include "run/converter.h"
+#include "run/dialogue.h"
+#include "run/failure.h"
+#include "run/files.h"
+#include "run/line_reader.h"
+#include "run/line_writer.h"
+
+namespace prg2zarvo {
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+
+// Shows the error report and returns the exit status of a failed run. The
+// files are closed by the caller before it reports.
+int ReportFailure(Console& console, Failure failure, const std::string& where) {
+  console.WriteLineBreak();
+  std::string line(FailureMessage(failure));
+  line += where;
+  console.Write(line);
+  console.WriteLineBreak();
+  if (!console.Redirected()) {
+    console.WriteLineBreak();
+    console.Write("Hit any key to return to system");
+    console.WaitForKey();
+    console.WriteLineBreak();
+  }
+  return kExitFailure;
+}
+
+}  // namespace
+
+int RunConversion(Console& console, FileSystem& files) {
+  console.ClearScreen();
+  for (std::string_view line : {kTitleLine, kCreditsLine, kDateLine, std::string_view(" ")}) {
+    console.Write(line);
+    console.WriteLineBreak();
+  }
+
+  const std::optional<std::string> base_name = AskBaseName(console);
+  if (!base_name) {
+    return ReportFailure(console, Failure::kInputPastEndOfFile, " while reading the reply");
+  }
+  const std::string source_path = *base_name + ".prg";
+  const std::string output_path = *base_name + ".pgm";
+
+  int error = 0;
+  std::unique_ptr<InputFile> source = files.OpenForReading(source_path, &error);
+  if (!source) {
+    const bool directory_exists = files.DirectoryOfPathExists(source_path);
+    return ReportFailure(console, OpenFailure(FileRole::kSource, error, directory_exists),
+                         " while opening " + source_path);
+  }
+  std::unique_ptr<OutputFile> output = files.OpenForWriting(output_path, &error);
+  if (!output) {
+    source->Close();
+    const bool directory_exists = files.DirectoryOfPathExists(output_path);
+    return ReportFailure(console, OpenFailure(FileRole::kOutput, error, directory_exists),
+                         " while opening " + output_path);
+  }
+
+  LineReader reader(*source);
+  LineWriter writer(*output);
+  Converter converter(writer);
+  std::string line;
+  long line_number = 0;
+  std::optional<Failure> failure;
+  std::string where;
+  while (!reader.AtEnd()) {
+    if (!reader.ReadLine(line)) break;
+    ++line_number;
+    converter.ConvertLine(line);
+    if (writer.error() != 0) {
+      failure = WriteFailure(writer.error());
+      where = " while writing " + output_path + " at line " + std::to_string(line_number);
+      break;
+    }
+  }
+  if (!failure && reader.error() != 0) {
+    failure = ReadFailure(reader.error());
+    where = " while reading " + source_path + " at line " + std::to_string(line_number + 1);
+  }
+  // What is still buffered goes to disk whether or not the run failed.
+  if (!writer.Flush() && !failure) {
+    failure = WriteFailure(writer.error());
+    where = " while writing " + output_path;
+  }
+  if (!output->Close() && !failure) {
+    failure = WriteFailure(errno);
+    where = " while closing " + output_path;
+  }
+  source->Close();
+  if (failure) return ReportFailure(console, *failure, where);
+  return kExitOk;
+}
+
+int RunInteractive() {
+  std::unique_ptr<Console> console = MakePosixConsole();
+  std::unique_ptr<FileSystem> files = MakePosixFileSystem();
+  return RunConversion(*console, *files);
+}
+
+}  // namespace prg2zarvo

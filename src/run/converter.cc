@@ -1,0 +1,48 @@
+#include "run/converter.h"
+
+#include "rewrite/inline_rewrites.h"
+#include "rewrite/picture.h"
+#include "statements/statement_table.h"
+
+namespace prg2zarvo {
+
+std::size_t TakeIndent(std::string_view& line) {
+  std::size_t indent = 0;
+  while (indent < line.size() && line[indent] == ' ') ++indent;
+  line.remove_prefix(indent);
+  return indent;
+}
+
+void Converter::ConvertLine(std::string_view source_line) {
+  line_.assign(source_line);
+  ApplyInlineRewrites(line_);
+  const PictureResult picture = TranslatePicture(line_, sink_);
+
+  std::string_view statement = line_;
+  const std::size_t indent = TakeIndent(statement);
+  const StatementResult result =
+      TranslateStatement(statement, indent, state_, sink_, output_statement_);
+
+  SourceLineReport report;
+  report.indent = indent;
+  report.row = result.row;
+  report.picture_column = picture.column;
+  report.picture_unsplit = picture.unsplit;
+  report.statement_rule = result.rule;
+
+  if (output_statement_ == kSuppressMarker) {
+    report.suppressed = true;
+    if (report.statement_rule == Rule::kNone) report.statement_rule = Rule::kLineDropped;
+  } else {
+    LineOrigin origin;
+    origin.stage = Stage::kStatement;
+    origin.row = result.row;
+    origin.kind = result.kind;
+    origin.rule = result.rule;
+    origin.is_output_statement = true;
+    sink_.WriteOutputLine(indent, output_statement_, origin);
+  }
+  sink_.EndSourceLine(report);
+}
+
+}  // namespace prg2zarvo

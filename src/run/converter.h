@@ -1,0 +1,42 @@
+// The per-line pipeline: one source line in, its output lines out.
+#ifndef PRG2ZARVO_RUN_CONVERTER_H_
+#define PRG2ZARVO_RUN_CONVERTER_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "run/output_sink.h"
+#include "statements/table_state.h"
+
+namespace prg2zarvo {
+
+// The suppress marker: an output statement exactly equal to it is not written.
+inline constexpr std::string_view kSuppressMarker = "-1";
+
+// Takes the leading blanks (character 32 only) off `line` and returns their count.
+std::size_t TakeIndent(std::string_view& line);
+
+// Converts a program one source line at a time. It owns the texts carried
+// from line to line and hands every output line to the sink as it is made.
+// It knows nothing of files or the console.
+class Converter {
+ public:
+  explicit Converter(OutputSink& sink) : sink_(sink) {}
+
+  // Converts one source line (without its line end).
+  void ConvertLine(std::string_view source_line);
+
+  const TableState& state() const { return state_; }
+
+ private:
+  OutputSink& sink_;
+  TableState state_;
+  // Buffers reused from line to line.
+  std::string line_;
+  std::string output_statement_;
+};
+
+}  // namespace prg2zarvo
+
+#endif  // PRG2ZARVO_RUN_CONVERTER_H_

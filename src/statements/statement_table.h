@@ -1,0 +1,30 @@
+// The ordered statement table: what is written for each source line.
+#ifndef PRG2ZARVO_STATEMENTS_STATEMENT_TABLE_H_
+#define PRG2ZARVO_STATEMENTS_STATEMENT_TABLE_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "run/output_sink.h"
+#include "statements/table_state.h"
+
+namespace prg2zarvo {
+
+// How the output statement was produced.
+struct StatementResult {
+  int row = 35;                          // the row whose test succeeded, 1 to 35
+  LineKind kind = LineKind::kStatement;  // what the output statement is
+  Rule rule = Rule::kNone;               // what to report about it
+};
+
+// Tries the rows in order on `line` (the source line without its indent) and
+// sets `output_statement`. Lines written ahead go through `sink` with `indent`
+// as their blank count; the rows that track procedures and tables read and
+// change `state`.
+StatementResult TranslateStatement(std::string_view line, std::size_t indent, TableState& state,
+                                   OutputSink& sink, std::string& output_statement);
+
+}  // namespace prg2zarvo
+
+#endif  // PRG2ZARVO_STATEMENTS_STATEMENT_TABLE_H_
