@@ -1,12 +1,282 @@
 #include "statements/statement_table.h"
 
-namespace prg2zarvo {
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 
-StatementResult TranslateStatement(std::string_view line, std::size_t /*indent*/,
-                                   TableState& /*state*/, OutputSink& /*sink*/,
-                                   std::string& output_statement) {
+#include "statements/colour.h"
+#include "statements/compound.h"
+#include "statements/lines_ahead.h"
+#include "statements/tracking.h"
+#include "text/text.h"
+
+namespace prg2zarvo {
+namespace {
+
+enum class Test : std::uint8_t {
+  // The key at the start of an upper-cased copy of the line.
+  kLeadingKeyword,
+  // The line without blanks at its ends equals the key, case included.
+  kWholeLine,
+  // A SELECT line whose operand, without blanks at its ends, is one character.
+  kOneCharacterSelect,
+  kAlways,
+};
+
+enum class Action : std::uint8_t {
+  kReplace,    // `text` in place of the first `old_key`, the rest of the line kept
+  kFixedText,  // `text` in place of the whole line
+  kPassThrough,
+  kCloseDatabases,
+  kCloseProcedure,
+  kOpenProcedure,
+  kMenuTo,
+  kSelectArea,
+  kSelectNamed,
+  kSetMessage,
+  kSetRelation,
+  kTranslateColour,
+  kCloseTable,
+  kOpenTable,
+};
+
+struct Row {
+  Test test;
+  std::string_view key;
+  Action action;
+  std::string_view old_key = {};
+  std::string_view text = {};
+  LineKind kind = LineKind::kStatement;
+  Rule rule = Rule::kNone;
+};
+
+using T = Test;
+using A = Action;
+
+// The rows in the order they are tried; the row number is the place in this
+// list, counted from 1. A key that ends in a blank matches only where that
+// blank follows the keyword.
+// clang-format off
+constexpr Row kRows[] = {
+    {T::kLeadingKeyword, "DO WHILE", A::kReplace, "DO WHILE", "WHILE"},
+    {T::kLeadingKeyword, "ENDDO", A::kReplace, "ENDDO", "ENDWHILE"},
+    {T::kLeadingKeyword, "DO CASE", A::kReplace, "DO CASE", "SWITCH"},
+    {T::kLeadingKeyword, "ENDCASE", A::kReplace, "ENDCASE", "ENDSWITCH"},
+    {T::kLeadingKeyword, "NEXT", A::kReplace, "NEXT", "ENDFOR"},
+    {T::kLeadingKeyword, "CLEAR ALL", A::kReplace, "CLEAR ALL", "RESET"},
+    {T::kLeadingKeyword, "CLEAR MEMORY", A::kReplace, "CLEAR MEMORY", "RESET MEMORY"},
+    {T::kLeadingKeyword, "CLOSE DATABASES", A::kCloseDatabases},
+    {T::kLeadingKeyword, "CLOSE PROCEDURE", A::kCloseProcedure},
+    {T::kLeadingKeyword, "SET PROCEDURE TO ", A::kOpenProcedure},
+    {T::kLeadingKeyword, "GOTO ", A::kReplace, "GOTO ", "GO "},
+    {T::kLeadingKeyword, "MENU TO ", A::kMenuTo},
+    {T::kLeadingKeyword, "PACK", A::kFixedText, {},
+     "*!!! Zarvo Does Not Have Any Need For PACK statment",
+     LineKind::kWarning, Rule::kPackRemoved},
+    {T::kWholeLine, "RESTORE SCREEN", A::kFixedText, {}, "RESTORE SCREEN FROM tmp_scrn_buf"},
+    {T::kWholeLine, "SAVE SCREEN", A::kFixedText, {}, "SAVE SCREEN tmp_scrn_buf"},
+    {T::kLeadingKeyword, "SAVE SCREEN TO", A::kReplace, "SAVE SCREEN TO", "SAVE SCREEN"},
+    {T::kOneCharacterSelect, "SELECT", A::kSelectArea},
+    {T::kLeadingKeyword, "SELECT", A::kSelectNamed},
+    {T::kLeadingKeyword, "SET BELL ", A::kReplace, "SET BELL ", "SET BEEP "},
+    {T::kLeadingKeyword, "SET CONSOLE ", A::kReplace, "SET CONSOLE ", "SET DISPLAY "},
+    // The suppress marker: the converter writes nothing for the line.
+    {T::kLeadingKeyword, "SET DELETED ", A::kFixedText, {}, "-1",
+     LineKind::kStatement, Rule::kSetDeletedRemoved},
+    {T::kLeadingKeyword, "SET ESCAPE ", A::kReplace, "SET ESCAPE", "SET BREAK"},
+    {T::kLeadingKeyword, "SET DEVICE TO PRINT", A::kReplace,
+     "SET DEVICE TO PRINT", "SET OUTPUT TO PRINTER"},
+    {T::kLeadingKeyword, "SET DEVICE TO SCREEN", A::kReplace,
+     "SET DEVICE TO SCREEN", "SET OUTPUT TO SCREEN"},
+    {T::kLeadingKeyword, "SET MARGIN TO", A::kReplace,
+     "SET MARGIN TO", "SET PRINTER LEFT MARGIN TO"},
+    {T::kLeadingKeyword, "SET MESSAGE TO ", A::kSetMessage},
+    {T::kLeadingKeyword, "SET PRINT O", A::kReplace, "SET PRINT O", "SET PRINTER O"},
+    {T::kLeadingKeyword, "SET RELATION TO", A::kSetRelation},
+    // The empty text: only the indent's blanks are written.
+    {T::kLeadingKeyword, "SET SAFETY ", A::kFixedText, {}, "",
+     LineKind::kBlanked, Rule::kSetSafetyRemoved},
+    {T::kLeadingKeyword, "SET SCOREBOARD", A::kFixedText, {}, "",
+     LineKind::kBlanked, Rule::kSetScoreboardRemoved},
+    {T::kLeadingKeyword, "SET COLOR TO", A::kTranslateColour},
+    {T::kWholeLine, "USE", A::kCloseTable},
+    {T::kLeadingKeyword, "USE", A::kOpenTable},
+    {T::kLeadingKeyword, "ZAP", A::kFixedText, {}, "*!!! Zarvo Does Not Use ZAP statment",
+     LineKind::kWarning, Rule::kZapRemoved},
+    {T::kAlways, {}, A::kPassThrough},
+};
+// clang-format on
+
+constexpr int kRowCount = static_cast<int>(sizeof(kRows) / sizeof(kRows[0]));
+static_assert(kRowCount == 35, "the statement table has 35 rows");
+constexpr int kPassThroughRow = kRowCount - 1;  // index of the row that always succeeds
+
+constexpr std::size_t LongestLeadingKey() {
+  std::size_t longest = 0;
+  for (const Row& row : kRows) {
+    if (row.test != Test::kWholeLine) longest = std::max(longest, row.key.size());
+  }
+  return longest;
+}
+
+// Only this many characters of a line can take part in a leading-keyword
+// test, so only they are upper-cased.
+constexpr std::size_t kPrefixSize = LongestLeadingKey();
+
+struct UpperPrefix {
+  char text[kPrefixSize];
+  std::size_t size;
+
+  explicit UpperPrefix(std::string_view line) : size(std::min(line.size(), kPrefixSize)) {
+    for (std::size_t i = 0; i < size; ++i) text[i] = UpperChar(line[i]);
+  }
+  bool StartsWith(std::string_view key) const {
+    return key.size() <= size && std::memcmp(text, key.data(), key.size()) == 0;
+  }
+};
+
+bool RowMatches(const Row& row, std::string_view line, const UpperPrefix& upper) {
+  switch (row.test) {
+    case Test::kLeadingKeyword:
+      return upper.StartsWith(row.key);
+    case Test::kWholeLine:
+      return Trim(line) == row.key;
+    case Test::kOneCharacterSelect:
+      // The key stands at the start, so what follows its first occurrence is
+      // everything behind its length.
+      return upper.StartsWith(row.key) && Trim(line.substr(row.key.size())).size() == 1;
+    case Test::kAlways:
+      return true;
+  }
+  return false;
+}
+
+// The same tests written out plainly on a full upper-cased copy, for the
+// row-by-row reference.
+bool RowMatchesPlainly(const Row& row, std::string_view line) {
+  switch (row.test) {
+    case Test::kLeadingKeyword:
+      return Find(Upper(line), row.key) == 1;
+    case Test::kWholeLine:
+      return TrimRight(TrimLeft(line)) == row.key;
+    case Test::kOneCharacterSelect:
+      return Find(Upper(line), row.key) == 1 &&
+             TrimRight(TrimLeft(After(line, row.key))).size() == 1;
+    case Test::kAlways:
+      return true;
+  }
+  return false;
+}
+
+OutputKind Perform(const Row& row, int row_number, std::string_view line, std::size_t indent,
+                   TableState& state, OutputSink& sink, std::string& output_statement) {
+  const LinesAhead ahead(sink, indent, row_number);
+  switch (row.action) {
+    case Action::kReplace:
+      // The old key lies at the start of the line: the replacement, then
+      // everything behind the key as written.
+      output_statement.assign(row.text).append(line.substr(row.old_key.size()));
+      return {row.kind, row.rule};
+    case Action::kFixedText:
+      output_statement.assign(row.text);
+      return {row.kind, row.rule};
+    case Action::kPassThrough:
+      output_statement.assign(line);
+      return {};
+    case Action::kCloseDatabases:
+      return CloseDatabases(line, ahead, output_statement);
+    case Action::kCloseProcedure:
+      return CloseProcedure(state, ahead, output_statement);
+    case Action::kOpenProcedure:
+      return OpenProcedure(line, state, output_statement);
+    case Action::kMenuTo:
+      return MenuTo(line, ahead, output_statement);
+    case Action::kSelectArea:
+      return SelectArea(line, state, output_statement);
+    case Action::kSelectNamed:
+      return SelectNamed(line, state, output_statement);
+    case Action::kSetMessage:
+      return SetMessage(line, output_statement);
+    case Action::kSetRelation:
+      return SetRelation(line, ahead, output_statement);
+    case Action::kTranslateColour:
+      return TranslateColour(line, output_statement);
+    case Action::kCloseTable:
+      return CloseTable(state, ahead, output_statement);
+    case Action::kOpenTable:
+      return OpenTable(line, state, output_statement);
+  }
   output_statement.assign(line);
   return {};
+}
+
+StatementResult PerformRow(int index, std::string_view line, std::size_t indent, TableState& state,
+                           OutputSink& sink, std::string& output_statement) {
+  const int row_number = index + 1;
+  const OutputKind kind =
+      Perform(kRows[index], row_number, line, indent, state, sink, output_statement);
+  return {row_number, kind.kind, kind.rule};
+}
+
+// The rows whose key begins with a given character, in table order. A line
+// can pass a row's test only when its first character, upper-cased, is the
+// first character of the key; the whole-line tests ignore leading blanks, so
+// a line that begins with a blank is not dispatched this way.
+struct RowList {
+  std::uint8_t count = 0;
+  std::uint8_t rows[kRowCount] = {};
+};
+
+constexpr std::array<RowList, 256> RowsByFirstCharacter() {
+  std::array<RowList, 256> lists{};
+  for (int c = 0; c < 256; ++c) {
+    const char upper = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    RowList& list = lists[c];
+    for (int i = 0; i < kPassThroughRow; ++i) {
+      if (kRows[i].key[0] == upper) list.rows[list.count++] = static_cast<std::uint8_t>(i);
+    }
+  }
+  return lists;
+}
+
+constexpr std::array<RowList, 256> kRowsByFirstCharacter = RowsByFirstCharacter();
+
+}  // namespace
+
+StatementResult TranslateStatement(std::string_view line, std::size_t indent, TableState& state,
+                                   OutputSink& sink, std::string& output_statement) {
+  if (line.empty()) return PerformRow(kPassThroughRow, line, indent, state, sink, output_statement);
+  if (line[0] == ' ') {
+    // Only a whole-line test, which ignores leading blanks, can pass on such
+    // a line. The converter never hands one over, so every row is tried.
+    const UpperPrefix upper(line);
+    int index = 0;
+    while (!RowMatches(kRows[index], line, upper)) ++index;
+    return PerformRow(index, line, indent, state, sink, output_statement);
+  }
+  const RowList& candidates = kRowsByFirstCharacter[static_cast<unsigned char>(line[0])];
+  if (candidates.count != 0) {
+    const UpperPrefix upper(line);
+    for (std::uint8_t k = 0; k < candidates.count; ++k) {
+      const int index = candidates.rows[k];
+      if (RowMatches(kRows[index], line, upper)) {
+        return PerformRow(index, line, indent, state, sink, output_statement);
+      }
+    }
+  }
+  return PerformRow(kPassThroughRow, line, indent, state, sink, output_statement);
+}
+
+StatementResult TranslateStatementRowByRow(std::string_view line, std::size_t indent,
+                                           TableState& state, OutputSink& sink,
+                                           std::string& output_statement) {
+  for (int index = 0; index < kRowCount; ++index) {
+    if (RowMatchesPlainly(kRows[index], line)) {
+      return PerformRow(index, line, indent, state, sink, output_statement);
+    }
+  }
+  return PerformRow(kPassThroughRow, line, indent, state, sink, output_statement);
 }
 
 }  // namespace prg2zarvo

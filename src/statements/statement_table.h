@@ -25,6 +25,14 @@ struct StatementResult {
 StatementResult TranslateStatement(std::string_view line, std::size_t indent, TableState& state,
                                    OutputSink& sink, std::string& output_statement);
 
+// The same translation with every row's test tried in turn from row 1, on a
+// full upper-cased copy of the line, without TranslateStatement's shortcuts.
+// Gives exactly what TranslateStatement gives; it is the reference that the
+// shortcuts are tested against.
+StatementResult TranslateStatementRowByRow(std::string_view line, std::size_t indent,
+                                           TableState& state, OutputSink& sink,
+                                           std::string& output_statement);
+
 }  // namespace prg2zarvo
 
 #endif  // PRG2ZARVO_STATEMENTS_STATEMENT_TABLE_H_
