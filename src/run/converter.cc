@@ -20,8 +20,18 @@ void Converter::ConvertLine(std::string_view source_line) {
 
   std::string_view statement = line_;
   const std::size_t indent = TakeIndent(statement);
-  const StatementResult result =
-      TranslateStatement(statement, indent, state_, sink_, output_statement_);
+  StatementResult result = TranslateStatement(statement, indent, state_, sink_, output_statement_);
+
+  abbreviation_ = Abbreviation{};
+  if (options_.abbreviations != Abbreviations::kIgnore && result.row == kPassThroughRowNumber) {
+    // The pass-through row writes nothing ahead and changes no state, so the
+    // line can be translated again in its full form.
+    abbreviation_ = FindAbbreviation(statement);
+    if (abbreviation_.found() && options_.abbreviations == Abbreviations::kExpand) {
+      expanded_ = ExpandAbbreviation(statement, abbreviation_);
+      result = TranslateStatement(expanded_, indent, state_, sink_, output_statement_);
+    }
+  }
 
   SourceLineReport report;
   report.indent = indent;
@@ -29,6 +39,11 @@ void Converter::ConvertLine(std::string_view source_line) {
   report.picture_column = picture.column;
   report.picture_unsplit = picture.unsplit;
   report.statement_rule = result.rule;
+  if (abbreviation_.found()) {
+    report.abbreviation_written = statement.substr(0, abbreviation_.length);
+    report.abbreviation_full = abbreviation_.full;
+    report.abbreviation_expanded = options_.abbreviations == Abbreviations::kExpand;
+  }
 
   if (output_statement_ == kSuppressMarker) {
     report.suppressed = true;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "run/output_sink.h"
+#include "statements/abbreviations.h"
 #include "statements/table_state.h"
 
 namespace prg2zarvo {
@@ -17,12 +18,25 @@ inline constexpr std::string_view kSuppressMarker = "-1";
 // Takes the leading blanks (character 32 only) off `line` and returns their count.
 std::size_t TakeIndent(std::string_view& line);
 
+// What the converter does with command keywords shortened to four letters or
+// more (SELE 2), which the statement table does not know.
+enum class Abbreviations {
+  kIgnore,  // pass them through like any unknown statement
+  kReport,  // pass them through and name them in the SourceLineReport
+  kExpand,  // write the full keyword in their place, then translate the line
+};
+
+struct ConverterOptions {
+  Abbreviations abbreviations = Abbreviations::kIgnore;
+};
+
 // Converts a program one source line at a time. It owns the texts carried
 // from line to line and hands every output line to the sink as it is made.
 // It knows nothing of files or the console.
 class Converter {
  public:
-  explicit Converter(OutputSink& sink) : sink_(sink) {}
+  explicit Converter(OutputSink& sink, ConverterOptions options = {})
+      : sink_(sink), options_(options) {}
 
   // Converts one source line (without its line end).
   void ConvertLine(std::string_view source_line);
@@ -31,10 +45,13 @@ class Converter {
 
  private:
   OutputSink& sink_;
+  ConverterOptions options_;
   TableState state_;
   // Buffers reused from line to line.
   std::string line_;
   std::string output_statement_;
+  std::string expanded_;
+  Abbreviation abbreviation_;
 };
 
 }  // namespace prg2zarvo

@@ -82,6 +82,13 @@ struct SourceLineReport {
   std::size_t picture_column = 0;
   // The PICTURE clause could not be split; the line was left unchanged.
   bool picture_unsplit = false;
+  // A shortened command keyword at the start of the statement, when the
+  // converter looks for them: the words as written and in full. Both views
+  // are valid only during EndSourceLine; empty when none was found.
+  std::string_view abbreviation_written;
+  std::string_view abbreviation_full;
+  // The full keyword was written in place of the shortened one.
+  bool abbreviation_expanded = false;
 };
 
 class OutputSink {

@@ -242,30 +242,60 @@ constexpr std::array<RowList, 256> RowsByFirstCharacter() {
 
 constexpr std::array<RowList, 256> kRowsByFirstCharacter = RowsByFirstCharacter();
 
+constexpr int CountDistinctKeys() {
+  int count = 0;
+  for (int i = 0; i < kPassThroughRow; ++i) {
+    bool seen = false;
+    for (int j = 0; j < i; ++j) seen = seen || kRows[j].key == kRows[i].key;
+    if (!seen) ++count;
+  }
+  return count;
+}
+
+constexpr int kDistinctKeyCount = CountDistinctKeys();
+
+constexpr std::array<StatementKey, kDistinctKeyCount> DistinctKeys() {
+  std::array<StatementKey, kDistinctKeyCount> keys{};
+  int count = 0;
+  for (int i = 0; i < kPassThroughRow; ++i) {
+    bool seen = false;
+    for (int j = 0; j < i; ++j) seen = seen || kRows[j].key == kRows[i].key;
+    if (!seen) keys[count++] = {kRows[i].key, kRows[i].test == Test::kWholeLine};
+  }
+  return keys;
+}
+
+constexpr std::array<StatementKey, kDistinctKeyCount> kDistinctKeys = DistinctKeys();
+
+// The index of the first row whose test passes on `line`. A line can pass a
+// keyword test only when its first character starts the key, so only those
+// rows are tried; a line that begins with a blank (which the converter never
+// hands over) may still pass a whole-line test, so it tries every row.
+int MatchingRowIndex(std::string_view line) {
+  if (line.empty()) return kPassThroughRow;
+  const UpperPrefix upper(line);
+  if (line[0] != ' ') {
+    const RowList& candidates = kRowsByFirstCharacter[static_cast<unsigned char>(line[0])];
+    for (std::uint8_t k = 0; k < candidates.count; ++k) {
+      if (RowMatches(kRows[candidates.rows[k]], line, upper)) return candidates.rows[k];
+    }
+    return kPassThroughRow;
+  }
+  int index = 0;
+  while (!RowMatches(kRows[index], line, upper)) ++index;
+  return index;
+}
+
 }  // namespace
+
+int MatchStatementRow(std::string_view line) { return MatchingRowIndex(line) + 1; }
+
+const StatementKey* StatementKeysBegin() { return kDistinctKeys.data(); }
+const StatementKey* StatementKeysEnd() { return kDistinctKeys.data() + kDistinctKeys.size(); }
 
 StatementResult TranslateStatement(std::string_view line, std::size_t indent, TableState& state,
                                    OutputSink& sink, std::string& output_statement) {
-  if (line.empty()) return PerformRow(kPassThroughRow, line, indent, state, sink, output_statement);
-  if (line[0] == ' ') {
-    // Only a whole-line test, which ignores leading blanks, can pass on such
-    // a line. The converter never hands one over, so every row is tried.
-    const UpperPrefix upper(line);
-    int index = 0;
-    while (!RowMatches(kRows[index], line, upper)) ++index;
-    return PerformRow(index, line, indent, state, sink, output_statement);
-  }
-  const RowList& candidates = kRowsByFirstCharacter[static_cast<unsigned char>(line[0])];
-  if (candidates.count != 0) {
-    const UpperPrefix upper(line);
-    for (std::uint8_t k = 0; k < candidates.count; ++k) {
-      const int index = candidates.rows[k];
-      if (RowMatches(kRows[index], line, upper)) {
-        return PerformRow(index, line, indent, state, sink, output_statement);
-      }
-    }
-  }
-  return PerformRow(kPassThroughRow, line, indent, state, sink, output_statement);
+  return PerformRow(MatchingRowIndex(line), line, indent, state, sink, output_statement);
 }
 
 StatementResult TranslateStatementRowByRow(std::string_view line, std::size_t indent,

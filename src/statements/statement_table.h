@@ -33,6 +33,23 @@ StatementResult TranslateStatementRowByRow(std::string_view line, std::size_t in
                                            TableState& state, OutputSink& sink,
                                            std::string& output_statement);
 
+// The row (1 to 35) whose test succeeds first on `line`, without performing
+// its action: nothing is written and no state changes.
+int MatchStatementRow(std::string_view line);
+
+// The number of the row that passes every line through unchanged.
+inline constexpr int kPassThroughRowNumber = 35;
+
+// A key of the table and how its row tests it.
+struct StatementKey {
+  std::string_view key;  // upper case; may end in a blank
+  bool whole_line;       // the line must equal the key (blanks at its ends ignored)
+};
+
+// The distinct keys of the rows that test a keyword, in the order of the rows.
+const StatementKey* StatementKeysBegin();
+const StatementKey* StatementKeysEnd();
+
 }  // namespace prg2zarvo
 
 #endif  // PRG2ZARVO_STATEMENTS_STATEMENT_TABLE_H_
