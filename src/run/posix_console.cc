@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "run/console.h"
@@ -32,7 +32,9 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// Puts a terminal into raw mode for as long as it lives.
+// Puts a terminal into raw mode for as long as it lives. Switching either way
+// keeps the keys typed ahead: a reply may be typed before the prompt shows,
+// and only the key wait of the error report discards type-ahead, on purpose.
 class RawMode {
  public:
   explicit RawMode(int fd) : fd_(fd) {
@@ -42,11 +44,11 @@ class RawMode {
     raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IXON));
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    active_ = ::tcsetattr(fd_, TCSAFLUSH, &raw) == 0;
+    active_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
   }
   ~RawMode() { Restore(); }
   void Restore() {
-    if (active_) ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+    if (active_) ::tcsetattr(fd_, TCSANOW, &saved_);
     active_ = false;
   }
   RawMode(const RawMode&) = delete;
@@ -84,8 +86,10 @@ class PosixConsole : public Console {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     RawMode raw(STDIN_FILENO);
     ::tcflush(STDIN_FILENO, TCIFLUSH);
-    char key;
-    while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    // One read takes the whole of one key press, also a key that sends an
+    // escape sequence, so that none of it is left behind for the shell.
+    char keys[16];
+    while (::read(STDIN_FILENO, keys, sizeof keys) < 0 && errno == EINTR) {
     }
   }
 
