@@ -1,0 +1,124 @@
+// Helpers for end-to-end tests of the prg2zarvo binary: running it with given
+// standard input, or in a pseudo-terminal, in a scratch directory.
+#ifndef PRG2ZARVO_TESTS_SUPPORT_RUN_BINARY_H_
+#define PRG2ZARVO_TESTS_SUPPORT_RUN_BINARY_H_
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace prg2zarvo::testing {
+
+// The binary under test.
+std::string BinaryPath();
+
+// A fresh directory, removed with everything in it when the object dies.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::string& path() const { return path_; }
+  // `name` inside the directory.
+  std::string Path(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+// Writes `bytes` to `path`, replacing it. False on failure.
+bool WriteFile(const std::string& path, std::string_view bytes);
+// The bytes of `path`, nullopt when it cannot be read.
+std::optional<std::string> ReadFile(const std::string& path);
+// True when something (of any type, also a dangling symbolic link) is at `path`.
+bool PathExists(const std::string& path);
+
+struct RunRequest {
+  // Arguments after the program name.
+  std::vector<std::string> args;
+  // Bytes fed to standard input through a pipe, which is closed after them.
+  std::string input;
+  // Working directory of the child; empty keeps the test's own.
+  std::string directory;
+  // Runs in the forked child after its descriptors and directory are set and
+  // just before exec (so it may drop privileges or lower limits). Returning
+  // false stops the child; RunResult::setup_failed then tells the test.
+  std::function<bool()> setup;
+};
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  // Exit status, or -1 when the child did not exit normally.
+  int exit_status = -1;
+  // The signal that ended the child, 0 when it exited.
+  int signal = 0;
+  // The setup step returned false or exec failed; nothing ran.
+  bool setup_failed = false;
+};
+
+// Runs `binary` (default: the prg2zarvo binary) as a child process and waits
+// for it. Descriptors other than the three standard ones are not inherited.
+RunResult RunBinary(const RunRequest& request, const std::string& binary = BinaryPath());
+
+// Starts `argv` in the background and returns once exec has succeeded (-1 when
+// it failed). StopProcess kills and reaps it.
+pid_t StartProcess(const std::vector<std::string>& argv);
+void StopProcess(pid_t pid);
+
+// The binary on the slave side of a pseudo-terminal, as if a person ran it.
+// Output post-processing is off (no line feed becomes carriage return, line
+// feed), so the transcript holds the very bytes the program wrote.
+class TerminalSession {
+ public:
+  TerminalSession() = default;
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Starts `binary` in `directory`. False when no pseudo-terminal could be made.
+  bool Start(const std::string& directory, const std::string& binary = BinaryPath());
+
+  // Reads output until the transcript holds `text` at or after `from`. False
+  // when the program ends or the generous timeout passes first.
+  bool WaitForOutput(std::string_view text, std::size_t from = 0);
+
+  // Waits until the program has put the terminal into raw mode (its line
+  // editor or key wait reads keys one by one), so that keys typed next are
+  // neither echoed nor edited by the terminal itself. False on the timeout.
+  bool WaitForRawMode();
+
+  // Types `keys` on the terminal.
+  void Type(std::string_view keys);
+
+  // Reads output for `milliseconds` or until the program ends; true when it
+  // ended (its status is then in exit_status()).
+  bool EndsWithin(int milliseconds);
+
+  // Reads output until the program ends; false on the generous timeout.
+  bool WaitForEnd();
+
+  const std::string& transcript() const { return transcript_; }
+  int exit_status() const { return exit_status_; }
+
+ private:
+  // Reads what is there within `milliseconds`; false when the terminal closed.
+  bool ReadSome(int milliseconds);
+  bool Reap();
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  int exit_status_ = -1;
+  std::string transcript_;
+};
+
+}  // namespace prg2zarvo::testing
+
+#endif  // PRG2ZARVO_TESTS_SUPPORT_RUN_BINARY_H_
