@@ -37,12 +37,13 @@ std::string Dialogue(const std::string& reply) {
 
 class RedirectedRun : public ::testing::Test {
  protected:
-  RunResult Run(const std::string& reply, std::function<bool()> setup = nullptr) {
+  RunResult Run(const std::string& reply, std::function<bool()> setup = nullptr,
+                const std::string& binary = testing::BinaryPath()) {
     RunRequest request;
     request.input = reply + "\n";
     request.directory = dir_.path();
     request.setup = std::move(setup);
-    return RunBinary(request);
+    return RunBinary(request, binary);
   }
 
   // The run ended with the error report `message` (with its location suffix)
@@ -135,12 +136,20 @@ TEST_F(RedirectedRun, RefusedAccess) {
   ASSERT_TRUE(WriteFile(Path("ro.pgm"), "kept\r\n"));
   ASSERT_EQ(::chmod(Path("ro.pgm").c_str(), 0444), 0);
 
-  const RunResult probe = Run("locked", BecomeNobody);
+  // The build tree may lie where the ordinary user cannot reach.
+  const std::optional<std::string> program = ReadFile(testing::BinaryPath());
+  ASSERT_TRUE(program);
+  const std::string binary = Path("prg2zarvo");
+  ASSERT_TRUE(WriteFile(binary, *program));
+  ASSERT_EQ(::chmod(binary.c_str(), 0755), 0);
+
+  const RunResult probe = Run("locked", BecomeNobody, binary);
   if (probe.setup_failed) GTEST_SKIP() << "cannot run the child as an ordinary user";
   ExpectReport(probe, "locked", "Path/File access error while opening locked.prg");
   EXPECT_FALSE(PathExists(Path("locked.pgm")));
 
-  ExpectReport(Run("ro", BecomeNobody), "ro", "Path/File access error while opening ro.pgm");
+  ExpectReport(Run("ro", BecomeNobody, binary), "ro",
+               "Path/File access error while opening ro.pgm");
   EXPECT_EQ(ReadFile(Path("ro.pgm")), "kept\r\n");
 }
 
