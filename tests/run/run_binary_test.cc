@@ -176,6 +176,9 @@ TEST_F(RedirectedRun, OutputHeldByARunningProgram) {
 }
 
 TEST_F(RedirectedRun, NoFreeDescriptorForTheOutput) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer runtime needs free descriptors of its own";
+#endif
   ASSERT_TRUE(WriteFile(Path("x.prg"), "x = 1\r\n"));
   // Standard input, output and error and the source take the four allowed.
   const RunResult result = Run("x", [] {
