@@ -18,6 +18,9 @@ namespace {
 constexpr char kBell = 7;
 constexpr char kBackspace = 8;
 constexpr char kDelete = 127;
+constexpr char kEscape = 27;
+// The longest pause between the bytes of one key's escape sequence.
+constexpr int kSequenceGapMs = 50;
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -123,6 +126,10 @@ class PosixConsole : public Console {
         return false;
       }
       if (key == 4 && reply.empty()) return false;  // Ctrl-D: the input ends
+      if (key == kEscape) {
+        SkipEscapeSequence();
+        continue;
+      }
       if (static_cast<unsigned char>(key) < 32 && key != '\t') continue;
       if (reply.size() >= limit) {
         Write(std::string_view(&kBell, 1));
@@ -131,6 +138,30 @@ class PosixConsole : public Console {
       reply.push_back(key);
       Write(std::string_view(&key, 1));
     }
+  }
+
+  // Arrow and function keys send ESC followed by a sequence; the editor has no
+  // use for them, so the whole sequence is dropped rather than typed into the
+  // reply. A lone ESC is dropped too.
+  void SkipEscapeSequence() {
+    char c;
+    if (!ReadKeyWithin(kSequenceGapMs, c)) return;
+    if (c == 'O') {
+      ReadKeyWithin(kSequenceGapMs, c);
+      return;
+    }
+    if (c != '[') return;
+    // Parameter and intermediate bytes up to the final byte (@ to ~).
+    while (ReadKeyWithin(kSequenceGapMs, c)) {
+      if (c >= 0x40 && c <= 0x7e) return;
+    }
+  }
+
+  // Reads one byte if one arrives within `ms` milliseconds.
+  static bool ReadKeyWithin(int ms, char& c) {
+    struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+    if (::poll(&input, 1, ms) <= 0) return false;
+    return ::read(STDIN_FILENO, &c, 1) == 1;
   }
 
   // Redirected input: the reply is the next input line, without a trailing

@@ -91,5 +91,21 @@ TEST(Terminal, ReplyTypedBeforeThePromptIsKept) {
   EXPECT_EQ(ReadFile(dir.Path("x.pgm")), "x = 1\r\n");
 }
 
+// Arrow keys send escape sequences; none of their bytes reaches the reply.
+TEST(Terminal, ArrowKeysAreNotTypedIntoTheReply) {
+  ScratchDirectory dir;
+  ASSERT_TRUE(WriteFile(dir.Path("ab.prg"), "x = 1\r\n"));
+  TerminalSession session;
+  ASSERT_TRUE(session.Start(dir.path()));
+  ASSERT_TRUE(session.WaitForOutput(kPromptText)) << session.transcript();
+  const std::size_t mark = session.transcript().size();
+  ASSERT_TRUE(session.WaitForRawMode());
+  session.Type("a\x1b[D\x1bOAb\x1b[1;5C\r");
+  ASSERT_TRUE(session.WaitForEnd()) << session.transcript();
+  EXPECT_EQ(session.exit_status(), 0);
+  EXPECT_EQ(session.transcript().substr(mark), "ab\r\n");
+  EXPECT_EQ(ReadFile(dir.Path("ab.pgm")), "x = 1\r\n");
+}
+
 }  // namespace
 }  // namespace prg2zarvo
