@@ -1,0 +1,192 @@
+#include "batch/batch_main.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch/diagnostics.h"
+#include "batch/discovery.h"
+#include "batch/job.h"
+#include "batch/manifest.h"
+#include "batch/options.h"
+#include "batch/report.h"
+#include "batch/rules.h"
+#include "batch/runner.h"
+#include "batch/safe_file.h"
+#include "batch/summary.h"
+
+namespace prg2zarvo {
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitSomeFileFailed = 1;
+constexpr int kExitUsage = 2;
+
+void Print(std::FILE* stream, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+std::string ListRules() {
+  std::string text;
+  for (const RuleInfo& rule : ReportedRules()) {
+    std::string id(rule.id);
+    std::string severity(SeverityName(rule.severity));
+    id.resize(24, ' ');
+    severity.resize(9, ' ');
+    text += id + severity + std::string(rule.short_description) + "\n";
+  }
+  return text;
+}
+
+// The progress line, shown only on a terminal and erased before anything
+// else is written to standard error.
+class Progress {
+ public:
+  Progress(bool shown, std::size_t total) : shown_(shown), total_(total) {}
+  void Clear() {
+    if (shown_ && visible_) Print(stderr, "\r\033[K");
+    visible_ = false;
+  }
+  void Show(std::size_t done, const std::string& path) {
+    if (!shown_) return;
+    Print(stderr, "\r\033[K[" + std::to_string(done) + "/" + std::to_string(total_) + "] " + path);
+    std::fflush(stderr);
+    visible_ = true;
+  }
+
+ private:
+  bool shown_;
+  std::size_t total_;
+  bool visible_ = false;
+};
+
+int Convert(const Options& options) {
+  InstallTemporaryFileCleanup();
+  const mode_t mask = umask(0);
+  umask(mask);
+
+  const Discovery discovery = DiscoverSources(options);
+  int status = kExitOk;
+
+  // Manifests are read before any job starts and written after the last
+  // one, by this thread alone.
+  std::map<std::string, Manifest> manifests;
+  for (const SourceFile& file : discovery.files) {
+    if (!file.error.empty() || file.standard_input) continue;
+    if (manifests.count(file.output_directory) > 0) continue;
+    Manifest manifest;
+    int error = 0;
+    if (!LoadManifest(file.output_directory, &manifest, &error)) {
+      Print(stderr, FormatFileError(JoinPath(file.output_directory, std::string(kManifestName)),
+                                    ErrorText(error)) +
+                        "\n");
+      status = kExitSomeFileFailed;
+    }
+    manifests.emplace(file.output_directory, std::move(manifest));
+  }
+
+  JobContext context;
+  context.options = &options;
+  context.source_ids = &discovery.source_ids;
+  context.manifests = &manifests;
+  context.new_file_mode = 0666 & ~mask;
+
+  const int jobs =
+      options.jobs > 0 ? options.jobs : static_cast<int>(std::thread::hardware_concurrency());
+  Progress progress(!options.quiet && isatty(2) == 1, discovery.files.size());
+  std::vector<FileResult> results;
+  results.reserve(discovery.files.size());
+  std::map<std::string, std::vector<std::pair<std::string, std::uint64_t>>> recorded;
+  RunJobs(discovery.files, context, jobs > 0 ? jobs : 1, [&](std::size_t index, FileResult result) {
+    progress.Clear();
+    std::string errors;
+    for (const std::string& error : result.errors) errors += error + "\n";
+    for (const Diagnostic& diagnostic : result.diagnostics) {
+      errors += FormatDiagnostic(result.path, diagnostic) + "\n";
+    }
+    Print(stderr, errors);
+    if (!result.diff.empty()) {
+      Print(stdout, result.diff);
+      std::fflush(stdout);
+      result.diff.clear();
+      result.diff.shrink_to_fit();
+    }
+    const SourceFile& file = discovery.files[index];
+    if (result.recorded_hash) {
+      recorded[file.output_directory].emplace_back(file.output_name, *result.recorded_hash);
+    }
+    if (result.status == FileStatus::kFailed || result.status == FileStatus::kSkipped) {
+      status = kExitSomeFileFailed;
+    }
+    results.push_back(std::move(result));
+    progress.Show(index + 1, file.path);
+  });
+  progress.Clear();
+
+  if (!options.dry_run) {
+    for (auto& [directory, entries] : recorded) {
+      Manifest& manifest = manifests[directory];
+      for (const auto& [name, hash] : entries) manifest.Record(name, hash);
+      int error = 0;
+      if (!SaveManifest(directory, manifest, &error)) {
+        Print(stderr,
+              FormatFileError(JoinPath(directory, std::string(kManifestName)), ErrorText(error)) +
+                  "\n");
+        status = kExitSomeFileFailed;
+      }
+    }
+  }
+
+  for (const ReportRequest& report : options.reports) {
+    const std::string text = report.format == ReportFormat::kSarif
+                                 ? SarifReport(results)
+                                 : JsonReport(results, options.dry_run);
+    const int error = ReplaceFileAtomically(report.path, text, 0666 & ~mask);
+    if (error != 0) {
+      Print(stderr, FormatFileError(report.path, ErrorText(error)) + "\n");
+      status = kExitSomeFileFailed;
+    }
+  }
+
+  if (!options.quiet) Print(stderr, FormatSummary(Summarize(results), options.dry_run));
+  std::fflush(stdout);
+  if (std::ferror(stdout)) {
+    Print(stderr, "prg2zarvo: standard output: write error\n");
+    status = kExitSomeFileFailed;
+  }
+  return status;
+}
+
+}  // namespace
+
+int BatchMain(int argc, char** argv) {
+  const ParseResult parsed = ParseOptions(argc, argv);
+  if (!parsed.ok()) {
+    Print(stderr, "prg2zarvo: " + parsed.error + "\n");
+    Print(stderr, "Try 'prg2zarvo --help' for more information.\n");
+    return kExitUsage;
+  }
+  const Options& options = parsed.options;
+  switch (options.action) {
+    case Action::kHelp:
+      Print(stdout, HelpText());
+      return kExitOk;
+    case Action::kVersion:
+      Print(stdout, VersionText());
+      return kExitOk;
+    case Action::kListRules:
+      Print(stdout, ListRules());
+      return kExitOk;
+    case Action::kConvert:
+      break;
+  }
+  return Convert(options);
+}
+
+}  // namespace prg2zarvo

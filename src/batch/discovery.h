@@ -1,0 +1,64 @@
+// Finding the program files to convert and naming their outputs.
+#ifndef PRG2ZARVO_BATCH_DISCOVERY_H_
+#define PRG2ZARVO_BATCH_DISCOVERY_H_
+
+#include <sys/types.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "batch/options.h"
+
+namespace prg2zarvo {
+
+// The name shown for standard input.
+inline constexpr char kStandardInputName[] = "<stdin>";
+
+struct SourceFile {
+  // The path to open and to show, with "." components and repeated slashes
+  // taken out; kStandardInputName for standard input.
+  std::string path;
+  bool standard_input = false;
+  // Where the output goes; empty for standard input (standard output).
+  std::string output_path;
+  std::string output_directory;  // "" for the current directory
+  std::string output_name;
+  // Set when the file cannot be converted at all: the reason, shown after
+  // `path` (or after `error_path` when that is set).
+  std::string error;
+  std::string error_path;
+};
+
+struct Discovery {
+  // Sorted by path, each source once.
+  std::vector<SourceFile> files;
+  // Device and inode of every source found, so that no output can replace one.
+  std::set<std::pair<dev_t, ino_t>> source_ids;
+};
+
+// Expands the operands of `options`: directories are searched recursively
+// for names ending in .prg in any letter case (symbolic links to directories
+// are not followed), @FILE lists are read (one path a line), "-" is standard
+// input. Problems (a missing path, an unreadable directory, a directory or
+// special file named like a program file) become entries with `error` set.
+Discovery DiscoverSources(const Options& options);
+
+// True when NAME ends in ".prg" in any letter case.
+bool IsProgramFileName(const std::string& name);
+
+// NAME.prg becomes NAME.pgm, each letter of the extension keeping its case
+// (".PRG" gives ".PGM", ".Prg" gives ".Pgm").
+std::string OutputFileName(const std::string& name);
+
+// PATH without "." components and repeated or trailing slashes.
+std::string CleanPath(const std::string& path);
+
+// PATH made relative so that it stays inside an output root: leading
+// slashes and ".." components are dropped, "name/.." pairs cancel.
+std::string MirrorPath(const std::string& path);
+
+}  // namespace prg2zarvo
+
+#endif  // PRG2ZARVO_BATCH_DISCOVERY_H_

@@ -1,0 +1,60 @@
+// Converting one file: the core, the safe write and the diagnostics.
+#ifndef PRG2ZARVO_BATCH_JOB_H_
+#define PRG2ZARVO_BATCH_JOB_H_
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "batch/diagnostics.h"
+#include "batch/discovery.h"
+#include "batch/manifest.h"
+#include "batch/options.h"
+
+namespace prg2zarvo {
+
+enum class FileStatus {
+  kConverted,  // the output was written (or, with --dry-run, would be)
+  kUnchanged,  // the output already held exactly the conversion
+  kSkipped,    // the output was changed since prg2zarvo wrote it: not overwritten
+  kFailed,     // the file could not be read, converted or written
+};
+
+struct FileResult {
+  std::string path;         // the source, as shown
+  std::string output_path;  // empty for standard output
+  FileStatus status = FileStatus::kFailed;
+  // "prg2zarvo: PATH: reason" lines for a failed or skipped file.
+  std::vector<std::string> errors;
+  std::vector<Diagnostic> diagnostics;
+  long lines_read = 0;
+  long lines_written = 0;
+  bool lf_line_ends = false;
+  std::string diff;  // with --diff
+  // The hash to record in the output directory's manifest, if any.
+  std::optional<std::uint64_t> recorded_hash;
+};
+
+// What every job shares; nothing in it changes while jobs run.
+struct JobContext {
+  const Options* options = nullptr;
+  // Device and inode of every source: no output may replace one.
+  const std::set<std::pair<dev_t, ino_t>>* source_ids = nullptr;
+  // Manifests by output directory.
+  const std::map<std::string, Manifest>* manifests = nullptr;
+  // Permission bits of a new output (0666 less the umask).
+  mode_t new_file_mode = 0644;
+};
+
+// Converts `file`. Safe to run for several files at once on different threads.
+FileResult ConvertFile(const SourceFile& file, const JobContext& context);
+
+}  // namespace prg2zarvo
+
+#endif  // PRG2ZARVO_BATCH_JOB_H_

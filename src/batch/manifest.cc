@@ -1,0 +1,135 @@
+#include "batch/manifest.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "batch/content_hash.h"
+#include "batch/safe_file.h"
+
+namespace prg2zarvo {
+
+namespace {
+
+constexpr std::string_view kHeader =
+    "# prg2zarvo manifest 1: content hashes of the outputs written here";
+constexpr std::string_view kHashPrefix = "xxh64:";
+
+std::string EscapeName(std::string_view name) {
+  std::string escaped;
+  for (char c : name) {
+    if (c == '\\') {
+      escaped += "\\\\";
+    } else if (c == '\n') {
+      escaped += "\\n";
+    } else if (c == '\r') {
+      escaped += "\\r";
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
+}
+
+bool UnescapeName(std::string_view text, std::string* name) {
+  name->clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      *name += text[i];
+      continue;
+    }
+    if (++i == text.size()) return false;
+    switch (text[i]) {
+      case '\\':
+        *name += '\\';
+        break;
+      case 'n':
+        *name += '\n';
+        break;
+      case 'r':
+        *name += '\r';
+        break;
+      default:
+        return false;
+    }
+  }
+  return !name->empty();
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> Manifest::Find(const std::string& name) const {
+  const auto it = entries_.find(name);
+  if (it == entries_.end()) return std::nullopt;
+  return it->second;
+}
+
+void Manifest::Record(const std::string& name, std::uint64_t hash) { entries_[name] = hash; }
+
+std::string Manifest::Serialize() const {
+  std::string text(kHeader);
+  text += '\n';
+  for (const auto& [name, hash] : entries_) {
+    text += kHashPrefix;
+    text += HashHex(hash);
+    text += "  ";
+    text += EscapeName(name);
+    text += '\n';
+  }
+  return text;
+}
+
+bool Manifest::Parse(std::string_view text) {
+  entries_.clear();
+  bool first = true;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (first) {
+      if (line != kHeader) return false;
+      first = false;
+      continue;
+    }
+    // "xxh64:" + 16 digits + two blanks + a name of at least one character.
+    const std::size_t name_start = kHashPrefix.size() + 16 + 2;
+    if (line.size() <= name_start || line.substr(0, kHashPrefix.size()) != kHashPrefix ||
+        line.substr(name_start - 2, 2) != "  ") {
+      continue;
+    }
+    std::uint64_t hash;
+    std::string name;
+    if (!ParseHashHex(line.substr(kHashPrefix.size(), 16), &hash)) continue;
+    if (!UnescapeName(line.substr(name_start), &name)) continue;
+    entries_[name] = hash;
+  }
+  return !first;
+}
+
+bool LoadManifest(const std::string& directory, Manifest* manifest, int* error) {
+  *manifest = Manifest();
+  const std::string path = JoinPath(directory, std::string(kManifestName));
+  std::string text;
+  const int status = ReadSmallFile(path, &text);
+  if (status == ENOENT) return true;
+  if (status != 0) {
+    *error = status;
+    return false;
+  }
+  manifest->Parse(text);
+  return true;
+}
+
+bool SaveManifest(const std::string& directory, const Manifest& manifest, int* error) {
+  const std::string path = JoinPath(directory, std::string(kManifestName));
+  const int status = ReplaceFileAtomically(path, manifest.Serialize(), 0666);
+  if (status != 0) {
+    *error = status;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace prg2zarvo

@@ -1,0 +1,50 @@
+// The manifest of an output directory: the content hash of each output that
+// prg2zarvo wrote there, so that an output changed since (by the people who
+// finish the conversion by hand) is not overwritten.
+//
+// One file, ".prg2zarvo-manifest", per directory that receives outputs. It is
+// text: a header line, then one line per output, "xxh64:HASH  NAME", sorted
+// by name; a backslash, carriage return or line feed in NAME is written as
+// \\, \r or \n.
+#ifndef PRG2ZARVO_BATCH_MANIFEST_H_
+#define PRG2ZARVO_BATCH_MANIFEST_H_
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace prg2zarvo {
+
+inline constexpr std::string_view kManifestName = ".prg2zarvo-manifest";
+
+class Manifest {
+ public:
+  // The hash recorded for the output NAME of the directory.
+  std::optional<std::uint64_t> Find(const std::string& name) const;
+  void Record(const std::string& name, std::uint64_t hash);
+
+  std::string Serialize() const;
+  // Reads what Serialize wrote. Lines it cannot read are ignored, so that a
+  // damaged manifest only makes its outputs count as not written by
+  // prg2zarvo. Returns false when the header is missing.
+  bool Parse(std::string_view text);
+
+  bool empty() const { return entries_.empty(); }
+
+ private:
+  std::map<std::string, std::uint64_t> entries_;
+};
+
+// Loads DIR/.prg2zarvo-manifest. A missing file gives an empty manifest and
+// true; false with `*error` (an errno) when it exists and cannot be read.
+bool LoadManifest(const std::string& directory, Manifest* manifest, int* error);
+
+// Replaces DIR/.prg2zarvo-manifest atomically: written to a temporary file in
+// DIR, flushed to disk and renamed over the old one. False with `*error`.
+bool SaveManifest(const std::string& directory, const Manifest& manifest, int* error);
+
+}  // namespace prg2zarvo
+
+#endif  // PRG2ZARVO_BATCH_MANIFEST_H_

@@ -1,0 +1,262 @@
+#include "batch/options.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#ifndef PRG2ZARVO_VERSION
+#define PRG2ZARVO_VERSION "unknown"
+#endif
+
+namespace prg2zarvo {
+
+namespace {
+
+// Long options without a short form take values from 256 up, so that a '?'
+// from getopt_long with optopt >= 256 means "takes no argument".
+enum LongOnly {
+  kDiff = 256,
+  kReport,
+  kDosLineEnds,
+  kListRules,
+  kHelp,
+  kVersion,
+};
+
+const struct option kLongOptions[] = {
+    {"output-dir", required_argument, nullptr, 'o'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"force", no_argument, nullptr, 'f'},
+    {"dry-run", no_argument, nullptr, 'n'},
+    {"diff", no_argument, nullptr, kDiff},
+    {"report", required_argument, nullptr, kReport},
+    {"dos-line-ends", no_argument, nullptr, kDosLineEnds},
+    {"list-rules", no_argument, nullptr, kListRules},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+constexpr char kShortOptions[] = ":o:j:qfn";
+constexpr int kMaxJobs = 1024;
+
+std::string Quoted(std::string_view text) {
+  std::string quoted = "'";
+  quoted += text;
+  quoted += "'";
+  return quoted;
+}
+
+// The name of the option in `arg` ("--rep=x" gives "--rep").
+std::string LongOptionName(const char* arg) {
+  std::string_view name(arg);
+  const std::size_t equals = name.find('=');
+  if (equals != std::string_view::npos) name = name.substr(0, equals);
+  return std::string(name);
+}
+
+std::string OptionName(int value) {
+  if (value < 256) return std::string("-") + static_cast<char>(value);
+  for (const struct option* o = kLongOptions; o->name != nullptr; ++o) {
+    if (o->val == value) return std::string("--") + o->name;
+  }
+  return "?";
+}
+
+bool IsAmbiguous(std::string_view long_name) {
+  if (long_name.size() < 3) return false;
+  const std::string_view prefix = long_name.substr(2);
+  int matches = 0;
+  for (const struct option* o = kLongOptions; o->name != nullptr; ++o) {
+    const std::string_view name(o->name);
+    if (name == prefix) return false;
+    if (name.substr(0, prefix.size()) == prefix) ++matches;
+  }
+  return matches > 1;
+}
+
+bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
+  if (text.size() < suffix.size()) return false;
+  text = text.substr(text.size() - suffix.size());
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != suffix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ParseResult ParseOptions(int argc, const char* const* argv) {
+  ParseResult result;
+  Options& options = result.options;
+
+  // getopt_long permutes its argument vector, so it works on copies.
+  std::vector<std::string> copies(argv, argv + argc);
+  std::vector<char*> args;
+  for (std::string& copy : copies) args.push_back(copy.data());
+  args.push_back(nullptr);
+
+  bool help = false;
+  bool version = false;
+  bool list_rules = false;
+  optind = 0;  // a full re-initialisation of getopt's state
+  opterr = 0;
+  for (;;) {
+    const int c = getopt_long(argc, args.data(), kShortOptions, kLongOptions, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 'o':
+        if (*optarg == '\0') {
+          result.error = "option '-o' requires a directory name";
+          return result;
+        }
+        options.output_dir = optarg;
+        break;
+      case 'j': {
+        errno = 0;
+        char* end = nullptr;
+        const long jobs = std::strtol(optarg, &end, 10);
+        if (*optarg == '\0' || *end != '\0' || errno != 0 || jobs < 1 || jobs > kMaxJobs) {
+          result.error = "invalid number of jobs: " + Quoted(optarg);
+          return result;
+        }
+        options.jobs = static_cast<int>(jobs);
+        break;
+      }
+      case 'q':
+        options.quiet = true;
+        break;
+      case 'f':
+        options.force = true;
+        break;
+      case 'n':
+        options.dry_run = true;
+        break;
+      case kDiff:
+        options.diff = true;
+        break;
+      case kReport: {
+        ReportRequest report;
+        report.path = optarg;
+        if (EndsWithNoCase(report.path, ".json")) {
+          report.format = ReportFormat::kJson;
+        } else if (EndsWithNoCase(report.path, ".sarif")) {
+          report.format = ReportFormat::kSarif;
+        } else {
+          result.error = "report file " + Quoted(optarg) + " must end in .json or .sarif";
+          return result;
+        }
+        options.reports.push_back(std::move(report));
+        break;
+      }
+      case kDosLineEnds:
+        options.dos_line_ends = true;
+        break;
+      case kListRules:
+        list_rules = true;
+        break;
+      case kHelp:
+        help = true;
+        break;
+      case kVersion:
+        version = true;
+        break;
+      case ':':
+        result.error = "option " + Quoted(OptionName(optopt)) + " requires an argument";
+        return result;
+      default: {  // '?'
+        if (optopt >= 256) {
+          result.error = "option " + Quoted(OptionName(optopt)) + " doesn't allow an argument";
+        } else if (optopt != 0) {
+          result.error = "unknown option " + Quoted(OptionName(optopt));
+        } else {
+          const std::string name = LongOptionName(args[static_cast<std::size_t>(optind) - 1]);
+          result.error =
+              (IsAmbiguous(name) ? "ambiguous option " : "unknown option ") + Quoted(name);
+        }
+        return result;
+      }
+    }
+  }
+  for (int i = optind; i < argc; ++i) options.paths.emplace_back(args[static_cast<std::size_t>(i)]);
+
+  // --help and --version win over everything else, as in GNU programs.
+  if (help) {
+    options.action = Action::kHelp;
+    return result;
+  }
+  if (version) {
+    options.action = Action::kVersion;
+    return result;
+  }
+  if (list_rules) {
+    options.action = Action::kListRules;
+    return result;
+  }
+  if (options.paths.empty()) {
+    result.error = "missing file operand";
+    return result;
+  }
+  int standard_input = 0;
+  for (const std::string& path : options.paths) {
+    if (path == "-" || path == "@-") ++standard_input;
+    if (path == "@") {
+      result.error = "missing file name after '@'";
+      return result;
+    }
+  }
+  if (standard_input > 1) {
+    result.error = "standard input ('-' or '@-') can be named only once";
+    return result;
+  }
+  if (options.diff) {
+    for (const std::string& path : options.paths) {
+      if (path == "-") {
+        result.error =
+            "'-' writes the conversion to standard output and cannot be used with --diff";
+        return result;
+      }
+    }
+  }
+  return result;
+}
+
+std::string HelpText() {
+  return "Usage: prg2zarvo [OPTION]... PATH...\n"
+         "Convert dBASE III / Clipper program files (NAME.prg) into Zarvo program files\n"
+         "(NAME.pgm), and report on standard error what is left to finish by hand.\n"
+         "Without arguments, prg2zarvo asks for one program's name interactively.\n"
+         "\n"
+         "Each PATH is a program file, a directory searched recursively for *.prg in any\n"
+         "letter case, @FILE to read more paths from FILE (one a line; @- reads them from\n"
+         "standard input), or - to convert standard input to standard output.\n"
+         "NAME.prg becomes NAME.pgm beside it (NAME.PRG becomes NAME.PGM).\n"
+         "\n"
+         "  -o, --output-dir=DIR  write the outputs under DIR, mirroring the source paths\n"
+         "  -f, --force           overwrite outputs that were changed since prg2zarvo\n"
+         "                          wrote them, or that it did not write\n"
+         "  -n, --dry-run         convert and report, but write no file\n"
+         "      --diff            print a unified diff from each source to its conversion\n"
+         "      --report=FILE     write the diagnostics to FILE: FILE.json, or FILE.sarif\n"
+         "                          for SARIF 2.1.0\n"
+         "      --dos-line-ends   read every file by the DOS line rules, also files that\n"
+         "                          hold no carriage return\n"
+         "  -j, --jobs=N          convert N files at once (default: one per core)\n"
+         "  -q, --quiet           print no summary and no progress line\n"
+         "      --list-rules      list the rule ids of the diagnostics and exit\n"
+         "      --help            display this help and exit\n"
+         "      --version         output version information and exit\n"
+         "\n"
+         "Diagnostics have the form PATH:LINE:COLUMN: SEVERITY: MESSAGE [RULE-ID].\n"
+         "Exit status: 0 if every file was converted, 1 if some file failed or was not\n"
+         "overwritten, 2 for bad usage.\n";
+}
+
+std::string VersionText() { return std::string("prg2zarvo ") + PRG2ZARVO_VERSION + "\n"; }
+
+}  // namespace prg2zarvo

@@ -1,0 +1,55 @@
+// The batch command line, parsed into an immutable Options value.
+#ifndef PRG2ZARVO_BATCH_OPTIONS_H_
+#define PRG2ZARVO_BATCH_OPTIONS_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace prg2zarvo {
+
+enum class Action { kConvert, kHelp, kVersion, kListRules };
+
+enum class ReportFormat { kJson, kSarif };
+
+struct ReportRequest {
+  std::string path;
+  ReportFormat format = ReportFormat::kJson;
+};
+
+struct Options {
+  Action action = Action::kConvert;
+  // Operands in the order given: files, directories, "@FILE" lists, "-".
+  std::vector<std::string> paths;
+  // -o DIR: the root of the mirrored output tree; empty: outputs beside sources.
+  std::string output_dir;
+  std::vector<ReportRequest> reports;
+  // Files converted at once; 0 means one per core.
+  int jobs = 0;
+  bool force = false;
+  bool dry_run = false;
+  bool diff = false;
+  bool quiet = false;
+  bool dos_line_ends = false;
+};
+
+struct ParseResult {
+  Options options;
+  // Empty on success; otherwise the one-line reason of a usage error, without
+  // the program name ("unknown option '--x'").
+  std::string error;
+  bool ok() const { return error.empty(); }
+};
+
+// Parses the arguments behind argv[0] in GNU conventions (options and
+// operands in any order, "--" ends the options, long options may be
+// shortened to any unambiguous prefix). Writes nothing; argv is not changed.
+ParseResult ParseOptions(int argc, const char* const* argv);
+
+// The text of --help and --version, each ending in a line end.
+std::string HelpText();
+std::string VersionText();
+
+}  // namespace prg2zarvo
+
+#endif  // PRG2ZARVO_BATCH_OPTIONS_H_

@@ -1,0 +1,23 @@
+// Converting the files of a batch on N threads, results in a fixed order.
+#ifndef PRG2ZARVO_BATCH_RUNNER_H_
+#define PRG2ZARVO_BATCH_RUNNER_H_
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "batch/discovery.h"
+#include "batch/job.h"
+
+namespace prg2zarvo {
+
+// Converts every file with up to `jobs` threads and hands each result to
+// `consume` on the calling thread, in the order of `files`, as soon as it and
+// every result ahead of it are ready. Each job keeps its result in memory
+// until it is consumed.
+void RunJobs(const std::vector<SourceFile>& files, const JobContext& context, int jobs,
+             const std::function<void(std::size_t index, FileResult result)>& consume);
+
+}  // namespace prg2zarvo
+
+#endif  // PRG2ZARVO_BATCH_RUNNER_H_
