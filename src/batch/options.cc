@@ -14,8 +14,7 @@ namespace prg2zarvo {
 
 namespace {
 
-// Long options without a short form take values from 256 up, so that a '?'
-// from getopt_long with optopt >= 256 means "takes no argument".
+// Long options without a short form take values from 256 up.
 enum LongOnly {
   kDiff = 256,
   kReport,
@@ -58,12 +57,16 @@ std::string LongOptionName(const char* arg) {
   return std::string(name);
 }
 
-std::string OptionName(int value) {
-  if (value < 256) return std::string("-") + static_cast<char>(value);
+std::string LongName(int value) {
   for (const struct option* o = kLongOptions; o->name != nullptr; ++o) {
     if (o->val == value) return std::string("--") + o->name;
   }
   return "?";
+}
+
+std::string OptionName(int value) {
+  if (value < 256) return std::string("-") + static_cast<char>(value);
+  return LongName(value);
 }
 
 bool IsAmbiguous(std::string_view long_name) {
@@ -166,16 +169,22 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
       case kVersion:
         version = true;
         break;
-      case ':':
-        result.error = "option " + Quoted(OptionName(optopt)) + " requires an argument";
+      case ':': {
+        const char* arg = args[static_cast<std::size_t>(optind) - 1];
+        const bool long_option = arg != nullptr && std::strncmp(arg, "--", 2) == 0;
+        result.error = "option " + Quoted(long_option ? LongName(optopt) : OptionName(optopt)) +
+                       " requires an argument";
         return result;
+      }
       default: {  // '?'
-        if (optopt >= 256) {
-          result.error = "option " + Quoted(OptionName(optopt)) + " doesn't allow an argument";
+        const char* arg = args[static_cast<std::size_t>(optind) - 1];
+        const bool long_option = arg != nullptr && std::strncmp(arg, "--", 2) == 0;
+        if (long_option && optopt != 0) {
+          result.error = "option " + Quoted(LongName(optopt)) + " doesn't allow an argument";
         } else if (optopt != 0) {
           result.error = "unknown option " + Quoted(OptionName(optopt));
         } else {
-          const std::string name = LongOptionName(args[static_cast<std::size_t>(optind) - 1]);
+          const std::string name = LongOptionName(arg);
           result.error =
               (IsAmbiguous(name) ? "ambiguous option " : "unknown option ") + Quoted(name);
         }

@@ -1,0 +1,129 @@
+#include "batch/discovery.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "batch/batch_test_util.h"
+
+namespace prg2zarvo {
+namespace {
+
+using testing::ScratchDirectory;
+using testing::WriteFile;
+
+TEST(Discovery, NamesOutputsAndPaths) {
+  const struct {
+    std::string name;
+    bool program;
+    std::string output;
+  } kNames[] = {
+      {"MAIN.prg", true, "MAIN.pgm"}, {"MAIN.PRG", true, "MAIN.PGM"},
+      {"Main.Prg", true, "Main.Pgm"}, {"x.pRG", true, "x.pGM"},
+      {".prg", true, ".pgm"},         {"MAIN.pgm", false, ""},
+      {"prg", false, ""},             {"MAIN.prg.bak", false, ""},
+  };
+  for (const auto& c : kNames) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsProgramFileName(c.name), c.program);
+    if (c.program) {
+      EXPECT_EQ(OutputFileName(c.name), c.output);
+    }
+  }
+
+  const struct {
+    std::string path;
+    std::string clean;
+    std::string mirror;
+  } kPaths[] = {
+      {"a/b.prg", "a/b.prg", "a/b.prg"},
+      {"./a//./b.prg", "a/b.prg", "a/b.prg"},
+      {"a/", "a", "a"},
+      {".", ".", ""},
+      {"/abs/x.prg", "/abs/x.prg", "abs/x.prg"},
+      {"../up/x.prg", "../up/x.prg", "up/x.prg"},
+      {"a/../../b/x.prg", "a/../../b/x.prg", "b/x.prg"},
+      {"//x.prg", "/x.prg", "x.prg"},
+  };
+  for (const auto& c : kPaths) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(CleanPath(c.path), c.clean);
+    EXPECT_EQ(MirrorPath(c.path), c.mirror);
+  }
+}
+
+std::vector<std::string> Describe(const Discovery& discovery, const std::string& root) {
+  std::vector<std::string> lines;
+  for (const SourceFile& file : discovery.files) {
+    std::string path = file.path.substr(root.size() + 1);
+    if (!file.error.empty()) {
+      lines.push_back(path + ": " + file.error);
+    } else {
+      lines.push_back(path + " -> " + file.output_path.substr(root.size() + 1));
+    }
+  }
+  return lines;
+}
+
+TEST(Discovery, SearchesTreesWithoutFollowingDirectoryLinks) {
+  ScratchDirectory scratch;
+  const std::string root = scratch / "app";
+  WriteFile(root + "/MAIN.prg", "");
+  WriteFile(root + "/sub/LOWER.prg", "");
+  WriteFile(root + "/sub/UPPER.PRG", "");
+  WriteFile(root + "/sub/notes.txt", "");
+  WriteFile(root + "/old.prg/INNER.prg", "");
+  ASSERT_EQ(symlink("..", (root + "/sub/loop").c_str()), 0);
+  ASSERT_EQ(symlink("MAIN.prg", (root + "/LINK.prg").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere.prg", (root + "/dangling.prg").c_str()), 0);
+  ASSERT_EQ(mkfifo((root + "/pipe.prg").c_str(), 0666), 0);
+
+  Options options;
+  options.paths = {root, root + "/./MAIN.prg"};
+  Discovery found = DiscoverSources(options);
+  EXPECT_EQ(Describe(found, root),
+            (std::vector<std::string>{
+                "LINK.prg -> LINK.pgm",
+                "MAIN.prg -> MAIN.pgm",
+                "dangling.prg: No such file or directory",
+                "old.prg: Is a directory",
+                "old.prg/INNER.prg -> old.prg/INNER.pgm",
+                "pipe.prg: not a regular file",
+                "sub/LOWER.prg -> sub/LOWER.pgm",
+                "sub/UPPER.PRG -> sub/UPPER.PGM",
+            }));
+}
+
+TEST(Discovery, MirrorsSourcePathsUnderTheOutputDirectory) {
+  ScratchDirectory scratch;
+  WriteFile(scratch / "a/X.prg", "");
+  WriteFile(scratch / "b/X.prg", "");
+  WriteFile(scratch / "list", "a/X.prg\r\n\nb\nmissing.prg\nnotes.txt\n");
+  WriteFile(scratch / "notes.txt", "");
+  WriteFile(scratch / "x/keep", "");
+  const std::string here = get_current_dir_name();
+  ASSERT_EQ(chdir(scratch.path().c_str()), 0);
+  Options options;
+  options.output_dir = "out";
+  // x/../a/X.prg is a/X.prg spelt another way: both would write out/a/X.pgm.
+  options.paths = {"@list", "x/../a/X.prg"};
+  const Discovery found = DiscoverSources(options);
+  ASSERT_EQ(chdir(here.c_str()), 0);
+
+  std::vector<std::string> lines;
+  for (const SourceFile& file : found.files) {
+    lines.push_back(file.path + (file.error.empty() ? " -> " + file.output_path : ": " + file.error));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "a/X.prg -> out/a/X.pgm",
+                       "b/X.prg -> out/b/X.pgm",
+                       "missing.prg: No such file or directory",
+                       "notes.txt: not a program file (the name does not end in .prg)",
+                       "x/../a/X.prg: its output out/a/X.pgm is also the output of a/X.prg",
+                   }));
+}
+
+}  // namespace
+}  // namespace prg2zarvo

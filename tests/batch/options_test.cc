@@ -1,0 +1,99 @@
+#include "batch/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace prg2zarvo {
+namespace {
+
+ParseResult Parse(const std::vector<std::string>& args) {
+  std::vector<const char*> argv = {"prg2zarvo"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  return ParseOptions(static_cast<int>(argv.size()), argv.data());
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& arg : args) text += "[" + arg + "]";
+  return text;
+}
+
+TEST(ParseOptions, UsageErrors) {
+  const struct {
+    std::vector<std::string> args;
+    std::string error;
+  } kCases[] = {
+      {{"--x"}, "unknown option '--x'"},
+      {{"--x=3", "a.prg"}, "unknown option '--x'"},
+      {{"-z", "a.prg"}, "unknown option '-z'"},
+      {{"-qz", "a.prg"}, "unknown option '-z'"},
+      {{"--d", "a.prg"}, "ambiguous option '--d'"},
+      {{"--quiet=yes", "a.prg"}, "option '--quiet' doesn't allow an argument"},
+      {{"a.prg", "-o"}, "option '-o' requires an argument"},
+      {{"a.prg", "--report"}, "option '--report' requires an argument"},
+      {{"a.prg", "--output"}, "option '--output-dir' requires an argument"},
+      {{"-j", "0", "a.prg"}, "invalid number of jobs: '0'"},
+      {{"-j", "two", "a.prg"}, "invalid number of jobs: 'two'"},
+      {{"--jobs=4x", "a.prg"}, "invalid number of jobs: '4x'"},
+      {{"-j", "99999999999999999999", "a.prg"}, "invalid number of jobs: '99999999999999999999'"},
+      {{"--report=out.txt", "a.prg"}, "report file 'out.txt' must end in .json or .sarif"},
+      {{"-q"}, "missing file operand"},
+      {{"-", "-"}, "standard input ('-' or '@-') can be named only once"},
+      {{"-", "@-"}, "standard input ('-' or '@-') can be named only once"},
+      {{"@"}, "missing file name after '@'"},
+      {{"--diff", "-"}, "'-' writes the conversion to standard output and cannot be used with --diff"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(Joined(c.args));
+    const ParseResult result = Parse(c.args);
+    EXPECT_EQ(result.error, c.error);
+  }
+}
+
+TEST(ParseOptions, OptionsAndOperandsInAnyOrder) {
+  const ParseResult result =
+      Parse({"app", "-j8", "--output-dir=out", "-qfn", "--diff", "--report", "r.SARIF",
+             "--report=r.json", "--dos-line-ends", "--", "-q", "@list"});
+  ASSERT_TRUE(result.ok()) << result.error;
+  const Options& o = result.options;
+  EXPECT_EQ(o.action, Action::kConvert);
+  EXPECT_EQ(o.paths, (std::vector<std::string>{"app", "-q", "@list"}));
+  EXPECT_EQ(o.output_dir, "out");
+  EXPECT_EQ(o.jobs, 8);
+  EXPECT_TRUE(o.quiet && o.force && o.dry_run && o.diff && o.dos_line_ends);
+  ASSERT_EQ(o.reports.size(), 2u);
+  EXPECT_EQ(o.reports[0].format, ReportFormat::kSarif);
+  EXPECT_EQ(o.reports[1].format, ReportFormat::kJson);
+
+  // Defaults; shortened long options.
+  const ParseResult plain = Parse({"-", "--dry"});
+  ASSERT_TRUE(plain.ok()) << plain.error;
+  EXPECT_EQ(plain.options.jobs, 0);
+  EXPECT_TRUE(plain.options.dry_run);
+  EXPECT_FALSE(plain.options.force || plain.options.quiet || plain.options.diff);
+  EXPECT_EQ(plain.options.paths, std::vector<std::string>{"-"});
+}
+
+TEST(ParseOptions, InformationalActionsNeedNoOperand) {
+  EXPECT_EQ(Parse({"--help"}).options.action, Action::kHelp);
+  EXPECT_EQ(Parse({"--version"}).options.action, Action::kVersion);
+  EXPECT_EQ(Parse({"--list-rules"}).options.action, Action::kListRules);
+  // --help wins over a usage problem that comes after it only when parsing
+  // got that far: an unknown option is still an error.
+  EXPECT_EQ(Parse({"--version", "--help"}).options.action, Action::kHelp);
+  EXPECT_FALSE(Parse({"--help", "--bogus"}).ok());
+}
+
+// getopt keeps global state; a second parse must not see the first one's.
+TEST(ParseOptions, RepeatedParsesAreIndependent) {
+  ASSERT_TRUE(Parse({"-q", "a.prg"}).ok());
+  const ParseResult second = Parse({"b.prg"});
+  ASSERT_TRUE(second.ok());
+  EXPECT_FALSE(second.options.quiet);
+  EXPECT_EQ(second.options.paths, std::vector<std::string>{"b.prg"});
+}
+
+}  // namespace
+}  // namespace prg2zarvo
