@@ -63,9 +63,9 @@ struct RunResult {
 };
 
 struct RunSettings {
-  std::string directory;  // working directory of the run; empty: the test's
-  std::string input;      // standard input
-  bool as_nobody = false; // drop root rights in the child first
+  std::string directory;   // working directory of the run; empty: the test's
+  std::string input;       // standard input
+  bool as_nobody = false;  // drop root rights in the child first
 };
 
 // Runs the built prg2zarvo with `args`, standard input from `settings.input`,
@@ -117,7 +117,7 @@ inline std::vector<std::string> ListTree(const std::string& root) {
   std::vector<std::string> names;
   for (auto it = std::filesystem::recursive_directory_iterator(root);
        it != std::filesystem::recursive_directory_iterator(); ++it) {
-    names.push_back(std::filesystem::relative(it->path(), root).string());
+    names.push_back(it->path().lexically_relative(root).string());
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -50,7 +50,8 @@ TEST(DiffBuilder, WritesHunksWithThreeLinesOfContext) {
       {{"a1", "SET DELETED ON"}, "--- a/P.prg\n+++ b/P.pgm\n@@ -1,2 +1 @@\n a1\n-SET DELETED ON\n"},
       {{"SET DELETED ON"}, "--- a/P.prg\n+++ b/P.pgm\n@@ -1 +0,0 @@\n-SET DELETED ON\n"},
       // The indent is part of the compared line.
-      {{"  x", "  goto 5"}, "--- a/P.prg\n+++ b/P.pgm\n@@ -1,2 +1,2 @@\n   x\n-  goto 5\n+  GO 5\n"},
+      {{"  x", "  goto 5"},
+       "--- a/P.prg\n+++ b/P.pgm\n@@ -1,2 +1,2 @@\n   x\n-  goto 5\n+  GO 5\n"},
       // Nothing changed: no diff at all.
       {{"a1", "  a2", ""}, ""},
   };

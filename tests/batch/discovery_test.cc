@@ -20,10 +20,14 @@ TEST(Discovery, NamesOutputsAndPaths) {
     bool program;
     std::string output;
   } kNames[] = {
-      {"MAIN.prg", true, "MAIN.pgm"}, {"MAIN.PRG", true, "MAIN.PGM"},
-      {"Main.Prg", true, "Main.Pgm"}, {"x.pRG", true, "x.pGM"},
-      {".prg", true, ".pgm"},         {"MAIN.pgm", false, ""},
-      {"prg", false, ""},             {"MAIN.prg.bak", false, ""},
+      {"MAIN.prg", true, "MAIN.pgm"},
+      {"MAIN.PRG", true, "MAIN.PGM"},
+      {"Main.Prg", true, "Main.Pgm"},
+      {"x.pRG", true, "x.pGM"},
+      {".prg", true, ".pgm"},
+      {"MAIN.pgm", false, ""},
+      {"prg", false, ""},
+      {"MAIN.prg.bak", false, ""},
   };
   for (const auto& c : kNames) {
     SCOPED_TRACE(c.name);
@@ -83,17 +87,16 @@ TEST(Discovery, SearchesTreesWithoutFollowingDirectoryLinks) {
   Options options;
   options.paths = {root, root + "/./MAIN.prg"};
   Discovery found = DiscoverSources(options);
-  EXPECT_EQ(Describe(found, root),
-            (std::vector<std::string>{
-                "LINK.prg -> LINK.pgm",
-                "MAIN.prg -> MAIN.pgm",
-                "dangling.prg: No such file or directory",
-                "old.prg: Is a directory",
-                "old.prg/INNER.prg -> old.prg/INNER.pgm",
-                "pipe.prg: not a regular file",
-                "sub/LOWER.prg -> sub/LOWER.pgm",
-                "sub/UPPER.PRG -> sub/UPPER.PGM",
-            }));
+  EXPECT_EQ(Describe(found, root), (std::vector<std::string>{
+                                       "LINK.prg -> LINK.pgm",
+                                       "MAIN.prg -> MAIN.pgm",
+                                       "dangling.prg: No such file or directory",
+                                       "old.prg: Is a directory",
+                                       "old.prg/INNER.prg -> old.prg/INNER.pgm",
+                                       "pipe.prg: not a regular file",
+                                       "sub/LOWER.prg -> sub/LOWER.pgm",
+                                       "sub/UPPER.PRG -> sub/UPPER.PGM",
+                                   }));
 }
 
 TEST(Discovery, MirrorsSourcePathsUnderTheOutputDirectory) {
@@ -114,7 +117,8 @@ TEST(Discovery, MirrorsSourcePathsUnderTheOutputDirectory) {
 
   std::vector<std::string> lines;
   for (const SourceFile& file : found.files) {
-    lines.push_back(file.path + (file.error.empty() ? " -> " + file.output_path : ": " + file.error));
+    lines.push_back(file.path +
+                    (file.error.empty() ? " -> " + file.output_path : ": " + file.error));
   }
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "a/X.prg -> out/a/X.pgm",

@@ -43,7 +43,8 @@ TEST(ParseOptions, UsageErrors) {
       {{"-", "-"}, "standard input ('-' or '@-') can be named only once"},
       {{"-", "@-"}, "standard input ('-' or '@-') can be named only once"},
       {{"@"}, "missing file name after '@'"},
-      {{"--diff", "-"}, "'-' writes the conversion to standard output and cannot be used with --diff"},
+      {{"--diff", "-"},
+       "'-' writes the conversion to standard output and cannot be used with --diff"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(Joined(c.args));
