@@ -42,9 +42,9 @@ void WriteApplication(const std::string& root) {
 RunResult RunBatch(const std::string& root, const std::string& jobs) {
   RunSettings settings;
   settings.directory = root;
-  return RunBinary({"-j", jobs, "--diff", "--report", "r.json", "--report", "r.sarif", "-o", "out",
-                    "app"},
-                   settings);
+  return RunBinary(
+      {"-j", jobs, "--diff", "--report", "r.json", "--report", "r.sarif", "-o", "out", "app"},
+      settings);
 }
 
 TEST(BatchParallel, JobCountChangesNothing) {
