@@ -113,7 +113,7 @@ bool LoadManifest(const std::string& directory, Manifest* manifest, int* error) 
   const std::string path = JoinPath(directory, std::string(kManifestName));
   std::string text;
   const int status = ReadSmallFile(path, &text);
-  if (status == ENOENT) return true;
+  if (status == ENOENT || status == ENOTDIR) return true;
   if (status != 0) {
     *error = status;
     return false;
