@@ -18,11 +18,10 @@
 namespace prg2zarvo {
 namespace {
 
-using testing::ReadFile;
-using testing::RunBinary;
-using testing::RunSettings;
-using testing::ScratchDirectory;
-using testing::WriteFile;
+using batch_testing::Contents;
+using batch_testing::RunPrg2zarvo;
+using batch_testing::ScratchDirectory;
+using batch_testing::WriteTree;
 
 constexpr char kTemporaryPrefix[] = ".X.pgm.prg2zarvo-tmp-";
 
@@ -48,17 +47,15 @@ TEST(BatchInterrupt, StoppedRunLeavesThePreviousOutput) {
   for (const int signal_number : {SIGKILL, SIGTERM}) {
     SCOPED_TRACE(signal_number == SIGKILL ? "SIGKILL" : "SIGTERM");
     ScratchDirectory scratch;
-    WriteFile(scratch / "X.prg", "ZAP\r\n");
-    RunSettings settings;
-    settings.directory = scratch.path();
-    ASSERT_EQ(RunBinary({"-q", "X.prg"}, settings).status, 0);
-    const std::string previous = ReadFile(scratch / "X.pgm");
+    WriteTree(scratch.Path("X.prg"), "ZAP\r\n");
+    ASSERT_EQ(RunPrg2zarvo({"-q", "X.prg"}, scratch.path()).exit_status, 0);
+    const std::string previous = Contents(scratch.Path("X.pgm"));
     ASSERT_EQ(previous, "*!!! Zarvo Does Not Use ZAP statment\r\n");
 
     // The source becomes a FIFO fed from here, so that the run is surely in
     // the middle of the file when it is stopped.
-    ASSERT_EQ(unlink((scratch / "X.prg").c_str()), 0);
-    ASSERT_EQ(mkfifo((scratch / "X.prg").c_str(), 0666), 0);
+    ASSERT_EQ(unlink((scratch.Path("X.prg")).c_str()), 0);
+    ASSERT_EQ(mkfifo((scratch.Path("X.prg")).c_str(), 0666), 0);
     const pid_t pid = fork();
     if (pid == 0) {
       const int null = open("/dev/null", O_RDWR);
@@ -69,7 +66,7 @@ TEST(BatchInterrupt, StoppedRunLeavesThePreviousOutput) {
             static_cast<char*>(nullptr));
       _exit(127);
     }
-    const int fifo = open((scratch / "X.prg").c_str(), O_WRONLY);
+    const int fifo = open((scratch.Path("X.prg")).c_str(), O_WRONLY);
     ASSERT_GE(fifo, 0);
     std::string chunk;
     for (int i = 0; i < 4096; ++i) chunk += "DO WHILE x < 10\r\n";
@@ -88,7 +85,7 @@ TEST(BatchInterrupt, StoppedRunLeavesThePreviousOutput) {
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), signal_number);
 
-    EXPECT_EQ(ReadFile(scratch / "X.pgm"), previous);
+    EXPECT_EQ(Contents(scratch.Path("X.pgm")), previous);
     for (const std::string& name : Names(scratch.path())) {
       SCOPED_TRACE(name);
       if (name.size() >= 4 && name.substr(name.size() - 4) == ".pgm") {

@@ -11,13 +11,12 @@
 namespace prg2zarvo {
 namespace {
 
-using testing::ListTree;
-using testing::ReadFile;
-using testing::RunBinary;
-using testing::RunResult;
-using testing::RunSettings;
-using testing::ScratchDirectory;
-using testing::WriteFile;
+using batch_testing::Contents;
+using batch_testing::ListTree;
+using batch_testing::RunPrg2zarvo;
+using batch_testing::RunResult;
+using batch_testing::ScratchDirectory;
+using batch_testing::WriteTree;
 
 // Writes the same application of 40 program files under `root`.
 void WriteApplication(const std::string& root) {
@@ -32,19 +31,17 @@ void WriteApplication(const std::string& root) {
                              (i % 3 == 0 ? ".PRG" : ".prg");
     std::string body;
     for (int k = 0; k <= i % 4; ++k) body += kBodies[(i + k) % 4];
-    WriteFile(name, body);
+    WriteTree(name, body);
   }
-  WriteFile(root + "/app/u/UMLAUT.prg", "SELECT \x81\r\n");
-  WriteFile(root + "/app/u/LF.prg", "ZAP\nx\n");
-  WriteFile(root + "/app/u/bad.prg/x", "");
+  WriteTree(root + "/app/u/UMLAUT.prg", "SELECT \x81\r\n");
+  WriteTree(root + "/app/u/LF.prg", "ZAP\nx\n");
+  WriteTree(root + "/app/u/bad.prg/x", "");
 }
 
 RunResult RunBatch(const std::string& root, const std::string& jobs) {
-  RunSettings settings;
-  settings.directory = root;
-  return RunBinary(
+  return RunPrg2zarvo(
       {"-j", jobs, "--diff", "--report", "r.json", "--report", "r.sarif", "-o", "out", "app"},
-      settings);
+      root);
 }
 
 TEST(BatchParallel, JobCountChangesNothing) {
@@ -54,26 +51,26 @@ TEST(BatchParallel, JobCountChangesNothing) {
   WriteApplication(eight.path());
   const RunResult serial = RunBatch(one.path(), "1");
   const RunResult parallel = RunBatch(eight.path(), "8");
-  EXPECT_EQ(serial.status, 1);  // app/u/bad.prg is a directory
-  EXPECT_EQ(parallel.status, serial.status);
+  EXPECT_EQ(serial.exit_status, 1);  // app/u/bad.prg is a directory
+  EXPECT_EQ(parallel.exit_status, serial.exit_status);
   EXPECT_EQ(parallel.out, serial.out);
   EXPECT_EQ(parallel.err, serial.err);
   EXPECT_NE(serial.out.find("+++ b/out/app/d0/F0.PGM\n"), std::string::npos);
 
-  const std::vector<std::string> files = ListTree(one / "out");
-  ASSERT_EQ(ListTree(eight / "out"), files);
+  const std::vector<std::string> files = ListTree(one.Path("out"));
+  ASSERT_EQ(ListTree(eight.Path("out")), files);
   EXPECT_EQ(files.size(), 7u + 42u + 6u);  // directories, outputs, manifests
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
-    EXPECT_EQ(ReadFile(eight / ("out/" + file)), ReadFile(one / ("out/" + file)));
+    EXPECT_EQ(Contents(eight.Path("out/" + file)), Contents(one.Path("out/" + file)));
   }
-  EXPECT_EQ(ReadFile(eight / "r.json"), ReadFile(one / "r.json"));
-  EXPECT_EQ(ReadFile(eight / "r.sarif"), ReadFile(one / "r.sarif"));
+  EXPECT_EQ(Contents(eight.Path("r.json")), Contents(one.Path("r.json")));
+  EXPECT_EQ(Contents(eight.Path("r.sarif")), Contents(one.Path("r.sarif")));
 
-  WriteFile(one / "stderr", serial.err);
+  WriteTree(one.Path("stderr"), serial.err);
   const std::string command = "python3 " + std::string(PRG2ZARVO_SOURCE_DIR) +
-                              "/tests/batch/check_reports.py " + (one / "r.json") + " " +
-                              (one / "r.sarif") + " " + (one / "stderr");
+                              "/tests/batch/check_reports.py " + (one.Path("r.json")) + " " +
+                              (one.Path("r.sarif")) + " " + (one.Path("stderr"));
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 

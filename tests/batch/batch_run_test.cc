@@ -1,6 +1,7 @@
 // End-to-end tests of the batch front end: the real binary on real files.
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -19,14 +20,12 @@
 namespace prg2zarvo {
 namespace {
 
-using testing::Exists;
-using testing::ListTree;
-using testing::ReadFile;
-using testing::RunBinary;
-using testing::RunResult;
-using testing::RunSettings;
-using testing::ScratchDirectory;
-using testing::WriteFile;
+using batch_testing::Contents;
+using batch_testing::ListTree;
+using batch_testing::RunPrg2zarvo;
+using batch_testing::RunResult;
+using batch_testing::ScratchDirectory;
+using batch_testing::WriteTree;
 
 // A small program with DOS line ends and some of everything.
 const char kProgram[] =
@@ -42,29 +41,21 @@ const char kProgram[] =
     "SET DELETED ON\r\n"
     "ZAP\r\n";
 
-RunSettings In(const std::string& directory) {
-  RunSettings settings;
-  settings.directory = directory;
-  return settings;
-}
-
 TEST(BatchRun, ConvertsATreeLikeTheInteractiveRun) {
   ScratchDirectory scratch;
-  WriteFile(scratch / "app/MAIN.prg", kProgram);
-  WriteFile(scratch / "app/sub/LOWER.prg", "ZAP\r\n");
-  WriteFile(scratch / "app/sub/UPPER.PRG", "PACK\r\n");
-  WriteFile(scratch / "app/sub/Mixed.Prg", "x = 1\r\n");
-  WriteFile(scratch / "app/old.prg/keep.txt", "");
-  ASSERT_EQ(symlink("..", (scratch / "app/sub/loop").c_str()), 0);
+  WriteTree(scratch.Path("app/MAIN.prg"), kProgram);
+  WriteTree(scratch.Path("app/sub/LOWER.prg"), "ZAP\r\n");
+  WriteTree(scratch.Path("app/sub/UPPER.PRG"), "PACK\r\n");
+  WriteTree(scratch.Path("app/sub/Mixed.Prg"), "x = 1\r\n");
+  WriteTree(scratch.Path("app/old.prg/keep.txt"), "");
+  ASSERT_EQ(symlink("..", (scratch.Path("app/sub/loop")).c_str()), 0);
 
   // The interactive run's output of the same file, for comparison.
-  WriteFile(scratch / "ref/MAIN.prg", kProgram);
-  RunSettings dialogue = In(scratch.path());
-  dialogue.input = "ref/MAIN\n";
-  ASSERT_EQ(RunBinary({}, dialogue).status, 0);
+  WriteTree(scratch.Path("ref/MAIN.prg"), kProgram);
+  ASSERT_EQ(RunPrg2zarvo({}, scratch.path(), "ref/MAIN\n").exit_status, 0);
 
-  const RunResult run = RunBinary({"-q", "app"}, In(scratch.path()));
-  EXPECT_EQ(run.status, 1);  // the directory named like a program file
+  const RunResult run = RunPrg2zarvo({"-q", "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 1);  // the directory named like a program file
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
             "app/MAIN.prg:5:18: warning: Zarvo Can Use An Option Expression For Logicals "
@@ -76,19 +67,19 @@ TEST(BatchRun, ConvertsATreeLikeTheInteractiveRun) {
             "app/sub/LOWER.prg:1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n"
             "app/sub/UPPER.PRG:1:1: warning: Zarvo Does Not Have Any Need For PACK statment "
             "[pack-removed]\n");
-  EXPECT_EQ(ReadFile(scratch / "app/MAIN.pgm"), ReadFile(scratch / "ref/MAIN.pgm"));
-  EXPECT_EQ(ReadFile(scratch / "app/sub/UPPER.PGM"),
+  EXPECT_EQ(Contents(scratch.Path("app/MAIN.pgm")), Contents(scratch.Path("ref/MAIN.pgm")));
+  EXPECT_EQ(Contents(scratch.Path("app/sub/UPPER.PGM")),
             "*!!! Zarvo Does Not Have Any Need For PACK statment\r\n");
-  EXPECT_EQ(ReadFile(scratch / "app/sub/Mixed.Pgm"), "x = 1\r\n");
-  EXPECT_EQ(ListTree(scratch / "app"),
+  EXPECT_EQ(Contents(scratch.Path("app/sub/Mixed.Pgm")), "x = 1\r\n");
+  EXPECT_EQ(ListTree(scratch.Path("app")),
             (std::vector<std::string>{
                 ".prg2zarvo-manifest", "MAIN.pgm", "MAIN.prg", "old.prg", "old.prg/keep.txt", "sub",
                 "sub/.prg2zarvo-manifest", "sub/LOWER.pgm", "sub/LOWER.prg", "sub/Mixed.Pgm",
                 "sub/Mixed.Prg", "sub/UPPER.PGM", "sub/UPPER.PRG", "sub/loop"}));
 
   // A second run finds every output as it left it.
-  const RunResult again = RunBinary({"app/MAIN.prg", "app/sub"}, In(scratch.path()));
-  EXPECT_EQ(again.status, 0);
+  const RunResult again = RunPrg2zarvo({"app/MAIN.prg", "app/sub"}, scratch.path());
+  EXPECT_EQ(again.exit_status, 0);
   EXPECT_NE(again.err.find("prg2zarvo: 4 files: 0 converted, 4 unchanged, 0 skipped, 0 failed\n"
                            "prg2zarvo: 14 lines read, 15 lines written\n"),
             std::string::npos)
@@ -101,13 +92,13 @@ TEST(BatchRun, ConvertsATreeLikeTheInteractiveRun) {
 
 TEST(BatchRun, LineFeedFilesKeepLineFeedLineEnds) {
   ScratchDirectory scratch;
-  WriteFile(scratch / "LF.prg", "USE\n  goto 5\n");
-  WriteFile(scratch / "CRLF.prg", "USE\r\n  goto 5\r\n");
-  RunResult run = RunBinary({"-q", "."}, In(scratch.path()));
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(ReadFile(scratch / "LF.pgm"),
+  WriteTree(scratch.Path("LF.prg"), "USE\n  goto 5\n");
+  WriteTree(scratch.Path("CRLF.prg"), "USE\r\n  goto 5\r\n");
+  RunResult run = RunPrg2zarvo({"-q", "."}, scratch.path());
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(Contents(scratch.Path("LF.pgm")),
             "*!!! Zarvo Requires Alias TO CLOSE TABLE\n* CLOSE TABLE ???\n  GO 5\n");
-  EXPECT_EQ(ReadFile(scratch / "CRLF.pgm"),
+  EXPECT_EQ(Contents(scratch.Path("CRLF.pgm")),
             "*!!! Zarvo Requires Alias TO CLOSE TABLE\r\n* CLOSE TABLE ???\r\n  GO 5\r\n");
   EXPECT_EQ(run.err,
             "CRLF.prg:1:1: warning: Zarvo Requires Alias TO CLOSE TABLE [close-table-alias]\n"
@@ -116,29 +107,27 @@ TEST(BatchRun, LineFeedFilesKeepLineFeedLineEnds) {
             "LF.prg:1:1: warning: Zarvo Requires Alias TO CLOSE TABLE [close-table-alias]\n");
 
   // By the DOS rules the whole file is one line holding its line feeds.
-  run = RunBinary({"-q", "--dos-line-ends", "--force", "LF.prg"}, In(scratch.path()));
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(ReadFile(scratch / "LF.pgm"), "USE\n  goto 5\n\r\n");
+  run = RunPrg2zarvo({"-q", "--dos-line-ends", "--force", "LF.prg"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(Contents(scratch.Path("LF.pgm")), "USE\n  goto 5\n\r\n");
   EXPECT_EQ(run.err, "");
 }
 
 TEST(BatchRun, FilterModeConvertsStandardInput) {
-  RunSettings settings;
-  settings.input = "DO WHILE .T.\r\n  ZAP\r\nENDDO";
-  RunResult run = RunBinary({"-q", "-"}, settings);
-  EXPECT_EQ(run.status, 0);
+  RunResult run = RunPrg2zarvo({"-q", "-"}, "", "DO WHILE .T.\r\n  ZAP\r\nENDDO");
+  EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out, "WHILE .T.\r\n  *!!! Zarvo Does Not Use ZAP statment\r\nENDWHILE\r\n");
   EXPECT_EQ(run.err, "<stdin>:2:3: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n");
 
   // From a pipe, which can be read only once, line-feed text still counts as such.
   ScratchDirectory scratch;
   const std::string command = "printf 'USE\\n  zap\\n' | " + std::string(PRG2ZARVO_BINARY) +
-                              " -q - >" + (scratch / "out") + " 2>" + (scratch / "err");
+                              " -q - >" + (scratch.Path("out")) + " 2>" + (scratch.Path("err"));
   ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(ReadFile(scratch / "out"),
+  EXPECT_EQ(Contents(scratch.Path("out")),
             "*!!! Zarvo Requires Alias TO CLOSE TABLE\n* CLOSE TABLE ???\n"
             "  *!!! Zarvo Does Not Use ZAP statment\n");
-  EXPECT_EQ(ReadFile(scratch / "err"),
+  EXPECT_EQ(Contents(scratch.Path("err")),
             "<stdin>:1:1: note: file without carriage returns: read and written with line-feed "
             "line ends [lf-line-ends]\n"
             "<stdin>:1:1: warning: Zarvo Requires Alias TO CLOSE TABLE [close-table-alias]\n"
@@ -147,55 +136,55 @@ TEST(BatchRun, FilterModeConvertsStandardInput) {
 
 TEST(BatchRun, RefusesToOverwriteOutputsEditedByHand) {
   ScratchDirectory scratch;
-  WriteFile(scratch / "M.prg", "ZAP\r\n");
-  WriteFile(scratch / "N.prg", "x\r\n");
-  WriteFile(scratch / "N.pgm", "written by someone else\r\n");
-  WriteFile(scratch / "O.prg", "y\r\n");
-  WriteFile(scratch / "O.pgm", "y\r\n");  // not ours, but already the conversion
+  WriteTree(scratch.Path("M.prg"), "ZAP\r\n");
+  WriteTree(scratch.Path("N.prg"), "x\r\n");
+  WriteTree(scratch.Path("N.pgm"), "written by someone else\r\n");
+  WriteTree(scratch.Path("O.prg"), "y\r\n");
+  WriteTree(scratch.Path("O.pgm"), "y\r\n");  // not ours, but already the conversion
 
-  RunResult run = RunBinary({"-q", "."}, In(scratch.path()));
-  EXPECT_EQ(run.status, 1);
+  RunResult run = RunPrg2zarvo({"-q", "."}, scratch.path());
+  EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
             "M.prg:1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n"
             "prg2zarvo: N.pgm: not overwritten: prg2zarvo did not write it (--force overwrites "
             "it)\n");
-  EXPECT_EQ(ReadFile(scratch / "N.pgm"), "written by someone else\r\n");
+  EXPECT_EQ(Contents(scratch.Path("N.pgm")), "written by someone else\r\n");
 
   const std::string finished = "* ZAP done by hand\r\n";
-  WriteFile(scratch / "M.pgm", finished);
-  run = RunBinary({"M.prg", "O.prg"}, In(scratch.path()));
-  EXPECT_EQ(run.status, 1);
+  WriteTree(scratch.Path("M.pgm"), finished);
+  run = RunPrg2zarvo({"M.prg", "O.prg"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 1);
   EXPECT_NE(run.err.find("prg2zarvo: M.pgm: not overwritten: it was changed since prg2zarvo "
                          "wrote it (--force overwrites it)\n"),
             std::string::npos)
       << run.err;
   EXPECT_NE(run.err.find("0 converted, 1 unchanged, 1 skipped, 0 failed"), std::string::npos);
-  EXPECT_EQ(ReadFile(scratch / "M.pgm"), finished);
+  EXPECT_EQ(Contents(scratch.Path("M.pgm")), finished);
 
-  run = RunBinary({"-q", "--force", "M.prg", "N.prg"}, In(scratch.path()));
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(ReadFile(scratch / "M.pgm"), "*!!! Zarvo Does Not Use ZAP statment\r\n");
-  EXPECT_EQ(ReadFile(scratch / "N.pgm"), "x\r\n");
+  run = RunPrg2zarvo({"-q", "--force", "M.prg", "N.prg"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(Contents(scratch.Path("M.pgm")), "*!!! Zarvo Does Not Use ZAP statment\r\n");
+  EXPECT_EQ(Contents(scratch.Path("N.pgm")), "x\r\n");
   // Once written with --force, the outputs are known.
-  EXPECT_EQ(RunBinary({"-q", "."}, In(scratch.path())).status, 0);
+  EXPECT_EQ(RunPrg2zarvo({"-q", "."}, scratch.path()).exit_status, 0);
 }
 
 TEST(BatchRun, NeverWritesASource) {
   ScratchDirectory scratch;
-  WriteFile(scratch / "X.prg", "ZAP\r\n");
-  mkdir((scratch / "out").c_str(), 0777);
-  ASSERT_EQ(symlink("../X.prg", (scratch / "out/X.pgm").c_str()), 0);
-  const RunResult run = RunBinary({"-q", "--force", "-o", "out", "X.prg"}, In(scratch.path()));
-  EXPECT_EQ(run.status, 1);
+  WriteTree(scratch.Path("X.prg"), "ZAP\r\n");
+  mkdir((scratch.Path("out")).c_str(), 0777);
+  ASSERT_EQ(symlink("../X.prg", (scratch.Path("out/X.pgm")).c_str()), 0);
+  const RunResult run = RunPrg2zarvo({"-q", "--force", "-o", "out", "X.prg"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "prg2zarvo: out/X.pgm: not written: it is a source file\n");
-  EXPECT_EQ(ReadFile(scratch / "X.prg"), "ZAP\r\n");
+  EXPECT_EQ(Contents(scratch.Path("X.prg")), "ZAP\r\n");
 }
 
 TEST(BatchRun, DryRunWritesNothing) {
   ScratchDirectory scratch;
-  WriteFile(scratch / "app/M.prg", "ZAP\r\nx\r\n");
-  const RunResult run = RunBinary({"-n", "--diff", "-o", "out", "app"}, In(scratch.path()));
-  EXPECT_EQ(run.status, 0);
+  WriteTree(scratch.Path("app/M.prg"), "ZAP\r\nx\r\n");
+  const RunResult run = RunPrg2zarvo({"-n", "--diff", "-o", "out", "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out,
             "--- a/app/M.prg\n+++ b/out/app/M.pgm\n@@ -1,2 +1,2 @@\n-ZAP\n"
             "+*!!! Zarvo Does Not Use ZAP statment\n x\n");
@@ -208,43 +197,54 @@ TEST(BatchRun, DryRunWritesNothing) {
 
 TEST(BatchRun, ReportsBadFilesAndGoesOn) {
   ScratchDirectory scratch;
-  WriteFile(scratch / "A.prg", "ZAP\r\n");
-  WriteFile(scratch / "B.prg", "PACK\r\n");
-  WriteFile(scratch / "C.prg", "x\r\n");
-  chmod((scratch / "B.prg").c_str(), 0);
+  WriteTree(scratch.Path("A.prg"), "ZAP\r\n");
+  WriteTree(scratch.Path("B.prg"), "PACK\r\n");
+  WriteTree(scratch.Path("C.prg"), "x\r\n");
+  chmod((scratch.Path("B.prg")).c_str(), 0);
   chmod(scratch.path().c_str(), 0777);
-  RunSettings settings = In(scratch.path());
-  settings.as_nobody = geteuid() == 0;  // root reads every file
-  const RunResult run = RunBinary({"-q", ".", "missing.prg"}, settings);
-  if (run.status == 125) GTEST_SKIP() << "cannot drop root rights here";
-  EXPECT_EQ(run.status, 1);
+  testing::RunRequest request;
+  request.args = {"-q", ".", "missing.prg"};
+  request.directory = scratch.path();
+  if (geteuid() == 0) {
+    // Root reads every file: the run drops its rights first.
+    request.setup = [] {
+      const gid_t nobody_group = 65534;
+      const uid_t nobody = 65534;
+      return setgroups(0, nullptr) == 0 &&
+             setresgid(nobody_group, nobody_group, nobody_group) == 0 &&
+             setresuid(nobody, nobody, nobody) == 0;
+    };
+  }
+  const RunResult run = testing::RunBinary(request);
+  if (run.setup_failed) GTEST_SKIP() << "cannot drop root rights here";
+  EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
             "A.prg:1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n"
             "prg2zarvo: B.prg: Permission denied\n"
             "prg2zarvo: missing.prg: No such file or directory\n");
-  EXPECT_TRUE(Exists(scratch / "A.pgm"));
-  EXPECT_FALSE(Exists(scratch / "B.pgm"));
-  EXPECT_TRUE(Exists(scratch / "C.pgm"));
+  EXPECT_TRUE(testing::PathExists(scratch.Path("A.pgm")));
+  EXPECT_FALSE(testing::PathExists(scratch.Path("B.pgm")));
+  EXPECT_TRUE(testing::PathExists(scratch.Path("C.pgm")));
 }
 
 TEST(BatchRun, UsageErrorsAndInformation) {
-  RunResult run = RunBinary({"--x"});
-  EXPECT_EQ(run.status, 2);
+  RunResult run = RunPrg2zarvo({"--x"});
+  EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
             "prg2zarvo: unknown option '--x'\nTry 'prg2zarvo --help' for more information.\n");
 
-  run = RunBinary({"--help"});
-  EXPECT_EQ(run.status, 0);
+  run = RunPrg2zarvo({"--help"});
+  EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out.rfind("Usage: prg2zarvo [OPTION]... PATH...\n", 0), 0u);
   EXPECT_EQ(run.err, "");
 
-  run = RunBinary({"--version"});
-  EXPECT_EQ(run.status, 0);
+  run = RunPrg2zarvo({"--version"});
+  EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out.rfind("prg2zarvo ", 0), 0u);
 
-  run = RunBinary({"--list-rules"});
-  EXPECT_EQ(run.status, 0);
+  run = RunPrg2zarvo({"--list-rules"});
+  EXPECT_EQ(run.exit_status, 0);
   std::size_t lines = 0;
   for (const RuleInfo& rule : ReportedRules()) {
     SCOPED_TRACE(rule.id);

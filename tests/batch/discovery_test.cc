@@ -11,8 +11,8 @@
 namespace prg2zarvo {
 namespace {
 
-using testing::ScratchDirectory;
-using testing::WriteFile;
+using batch_testing::ScratchDirectory;
+using batch_testing::WriteTree;
 
 TEST(Discovery, NamesOutputsAndPaths) {
   const struct {
@@ -73,12 +73,12 @@ std::vector<std::string> Describe(const Discovery& discovery, const std::string&
 
 TEST(Discovery, SearchesTreesWithoutFollowingDirectoryLinks) {
   ScratchDirectory scratch;
-  const std::string root = scratch / "app";
-  WriteFile(root + "/MAIN.prg", "");
-  WriteFile(root + "/sub/LOWER.prg", "");
-  WriteFile(root + "/sub/UPPER.PRG", "");
-  WriteFile(root + "/sub/notes.txt", "");
-  WriteFile(root + "/old.prg/INNER.prg", "");
+  const std::string root = scratch.Path("app");
+  WriteTree(root + "/MAIN.prg", "");
+  WriteTree(root + "/sub/LOWER.prg", "");
+  WriteTree(root + "/sub/UPPER.PRG", "");
+  WriteTree(root + "/sub/notes.txt", "");
+  WriteTree(root + "/old.prg/INNER.prg", "");
   ASSERT_EQ(symlink("..", (root + "/sub/loop").c_str()), 0);
   ASSERT_EQ(symlink("MAIN.prg", (root + "/LINK.prg").c_str()), 0);
   ASSERT_EQ(symlink("nowhere.prg", (root + "/dangling.prg").c_str()), 0);
@@ -101,11 +101,11 @@ TEST(Discovery, SearchesTreesWithoutFollowingDirectoryLinks) {
 
 TEST(Discovery, MirrorsSourcePathsUnderTheOutputDirectory) {
   ScratchDirectory scratch;
-  WriteFile(scratch / "a/X.prg", "");
-  WriteFile(scratch / "b/X.prg", "");
-  WriteFile(scratch / "list", "a/X.prg\r\n\nb\nmissing.prg\nnotes.txt\n");
-  WriteFile(scratch / "notes.txt", "");
-  WriteFile(scratch / "x/keep", "");
+  WriteTree(scratch.Path("a/X.prg"), "");
+  WriteTree(scratch.Path("b/X.prg"), "");
+  WriteTree(scratch.Path("list"), "a/X.prg\r\n\nb\nmissing.prg\nnotes.txt\n");
+  WriteTree(scratch.Path("notes.txt"), "");
+  WriteTree(scratch.Path("x/keep"), "");
   const std::string here = get_current_dir_name();
   ASSERT_EQ(chdir(scratch.path().c_str()), 0);
   Options options;

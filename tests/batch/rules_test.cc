@@ -13,7 +13,7 @@ namespace {
 // The one table of rule descriptions feeds --list-rules, SARIF and the docs.
 TEST(ReportedRules, EveryRuleIsDescribedAndDocumented) {
   const std::string reference =
-      testing::ReadFile(std::string(PRG2ZARVO_SOURCE_DIR) + "/docs/rules.md");
+      batch_testing::Contents(std::string(PRG2ZARVO_SOURCE_DIR) + "/docs/rules.md");
   std::set<std::string> ids;
   for (const RuleInfo& rule : ReportedRules()) {
     SCOPED_TRACE(rule.id);
