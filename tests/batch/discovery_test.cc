@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -106,7 +107,7 @@ TEST(Discovery, MirrorsSourcePathsUnderTheOutputDirectory) {
   WriteTree(scratch.Path("list"), "a/X.prg\r\n\nb\nmissing.prg\nnotes.txt\n");
   WriteTree(scratch.Path("notes.txt"), "");
   WriteTree(scratch.Path("x/keep"), "");
-  const std::string here = get_current_dir_name();
+  const std::string here = std::filesystem::current_path().string();
   ASSERT_EQ(chdir(scratch.path().c_str()), 0);
   Options options;
   options.output_dir = "out";
