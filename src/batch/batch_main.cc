@@ -134,7 +134,9 @@ int Convert(const Options& options) {
       Manifest& manifest = manifests[directory];
       for (const auto& [name, hash] : entries) manifest.Record(name, hash);
       int error = 0;
-      if (!SaveManifest(directory, manifest, &error)) {
+      // The manifest decides what may be overwritten, so it gets no more
+      // write permission than the outputs it describes.
+      if (!SaveManifest(directory, manifest, context.new_file_mode, &error)) {
         Print(stderr,
               FormatFileError(JoinPath(directory, std::string(kManifestName)), ErrorText(error)) +
                   "\n");

@@ -9,6 +9,8 @@
 #ifndef PRG2ZARVO_BATCH_MANIFEST_H_
 #define PRG2ZARVO_BATCH_MANIFEST_H_
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -42,8 +44,10 @@ class Manifest {
 bool LoadManifest(const std::string& directory, Manifest* manifest, int* error);
 
 // Replaces DIR/.prg2zarvo-manifest atomically: written to a temporary file in
-// DIR, flushed to disk and renamed over the old one. False with `*error`.
-bool SaveManifest(const std::string& directory, const Manifest& manifest, int* error);
+// DIR, flushed to disk and renamed over the old one, with permission bits
+// `mode`. False with `*error`.
+bool SaveManifest(const std::string& directory, const Manifest& manifest, mode_t mode,
+                  int* error);
 
 }  // namespace prg2zarvo
 

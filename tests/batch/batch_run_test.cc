@@ -169,6 +169,26 @@ TEST(BatchRun, RefusesToOverwriteOutputsEditedByHand) {
   EXPECT_EQ(RunPrg2zarvo({"-q", "."}, scratch.path()).exit_status, 0);
 }
 
+// The manifest decides which outputs may be overwritten, so nobody who may
+// not write the outputs may write it either.
+TEST(BatchRun, ManifestIsNoMoreWritableThanTheOutputs) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("M.prg"), "x\r\n");
+  testing::RunRequest request;
+  request.args = {"-q", "."};
+  request.directory = scratch.path();
+  request.setup = [] {
+    umask(022);
+    return true;
+  };
+  ASSERT_EQ(testing::RunBinary(request).exit_status, 0);
+  struct stat output, manifest;
+  ASSERT_EQ(stat(scratch.Path("M.pgm").c_str(), &output), 0);
+  ASSERT_EQ(stat(scratch.Path(".prg2zarvo-manifest").c_str(), &manifest), 0);
+  EXPECT_EQ(output.st_mode & 0777, 0644u);
+  EXPECT_EQ(manifest.st_mode & 0777, 0644u);
+}
+
 TEST(BatchRun, NeverWritesASource) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("X.prg"), "ZAP\r\n");
