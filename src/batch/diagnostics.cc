@@ -137,6 +137,18 @@ void DiagnosticCollector::EndSourceLine(const SourceLineReport& report) {
     Add(pending.rule, manual ? Severity::kWarning : Severity::kNote, column_of(pending.rule),
         has_text ? std::move(pending.warning_text) : sentence_of(pending.rule), has_text);
   }
+  if (!report.abbreviation_written.empty()) {
+    std::string message = "'";
+    message.append(report.abbreviation_written).append("' is an abbreviation of ");
+    message.append(report.abbreviation_full);
+    message.append(report.abbreviation_expanded
+                       ? ", written in full before translation"
+                       : ", which is not translated; write it in full or convert with "
+                         "--expand-abbreviations");
+    Add(Rule::kAbbreviatedKeyword,
+        report.abbreviation_expanded ? Severity::kNote : Severity::kWarning, statement_column,
+        std::move(message), false);
+  }
   if (report.statement_rule != Rule::kNone) {
     // Rules of a suppressed statement reach the sink only through the report.
     Add(report.statement_rule, Severity::kNote, column_of(report.statement_rule),

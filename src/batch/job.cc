@@ -243,7 +243,10 @@ class Job {
       diff = std::make_unique<DiffBuilder>(file_.path, file_.output_path, result_.diff);
     }
     DiagnosticCollector collector(writer, diff.get());
-    Converter converter(collector);
+    ConverterOptions converter_options;
+    converter_options.abbreviations =
+        options_.expand_abbreviations ? Abbreviations::kExpand : Abbreviations::kReport;
+    Converter converter(collector, converter_options);
     if (result_.lf_line_ends && !reader.AtEnd()) collector.AddFileNote(Rule::kLfLineEnds);
     std::string line;
     while (!reader.AtEnd()) {

@@ -19,6 +19,7 @@ enum LongOnly {
   kDiff = 256,
   kReport,
   kDosLineEnds,
+  kExpandAbbreviations,
   kListRules,
   kHelp,
   kVersion,
@@ -33,6 +34,7 @@ const struct option kLongOptions[] = {
     {"diff", no_argument, nullptr, kDiff},
     {"report", required_argument, nullptr, kReport},
     {"dos-line-ends", no_argument, nullptr, kDosLineEnds},
+    {"expand-abbreviations", no_argument, nullptr, kExpandAbbreviations},
     {"list-rules", no_argument, nullptr, kListRules},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -160,6 +162,9 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
       case kDosLineEnds:
         options.dos_line_ends = true;
         break;
+      case kExpandAbbreviations:
+        options.expand_abbreviations = true;
+        break;
       case kListRules:
         list_rules = true;
         break;
@@ -255,6 +260,8 @@ std::string HelpText() {
          "                          for SARIF 2.1.0\n"
          "      --dos-line-ends   read every file by the DOS line rules, also files that\n"
          "                          hold no carriage return\n"
+         "      --expand-abbreviations  write command keywords shortened to four letters\n"
+         "                          (SELE 2, REST SCRE) in full before translating them\n"
          "  -j, --jobs=N          convert N files at once (default: one per core)\n"
          "  -q, --quiet           print no summary and no progress line\n"
          "      --list-rules      list the rule ids of the diagnostics and exit\n"

@@ -31,6 +31,8 @@ struct Options {
   bool diff = false;
   bool quiet = false;
   bool dos_line_ends = false;
+  // Write shortened command keywords (SELE 2) in full before translating.
+  bool expand_abbreviations = false;
 };
 
 struct ParseResult {

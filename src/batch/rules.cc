@@ -79,6 +79,14 @@ const std::vector<RuleInfo>& ReportedRules() {
        "A file that holds no carriage return is read as lines ended by line feed, and its "
        "output is written with line-feed line ends too. --dos-line-ends reads every file by "
        "the DOS line rules instead."},
+      {Rule::kAbbreviatedKeyword, RuleId(Rule::kAbbreviatedKeyword), Severity::kWarning,
+       "command keyword shortened to four letters: not translated",
+       "dBASE accepts every word of a command keyword cut down to its first four letters or "
+       "more (SELE 2, REST SCRE, SET COLO TO W/B), but the converter translates only the full "
+       "keywords, so such a line passes through unchanged and is reported as a warning. With "
+       "--expand-abbreviations the full keyword, in upper case, is written in place of the "
+       "shortened words before the line is translated (SELE 2 then becomes \"*!!! SELECT 2 -  "
+       "Needs Alias\"), and the diagnostic is a note."},
       {Rule::kLineDropped, RuleId(Rule::kLineDropped), Severity::kNote, "line reading -1 dropped",
        "A line that reads \"-1\" once its indent is taken off equals the converter's suppress "
        "marker, so nothing is written for it."},

@@ -189,6 +189,33 @@ TEST(BatchRun, ManifestIsNoMoreWritableThanTheOutputs) {
   EXPECT_EQ(manifest.st_mode & 0777, 0644u);
 }
 
+TEST(BatchRun, ShortenedKeywordsAreWarnedAboutAndExpandedOnRequest) {
+  ScratchDirectory scratch;
+  const std::string source = "    SELE 2\r\nREST SCRE\r\nENDDATE = x\r\n";
+  WriteTree(scratch.Path("A.prg"), source);
+  RunResult run = RunPrg2zarvo({"-q", "A.prg"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err,
+            "A.prg:1:5: warning: 'SELE' is an abbreviation of SELECT, which is not translated; "
+            "write it in full or convert with --expand-abbreviations [abbreviated-keyword]\n"
+            "A.prg:2:1: warning: 'REST SCRE' is an abbreviation of RESTORE SCREEN, which is not "
+            "translated; write it in full or convert with --expand-abbreviations "
+            "[abbreviated-keyword]\n");
+  EXPECT_EQ(Contents(scratch.Path("A.pgm")), source);
+
+  run = RunPrg2zarvo({"-q", "--expand-abbreviations", "A.prg"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err,
+            "A.prg:1:5: warning: SELECT 2 -  Needs Alias [select-alias]\n"
+            "A.prg:1:5: note: 'SELE' is an abbreviation of SELECT, written in full before "
+            "translation [abbreviated-keyword]\n"
+            "A.prg:2:1: note: 'REST SCRE' is an abbreviation of RESTORE SCREEN, written in full "
+            "before translation [abbreviated-keyword]\n");
+  EXPECT_EQ(Contents(scratch.Path("A.pgm")),
+            "    *!!! SELECT 2 -  Needs Alias\r\nRESTORE SCREEN FROM tmp_scrn_buf\r\n"
+            "ENDDATE = x\r\n");
+}
+
 TEST(BatchRun, NeverWritesASource) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("X.prg"), "ZAP\r\n");

@@ -56,14 +56,15 @@ TEST(ParseOptions, UsageErrors) {
 TEST(ParseOptions, OptionsAndOperandsInAnyOrder) {
   const ParseResult result =
       Parse({"app", "-j8", "--output-dir=out", "-qfn", "--diff", "--report", "r.SARIF",
-             "--report=r.json", "--dos-line-ends", "--", "-q", "@list"});
+             "--report=r.json", "--dos-line-ends", "--expand-abbreviations", "--", "-q", "@list"});
   ASSERT_TRUE(result.ok()) << result.error;
   const Options& o = result.options;
   EXPECT_EQ(o.action, Action::kConvert);
   EXPECT_EQ(o.paths, (std::vector<std::string>{"app", "-q", "@list"}));
   EXPECT_EQ(o.output_dir, "out");
   EXPECT_EQ(o.jobs, 8);
-  EXPECT_TRUE(o.quiet && o.force && o.dry_run && o.diff && o.dos_line_ends);
+  EXPECT_TRUE(o.quiet && o.force && o.dry_run && o.diff && o.dos_line_ends &&
+              o.expand_abbreviations);
   ASSERT_EQ(o.reports.size(), 2u);
   EXPECT_EQ(o.reports[0].format, ReportFormat::kSarif);
   EXPECT_EQ(o.reports[1].format, ReportFormat::kJson);
