@@ -1,9 +1,5 @@
 #include "batch/report.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-
 #include "batch/content_hash.h"
 #include "batch/rules.h"
 #include "batch/summary.h"
@@ -15,42 +11,6 @@
 namespace prg2zarvo {
 
 namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-bool IsValidUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t length;
-    unsigned min;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      length = 2;
-      min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      length = 3;
-      min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      length = 4;
-      min = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + length > text.size()) return false;
-    unsigned value = c & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      value = (value << 6) | (next & 0x3F);
-    }
-    if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
 
 // The status as the JSON report names it.
 std::string_view StatusName(FileStatus status) {
@@ -108,46 +68,6 @@ std::string JsonString(std::string_view utf8) {
   }
   out += '"';
   return out;
-}
-
-std::string Cp437ToUtf8(std::string_view text) {
-  bool ascii = true;
-  for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) return std::string(text);
-  std::string out;
-  iconv_t converter = iconv_open("UTF-8", "CP437");
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
-    // Without the code page the bytes above 127 cannot be named.
-    for (char c : text) {
-      if (static_cast<unsigned char>(c) < 0x80) {
-        out += c;
-      } else {
-        out += kReplacement;
-      }
-    }
-    return out;
-  }
-  char* in = const_cast<char*>(text.data());
-  std::size_t in_left = text.size();
-  char buffer[1024];
-  while (in_left > 0) {
-    char* target = buffer;
-    std::size_t target_left = sizeof buffer;
-    const std::size_t status = iconv(converter, &in, &in_left, &target, &target_left);
-    out.append(buffer, sizeof buffer - target_left);
-    if (status == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      // A byte the code page does not map.
-      out += kReplacement;
-      ++in;
-      --in_left;
-    }
-  }
-  iconv_close(converter);
-  return out;
-}
-
-std::string PathToUtf8(std::string_view path) {
-  return IsValidUtf8(path) ? std::string(path) : Cp437ToUtf8(path);
 }
 
 std::string PathToUri(std::string_view path) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/code_page.h"
 #include "batch/job.h"
 #include "batch/options.h"
 
@@ -15,12 +16,6 @@ namespace prg2zarvo {
 
 // A JSON string literal, quotes included, for UTF-8 text.
 std::string JsonString(std::string_view utf8);
-
-// Program text (code page 437) as UTF-8, through iconv.
-std::string Cp437ToUtf8(std::string_view text);
-
-// A path as UTF-8: kept when it is valid UTF-8, else decoded from code page 437.
-std::string PathToUtf8(std::string_view path);
 
 // A URI reference for PATH: relative for a relative path, "file://" and the
 // path for an absolute one; every byte other than letters, digits and "-._~/"
