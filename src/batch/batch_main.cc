@@ -5,12 +5,14 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "batch/diagnostics.h"
 #include "batch/discovery.h"
+#include "batch/html_site.h"
 #include "batch/job.h"
 #include "batch/manifest.h"
 #include "batch/options.h"
@@ -97,6 +99,22 @@ int Convert(const Options& options) {
   context.manifests = &manifests;
   context.new_file_mode = 0666 & ~mask;
 
+  // The review site is written also in a dry run: it is a report, like
+  // --report, and writes no output. A directory that cannot be made costs
+  // the site, not the conversion.
+  std::optional<HtmlSite> site;
+  if (!options.html_dir.empty()) {
+    site.emplace(options.html_dir, discovery.files, context.new_file_mode, options.dry_run);
+    const std::string error = site->Open();
+    if (error.empty()) {
+      context.html_site = &*site;
+    } else {
+      Print(stderr, error + "\n");
+      status = kExitSomeFileFailed;
+      site.reset();
+    }
+  }
+
   const int jobs =
       options.jobs > 0 ? options.jobs : static_cast<int>(std::thread::hardware_concurrency());
   Progress progress(!options.quiet && isatty(2) == 1, discovery.files.size());
@@ -109,6 +127,10 @@ int Convert(const Options& options) {
     for (const std::string& error : result.errors) errors += error + "\n";
     for (const Diagnostic& diagnostic : result.diagnostics) {
       errors += FormatDiagnostic(result.path, diagnostic) + "\n";
+    }
+    if (!result.page_error.empty()) {
+      errors += result.page_error + "\n";
+      status = kExitSomeFileFailed;
     }
     Print(stderr, errors);
     if (!result.diff.empty()) {
@@ -142,6 +164,14 @@ int Convert(const Options& options) {
                   "\n");
         status = kExitSomeFileFailed;
       }
+    }
+  }
+
+  if (site) {
+    // The index goes last, so that it links only pages that exist.
+    for (const std::string& error : site->Finish(results)) {
+      Print(stderr, error + "\n");
+      status = kExitSomeFileFailed;
     }
   }
 

@@ -10,6 +10,9 @@
 #include <memory>
 
 #include "batch/diff.h"
+#include "batch/html_lines.h"
+#include "batch/html_page.h"
+#include "batch/html_site.h"
 #include "batch/safe_file.h"
 #include "run/converter.h"
 #include "run/line_reader.h"
@@ -103,6 +106,7 @@ class Job {
     if (!OpenOutput()) return std::move(result_);
     if (!Convert()) return std::move(result_);
     Finish();
+    if (line_map_ && result_.status != FileStatus::kFailed) WritePage();
     return std::move(result_);
   }
 
@@ -242,7 +246,16 @@ class Job {
     if (options_.diff) {
       diff = std::make_unique<DiffBuilder>(file_.path, file_.output_path, result_.diff);
     }
-    DiagnosticCollector collector(writer, diff.get());
+    // With --html the mapping of every source line to its output lines is
+    // kept for the file's page; without it nothing is held.
+    std::unique_ptr<LineMapRecorder> recorder;
+    OutputSink* next = &writer;
+    if (context_.html_site != nullptr) {
+      line_map_ = std::make_unique<LineMap>();
+      recorder = std::make_unique<LineMapRecorder>(writer, *line_map_);
+      next = recorder.get();
+    }
+    DiagnosticCollector collector(*next, diff.get());
     ConverterOptions converter_options;
     converter_options.abbreviations =
         options_.expand_abbreviations ? Abbreviations::kExpand : Abbreviations::kReport;
@@ -251,6 +264,7 @@ class Job {
     std::string line;
     while (!reader.AtEnd()) {
       if (!reader.ReadLine(line)) break;
+      if (recorder) recorder->BeginSourceLine(line);
       collector.BeginSourceLine(line);
       converter.ConvertLine(line);
       if (writer.error() != 0) break;
@@ -305,6 +319,13 @@ class Job {
     RecordUnlessKnown(new_hash);
   }
 
+  void WritePage() {
+    const std::string page = RenderFilePage(result_, *line_map_, options_.dry_run);
+    line_map_.reset();
+    result_.page_error = context_.html_site->WritePage(result_.path, page);
+    result_.has_page = result_.page_error.empty();
+  }
+
   std::optional<std::uint64_t> RecordedHash() const {
     const auto it = context_.manifests->find(file_.output_directory);
     if (it == context_.manifests->end()) return std::nullopt;
@@ -331,6 +352,7 @@ class Job {
   TemporaryFile temporary_;
   int output_fd_ = -1;
   std::unique_ptr<HashingFdSink> sink_;
+  std::unique_ptr<LineMap> line_map_;
 };
 
 }  // namespace

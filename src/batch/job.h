@@ -19,6 +19,8 @@
 
 namespace prg2zarvo {
 
+class HtmlSite;
+
 enum class FileStatus {
   kConverted,  // the output was written (or, with --dry-run, would be)
   kUnchanged,  // the output already held exactly the conversion
@@ -37,6 +39,10 @@ struct FileResult {
   long lines_written = 0;
   bool lf_line_ends = false;
   std::string diff;  // with --diff
+  // With --html: the file's review page was written, or the error line that
+  // tells why it could not be.
+  bool has_page = false;
+  std::string page_error;
   // The hash to record in the output directory's manifest, if any.
   std::optional<std::uint64_t> recorded_hash;
 };
@@ -50,6 +56,8 @@ struct JobContext {
   const std::map<std::string, Manifest>* manifests = nullptr;
   // Permission bits of a new output (0666 less the umask).
   mode_t new_file_mode = 0644;
+  // With --html: where each converted file's review page goes; null otherwise.
+  const HtmlSite* html_site = nullptr;
 };
 
 // Converts `file`. Safe to run for several files at once on different threads.

@@ -18,6 +18,7 @@ namespace {
 enum LongOnly {
   kDiff = 256,
   kReport,
+  kHtml,
   kDosLineEnds,
   kExpandAbbreviations,
   kListRules,
@@ -33,6 +34,7 @@ const struct option kLongOptions[] = {
     {"dry-run", no_argument, nullptr, 'n'},
     {"diff", no_argument, nullptr, kDiff},
     {"report", required_argument, nullptr, kReport},
+    {"html", required_argument, nullptr, kHtml},
     {"dos-line-ends", no_argument, nullptr, kDosLineEnds},
     {"expand-abbreviations", no_argument, nullptr, kExpandAbbreviations},
     {"list-rules", no_argument, nullptr, kListRules},
@@ -159,6 +161,13 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
         options.reports.push_back(std::move(report));
         break;
       }
+      case kHtml:
+        if (*optarg == '\0') {
+          result.error = "option '--html' requires a directory name";
+          return result;
+        }
+        options.html_dir = optarg;
+        break;
       case kDosLineEnds:
         options.dos_line_ends = true;
         break;
@@ -254,10 +263,14 @@ std::string HelpText() {
          "  -o, --output-dir=DIR  write the outputs under DIR, mirroring the source paths\n"
          "  -f, --force           overwrite outputs that were changed since prg2zarvo\n"
          "                          wrote them, or that it did not write\n"
-         "  -n, --dry-run         convert and report, but write no file\n"
+         "  -n, --dry-run         convert and report, but write no output (reports and\n"
+         "                          the --html site are still written)\n"
          "      --diff            print a unified diff from each source to its conversion\n"
          "      --report=FILE     write the diagnostics to FILE: FILE.json, or FILE.sarif\n"
          "                          for SARIF 2.1.0\n"
+         "      --html=DIR        write a review site to DIR: index.html with the files by\n"
+         "                          manual work left, one page per file showing each\n"
+         "                          source line beside its conversion, and rules.html\n"
          "      --dos-line-ends   read every file by the DOS line rules, also files that\n"
          "                          hold no carriage return\n"
          "      --expand-abbreviations  write command keywords shortened to four letters\n"

@@ -24,6 +24,8 @@ struct Options {
   // -o DIR: the root of the mirrored output tree; empty: outputs beside sources.
   std::string output_dir;
   std::vector<ReportRequest> reports;
+  // --html DIR: the directory of the review site; empty: none.
+  std::string html_dir;
   // Files converted at once; 0 means one per core.
   int jobs = 0;
   bool force = false;

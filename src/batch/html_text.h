@@ -1,0 +1,40 @@
+// Text for the review site: HTML escaping, program text decoded from code
+// page 437, and the frame every page shares.
+#ifndef PRG2ZARVO_BATCH_HTML_TEXT_H_
+#define PRG2ZARVO_BATCH_HTML_TEXT_H_
+
+#include <string>
+#include <string_view>
+
+namespace prg2zarvo {
+
+// Appends UTF-8 text to `out` with &, <, >, " and ' written as character
+// references, so that it reads as text both between tags and in a quoted
+// attribute value. HTML cannot show control characters, so C0 controls other
+// than tab, and DEL, become their pictures (U+2400 to U+241F, U+2421).
+void AppendHtmlEscaped(std::string_view utf8, std::string& out);
+std::string HtmlEscaped(std::string_view utf8);
+
+// Program text in code page 437, decoded to UTF-8 and escaped as above,
+// except that a control character other than tab is shown in caret form in
+// a span of class "ctl" (^A for byte 1, ^? for DEL). For text between tags
+// only, not for attribute values.
+void AppendHtmlProgramText(std::string_view cp437, std::string& out);
+
+// A path (valid UTF-8 kept, else read as code page 437), escaped as above.
+std::string HtmlPath(std::string_view path);
+
+void AppendNumber(long value, std::string& out);
+
+// The start of a page up to and including the navigation at the top of its
+// body: doctype, character set, title (UTF-8, escaped here) and the style
+// sheet shared by every page of the site, inline so that a page saved on its
+// own still reads well.
+std::string PageStart(std::string_view title);
+
+// The end of every page.
+inline constexpr std::string_view kPageEnd = "</main>\n</body>\n</html>\n";
+
+}  // namespace prg2zarvo
+
+#endif  // PRG2ZARVO_BATCH_HTML_TEXT_H_
