@@ -1,0 +1,123 @@
+// End-to-end tests of --html DIR on the real binary, without a browser.
+#include "batch/html_site.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "batch/batch_test_util.h"
+#include "batch/options.h"
+
+namespace prg2zarvo {
+namespace {
+
+using batch_testing::Contents;
+using batch_testing::ListTree;
+using batch_testing::RunPrg2zarvo;
+using batch_testing::RunResult;
+using batch_testing::ScratchDirectory;
+using batch_testing::WriteTree;
+
+void WriteApplication(const ScratchDirectory& scratch) {
+  WriteTree(scratch.Path("app/A.prg"), "USE stock\r\nZAP\r\n");
+  WriteTree(scratch.Path("app/sub/B.PRG"), "USE\r\nSET DELETED ON\r\nx = 1\r\n");
+}
+
+TEST(HtmlOption, TakesADirectory) {
+  const char* args[] = {"prg2zarvo", "--html", "site", "app"};
+  const ParseResult parsed = ParseOptions(4, args);
+  ASSERT_TRUE(parsed.ok()) << parsed.error;
+  EXPECT_EQ(parsed.options.html_dir, "site");
+  const char* empty[] = {"prg2zarvo", "--html=", "app"};
+  EXPECT_EQ(ParseOptions(3, empty).error, "option '--html' requires a directory name");
+  EXPECT_NE(HelpText().find("--html=DIR"), std::string::npos);
+}
+
+TEST(HtmlSite, WritesOnePagePerFileTheRulesAndTheIndex) {
+  ScratchDirectory scratch;
+  WriteApplication(scratch);
+  const RunResult run =
+      RunPrg2zarvo({"-q", "-j", "1", "-o", "out", "--html", "site/review", "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  // No temporary file is left, and nothing else lands in the directory.
+  EXPECT_EQ(ListTree(scratch.Path("site/review")),
+            (std::vector<std::string>{"app__A.prg.html", "app__sub__B.PRG.html", "index.html",
+                                      "rules.html"}));
+  EXPECT_EQ(Contents(scratch.Path("out/app/A.pgm")),
+            "USE stock\r\n*!!! Zarvo Does Not Use ZAP statment\r\n");
+
+  const std::string index = Contents(scratch.Path("site/review/index.html"));
+  EXPECT_NE(index.find("<a href=\"app__sub__B.PRG.html\">app/sub/B.PRG</a>"), std::string::npos);
+  EXPECT_NE(index.find("<a href=\"app__A.prg.html\">app/A.prg</a>"), std::string::npos);
+  EXPECT_NE(index.find("id=\"count-lines-read\">5</td>"), std::string::npos);
+  const std::string page = Contents(scratch.Path("site/review/app__A.prg.html"));
+  EXPECT_NE(page.find("<td class=\"s\">ZAP</td><td class=\"n\">2</td><td class=\"o w\">*!!! Zarvo "
+                      "Does Not Use ZAP statment</td>"),
+            std::string::npos);
+
+  // The same run on eight threads gives the same site, byte for byte.
+  std::filesystem::remove_all(scratch.Path("out"));
+  ASSERT_EQ(RunPrg2zarvo({"-q", "-j", "8", "-o", "out", "--html", "again", "app"}, scratch.path())
+                .exit_status,
+            0);
+  for (const std::string& name : ListTree(scratch.Path("site/review"))) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Contents(scratch.Path("again/" + name)),
+              Contents(scratch.Path("site/review/" + name)));
+  }
+}
+
+TEST(HtmlSite, DryRunWritesTheSiteButNoOutput) {
+  ScratchDirectory scratch;
+  WriteApplication(scratch);
+  const RunResult run = RunPrg2zarvo({"-q", "-n", "--html=site", "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_FALSE(testing::PathExists(scratch.Path("app/A.pgm")));
+  EXPECT_NE(Contents(scratch.Path("site/index.html")).find("dry run: no output was written"),
+            std::string::npos);
+  EXPECT_NE(Contents(scratch.Path("site/app__A.prg.html")).find("converted (dry run: not written)"),
+            std::string::npos);
+}
+
+TEST(HtmlSite, FilesWithoutAPageAreListedWithTheReason) {
+  ScratchDirectory scratch;
+  WriteApplication(scratch);
+  // A directory where B's page would go: that page cannot be written.
+  ASSERT_EQ(mkdir(scratch.Path("site").c_str(), 0777), 0);
+  ASSERT_EQ(mkdir(scratch.Path("site/app__sub__B.PRG.html").c_str(), 0777), 0);
+  const RunResult run =
+      RunPrg2zarvo({"-q", "--html", "site", "app", "missing.prg"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.err.find("prg2zarvo: site/app__sub__B.PRG.html: Is a directory\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(Contents(scratch.Path("app/sub/B.PGM")),
+            "*!!! Zarvo Requires Alias TO CLOSE TABLE\r\n* CLOSE TABLE ???\r\nx = 1\r\n");
+
+  const std::string index = Contents(scratch.Path("site/index.html"));
+  EXPECT_NE(index.find("<a href=\"app__A.prg.html\">app/A.prg</a>"), std::string::npos);
+  EXPECT_NE(index.find("<td class=\"path\">app/sub/B.PRG</td><td>converted</td>"),
+            std::string::npos);
+  EXPECT_NE(index.find("<td class=\"path\">missing.prg</td><td>failed<br><span "
+                       "class=\"tag\">prg2zarvo: missing.prg: No such file or directory</span>"),
+            std::string::npos);
+  EXPECT_FALSE(testing::PathExists(scratch.Path("site/missing.prg.html")));
+}
+
+TEST(HtmlSite, ASiteDirectoryThatCannotBeMadeCostsOnlyTheSite) {
+  ScratchDirectory scratch;
+  WriteApplication(scratch);
+  WriteTree(scratch.Path("site"), "a file, not a directory");
+  const RunResult run = RunPrg2zarvo({"-q", "--html", "site", "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err.rfind("prg2zarvo: site: Not a directory\n", 0), 0u) << run.err;
+  EXPECT_EQ(Contents(scratch.Path("site")), "a file, not a directory");
+  EXPECT_EQ(Contents(scratch.Path("app/A.pgm")),
+            "USE stock\r\n*!!! Zarvo Does Not Use ZAP statment\r\n");
+}
+
+}  // namespace
+}  // namespace prg2zarvo
