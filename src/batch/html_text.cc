@@ -53,6 +53,8 @@ constexpr std::string_view kStyle =
     ".ctl{color:#cf222e;background:#ffebe9;border-radius:2px}\n"
     ".tag{font:italic 12px system-ui,sans-serif;color:#57606a}\n"
     ".map tr.d td{font-size:12px;background:#f6f8fa;padding-bottom:4px}\n"
+    // Messages quote program text, whose blanks count.
+    "ol.diags li,.map tr.d td{white-space:pre-wrap}\n"
     "svg text{font:12px system-ui,sans-serif;fill:#1f2328}\n"
     "svg .bar{fill:#d4a72c}svg a:hover .bar{fill:#9a6700}\n";
 
