@@ -1,5 +1,7 @@
 #include "run/converter.h"
 
+#include <cstring>
+
 #include "rewrite/inline_rewrites.h"
 #include "rewrite/picture.h"
 #include "statements/statement_table.h"
@@ -7,7 +9,12 @@
 namespace prg2zarvo {
 
 std::size_t TakeIndent(std::string_view& line) {
+  // Eight blanks at a time, then one at a time.
+  static constexpr char kEightBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   std::size_t indent = 0;
+  while (line.size() - indent >= 8 && std::memcmp(line.data() + indent, kEightBlanks, 8) == 0) {
+    indent += 8;
+  }
   while (indent < line.size() && line[indent] == ' ') ++indent;
   line.remove_prefix(indent);
   return indent;
