@@ -38,9 +38,9 @@ inline std::size_t ConvertBuffer(std::string_view text) {
   CountingByteSink bytes;
   LineWriter writer(bytes);
   Converter converter(writer);
-  std::string line;
+  std::string_view line;
   while (!reader.AtEnd()) {
-    if (!reader.ReadLine(line)) break;
+    if (!reader.ReadLine(&line)) break;
     converter.ConvertLine(line);
   }
   writer.Flush();
