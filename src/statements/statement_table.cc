@@ -273,14 +273,17 @@ constexpr std::array<StatementKey, kDistinctKeyCount> kDistinctKeys = DistinctKe
 // hands over) may still pass a whole-line test, so it tries every row.
 int MatchingRowIndex(std::string_view line) {
   if (line.empty()) return kPassThroughRow;
-  const UpperPrefix upper(line);
   if (line[0] != ' ') {
     const RowList& candidates = kRowsByFirstCharacter[static_cast<unsigned char>(line[0])];
+    // Most lines begin with a character that begins no key.
+    if (candidates.count == 0) return kPassThroughRow;
+    const UpperPrefix upper(line);
     for (std::uint8_t k = 0; k < candidates.count; ++k) {
       if (RowMatches(kRows[candidates.rows[k]], line, upper)) return candidates.rows[k];
     }
     return kPassThroughRow;
   }
+  const UpperPrefix upper(line);
   int index = 0;
   while (!RowMatches(kRows[index], line, upper)) ++index;
   return index;
