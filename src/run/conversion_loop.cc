@@ -329,9 +329,11 @@ void ParallelLoop::ConvertBatch(Batch& batch, Converter& converter, MemoryLineSi
       batch.output.Truncate(mark);
       batch.holes.push_back({mark, batch.lines, std::string(line)});
     }
-    const TableState& state = converter.state();
-    procedure_known = state.procedure_statement != Unknown();
-    table_known = state.table_statement != Unknown() && state.table_keyword != Unknown();
+    if (!procedure_known || !table_known) {
+      const TableState& state = converter.state();
+      procedure_known = state.procedure_statement != Unknown();
+      table_known = state.table_statement != Unknown() && state.table_keyword != Unknown();
+    }
     ++batch.lines;
   }
   batch.end_state = converter.state();
