@@ -56,18 +56,26 @@ batch=0
 if "$BIN" --version >/dev/null 2>&1; then batch=1; fi
 
 cd "$work"
-for ((r = 1; r <= runs; r++)); do
+# Each command starts with no output file and no dirty pages left by the one
+# before, so that none pays for another's writeback.
+settle() {
   rm -f out.cat big.pgm out.sed
+  sync
+}
+for ((r = 1; r <= runs; r++)); do
+  settle
   timed cat cat "$file" >out.cat
-  rm -f big.pgm
+  settle
   printf 'big\n' | timed converter "$BIN" >/dev/null
   [[ -s big.pgm ]] || { echo "throughput: the converter wrote nothing" >&2; exit 1; }
   if ((batch)); then
-    rm -f big.pgm
+    settle
     timed batch "$BIN" "$file" >/dev/null 2>&1
   fi
+  settle
   timed sed "$sed_bin" -f "$peer" "$file" >out.sed
 done
+settle
 
 cat_s=$(median "$TIMES_DIR/cat")
 conv_s=$(median "$TIMES_DIR/converter")
