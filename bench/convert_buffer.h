@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/converter.h"
+#include "run/conversion_loop.h"
 #include "run/line_reader.h"
 #include "run/line_writer.h"
 
@@ -31,19 +31,16 @@ class CountingByteSink : public ByteSink {
   std::size_t checksum_ = 0;
 };
 
-// Converts `text` whole; returns the number of bytes written.
-inline std::size_t ConvertBuffer(std::string_view text) {
+// Converts `text` whole through the loop the interactive run uses, with
+// `threads` conversion threads (0: as many as the run would take); returns
+// the number of bytes written.
+inline std::size_t ConvertBuffer(std::string_view text, int threads = 0) {
   MemorySource source(text.data(), text.size());
   LineReader reader(source);
   CountingByteSink bytes;
-  LineWriter writer(bytes);
-  Converter converter(writer);
-  std::string_view line;
-  while (!reader.AtEnd()) {
-    if (!reader.ReadLine(&line)) break;
-    converter.ConvertLine(line);
-  }
-  writer.Flush();
+  ConversionLoopOptions options;
+  options.threads = threads;
+  RunConversionLoop(reader, bytes, options);
   return bytes.bytes();
 }
 

@@ -2,11 +2,14 @@
 # How the batch front end scales with -j: a generated tree of a thousand
 # program files converted with -j 1, 2, 4, ... up to the cores present.
 #
-#   bench/jscale.sh [--files 1000] [--size 256K] [--runs 3] [--jobs "1 2 4 8"]
+#   bench/jscale.sh [--files 1000] [--size 256K] [--runs 3] [--jobs "1 2 4 8"] [--dry-run]
 #
 # Needs the batch front end (`prg2zarvo -j N -o DIR PATH`). Each run writes
-# into a fresh output directory. Prints the median wall time per N, the
-# speed-up against -j 1 and the target 0.7 x N.
+# into a fresh output directory, with no dirty pages left by the run before.
+# --dry-run passes -n: the files are converted and reported but not written
+# (nor flushed to disk), which shows the scaling of the conversion alone.
+# Prints the median wall time per N, the speed-up against -j 1 and the
+# target 0.7 x N.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -15,8 +18,10 @@ size=256K
 runs=3
 cores=$(nproc)
 jobs=""
+dry_run=()
 while [[ $# -gt 0 ]]; do
   case $1 in
+    --dry-run) dry_run=(-n); shift ;;
     --files) files=$2; shift 2 ;;
     --size) size=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
@@ -48,7 +53,9 @@ status=0
 for ((r = 1; r <= runs; r++)); do
   for n in $jobs; do
     rm -rf "$work/out"
-    timed "j$n" "$BIN" -q -j "$n" -o "$work/out" "$work/src" >/dev/null 2>"$work/stderr" || status=$?
+    sync
+    timed "j$n" "$BIN" -q "${dry_run[@]}" -j "$n" -o "$work/out" "$work/src" >/dev/null \
+      2>"$work/stderr" || status=$?
     if ((status > 1)); then
       echo "jscale: prg2zarvo -j $n failed with status $status:" >&2
       head -n 5 "$work/stderr" >&2
@@ -56,9 +63,11 @@ for ((r = 1; r <= runs; r++)); do
     fi
   done
 done
-converted=$(find "$work/out" -iname '*.pgm' | wc -l)
+converted=$( (find "$work/out" -iname '*.pgm' 2>/dev/null || true) | wc -l)
 
-echo "tree: $files files, $bytes bytes; $converted outputs; $runs runs each; $cores cores"
+mode="written to disk"
+if ((${#dry_run[@]})); then mode="dry run (nothing written)"; fi
+echo "tree: $files files, $bytes bytes; $converted outputs, $mode; $runs runs each; $cores cores"
 printf '%6s %10s %10s %10s %8s\n' "-j" "median s" "speed-up" "target" ""
 base=$(median "$TIMES_DIR/j1")
 for n in $jobs; do
