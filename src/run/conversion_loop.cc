@@ -18,7 +18,7 @@ namespace prg2zarvo {
 
 namespace {
 
-constexpr int kMostThreads = 12;
+constexpr int kMostThreads = 8;
 
 // Only two rows read the texts carried from line to line: CLOSE PROCEDURE
 // the procedure statement, a bare USE the table statement and keyword. Each
@@ -47,19 +47,20 @@ class OutputBuffer {
   void Truncate(std::size_t size) { size_ = size; }
   // Room for `n` more bytes at the end, to be written by the caller.
   char* Extend(std::size_t n) {
-    if (n > capacity_ - size_) {
-      const std::size_t capacity = std::max(size_ + n, 2 * capacity_);
-      std::unique_ptr<char[]> data(new char[capacity]);
-      if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
-      data_ = std::move(data);
-      capacity_ = capacity;
-    }
+    if (n > capacity_ - size_) Grow(std::max(size_ + n, 2 * capacity_));
     char* at = data_.get() + size_;
     size_ += n;
     return at;
   }
 
  private:
+  void Grow(std::size_t capacity) {
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
   std::unique_ptr<char[]> data_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
@@ -148,7 +149,9 @@ class ParallelLoop {
         output_(output),
         options_(options),
         threads_(threads),
-        slots_(static_cast<std::size_t>(threads + 3)),
+        // Room for every thread to hold a batch and as many more waiting,
+        // so that one slow thread does not stall the others at once.
+        slots_(static_cast<std::size_t>(2 * threads + 2)),
         state_(state),
         lines_(lines_before) {}
 

@@ -12,7 +12,7 @@ namespace prg2zarvo {
 
 struct ConversionLoopOptions {
   // Threads that convert lines once the source has proved large; 0 picks
-  // from the processors present (at most 12), 1 converts everything on the
+  // from the processors present (at most 8), 1 converts everything on the
   // calling thread.
   int threads = 0;
   // Source bytes converted on the calling thread, line by line, before any
