@@ -132,7 +132,13 @@ struct UpperPrefix {
     for (std::size_t i = 0; i < size; ++i) text[i] = UpperChar(line[i]);
   }
   bool StartsWith(std::string_view key) const {
-    return key.size() <= size && std::memcmp(text, key.data(), key.size()) == 0;
+    if (key.size() > size) return false;
+    // Most keys tried differ from the line within a character or two, so a
+    // plain loop that stops there beats a call of memcmp.
+    for (std::size_t i = 0; i < key.size(); ++i) {
+      if (text[i] != key[i]) return false;
+    }
+    return true;
   }
 };
 
