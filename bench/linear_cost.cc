@@ -2,10 +2,13 @@
 // against ordinary program text of the same size, at two sizes. A cost that
 // is linear in the length of the line keeps the ratio flat as the size grows.
 //
-//   linear_cost [--sizes 1M,8M] [--repeat N] [--limit RATIO]
+//   linear_cost [--sizes 1M,8M] [--repeat N] [--limit RATIO] [--threads N]
 //
-// Prints one row per kind and size; exits 1 when a ratio exceeds the limit
-// (10 by default).
+// Converts on one thread by default: ordinary text of several megabytes
+// would otherwise be converted by several threads and a single long line by
+// one, and the ratio would show the threads rather than the cost of the
+// line. Prints one row per kind and size; exits 1 when a ratio exceeds the
+// limit (10 by default).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,11 +27,11 @@ using Clock = std::chrono::steady_clock;
 
 // Best of `repeat` runs, in nanoseconds per input byte. The best run is the
 // one least disturbed by other work on the machine.
-double NanosecondsPerByte(const std::string& text, int repeat) {
+double NanosecondsPerByte(const std::string& text, int repeat, int threads) {
   double best = 0;
   for (int r = 0; r < repeat; ++r) {
     const auto start = Clock::now();
-    const std::size_t written = ConvertBuffer(text);
+    const std::size_t written = ConvertBuffer(text, threads);
     const auto stop = Clock::now();
     if (written == 0) std::fputs("linear_cost: nothing written\n", stderr);
     const double ns = std::chrono::duration<double, std::nano>(stop - start).count();
@@ -46,6 +49,7 @@ int main(int argc, char** argv) {
   std::vector<std::size_t> sizes = {1u << 20, 8u << 20};
   int repeat = 5;
   double limit = 10.0;
+  int threads = 1;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string_view arg = argv[i];
     if (arg == "--sizes") {
@@ -67,8 +71,11 @@ int main(int argc, char** argv) {
       repeat = std::max(1, std::atoi(argv[i + 1]));
     } else if (arg == "--limit") {
       limit = std::atof(argv[i + 1]);
+    } else if (arg == "--threads") {
+      threads = std::max(0, std::atoi(argv[i + 1]));
     } else {
-      std::fputs("usage: linear_cost [--sizes 1M,8M] [--repeat N] [--limit RATIO]\n", stderr);
+      std::fputs("usage: linear_cost [--sizes 1M,8M] [--repeat N] [--limit RATIO] [--threads N]\n",
+                 stderr);
       return 2;
     }
   }
@@ -78,7 +85,7 @@ int main(int argc, char** argv) {
   std::vector<bool> quadratic(std::size(prg2zarvo::bench::kSlowLines), false);
   for (std::size_t size : sizes) {
     const std::string ordinary = prg2zarvo::bench::OrdinaryText(1, size);
-    const double base = NanosecondsPerByte(ordinary, repeat);
+    const double base = NanosecondsPerByte(ordinary, repeat, threads);
     std::size_t k = 0;
     for (prg2zarvo::bench::SlowLine kind : prg2zarvo::bench::kSlowLines) {
       const std::string_view name = prg2zarvo::bench::SlowLineName(kind);
@@ -91,7 +98,7 @@ int main(int argc, char** argv) {
         continue;
       }
       const std::string line = prg2zarvo::bench::MakeSlowLine(kind, size, 7) + "\r\n";
-      const double cost = NanosecondsPerByte(line, repeat);
+      const double cost = NanosecondsPerByte(line, repeat, threads);
       const double ratio = cost / base;
       if (ratio > limit) within = false;
       if (ratio > 100 * limit) quadratic[k] = true;
