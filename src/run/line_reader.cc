@@ -46,16 +46,34 @@ long MemorySource::Read(char* buffer, std::size_t size) {
 }
 
 LineReader::LineReader(ByteSource& source, LineEnds line_ends, std::size_t buffer_size)
-    : source_(source),
+    : source_(&source),
       line_ends_(line_ends),
       buffer_(new char[buffer_size > 0 ? buffer_size : 1]),
+      data_(buffer_.get()),
       capacity_(buffer_size > 0 ? buffer_size : 1) {}
+
+LineReader::LineReader(std::string_view bytes, LineEnds line_ends, int error_after)
+    : source_(nullptr),
+      line_ends_(line_ends),
+      data_(bytes.data()),
+      capacity_(bytes.size()),
+      error_after_(error_after) {
+  end_ = bytes.size();
+}
 
 bool LineReader::Fill() {
   if (pos_ < end_) return true;
   if (eof_ || error_ != 0) return false;
+  if (source_ == nullptr) {
+    if (error_after_ != 0) {
+      error_ = error_after_;
+    } else {
+      eof_ = true;
+    }
+    return false;
+  }
   for (;;) {
-    const long n = source_.Read(buffer_.get(), capacity_);
+    const long n = source_->Read(buffer_.get(), capacity_);
     if (n > 0) {
       pos_ = 0;
       end_ = static_cast<std::size_t>(n);
@@ -74,22 +92,26 @@ bool LineReader::Fill() {
 void LineReader::SkipPendingLineFeed() {
   if (!pending_line_feed_) return;
   pending_line_feed_ = false;
-  if (Fill() && buffer_[pos_] == '\n') ++pos_;
+  if (Fill() && data_[pos_] == '\n') ++pos_;
 }
 
 bool LineReader::AtEndSlowly() {
   if (mark_seen_) return true;
   SkipPendingLineFeed();
   if (!Fill()) return true;
-  return buffer_[pos_] == kEndOfFileMark;
+  return data_[pos_] == kEndOfFileMark;
 }
 
 std::size_t LineReader::ReadRaw(char* out, std::size_t size) {
   SkipPendingLineFeed();
   if (pos_ == end_ && !eof_ && error_ == 0) {
+    if (source_ == nullptr) {
+      Fill();
+      return 0;
+    }
     // Nothing is buffered: straight from the source.
     for (;;) {
-      const long n = source_.Read(out, size);
+      const long n = source_->Read(out, size);
       if (n > 0) return static_cast<std::size_t>(n);
       if (n == 0) {
         eof_ = true;
@@ -101,7 +123,7 @@ std::size_t LineReader::ReadRaw(char* out, std::size_t size) {
     }
   }
   const std::size_t n = std::min(size, end_ - pos_);
-  std::memcpy(out, buffer_.get() + pos_, n);
+  std::memcpy(out, data_ + pos_, n);
   pos_ += n;
   return n;
 }
@@ -123,7 +145,7 @@ bool LineReader::ReadLine(std::string_view* line) {
   // its line end: it is viewed where it stands.
   const bool dos = line_ends_ == LineEnds::kDos;
   const char terminator = dos ? '\r' : '\n';
-  const char* const data = buffer_.get();
+  const char* const data = data_;
   const std::size_t start = pos_;
   const std::size_t stop = static_cast<std::size_t>(
       FindAnyOfFour(data + start, data + end_, terminator, '\n', '\0', kEndOfFileMark) - data);
@@ -156,7 +178,7 @@ bool LineReader::ReadLine(std::string_view* line) {
 }
 
 bool LineReader::AssembleLine(std::size_t start, std::string_view* line) {
-  assembled_.assign(buffer_.get() + start, pos_ - start);
+  assembled_.assign(data_ + start, pos_ - start);
   const bool dos = line_ends_ == LineEnds::kDos;
   const char terminator = dos ? '\r' : '\n';
   // In DOS mode a carriage return directly after a line feed of the line
@@ -164,7 +186,7 @@ bool LineReader::AssembleLine(std::size_t start, std::string_view* line) {
   // line feed.
   bool after_line_feed = false;
   while (Fill()) {
-    const char* data = buffer_.get();
+    const char* data = data_;
     const std::size_t i = static_cast<std::size_t>(
         FindAnyOfFour(data + pos_, data + end_, terminator, '\n', '\0', kEndOfFileMark) - data);
     if (i > pos_) {

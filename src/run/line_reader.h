@@ -50,11 +50,17 @@ class LineReader {
   explicit LineReader(ByteSource& source, LineEnds line_ends = LineEnds::kDos,
                       std::size_t buffer_size = kDefaultBufferSize);
 
+  // Reads the lines of `bytes` where they stand, without a buffer of its
+  // own; the caller keeps `bytes` alive. When `error_after` is not 0, a read
+  // that fails with that errno follows the bytes, as it followed them in the
+  // source they came from.
+  LineReader(std::string_view bytes, LineEnds line_ends, int error_after = 0);
+
   // True when no further character can be read: the physical end, an
   // end-of-file mark at the read position, or a failed read (see error()).
   // Consumes nothing.
   bool AtEnd() {
-    if (!mark_seen_ && !pending_line_feed_ && pos_ < end_) return buffer_[pos_] == 26;
+    if (!mark_seen_ && !pending_line_feed_ && pos_ < end_) return data_[pos_] == 26;
     return AtEndSlowly();
   }
 
@@ -91,10 +97,12 @@ class LineReader {
   // bytes from `start` to pos_ were already scanned and are ordinary.
   bool AssembleLine(std::size_t start, std::string_view* line);
 
-  ByteSource& source_;
+  ByteSource* source_;  // null when reading a block of memory in place
   LineEnds line_ends_;
   std::unique_ptr<char[]> buffer_;
+  const char* data_;  // the bytes read: the buffer, or the block of memory
   std::size_t capacity_;
+  int error_after_ = 0;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;        // the source has no more bytes

@@ -2,6 +2,7 @@
 // its buffer) against a byte-by-byte reading of the source line rules.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <random>
 #include <string>
 #include <string_view>
@@ -60,6 +61,19 @@ std::vector<std::string> ReadViews(const std::string& input, LineEnds line_ends,
   return lines;
 }
 
+// The reader over a block of memory, read where it stands.
+std::vector<std::string> ReadInPlace(const std::string& input, LineEnds line_ends) {
+  LineReader reader(std::string_view(input), line_ends);
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (!reader.AtEnd()) {
+    EXPECT_TRUE(reader.ReadLine(&line));
+    lines.emplace_back(line);
+  }
+  EXPECT_EQ(reader.error(), 0);
+  return lines;
+}
+
 std::string Printable(const std::string& bytes) {
   std::string shown;
   for (unsigned char c : bytes) {
@@ -92,6 +106,10 @@ TEST(LineReaderFastPath, GivesTheLinesOfTheByteByByteRules) {
       input += alphabet[pick];
     }
     const std::vector<std::string> expected = ReferenceLines(input, line_ends);
+    {
+      SCOPED_TRACE(Printable(input) + ", in place");
+      ASSERT_EQ(ReadInPlace(input, line_ends), expected);
+    }
     for (std::size_t size : {1, 2, 3, 16, 17, 31, 1 << 16}) {
       SCOPED_TRACE(Printable(input) + ", buffer of " + std::to_string(size) +
                    (line_ends == LineEnds::kDos ? ", DOS" : ", line feed"));
@@ -116,6 +134,20 @@ TEST(LineReaderFastPath, RawBytesFollowTheLinesRead) {
     EXPECT_EQ(rest, "two\r\nthree\r\n");
     EXPECT_EQ(reader.error(), 0);
   }
+}
+
+TEST(LineReaderInPlace, ReportsTheFailureThatFollowedTheBytes) {
+  const std::string input = "x\r\ny";
+  LineReader reader(std::string_view(input), LineEnds::kDos, EIO);
+  std::string_view line;
+  ASSERT_FALSE(reader.AtEnd());
+  ASSERT_TRUE(reader.ReadLine(&line));
+  EXPECT_EQ(line, "x");
+  ASSERT_FALSE(reader.AtEnd());
+  // The last line has no line end: the failed read behind it loses it.
+  EXPECT_FALSE(reader.ReadLine(&line));
+  EXPECT_EQ(reader.error(), EIO);
+  EXPECT_TRUE(reader.AtEnd());
 }
 
 TEST(FindAnyOfFour, FindsWhatTheByteByByteSearchFinds) {
