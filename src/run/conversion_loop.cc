@@ -19,6 +19,8 @@ namespace prg2zarvo {
 namespace {
 
 constexpr int kMostThreads = 8;
+// A block this many batch sizes long holds a long line.
+constexpr std::size_t kLongBlockBatches = 16;
 
 // Only two rows read the texts carried from line to line: CLOSE PROCEDURE
 // the procedure statement, a bare USE the table statement and keyword. Each
@@ -37,11 +39,13 @@ const std::string& Unknown() {
 }
 
 // Bytes appended without being set first: std::string would write every
-// byte twice when it grows.
-class OutputBuffer {
+// byte twice when it grows, and keep the bytes set ahead of a read that
+// returned fewer.
+class ByteBuffer {
  public:
   const char* data() const { return data_.get(); }
   std::size_t size() const { return size_; }
+  std::string_view view() const { return std::string_view(data_.get(), size_); }
   void clear() { size_ = 0; }
   // Drops the bytes from `size` on.
   void Truncate(std::size_t size) { size_ = size; }
@@ -51,6 +55,9 @@ class OutputBuffer {
     char* at = data_.get() + size_;
     size_ += n;
     return at;
+  }
+  void Append(const char* bytes, std::size_t n) {
+    if (n > 0) std::memcpy(Extend(n), bytes, n);
   }
 
  private:
@@ -72,7 +79,7 @@ class MemoryLineSink : public OutputSink {
  public:
   explicit MemoryLineSink(std::string_view line_end) : line_end_(line_end) {}
 
-  void set_output(OutputBuffer* output) { output_ = output; }
+  void set_output(ByteBuffer* output) { output_ = output; }
   int last_row() const { return last_row_; }
 
   void WriteOutputLine(std::size_t blank_count, std::string_view text,
@@ -87,7 +94,7 @@ class MemoryLineSink : public OutputSink {
 
  private:
   std::string_view line_end_;
-  OutputBuffer* output_ = nullptr;
+  ByteBuffer* output_ = nullptr;
   int last_row_ = 0;
 };
 
@@ -99,38 +106,19 @@ struct Hole {
   std::string text;
 };
 
-// Serves a block of bytes, then ends, or fails with `error` when it is not 0:
-// the source's bytes up to a failed read, and the failure itself.
-class BlockSource : public ByteSource {
- public:
-  BlockSource(std::string_view bytes, int error) : bytes_(bytes), error_(error) {}
-  long Read(char* buffer, std::size_t size) override {
-    if (pos_ == bytes_.size() && error_ != 0) {
-      errno = error_;
-      return -1;
-    }
-    const std::size_t n = std::min(size, bytes_.size() - pos_);
-    std::memcpy(buffer, bytes_.data() + pos_, n);
-    pos_ += n;
-    return static_cast<long>(n);
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t pos_ = 0;
-  int error_;
-};
-
 struct Batch {
   enum class Stage { kFree, kFilled, kConverted };
 
   Stage stage = Stage::kFree;
   // Source bytes that begin at the start of a line and end at the end of
   // one (or at the end of the input).
-  std::string bytes;
+  ByteBuffer bytes;
+  // A block that holds a long line is converted by the writer, in order,
+  // straight to the output, so that its line is not copied once more.
+  bool in_order = false;
   int read_error = 0;  // the read behind the bytes failed with this errno
   long lines = 0;      // lines converted
-  OutputBuffer output;
+  ByteBuffer output;
   std::vector<Hole> holes;
   // The carried texts after the batch; Unknown() where the batch left a
   // text as it found it.
@@ -164,6 +152,8 @@ class ParallelLoop {
   void ConvertBatches();
   void ConvertBatch(Batch& batch, Converter& converter, MemoryLineSink& sink);
   void WriteBatches();
+  bool ConvertInOrder(Batch& batch);
+  void Release(Batch& batch);
   bool WriteBytes(const char* data, std::size_t size, long line);
   void Stop();
 
@@ -247,7 +237,7 @@ std::size_t CutPlace(std::string_view block, std::size_t scanned_from, LineEnds 
 void ParallelLoop::ReadBatches() {
   constexpr char kEndOfFileMark = 26;
   const std::size_t want = std::max<std::size_t>(options_.batch_bytes, 1);
-  std::string carry;  // the bytes behind the last cut
+  ByteBuffer carry;  // the bytes behind the last cut
   bool end = false;
   while (!end) {
     Batch* batch;
@@ -258,28 +248,29 @@ void ParallelLoop::ReadBatches() {
       if (stopped_) return;
       batch = &Slot(filled_);
     }
-    std::string& bytes = batch->bytes;
-    bytes.swap(carry);
+    ByteBuffer& bytes = batch->bytes;
+    bytes.clear();
+    bytes.Append(carry.data(), carry.size());
     carry.clear();
     batch->read_error = 0;
     std::size_t scanned = 0;  // bytes searched for a cut place or a mark
     std::size_t cut = 0;
     for (;;) {
       if (bytes.size() >= want) {
-        cut = CutPlace(bytes, scanned, reader_.line_ends());
+        cut = CutPlace(bytes.view(), scanned, reader_.line_ends());
         if (cut != 0) break;
         scanned = bytes.size() > 2 ? bytes.size() - 2 : 0;
       }
+      // Up to the batch size; a longer line grows the block by a batch at a
+      // time, so that little is read beyond its end.
       const std::size_t old_size = bytes.size();
-      // Up to the batch size; a line longer than that grows the block by half.
-      const std::size_t room = old_size < want ? want - old_size : std::max(want, old_size / 2);
-      bytes.resize(old_size + room);
-      const std::size_t n = reader_.ReadRaw(&bytes[old_size], room);
-      bytes.resize(old_size + n);
+      const std::size_t room = old_size < want ? want - old_size : want;
+      const std::size_t n = reader_.ReadRaw(bytes.Extend(room), room);
+      bytes.Truncate(old_size + n);
       // The end-of-file mark ends the input: nothing behind it is converted.
       const void* mark = std::memchr(bytes.data() + old_size, kEndOfFileMark, n);
       if (mark != nullptr) {
-        bytes.resize(static_cast<const char*>(mark) - bytes.data() + 1);
+        bytes.Truncate(static_cast<std::size_t>(static_cast<const char*>(mark) - bytes.data()) + 1);
         end = true;
         break;
       }
@@ -290,9 +281,10 @@ void ParallelLoop::ReadBatches() {
       }
     }
     if (cut != 0) {
-      carry.assign(bytes, cut, std::string::npos);
-      bytes.resize(cut);
+      carry.Append(bytes.data() + cut, bytes.size() - cut);
+      bytes.Truncate(cut);
     }
+    batch->in_order = bytes.size() > kLongBlockBatches * want;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       batch->stage = Batch::Stage::kFilled;
@@ -318,8 +310,7 @@ void ParallelLoop::ConvertBatch(Batch& batch, Converter& converter, MemoryLineSi
   batch.holes.clear();
   batch.lines = 0;
   sink.set_output(&batch.output);
-  BlockSource source(batch.bytes, batch.read_error);
-  LineReader reader(source, reader_.line_ends(), 32 << 10);
+  LineReader reader(batch.bytes.view(), reader_.line_ends(), batch.read_error);
   bool procedure_known = false;
   bool table_known = false;
   std::string_view line;
@@ -353,7 +344,7 @@ void ParallelLoop::ConvertBatches() {
       if (stopped_ || taken_ == filled_) return;
       batch = &Slot(taken_++);
     }
-    ConvertBatch(*batch, converter, sink);
+    if (!batch->in_order) ConvertBatch(*batch, converter, sink);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       batch->stage = Batch::Stage::kConverted;
@@ -377,7 +368,7 @@ bool ParallelLoop::WriteBytes(const char* data, std::size_t size, long line) {
 void ParallelLoop::WriteBatches() {
   MemoryLineSink sink(options_.line_end);
   Converter converter(sink);
-  OutputBuffer hole_output;
+  ByteBuffer hole_output;
   sink.set_output(&hole_output);
   for (long index = 0;; ++index) {
     Batch* batch;
@@ -389,6 +380,10 @@ void ParallelLoop::WriteBatches() {
       });
       if (stopped_ || index == filled_) return;
       batch = &Slot(index);
+    }
+    if (batch->in_order) {
+      if (!ConvertInOrder(*batch)) return;
+      continue;
     }
     std::size_t from = 0;
     for (const Hole& hole : batch->holes) {
@@ -408,14 +403,46 @@ void ParallelLoop::WriteBatches() {
     if (end.procedure_statement != Unknown()) state_.procedure_statement = end.procedure_statement;
     if (end.table_statement != Unknown()) state_.table_statement = end.table_statement;
     if (end.table_keyword != Unknown()) state_.table_keyword = end.table_keyword;
-    const int read_error = batch->read_error;
+    Release(*batch);
+  }
+}
+
+void ParallelLoop::Release(Batch& batch) {
+  const int read_error = batch.read_error;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    batch.stage = Batch::Stage::kFree;
+    if (read_error != 0) read_error_ = read_error;
+  }
+  slot_freed_.notify_one();
+}
+
+bool ParallelLoop::ConvertInOrder(Batch& batch) {
+  // The texts carried into the batch are known here, so the lines are
+  // converted as the line-by-line loop converts them; a long line goes
+  // through the writer without being buffered.
+  LineWriter writer(output_, options_.line_end);
+  Converter converter(writer);
+  converter.set_state(state_);
+  LineReader reader(batch.bytes.view(), reader_.line_ends(), batch.read_error);
+  std::string_view line;
+  while (!reader.AtEnd() && reader.ReadLine(&line)) {
+    ++lines_;
+    converter.ConvertLine(line);
+    if (writer.error() != 0) break;
+  }
+  if (!writer.Flush()) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      batch->stage = Batch::Stage::kFree;
-      if (read_error != 0) read_error_ = read_error;
+      write_error_ = writer.error();
+      failed_line_ = lines_;
     }
-    slot_freed_.notify_one();
+    Stop();
+    return false;
   }
+  state_ = converter.state();
+  Release(batch);
+  return true;
 }
 
 int ThreadsFor(const ConversionLoopOptions& options) {

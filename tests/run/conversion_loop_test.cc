@@ -62,6 +62,8 @@ std::string GeneratedProgram(std::mt19937& random, std::size_t lines, bool line_
   std::string text;
   for (std::size_t i = 0; i < lines; ++i) {
     text += kPieces[random() % std::size(kPieces)];
+    // Now and then a long line, which the loop converts in order.
+    if (random() % 40 == 0) text += " && " + std::string(100 + random() % 3000, 'x');
     if (line_feeds_only) {
       text += '\n';
     } else {
