@@ -112,31 +112,17 @@ constexpr int kRowCount = static_cast<int>(sizeof(kRows) / sizeof(kRows[0]));
 static_assert(kRowCount == 35, "the statement table has 35 rows");
 constexpr int kPassThroughRow = kRowCount - 1;  // index of the row that always succeeds
 
-constexpr std::size_t LongestLeadingKey() {
-  std::size_t longest = 0;
-  for (const Row& row : kRows) {
-    if (row.test != Test::kWholeLine) longest = std::max(longest, row.key.size());
-  }
-  return longest;
-}
-
-// Only this many characters of a line can take part in a leading-keyword
-// test, so only they are upper-cased.
-constexpr std::size_t kPrefixSize = LongestLeadingKey();
-
+// The start of a line, upper-cased one character at a time as a key is
+// compared with it: most keys tried differ from the line within a character
+// or two, so upper-casing the whole prefix first cost more than the tests.
 struct UpperPrefix {
-  char text[kPrefixSize];
-  std::size_t size;
+  std::string_view line;
 
-  explicit UpperPrefix(std::string_view line) : size(std::min(line.size(), kPrefixSize)) {
-    for (std::size_t i = 0; i < size; ++i) text[i] = UpperChar(line[i]);
-  }
+  explicit UpperPrefix(std::string_view text) : line(text) {}
   bool StartsWith(std::string_view key) const {
-    if (key.size() > size) return false;
-    // Most keys tried differ from the line within a character or two, so a
-    // plain loop that stops there beats a call of memcmp.
+    if (key.size() > line.size()) return false;
     for (std::size_t i = 0; i < key.size(); ++i) {
-      if (text[i] != key[i]) return false;
+      if (UpperChar(line[i]) != key[i]) return false;
     }
     return true;
   }
