@@ -99,7 +99,8 @@ void BM_GeneratedLines(benchmark::State& state) {
 BENCHMARK(BM_GeneratedLines);
 
 // Bytes to bytes: reader, converter and writer over 16 MB of generated text,
-// on one thread and with the threads the interactive run takes (argument 0).
+// on 1, 2, 4 and 8 threads and with the threads the interactive run takes
+// (argument 0).
 void BM_WholeBuffer(benchmark::State& state) {
   const std::string text = prg2zarvo::bench::OrdinaryText(2, 16u << 20);
   const int threads = static_cast<int>(state.range(0));
@@ -108,7 +109,14 @@ void BM_WholeBuffer(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_WholeBuffer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeBuffer)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 const int kRegistered = [] {
   for (const LineKind& kind : kKinds) {
