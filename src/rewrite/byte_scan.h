@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace prg2zarvo {
 
 // A character to look for: c matches when (c | fold) == wanted. A fold of
@@ -54,6 +58,25 @@ inline unsigned HeldCharacters(std::string_view text, WantedCharacter a, WantedC
     }
     return held;
   }
+#if defined(__SSE2__)
+  if (size >= 16) {
+    // Sixteen characters at a time; the last step ends at the end of the
+    // text and may overlap the one before it, which does no harm to a
+    // yes-or-no question.
+    const __m128i fold_a = _mm_set1_epi8(a.fold), wanted_a = _mm_set1_epi8(a.wanted);
+    const __m128i fold_b = _mm_set1_epi8(b.fold), wanted_b = _mm_set1_epi8(b.wanted);
+    __m128i hits_a = _mm_setzero_si128(), hits_b = _mm_setzero_si128();
+    const char* const last = data + size - 16;
+    for (const char* at = data;; at += 16) {
+      if (at > last) at = last;
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      hits_a = _mm_or_si128(hits_a, _mm_cmpeq_epi8(_mm_or_si128(x, fold_a), wanted_a));
+      hits_b = _mm_or_si128(hits_b, _mm_cmpeq_epi8(_mm_or_si128(x, fold_b), wanted_b));
+      if (at == last) break;
+    }
+    return (_mm_movemask_epi8(hits_a) != 0 ? 1u : 0u) | (_mm_movemask_epi8(hits_b) != 0 ? 2u : 0u);
+  }
+#endif
   // The last word ends at the end of the text and may overlap the one before
   // it, which does no harm to a yes-or-no question.
   const std::uint64_t fold_a = Spread(a.fold), wanted_a = Spread(a.wanted);
@@ -73,6 +96,15 @@ inline unsigned HeldCharacters(std::string_view text, WantedCharacter a, WantedC
 // text.size() when there is none.
 inline std::size_t FindCharacter(std::string_view text, std::size_t from, WantedCharacter c) {
   std::size_t at = from;
+#if defined(__SSE2__)
+  const __m128i fold16 = _mm_set1_epi8(c.fold);
+  const __m128i wanted16 = _mm_set1_epi8(c.wanted);
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(x, fold16), wanted16));
+    if (mask != 0) return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
 #if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   // The first character of a word is its lowest byte.
   const std::uint64_t fold = byte_scan_internal::Spread(c.fold);

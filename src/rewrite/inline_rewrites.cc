@@ -29,41 +29,55 @@ bool EndsWithName(std::string_view line, std::size_t end, std::string_view name)
   return true;
 }
 
+// The call keys, one bit each.
+enum CallKey : unsigned {
+  kBof = 1 << 0,
+  kEof = 1 << 1,
+  kIif = 1 << 2,
+  kLastkey = 1 << 3,  // both "LASTKEY() = 27" and "LASTKEY()"
+  kReplicate = 1 << 4,
+  kSpace = 1 << 5,
+  kStuff = 1 << 6,
+};
+
 // Every key of the call rewrites is a function name followed by "(". A line
 // may hold one only where some "(" follows one of those names; this looks at
 // the few characters ahead of each "(" instead of searching the line once per
-// key, so an ordinary line pays for one scan.
-bool MayHoldCallKey(const std::string& line) {
+// key, so an ordinary line pays for one scan. The result has the bit of each
+// key whose name stands ahead of some "(": the keys the line may hold.
+unsigned CallKeysHeld(const std::string& line) {
+  unsigned keys = 0;
   for (std::size_t paren = IndexOf(line, '(', 0); paren != std::string::npos;
        paren = IndexOf(line, '(', paren + 1)) {
     if (paren == 0) continue;
     switch (UpperChar(line[paren - 1])) {
       case 'F':
-        if (EndsWithName(line, paren, "BOF") || EndsWithName(line, paren, "EOF") ||
-            EndsWithName(line, paren, "IIF") || EndsWithName(line, paren, "STUFF")) {
-          return true;
-        }
+        if (EndsWithName(line, paren, "BOF")) keys |= kBof;
+        if (EndsWithName(line, paren, "EOF")) keys |= kEof;
+        if (EndsWithName(line, paren, "IIF")) keys |= kIif;
+        if (EndsWithName(line, paren, "STUFF")) keys |= kStuff;
         break;
       case 'Y':
-        if (EndsWithName(line, paren, "LASTKEY")) return true;
+        if (EndsWithName(line, paren, "LASTKEY")) keys |= kLastkey;
         break;
       case 'E':
-        if (EndsWithName(line, paren, "REPLICATE") || EndsWithName(line, paren, "SPACE")) {
-          return true;
-        }
+        if (EndsWithName(line, paren, "REPLICATE")) keys |= kReplicate;
+        if (EndsWithName(line, paren, "SPACE")) keys |= kSpace;
         break;
       default:
         break;
     }
   }
-  return false;
+  return keys;
 }
 
 // Replaces the first occurrence of `key` (in any case) by `replacement`.
-void ReplaceFirstInPlace(std::string& line, std::string_view key, std::string_view replacement) {
+// Returns whether the line changed.
+bool ReplaceFirstInPlace(std::string& line, std::string_view key, std::string_view replacement) {
   const std::size_t p = FindUpper(line, key);
-  if (p == 0) return;
+  if (p == 0) return false;
   line.replace(p - 1, key.size(), replacement.data(), replacement.size());
+  return true;
 }
 
 // REPLICATE(a, n) becomes a * n. The first comma behind the key ends the
@@ -71,17 +85,17 @@ void ReplaceFirstInPlace(std::string& line, std::string_view key, std::string_vi
 // position alone; blanks, then commas, then blanks again leading the count
 // are dropped. Without a comma the whole rest of the line is the first
 // argument and the count is empty.
-void RewriteReplicate(std::string& line) {
+bool RewriteReplicate(std::string& line) {
   constexpr std::string_view kKey = "REPLICATE(";
   const std::size_t p = FindUpper(line, kKey);
-  if (p == 0) return;
+  if (p == 0) return false;
   const std::size_t key_at = p - 1;
   const std::size_t rest_at = key_at + kKey.size();
   const std::size_t comma = IndexOf(line, ',', rest_at);
   if (comma == std::string::npos) {
     line.erase(key_at, kKey.size());
     line.append(" * ");
-    return;
+    return true;
   }
   const std::size_t close = IndexOf(line, ')', comma + 1);
   const std::size_t count_end = close == std::string::npos ? line.size() : close;
@@ -93,20 +107,22 @@ void RewriteReplicate(std::string& line) {
   if (close != std::string::npos) line.erase(close, 1);
   line.replace(comma, count_at - comma, " * ");
   line.erase(key_at, kKey.size());
+  return true;
 }
 
 // SPACE(n) becomes ' ' * n: the count is everything up to the first ")"
 // behind the key (the rest of the line when there is none), blanks included.
-void RewriteSpace(std::string& line) {
+bool RewriteSpace(std::string& line) {
   constexpr std::string_view kKey = "SPACE(";
   constexpr std::string_view kBlanksTimes = "' ' * ";
   static_assert(kKey.size() == kBlanksTimes.size(), "the key is overwritten in place");
   const std::size_t p = FindUpper(line, kKey);
-  if (p == 0) return;
+  if (p == 0) return false;
   const std::size_t key_at = p - 1;
   const std::size_t close = IndexOf(line, ')', key_at + kKey.size());
   if (close != std::string::npos) line.erase(close, 1);
   line.replace(key_at, kKey.size(), kBlanksTimes.data(), kBlanksTimes.size());
+  return true;
 }
 
 // RESTORE FROM ... ADDITIVE, in either order: the first ADDITIVE goes, the
@@ -132,25 +148,25 @@ void ApplyInlineRewrites(std::string& line) {
   const unsigned held = HeldCharacters(line, {'(', 0}, {'v', 0x20});
   if (held == 0) return;
 
-  bool may_hold_call_key = (held & kParenthesis) != 0 && MayHoldCallKey(line);
-  if (may_hold_call_key) {
-    ReplaceFirstInPlace(line, "BOF()", "BOT()");
-    ReplaceFirstInPlace(line, "EOF()", "EOT()");
-    ReplaceFirstInPlace(line, "IIF(", "IF(");
-    ReplaceFirstInPlace(line, "LASTKEY() = 27", "READKEY() = 271");
-    ReplaceFirstInPlace(line, "LASTKEY()", "READKEY()");
-    RewriteReplicate(line);
+  // Only the keys whose name stands ahead of a "(" are searched for. A
+  // rewrite that changes the line may join text into a key that was not
+  // there (a cut in REPLICATE, SPACE or ADDITIVE) or use up one that was, so
+  // after each change the line is looked at again.
+  unsigned keys = (held & kParenthesis) != 0 ? CallKeysHeld(line) : 0;
+  const auto look_again_if = [&](bool changed) {
+    if (changed) keys = CallKeysHeld(line);
+  };
+  if ((keys & kBof) != 0) look_again_if(ReplaceFirstInPlace(line, "BOF()", "BOT()"));
+  if ((keys & kEof) != 0) look_again_if(ReplaceFirstInPlace(line, "EOF()", "EOT()"));
+  if ((keys & kIif) != 0) look_again_if(ReplaceFirstInPlace(line, "IIF(", "IF("));
+  if ((keys & kLastkey) != 0) {
+    look_again_if(ReplaceFirstInPlace(line, "LASTKEY() = 27", "READKEY() = 271"));
   }
-  // Taking ADDITIVE out can join the text on either side of it into a call
-  // key, so the call keys are looked for again when it goes.
-  if ((held & kLetterV) != 0 && RewriteRestoreAdditive(line) && !may_hold_call_key &&
-      (held & kParenthesis) != 0) {
-    may_hold_call_key = MayHoldCallKey(line);
-  }
-  if (may_hold_call_key) {
-    RewriteSpace(line);
-    ReplaceFirstInPlace(line, "STUFF(", "REPLACE(");
-  }
+  if ((keys & kLastkey) != 0) look_again_if(ReplaceFirstInPlace(line, "LASTKEY()", "READKEY()"));
+  if ((keys & kReplicate) != 0) look_again_if(RewriteReplicate(line));
+  if ((held & kLetterV) != 0 && RewriteRestoreAdditive(line)) keys = CallKeysHeld(line);
+  if ((keys & kSpace) != 0) look_again_if(RewriteSpace(line));
+  if ((keys & kStuff) != 0) ReplaceFirstInPlace(line, "STUFF(", "REPLACE(");
 }
 
 }  // namespace prg2zarvo

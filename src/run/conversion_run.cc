@@ -5,7 +5,7 @@
 #include <string>
 
 #include "run/console.h"
-#include "run/converter.h"
+#include "run/conversion_loop.h"
 #include "run/dialogue.h"
 #include "run/failure.h"
 #include "run/files.h"
@@ -68,29 +68,19 @@ int RunConversion(Console& console, FileSystem& files) {
   }
 
   LineReader reader(*source);
-  LineWriter writer(*output);
-  Converter converter(writer);
-  std::string line;
-  long line_number = 0;
+  // The loop writes what it converted before a failure, so the output file
+  // holds every line up to it.
+  const ConversionLoopOutcome outcome = RunConversionLoop(reader, *output);
   std::optional<Failure> failure;
   std::string where;
-  while (!reader.AtEnd()) {
-    if (!reader.ReadLine(line)) break;
-    ++line_number;
-    converter.ConvertLine(line);
-    if (writer.error() != 0) {
-      failure = WriteFailure(writer.error());
-      where = " while writing " + output_path + " at line " + std::to_string(line_number);
-      break;
-    }
-  }
-  if (!failure && reader.error() != 0) {
-    failure = ReadFailure(reader.error());
-    where = " while reading " + source_path + " at line " + std::to_string(line_number + 1);
-  }
-  // What is still buffered goes to disk whether or not the run failed.
-  if (!writer.Flush() && !failure) {
-    failure = WriteFailure(writer.error());
+  if (outcome.write_error != 0 && outcome.failed_line != 0) {
+    failure = WriteFailure(outcome.write_error);
+    where = " while writing " + output_path + " at line " + std::to_string(outcome.failed_line);
+  } else if (outcome.read_error != 0) {
+    failure = ReadFailure(outcome.read_error);
+    where = " while reading " + source_path + " at line " + std::to_string(outcome.lines + 1);
+  } else if (outcome.write_error != 0) {
+    failure = WriteFailure(outcome.write_error);
     where = " while writing " + output_path;
   }
   if (!output->Close() && !failure) {

@@ -42,6 +42,9 @@ class Converter {
   void ConvertLine(std::string_view source_line);
 
   const TableState& state() const { return state_; }
+  // Replaces the texts carried from line to line, as if the lines before had
+  // left them so.
+  void set_state(const TableState& state) { state_ = state; }
 
  private:
   OutputSink& sink_;

@@ -49,6 +49,19 @@ void LineWriter::AppendBlanks(std::size_t count) {
 void LineWriter::WriteOutputLine(std::size_t blank_count, std::string_view text,
                                  const LineOrigin& /*origin*/) {
   if (error_ != 0) return;
+  // The usual line fits in the buffer and is put there in one go.
+  const std::size_t size = blank_count + text.size() + line_end_.size();
+  if (size <= capacity_ - used_) {
+    char* out = buffer_.get() + used_;
+    std::memset(out, ' ', blank_count);
+    out += blank_count;
+    if (!text.empty()) std::memcpy(out, text.data(), text.size());
+    out += text.size();
+    std::memcpy(out, line_end_.data(), line_end_.size());
+    used_ += size;
+    ++lines_written_;
+    return;
+  }
   AppendBlanks(blank_count);
   Append(text.data(), text.size());
   Append(line_end_.data(), line_end_.size());

@@ -39,8 +39,10 @@ class StringSink : public ByteSink {
 // error() holds the errno.
 class LineWriter : public OutputSink {
  public:
+  static constexpr std::size_t kDefaultBufferSize = 1 << 16;
+
   explicit LineWriter(ByteSink& sink, std::string_view line_end = "\r\n",
-                      std::size_t buffer_size = 1 << 16);
+                      std::size_t buffer_size = kDefaultBufferSize);
   ~LineWriter() override;
 
   void WriteOutputLine(std::size_t blank_count, std::string_view text,

@@ -86,7 +86,10 @@ bool MayStartAbbreviation(std::string_view line) {
 Abbreviation FindAbbreviation(std::string_view line) {
   Abbreviation abbreviation;
   if (!MayStartAbbreviation(line)) return abbreviation;
+  // Every way a key's first word can match compares the first characters.
+  const char first = UpperChar(line[0]);
   for (const StatementKey* key = StatementKeysBegin(); key != StatementKeysEnd(); ++key) {
+    if (key->key[0] != first) continue;
     if (MatchKey(line, key->key, abbreviation)) return abbreviation;
   }
   return Abbreviation{};

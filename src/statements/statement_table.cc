@@ -112,27 +112,19 @@ constexpr int kRowCount = static_cast<int>(sizeof(kRows) / sizeof(kRows[0]));
 static_assert(kRowCount == 35, "the statement table has 35 rows");
 constexpr int kPassThroughRow = kRowCount - 1;  // index of the row that always succeeds
 
-constexpr std::size_t LongestLeadingKey() {
-  std::size_t longest = 0;
-  for (const Row& row : kRows) {
-    if (row.test != Test::kWholeLine) longest = std::max(longest, row.key.size());
-  }
-  return longest;
-}
-
-// Only this many characters of a line can take part in a leading-keyword
-// test, so only they are upper-cased.
-constexpr std::size_t kPrefixSize = LongestLeadingKey();
-
+// The start of a line, upper-cased one character at a time as a key is
+// compared with it: most keys tried differ from the line within a character
+// or two, so upper-casing the whole prefix first cost more than the tests.
 struct UpperPrefix {
-  char text[kPrefixSize];
-  std::size_t size;
+  std::string_view line;
 
-  explicit UpperPrefix(std::string_view line) : size(std::min(line.size(), kPrefixSize)) {
-    for (std::size_t i = 0; i < size; ++i) text[i] = UpperChar(line[i]);
-  }
+  explicit UpperPrefix(std::string_view text) : line(text) {}
   bool StartsWith(std::string_view key) const {
-    return key.size() <= size && std::memcmp(text, key.data(), key.size()) == 0;
+    if (key.size() > line.size()) return false;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+      if (UpperChar(line[i]) != key[i]) return false;
+    }
+    return true;
   }
 };
 
@@ -273,14 +265,17 @@ constexpr std::array<StatementKey, kDistinctKeyCount> kDistinctKeys = DistinctKe
 // hands over) may still pass a whole-line test, so it tries every row.
 int MatchingRowIndex(std::string_view line) {
   if (line.empty()) return kPassThroughRow;
-  const UpperPrefix upper(line);
   if (line[0] != ' ') {
     const RowList& candidates = kRowsByFirstCharacter[static_cast<unsigned char>(line[0])];
+    // Most lines begin with a character that begins no key.
+    if (candidates.count == 0) return kPassThroughRow;
+    const UpperPrefix upper(line);
     for (std::uint8_t k = 0; k < candidates.count; ++k) {
       if (RowMatches(kRows[candidates.rows[k]], line, upper)) return candidates.rows[k];
     }
     return kPassThroughRow;
   }
+  const UpperPrefix upper(line);
   int index = 0;
   while (!RowMatches(kRows[index], line, upper)) ++index;
   return index;

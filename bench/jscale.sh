@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# How the batch front end scales with -j: a generated tree of a thousand
+# program files converted with -j 1, 2, 4, ... up to the cores present.
+#
+#   bench/jscale.sh [--files 1000] [--size 256K] [--runs 3] [--jobs "1 2 4 8"] [--dry-run]
+#
+# Needs the batch front end (`prg2zarvo -j N -o DIR PATH`). Each run writes
+# into a fresh output directory, with no dirty pages left by the run before.
+# --dry-run passes -n: the files are converted and reported but not written
+# (nor flushed to disk), which shows the scaling of the conversion alone.
+# Prints the median wall time per N, the speed-up against -j 1 and the
+# target 0.7 x N.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+files=1000
+size=256K
+runs=3
+cores=$(nproc)
+jobs=""
+dry_run=()
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --dry-run) dry_run=(-n); shift ;;
+    --files) files=$2; shift 2 ;;
+    --size) size=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
+    *) echo "usage: $0 [--files 1000] [--size 256K] [--runs 3] [--jobs \"1 2 4\"]" >&2; exit 2 ;;
+  esac
+done
+if [[ -z $jobs ]]; then
+  for ((n = 1; n < cores; n *= 2)); do jobs+="$n "; done
+  jobs+="$cores"
+fi
+
+build_release
+if ! "$BIN" --version >/dev/null 2>&1; then
+  echo "jscale: $BIN has no batch front end yet (prg2zarvo -j N PATH)" >&2
+  exit 2
+fi
+[[ -x /usr/bin/time ]] || { echo "jscale: needs /usr/bin/time (GNU time)" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/prg2zarvo-jscale.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+TIMES_DIR=$work/times
+mkdir "$TIMES_DIR"
+"$GEN" --tree "$work/src" --files "$files" --size "$size" --seed 1
+bytes=$(du -sb "$work/src" | cut -f1)
+cat "$work"/src/*/* >/dev/null  # into the page cache
+
+status=0
+for ((r = 1; r <= runs; r++)); do
+  for n in $jobs; do
+    rm -rf "$work/out"
+    sync
+    timed "j$n" "$BIN" -q "${dry_run[@]}" -j "$n" -o "$work/out" "$work/src" >/dev/null \
+      2>"$work/stderr" || status=$?
+    if ((status > 1)); then
+      echo "jscale: prg2zarvo -j $n failed with status $status:" >&2
+      head -n 5 "$work/stderr" >&2
+      exit 1
+    fi
+  done
+done
+converted=$( (find "$work/out" -iname '*.pgm' 2>/dev/null || true) | wc -l)
+
+mode="written to disk"
+if ((${#dry_run[@]})); then mode="dry run (nothing written)"; fi
+echo "tree: $files files, $bytes bytes; $converted outputs, $mode; $runs runs each; $cores cores"
+printf '%6s %10s %10s %10s %8s\n' "-j" "median s" "speed-up" "target" ""
+base=$(median "$TIMES_DIR/j1")
+for n in $jobs; do
+  t=$(median "$TIMES_DIR/j$n")
+  speedup=$(ratio "$base" "$t")
+  target=$(awk -v n="$n" 'BEGIN { printf "%.2f", 0.7 * n }')
+  mark=$(awk -v s="$speedup" -v t="$target" -v n="$n" 'BEGIN { print (n == 1 || s >= t) ? "ok" : "MISSED" }')
+  printf '%6s %10.3f %10s %10s %8s\n' "$n" "$t" "$speedup" "$target" "$mark"
+done

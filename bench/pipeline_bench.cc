@@ -1,0 +1,130 @@
+// Micro benchmarks of the per-line pipeline: lines per second for typical
+// kinds of line through Converter::ConvertLine, into a sink that keeps
+// nothing; and the whole path from bytes to bytes over generated text.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert_buffer.h"
+#include "prg_gen.h"
+#include "run/converter.h"
+#include "run/output_sink.h"
+
+namespace {
+
+class NullSink : public prg2zarvo::OutputSink {
+ public:
+  void WriteOutputLine(std::size_t blank_count, std::string_view text,
+                       const prg2zarvo::LineOrigin& /*origin*/) override {
+    benchmark::DoNotOptimize(blank_count);
+    benchmark::DoNotOptimize(text.data());
+  }
+};
+
+struct LineKind {
+  const char* name;
+  std::vector<std::string_view> lines;
+};
+
+// A few variants per kind, so that one lucky branch pattern does not decide.
+const LineKind kKinds[] = {
+    {"assignment",
+     {"   nTotal = nTotal + nPrice * nQty", "  cName = TRIM(name) + \", \" + city",
+      "      x = SUBSTR(cLine, 1, 12)"}},
+    {"comment",
+     {"* \xC9\xCD\xCD\xCD customer maintenance \xCD\xCD\xCD\xBB", "   * skip the deleted records",
+      "NOTE F\x81r alle Kunden"}},
+    {"trailing_comment", {"   SKIP   && next customer", "   nrec = RECNO()  && remember it"}},
+    {"do_while_eof",
+     {"   DO WHILE .NOT. EOF()", "do while !eof() .and. custno = mcustno", "      ENDDO"}},
+    {"if_lastkey", {"   IF LASTKEY() = 27", "      k = LastKey()", "   ENDIF"}},
+    {"say_string", {"   @ 5,10 SAY \"Customer name:\"", "@ 1,0 SAY \"\xC9\xCD\xCD\xCD\xCD\xBB\""}},
+    {"say_picture",
+     {"   @ 5,10 SAY name PICTURE \"@!\"", "   @ 6,10 SAY total PICTURE \"9,999.99\"",
+      "   @ 7,10 SAY mdate PICTURE \"99/99/99\""}},
+    {"get_picture",
+     {"   @ 8,10 GET amount PICTURE \"999.99\" VALID amount > 0", "   @ 9,10 GET ok PICTURE \"L\"",
+      "   @ 9,30 GET cCode picture \"!!!!!!\""}},
+    {"set_color", {"SET COLOR TO W/B,N/W", "   SET COLOR TO GR+/B", "set color to cColour"}},
+    {"calls",
+     {"   ? REPLICATE('-', 40) + SPACE(2)", "x = IIF(a > b, a, b)",
+      "   cLine = STUFF(cLine, 2, 1, 'a')"}},
+    {"tables", {"USE customer INDEX custname ALIAS cu", "   SELECT 2", "   SELECT cu", "USE"}},
+    {"procedures", {"SET PROCEDURE TO procs", "CLOSE PROCEDURE"}},
+    {"keywords",
+     {"   CASE mchoice = 1", "   SKIP", "   REPLACE name WITH mname", "   READ", "   RETURN",
+      "   APPEND BLANK"}},
+    {"empty", {"", "      "}},
+};
+
+void BM_Line(benchmark::State& state, const LineKind* kind) {
+  NullSink sink;
+  prg2zarvo::Converter converter(sink);
+  const std::size_t count = kind->lines.size();
+  std::size_t i = 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    converter.ConvertLine(kind->lines[i]);
+    bytes += kind->lines[i].size();
+    if (++i == count) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
+// Generated lines of ordinary text, cut once, converted one after another.
+void BM_GeneratedLines(benchmark::State& state) {
+  const std::string text = prg2zarvo::bench::OrdinaryText(1, 4u << 20);
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    lines.emplace_back(text.data() + start, end - start);
+    start = end + 2;
+  }
+  NullSink sink;
+  prg2zarvo::Converter converter(sink);
+  std::size_t i = 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    converter.ConvertLine(lines[i]);
+    bytes += lines[i].size() + 2;
+    if (++i == lines.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_GeneratedLines);
+
+// Bytes to bytes: reader, converter and writer over 16 MB of generated text,
+// on 1, 2, 4 and 8 threads and with the threads the interactive run takes
+// (argument 0).
+void BM_WholeBuffer(benchmark::State& state) {
+  const std::string text = prg2zarvo::bench::OrdinaryText(2, 16u << 20);
+  const int threads = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(prg2zarvo::bench::ConvertBuffer(text, threads));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_WholeBuffer)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+const int kRegistered = [] {
+  for (const LineKind& kind : kKinds) {
+    benchmark::RegisterBenchmark((std::string("BM_Line/") + kind.name).c_str(), BM_Line, &kind);
+  }
+  return 0;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
