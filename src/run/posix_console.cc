@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "run/console.h"
+#include "run/posix_io.h"
 
 namespace prg2zarvo {
 
@@ -21,19 +22,6 @@ constexpr char kDelete = 127;
 constexpr char kEscape = 27;
 // The longest pause between the bytes of one key's escape sequence.
 constexpr int kSequenceGapMs = 50;
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // Puts a terminal into raw mode for as long as it lives. Switching either way
 // keeps the keys typed ahead: a reply may be typed before the prompt shows,

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "run/files.h"
+#include "run/posix_io.h"
 
 namespace prg2zarvo {
 
@@ -15,12 +16,7 @@ class PosixInputFile : public InputFile {
  public:
   explicit PosixInputFile(int fd) : fd_(fd) {}
   ~PosixInputFile() override { Close(); }
-  long Read(char* buffer, std::size_t size) override {
-    for (;;) {
-      const ssize_t n = ::read(fd_, buffer, size);
-      if (n >= 0 || errno != EINTR) return static_cast<long>(n);
-    }
-  }
+  long Read(char* buffer, std::size_t size) override { return ReadSome(fd_, buffer, size); }
   void Close() override {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -34,22 +30,7 @@ class PosixOutputFile : public OutputFile {
  public:
   explicit PosixOutputFile(int fd) : fd_(fd) {}
   ~PosixOutputFile() override { Close(); }
-  bool Write(const char* data, std::size_t size) override {
-    while (size > 0) {
-      const ssize_t n = ::write(fd_, data, size);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      if (n == 0) {
-        errno = ENOSPC;
-        return false;
-      }
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    }
-    return true;
-  }
+  bool Write(const char* data, std::size_t size) override { return WriteAll(fd_, data, size); }
   bool Close() override {
     if (fd_ < 0) return true;
     const int rc = ::close(fd_);
