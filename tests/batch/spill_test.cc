@@ -1,0 +1,81 @@
+#include "batch/spill.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "run/line_writer.h"
+
+namespace prg2zarvo {
+namespace {
+
+// Reads a buffer back through a Reader, in pieces of `piece` bytes.
+std::string ReadBack(const SpillBuffer& buffer, std::size_t piece) {
+  SpillBuffer::Reader reader(buffer);
+  std::string bytes;
+  while (!reader.AtEnd()) {
+    const std::size_t n = std::min<std::size_t>(piece, buffer.size() - bytes.size());
+    if (!reader.ReadInto(n, bytes)) break;
+  }
+  EXPECT_EQ(reader.error(), 0);
+  return bytes;
+}
+
+TEST(SpillBuffer, GivesBackWhatWasAppendedWhereverItWasKept) {
+  const struct {
+    std::size_t limit;
+    bool spills;
+  } kCases[] = {{1, true}, {7, true}, {100, true}, {1 << 20, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.limit);
+    SpillBuffer buffer(c.limit);
+    std::string expected;
+    for (int i = 0; i < 300; ++i) {
+      // Pieces of every size, some longer than the limit, one longer than
+      // what a Reader reads from the file at a time, and NULs.
+      const std::size_t length = i == 150 ? 200000 : static_cast<std::size_t>(i % 13);
+      const std::string piece = std::string(length, static_cast<char>('a' + i % 26)) +
+                                std::string(1, '\0') + std::to_string(i);
+      ASSERT_TRUE(buffer.Append(piece));
+      expected += piece;
+    }
+    EXPECT_EQ(buffer.spilled(), c.spills);
+    EXPECT_EQ(buffer.size(), expected.size());
+    EXPECT_EQ(ReadBack(buffer, 1), expected);
+    EXPECT_EQ(ReadBack(buffer, 5000), expected);
+    StringSink sink;
+    EXPECT_EQ(buffer.CopyTo(sink), 0);
+    EXPECT_EQ(sink.bytes(), expected);
+
+    // Moved, the bytes go with it; cleared, it starts again.
+    SpillBuffer moved(std::move(buffer));
+    EXPECT_EQ(ReadBack(moved, 64), expected);
+    moved.Clear();
+    EXPECT_TRUE(moved.empty());
+    ASSERT_TRUE(moved.Append("again"));
+    EXPECT_EQ(ReadBack(moved, 3), "again");
+  }
+}
+
+TEST(SpillBuffer, FailsWhenTheTemporaryFileCannotBeMade) {
+  const char* old = getenv("TMPDIR");
+  const std::string saved = old != nullptr ? old : "";
+  setenv("TMPDIR", "/nonexistent-prg2zarvo-directory", 1);
+  SpillBuffer buffer(4);
+  EXPECT_TRUE(buffer.Append("abc"));  // still in memory
+  EXPECT_FALSE(buffer.Append("defgh"));
+  EXPECT_EQ(buffer.error(), ENOENT);
+  EXPECT_FALSE(buffer.Append("x"));
+  EXPECT_EQ(SpillBuffer::Directory(), "/nonexistent-prg2zarvo-directory");
+  if (old != nullptr) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+}
+
+}  // namespace
+}  // namespace prg2zarvo
