@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "batch/rules.h"
 #include "batch/runner.h"
 #include "batch/safe_file.h"
+#include "batch/spill.h"
 #include "batch/summary.h"
 
 namespace prg2zarvo {
@@ -68,7 +71,28 @@ class Progress {
   bool visible_ = false;
 };
 
-int Convert(const Options& options) {
+// Writes to a stdio stream.
+class StdioSink : public ByteSink {
+ public:
+  explicit StdioSink(std::FILE* stream) : stream_(stream) {}
+  bool Write(const char* data, std::size_t size) override {
+    return std::fwrite(data, 1, size, stream_) == size;
+  }
+
+ private:
+  std::FILE* stream_;
+};
+
+// A report being written while the files are printed.
+struct ReportOutput {
+  const ReportRequest* request = nullptr;
+  TemporaryFile file;
+  std::unique_ptr<FdSink> sink;
+  std::unique_ptr<ReportWriter> writer;  // null when the file could not be made
+  int error = 0;
+};
+
+int Convert(const Options& options, const BatchSettings& settings) {
   InstallTemporaryFileCleanup();
   const mode_t mask = umask(0);
   umask(mask);
@@ -98,6 +122,7 @@ int Convert(const Options& options) {
   context.source_ids = &discovery.source_ids;
   context.manifests = &manifests;
   context.new_file_mode = 0666 & ~mask;
+  context.spill_memory = settings.spill_memory;
 
   // The review site is written also in a dry run: it is a report, like
   // --report, and writes no output. A directory that cannot be made costs
@@ -115,29 +140,71 @@ int Convert(const Options& options) {
     }
   }
 
+  // Reports are written as the files are printed, into temporary files
+  // renamed over the old reports at the end; a report that cannot be made
+  // is reported where the report would have been written.
+  std::vector<std::unique_ptr<ReportOutput>> reports;
+  for (const ReportRequest& request : options.reports) {
+    auto report = std::make_unique<ReportOutput>();
+    report->request = &request;
+    report->error = report->file.Create(request.path);
+    if (report->error == 0) {
+      report->sink = std::make_unique<FdSink>(report->file.fd());
+      report->writer = request.format == ReportFormat::kSarif
+                           ? MakeSarifReportWriter(*report->sink)
+                           : MakeJsonReportWriter(*report->sink, options.dry_run);
+    }
+    reports.push_back(std::move(report));
+  }
+
   const int jobs =
       options.jobs > 0 ? options.jobs : static_cast<int>(std::thread::hardware_concurrency());
   Progress progress(!options.quiet && isatty(2) == 1, discovery.files.size());
-  std::vector<FileResult> results;
-  results.reserve(discovery.files.size());
+  Summary summary;
+  // The index of the review site lists every file.
+  std::vector<FileRecord> records;
   std::map<std::string, std::vector<std::pair<std::string, std::uint64_t>>> recorded;
+  StdioSink standard_output(stdout);
+  std::string text;
   RunJobs(discovery.files, context, jobs > 0 ? jobs : 1, [&](std::size_t index, FileResult result) {
     progress.Clear();
-    std::string errors;
-    for (const std::string& error : result.errors) errors += error + "\n";
-    for (const Diagnostic& diagnostic : result.diagnostics) {
-      errors += FormatDiagnostic(result.path, diagnostic) + "\n";
+    text.clear();
+    for (const std::string& error : result.errors) text += error + "\n";
+    for (const auto& report : reports) {
+      if (report->writer) report->writer->BeginFile(result);
     }
-    if (!result.page_error.empty()) {
-      errors += result.page_error + "\n";
+    DiagnosticLog::Reader reader(result.diagnostics);
+    Diagnostic diagnostic;
+    while (reader.Next(&diagnostic)) {
+      AppendDiagnostic(result.path, diagnostic, text);
+      text += '\n';
+      for (const auto& report : reports) {
+        if (report->writer) report->writer->AddDiagnostic(diagnostic);
+      }
+      if (text.size() >= kDefaultSpillMemory) {
+        Print(stderr, text);
+        text.clear();
+      }
+    }
+    if (reader.error() != 0) {
+      text += FormatFileError(SpillBuffer::Directory(), ErrorText(reader.error())) + "\n";
       status = kExitSomeFileFailed;
     }
-    Print(stderr, errors);
+    for (const auto& report : reports) {
+      if (report->writer) report->writer->EndFile();
+    }
+    if (!result.page_error.empty()) {
+      text += result.page_error + "\n";
+      status = kExitSomeFileFailed;
+    }
+    Print(stderr, text);
     if (!result.diff.empty()) {
-      Print(stdout, result.diff);
+      int error = result.diff.CopyTo(standard_output);
+      if (error != 0 && error != EIO) {
+        Print(stderr, FormatFileError(SpillBuffer::Directory(), ErrorText(error)) + "\n");
+        status = kExitSomeFileFailed;
+      }
       std::fflush(stdout);
-      result.diff.clear();
-      result.diff.shrink_to_fit();
     }
     const SourceFile& file = discovery.files[index];
     if (result.recorded_hash) {
@@ -146,10 +213,13 @@ int Convert(const Options& options) {
     if (result.status == FileStatus::kFailed || result.status == FileStatus::kSkipped) {
       status = kExitSomeFileFailed;
     }
-    results.push_back(std::move(result));
+    FileRecord record = RecordOf(result);
+    summary.Add(record);
+    if (site) records.push_back(std::move(record));
     progress.Show(index + 1, file.path);
   });
   progress.Clear();
+  summary.Finish();
 
   if (!options.dry_run) {
     for (auto& [directory, entries] : recorded) {
@@ -169,24 +239,27 @@ int Convert(const Options& options) {
 
   if (site) {
     // The index goes last, so that it links only pages that exist.
-    for (const std::string& error : site->Finish(results)) {
+    for (const std::string& error : site->Finish(records)) {
       Print(stderr, error + "\n");
       status = kExitSomeFileFailed;
     }
   }
 
-  for (const ReportRequest& report : options.reports) {
-    const std::string text = report.format == ReportFormat::kSarif
-                                 ? SarifReport(results)
-                                 : JsonReport(results, options.dry_run);
-    const int error = ReplaceFileAtomically(report.path, text, 0666 & ~mask);
+  for (const auto& report : reports) {
+    int error = report->error;
+    if (error == 0) {
+      report->writer->Finish(summary);
+      error = report->writer->error();
+    }
+    if (error == 0) error = report->file.Commit(0666 & ~mask);
     if (error != 0) {
-      Print(stderr, FormatFileError(report.path, ErrorText(error)) + "\n");
+      report->file.Discard();
+      Print(stderr, FormatFileError(report->request->path, ErrorText(error)) + "\n");
       status = kExitSomeFileFailed;
     }
   }
 
-  if (!options.quiet) Print(stderr, FormatSummary(Summarize(results), options.dry_run));
+  if (!options.quiet) Print(stderr, FormatSummary(summary, options.dry_run));
   std::fflush(stdout);
   if (std::ferror(stdout)) {
     Print(stderr, "prg2zarvo: standard output: write error\n");
@@ -218,7 +291,11 @@ int BatchMain(int argc, char** argv) {
     case Action::kConvert:
       break;
   }
-  return Convert(options);
+  return RunBatch(options, BatchSettings());
+}
+
+int RunBatch(const Options& options, const BatchSettings& settings) {
+  return Convert(options, settings);
 }
 
 }  // namespace prg2zarvo

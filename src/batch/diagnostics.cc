@@ -1,6 +1,6 @@
 #include "batch/diagnostics.h"
 
-#include <algorithm>
+#include <utility>
 
 #include "batch/content_hash.h"
 
@@ -15,30 +15,49 @@ bool IsPictureRule(Rule rule) {
          rule == Rule::kPictureYesNo || rule == Rule::kPictureUnsplit;
 }
 
+std::string_view SentenceOf(Rule rule) {
+  const RuleInfo* info = FindRuleInfo(rule);
+  return info != nullptr ? info->short_description : std::string_view();
+}
+
+void AppendDecimal(unsigned long value, std::string& out) {
+  char digits[24];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) out += digits[--n];
+}
+
 }  // namespace
 
 std::string FormatDiagnostic(std::string_view path, const Diagnostic& diagnostic) {
-  std::string text(path);
-  text += ':';
-  text += std::to_string(diagnostic.line);
-  text += ':';
-  text += std::to_string(diagnostic.column);
-  text += ": ";
-  text += SeverityName(diagnostic.severity);
-  text += ": ";
-  for (char c : diagnostic.message) {
-    if (c == '\n') {
-      text += "\\n";
-    } else if (c == '\r') {
-      text += "\\r";
-    } else {
-      text += c;
-    }
-  }
-  text += " [";
-  text += RuleId(diagnostic.rule);
-  text += ']';
+  std::string text;
+  AppendDiagnostic(path, diagnostic, text);
   return text;
+}
+
+void AppendDiagnostic(std::string_view path, const Diagnostic& diagnostic, std::string& out) {
+  out += path;
+  out += ':';
+  AppendDecimal(static_cast<unsigned long>(diagnostic.line), out);
+  out += ':';
+  AppendDecimal(diagnostic.column, out);
+  out += ": ";
+  out += SeverityName(diagnostic.severity);
+  out += ": ";
+  std::string_view message = diagnostic.message;
+  for (;;) {
+    const std::size_t special = message.find_first_of("\r\n");
+    out += message.substr(0, special);
+    if (special == std::string_view::npos) break;
+    out += message[special] == '\n' ? "\\n" : "\\r";
+    message.remove_prefix(special + 1);
+  }
+  out += " [";
+  out += RuleId(diagnostic.rule);
+  out += ']';
 }
 
 std::string FormatFileError(std::string_view path, std::string_view reason) {
@@ -49,16 +68,110 @@ std::string FormatFileError(std::string_view path, std::string_view reason) {
   return text;
 }
 
-DiagnosticCollector::DiagnosticCollector(OutputSink& next, LineObserver* observer)
-    : next_(next), observer_(observer) {}
+void DiagnosticCounts::Add(Rule rule, Severity severity) {
+  const std::size_t index = static_cast<std::size_t>(rule);
+  if (severity == Severity::kWarning) {
+    ++warnings[index];
+    ++total_warnings;
+  } else {
+    ++notes[index];
+  }
+  ++total;
+}
+
+long DiagnosticCounts::Of(Rule rule) const {
+  const std::size_t index = static_cast<std::size_t>(rule);
+  return static_cast<long>(warnings[index]) + static_cast<long>(notes[index]);
+}
+
+// A record: line, column (both as base-128 numbers), one byte of rule and
+// severity, the fingerprint in eight bytes (least significant first), the
+// message's length and its bytes.
+void DiagnosticLog::AppendNumber(std::uint64_t value) {
+  while (value >= 0x80) {
+    record_ += static_cast<char>((value & 0x7F) | 0x80);
+    value >>= 7;
+  }
+  record_ += static_cast<char>(value);
+}
+
+void DiagnosticLog::Append(long line, std::size_t column, Severity severity, Rule rule,
+                           std::string_view message, std::uint64_t fingerprint) {
+  record_.clear();
+  AppendNumber(static_cast<std::uint64_t>(line));
+  AppendNumber(column);
+  record_ += static_cast<char>(static_cast<unsigned>(rule) |
+                               (severity == Severity::kWarning ? 0x80u : 0u));
+  for (int i = 0; i < 8; ++i) record_ += static_cast<char>((fingerprint >> (8 * i)) & 0xFF);
+  AppendNumber(message.size());
+  record_ += message;
+  bytes_.Append(record_);
+  counts_.Add(rule, severity);
+}
+
+void DiagnosticLog::Clear() {
+  bytes_.Clear();
+  counts_ = DiagnosticCounts();
+}
+
+bool DiagnosticLog::Reader::ReadNumber(std::uint64_t* value) {
+  *value = 0;
+  for (int shift = 0; shift < 64; shift += 7) {
+    unsigned char byte;
+    if (!reader_.ReadByte(&byte)) return false;
+    *value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) return true;
+  }
+  return false;
+}
+
+bool DiagnosticLog::Reader::Next(Diagnostic* diagnostic) {
+  if (reader_.AtEnd()) return false;
+  std::uint64_t line;
+  std::uint64_t column;
+  unsigned char kind;
+  unsigned char print[8];
+  std::uint64_t size;
+  if (!ReadNumber(&line) || !ReadNumber(&column) || !reader_.ReadByte(&kind) ||
+      !reader_.Read(reinterpret_cast<char*>(print), sizeof print) || !ReadNumber(&size)) {
+    return false;
+  }
+  diagnostic->line = static_cast<long>(line);
+  diagnostic->column = static_cast<std::size_t>(column);
+  diagnostic->rule = static_cast<Rule>(kind & 0x7F);
+  diagnostic->severity = (kind & 0x80) != 0 ? Severity::kWarning : Severity::kNote;
+  diagnostic->fingerprint = 0;
+  for (int i = 7; i >= 0; --i) diagnostic->fingerprint = (diagnostic->fingerprint << 8) | print[i];
+  diagnostic->message.clear();
+  return reader_.ReadInto(static_cast<std::size_t>(size), diagnostic->message);
+}
+
+std::vector<Diagnostic> DiagnosticLog::ReadAll() const {
+  std::vector<Diagnostic> all;
+  Reader reader(*this);
+  Diagnostic diagnostic;
+  while (reader.Next(&diagnostic)) all.push_back(diagnostic);
+  return all;
+}
+
+DiagnosticCollector::DiagnosticCollector(OutputSink& next, LineObserver* observer,
+                                         DiagnosticLog* log)
+    : next_(next), own_log_(static_cast<std::size_t>(-1)), log_(log != nullptr ? log : &own_log_) {
+  if (observer != nullptr) observers_.push_back(observer);
+}
+
+std::vector<Diagnostic> DiagnosticCollector::TakeDiagnostics() {
+  std::vector<Diagnostic> all = log_->ReadAll();
+  log_->Clear();
+  return all;
+}
 
 void DiagnosticCollector::BeginSourceLine(std::string_view text) {
   source_text_ = text;
   ++line_number_;
-  pending_.clear();
-  line_start_ = diagnostics_.size();
-  message_from_warning_.clear();
-  if (observer_ != nullptr) observer_->SourceLine(text);
+  pending_count_ = 0;
+  line_count_ = 0;
+  for (LineObserver* observer : observers_) observer->SourceLine(text);
 }
 
 void DiagnosticCollector::AddFileNote(Rule rule) {
@@ -67,53 +180,59 @@ void DiagnosticCollector::AddFileNote(Rule rule) {
   diagnostic.column = 1;
   diagnostic.severity = Severity::kNote;
   diagnostic.rule = rule;
-  const RuleInfo* info = FindRuleInfo(rule);
-  if (info != nullptr) diagnostic.message = std::string(info->short_description);
-  std::string key(RuleId(rule));
-  diagnostic.fingerprint = HashBytes(key);
-  diagnostics_.push_back(std::move(diagnostic));
+  diagnostic.message = std::string(SentenceOf(rule));
+  diagnostic.fingerprint = HashBytes(RuleId(rule));
+  log_->Append(diagnostic);
+  if (!observers_.empty()) file_notes_.push_back(std::move(diagnostic));
 }
 
 void DiagnosticCollector::WriteOutputLine(std::size_t blank_count, std::string_view text,
                                           const LineOrigin& origin) {
   next_.WriteOutputLine(blank_count, text, origin);
   ++lines_written_;
-  if (observer_ != nullptr) observer_->OutputLine(blank_count, text);
+  for (LineObserver* observer : observers_) observer->OutputLine(blank_count, text, origin);
   if (origin.rule == Rule::kNone) return;
-  Pending pending{origin.rule, origin.kind, origin.stage, {}};
-  if (origin.kind == LineKind::kWarning && text.substr(0, kWarningMark.size()) == kWarningMark) {
-    pending.warning_text = std::string(text.substr(kWarningMark.size()));
-  }
-  pending_.push_back(std::move(pending));
+  if (pending_count_ == pending_.size()) pending_.emplace_back();
+  Pending& pending = pending_[pending_count_++];
+  pending.rule = origin.rule;
+  pending.kind = origin.kind;
+  pending.has_warning_text = origin.kind == LineKind::kWarning &&
+                             text.substr(0, kWarningMark.size()) == kWarningMark &&
+                             text.size() > kWarningMark.size();
+  if (pending.has_warning_text) pending.warning_text.assign(text.substr(kWarningMark.size()));
 }
 
-void DiagnosticCollector::Add(Rule rule, Severity severity, std::size_t column, std::string message,
-                              bool message_is_warning_text) {
-  for (std::size_t i = line_start_; i < diagnostics_.size(); ++i) {
-    Diagnostic& seen = diagnostics_[i];
+void DiagnosticCollector::Add(Rule rule, Severity severity, std::size_t column,
+                              std::string_view message, bool message_is_warning_text) {
+  for (std::size_t i = 0; i < line_count_; ++i) {
+    Diagnostic& seen = line_[i];
     if (seen.rule != rule) continue;
     // The same construct on the same line: keep one diagnostic, with the
     // warning's own text when one of its lines is a warning line.
     if (severity == Severity::kWarning) seen.severity = Severity::kWarning;
-    if (message_is_warning_text && !message_from_warning_[i - line_start_]) {
-      seen.message = std::move(message);
-      message_from_warning_[i - line_start_] = true;
+    if (message_is_warning_text && !message_from_warning_[i]) {
+      seen.message.assign(message);
+      message_from_warning_[i] = true;
     }
     return;
   }
-  Diagnostic diagnostic;
+  if (line_count_ == line_.size()) {
+    line_.emplace_back();
+    message_from_warning_.push_back(false);
+  }
+  Diagnostic& diagnostic = line_[line_count_];
   diagnostic.line = line_number_;
   diagnostic.column = column;
   diagnostic.severity = severity;
   diagnostic.rule = rule;
-  diagnostic.message = std::move(message);
-  diagnostics_.push_back(std::move(diagnostic));
-  message_from_warning_.push_back(message_is_warning_text);
+  diagnostic.message.assign(message);
+  diagnostic.fingerprint = 0;
+  message_from_warning_[line_count_] = message_is_warning_text;
+  ++line_count_;
 }
 
 void DiagnosticCollector::EndSourceLine(const SourceLineReport& report) {
   next_.EndSourceLine(report);
-  if (observer_ != nullptr) observer_->EndSourceLine();
 
   const std::size_t statement_column = report.indent + 1;
   const std::size_t picture_column =
@@ -121,57 +240,74 @@ void DiagnosticCollector::EndSourceLine(const SourceLineReport& report) {
   auto column_of = [&](Rule rule) {
     return IsPictureRule(rule) ? picture_column : statement_column;
   };
-  auto sentence_of = [](Rule rule) {
-    const RuleInfo* info = FindRuleInfo(rule);
-    return info != nullptr ? std::string(info->short_description) : std::string();
-  };
 
   if (report.picture_unsplit) {
-    Add(Rule::kPictureUnsplit, Severity::kNote, picture_column, sentence_of(Rule::kPictureUnsplit),
+    Add(Rule::kPictureUnsplit, Severity::kNote, picture_column, SentenceOf(Rule::kPictureUnsplit),
         false);
   }
-  for (Pending& pending : pending_) {
+  for (std::size_t i = 0; i < pending_count_; ++i) {
+    const Pending& pending = pending_[i];
     const bool manual =
         pending.kind == LineKind::kWarning || pending.kind == LineKind::kPlaceholder;
-    const bool has_text = !pending.warning_text.empty();
     Add(pending.rule, manual ? Severity::kWarning : Severity::kNote, column_of(pending.rule),
-        has_text ? std::move(pending.warning_text) : sentence_of(pending.rule), has_text);
+        pending.has_warning_text ? std::string_view(pending.warning_text)
+                                 : SentenceOf(pending.rule),
+        pending.has_warning_text);
   }
+  pending_count_ = 0;
   if (!report.abbreviation_written.empty()) {
-    std::string message = "'";
-    message.append(report.abbreviation_written).append("' is an abbreviation of ");
-    message.append(report.abbreviation_full);
-    message.append(report.abbreviation_expanded
-                       ? ", written in full before translation"
-                       : ", which is not translated; write it in full or convert with "
-                         "--expand-abbreviations");
+    key_ = "'";
+    key_.append(report.abbreviation_written).append("' is an abbreviation of ");
+    key_.append(report.abbreviation_full);
+    key_.append(report.abbreviation_expanded
+                    ? ", written in full before translation"
+                    : ", which is not translated; write it in full or convert with "
+                      "--expand-abbreviations");
     Add(Rule::kAbbreviatedKeyword,
-        report.abbreviation_expanded ? Severity::kNote : Severity::kWarning, statement_column,
-        std::move(message), false);
+        report.abbreviation_expanded ? Severity::kNote : Severity::kWarning, statement_column, key_,
+        false);
   }
   if (report.statement_rule != Rule::kNone) {
     // Rules of a suppressed statement reach the sink only through the report.
     Add(report.statement_rule, Severity::kNote, column_of(report.statement_rule),
-        sentence_of(report.statement_rule), false);
+        SentenceOf(report.statement_rule), false);
   }
-  pending_.clear();
 
-  if (diagnostics_.size() == line_start_) return;
   // Within a line, by column; the order of the output lines breaks ties.
-  std::stable_sort(diagnostics_.begin() + static_cast<long>(line_start_), diagnostics_.end(),
-                   [](const Diagnostic& a, const Diagnostic& b) { return a.column < b.column; });
-  for (std::size_t i = line_start_; i < diagnostics_.size(); ++i) {
-    Diagnostic& diagnostic = diagnostics_[i];
-    std::string key(RuleId(diagnostic.rule));
-    key += '\0';
-    key += source_text_;
-    const std::uint64_t key_hash = HashBytes(key);
-    const int occurrence = occurrences_[key_hash]++;
-    key = HashHex(key_hash);
-    key += ':';
-    key += std::to_string(occurrence);
-    diagnostic.fingerprint = HashBytes(key);
+  // Lines hold a handful at most, so an insertion sort keeps it stable
+  // without a buffer.
+  for (std::size_t i = 1; i < line_count_; ++i) {
+    for (std::size_t k = i; k > 0 && line_[k].column < line_[k - 1].column; --k) {
+      std::swap(line_[k], line_[k - 1]);
+    }
   }
+  if (fingerprints_ && line_count_ > 0) {
+    for (std::size_t i = 0; i < line_count_; ++i) {
+      Diagnostic& diagnostic = line_[i];
+      ContentHash key_hash;
+      key_hash.Update(RuleId(diagnostic.rule));
+      key_hash.Update("\0", 1);
+      key_hash.Update(source_text_);
+      const std::uint64_t key = key_hash.Digest();
+      const int occurrence = occurrences_[key]++;
+      key_ = HashHex(key);
+      key_ += ':';
+      AppendDecimal(static_cast<unsigned long>(occurrence), key_);
+      diagnostic.fingerprint = HashBytes(key_);
+    }
+  }
+  for (std::size_t i = 0; i < line_count_; ++i) log_->Append(line_[i]);
+
+  if (observers_.empty()) return;
+  if (!file_notes_.empty()) {
+    for (std::size_t i = 0; i < line_count_; ++i) file_notes_.push_back(line_[i]);
+    for (LineObserver* observer : observers_) {
+      observer->EndSourceLine(file_notes_.data(), file_notes_.size());
+    }
+    file_notes_.clear();
+    return;
+  }
+  for (LineObserver* observer : observers_) observer->EndSourceLine(line_.data(), line_count_);
 }
 
 }  // namespace prg2zarvo

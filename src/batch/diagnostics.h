@@ -3,6 +3,7 @@
 #ifndef PRG2ZARVO_BATCH_DIAGNOSTICS_H_
 #define PRG2ZARVO_BATCH_DIAGNOSTICS_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "batch/rules.h"
+#include "batch/spill.h"
 #include "run/output_sink.h"
 
 namespace prg2zarvo {
@@ -22,7 +24,8 @@ struct Diagnostic {
   Rule rule = Rule::kNone;
   std::string message;  // program text in it is in the source's code page
   // Stable across line moves: a hash of the rule id, the source line's text
-  // and how many earlier diagnostics of the file share both.
+  // and how many earlier diagnostics of the file share both. 0 when the
+  // collector was told not to compute it.
   std::uint64_t fingerprint = 0;
 };
 
@@ -30,27 +33,99 @@ struct Diagnostic {
 // returns and line feeds inside the message are written as \r and \n so that
 // a diagnostic stays on one line.
 std::string FormatDiagnostic(std::string_view path, const Diagnostic& diagnostic);
+// The same, appended to `out`.
+void AppendDiagnostic(std::string_view path, const Diagnostic& diagnostic, std::string& out);
 
 // "prg2zarvo: PATH: REASON", without a line end.
 std::string FormatFileError(std::string_view path, std::string_view reason);
 
-// Sees every source line and the output lines written for it (the diff).
+// How many diagnostics of each rule, by severity.
+struct DiagnosticCounts {
+  std::array<std::uint32_t, kRuleCount> warnings{};
+  std::array<std::uint32_t, kRuleCount> notes{};
+  long total_warnings = 0;  // the manual work left: warning lines and placeholders
+  long total = 0;
+
+  void Add(Rule rule, Severity severity);
+  // Diagnostics of `rule`, both severities.
+  long Of(Rule rule) const;
+};
+
+// The diagnostics of one file in the order they were added, kept in a
+// compact form in a SpillBuffer, so that a file with very many of them costs
+// a bounded amount of memory. Moves, does not copy.
+class DiagnosticLog {
+ public:
+  explicit DiagnosticLog(std::size_t memory_limit = kDefaultSpillMemory) : bytes_(memory_limit) {}
+
+  void Append(long line, std::size_t column, Severity severity, Rule rule, std::string_view message,
+              std::uint64_t fingerprint);
+  void Append(const Diagnostic& d) {
+    Append(d.line, d.column, d.severity, d.rule, d.message, d.fingerprint);
+  }
+
+  long size() const { return counts_.total; }
+  bool empty() const { return counts_.total == 0; }
+  const DiagnosticCounts& counts() const { return counts_; }
+  // errno of a failure to keep them, 0 when none (see SpillBuffer).
+  int error() const { return bytes_.error(); }
+  bool spilled() const { return bytes_.spilled(); }
+  // Drops them all.
+  void Clear();
+
+  // Reads them back in order.
+  class Reader {
+   public:
+    explicit Reader(const DiagnosticLog& log) : reader_(log.bytes_) {}
+    // The next diagnostic; false at the end or when the spill file could not
+    // be read (see error()).
+    bool Next(Diagnostic* diagnostic);
+    int error() const { return reader_.error(); }
+
+   private:
+    bool ReadNumber(std::uint64_t* value);
+    SpillBuffer::Reader reader_;
+  };
+
+  // All of them, for a caller that knows they are few (tests, small files).
+  std::vector<Diagnostic> ReadAll() const;
+
+ private:
+  void AppendNumber(std::uint64_t value);
+
+  SpillBuffer bytes_;
+  DiagnosticCounts counts_;
+  std::string record_;
+};
+
+// Sees every source line, the output lines written for it and, after its
+// last output line, the line's diagnostics (a diagnostic about the whole
+// file comes with line 1's).
 class LineObserver {
  public:
   virtual ~LineObserver() = default;
   virtual void SourceLine(std::string_view text) = 0;
-  virtual void OutputLine(std::size_t blank_count, std::string_view text) = 0;
-  virtual void EndSourceLine() = 0;
+  virtual void OutputLine(std::size_t blank_count, std::string_view text,
+                          const LineOrigin& origin) = 0;
+  virtual void EndSourceLine(const Diagnostic* diagnostics, std::size_t count) = 0;
 };
 
 // An OutputSink between the converter and the writer: passes every line on to
 // `next` and turns the origins the converter reports into diagnostics, one
 // per rule and source line (a warning line and the placeholder of the same
-// construct make one diagnostic).
+// construct make one diagnostic), appended to a DiagnosticLog.
 class DiagnosticCollector : public OutputSink {
  public:
-  // `observer` may be null. Both must outlive the collector.
-  DiagnosticCollector(OutputSink& next, LineObserver* observer);
+  // `observer` may be null. Both must outlive the collector. Without a log of
+  // its own the collector keeps one (see log()).
+  DiagnosticCollector(OutputSink& next, LineObserver* observer, DiagnosticLog* log = nullptr);
+
+  // One more observer, told about each line after those before it.
+  void AddObserver(LineObserver* observer) { observers_.push_back(observer); }
+
+  // Fingerprints cost a hash of every diagnosed line and a table of them for
+  // the whole file; a run that shows none can go without. On by default.
+  void set_fingerprints(bool on) { fingerprints_ = on; }
 
   // Call before converting each source line; `text` is the line as read and
   // must stay valid until EndSourceLine.
@@ -63,8 +138,10 @@ class DiagnosticCollector : public OutputSink {
                        const LineOrigin& origin) override;
   void EndSourceLine(const SourceLineReport& report) override;
 
-  const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
-  std::vector<Diagnostic> TakeDiagnostics() { return std::move(diagnostics_); }
+  const DiagnosticLog& log() const { return *log_; }
+  // The diagnostics so far, read back from the log.
+  std::vector<Diagnostic> diagnostics() const { return log_->ReadAll(); }
+  std::vector<Diagnostic> TakeDiagnostics();
   long lines_read() const { return line_number_; }
   long lines_written() const { return lines_written_; }
 
@@ -72,25 +149,32 @@ class DiagnosticCollector : public OutputSink {
   struct Pending {
     Rule rule;
     LineKind kind;
-    Stage stage;
+    bool has_warning_text;
     std::string warning_text;  // the text behind "*!!! " of a warning line
   };
 
-  void Add(Rule rule, Severity severity, std::size_t column, std::string message,
+  void Add(Rule rule, Severity severity, std::size_t column, std::string_view message,
            bool message_is_warning_text);
 
   OutputSink& next_;
-  LineObserver* observer_;
+  std::vector<LineObserver*> observers_;
+  DiagnosticLog own_log_;
+  DiagnosticLog* log_;
+  bool fingerprints_ = true;
   std::string_view source_text_;
   long line_number_ = 0;
   long lines_written_ = 0;
+  // Pending entries and line diagnostics are reused from line to line, so
+  // that their texts keep their room: only the first `*_count_` are current.
   std::vector<Pending> pending_;
-  // Diagnostics of the current source line start at this index.
-  std::size_t line_start_ = 0;
-  // For each diagnostic of the current line: its message is a warning's text.
+  std::size_t pending_count_ = 0;
+  std::vector<Diagnostic> line_;
   std::vector<bool> message_from_warning_;
-  std::vector<Diagnostic> diagnostics_;
+  std::size_t line_count_ = 0;
+  // File notes not yet shown to the observers: they come with line 1.
+  std::vector<Diagnostic> file_notes_;
   std::unordered_map<std::uint64_t, int> occurrences_;
+  std::string key_;
 };
 
 }  // namespace prg2zarvo

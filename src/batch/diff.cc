@@ -1,5 +1,7 @@
 #include "batch/diff.h"
 
+#include <cerrno>
+
 namespace prg2zarvo {
 
 namespace {
@@ -14,23 +16,42 @@ std::string Range(long start, long count) {
 
 }  // namespace
 
-DiffBuilder::DiffBuilder(std::string from_path, std::string to_path, std::string& out)
-    : from_path_(std::move(from_path)), to_path_(std::move(to_path)), out_(out) {}
+DiffBuilder::DiffBuilder(std::string from_path, std::string to_path, ByteSink& out,
+                         std::size_t memory_limit)
+    : from_path_(std::move(from_path)),
+      to_path_(std::move(to_path)),
+      out_(out),
+      body_(memory_limit) {}
 
 void DiffBuilder::SourceLine(std::string_view text) {
   source_.assign(text);
-  outputs_.clear();
+  outputs_count_ = 0;
 }
 
-void DiffBuilder::OutputLine(std::size_t blank_count, std::string_view text) {
-  std::string line(blank_count, ' ');
+void DiffBuilder::OutputLine(std::size_t blank_count, std::string_view text,
+                             const LineOrigin& /*origin*/) {
+  if (outputs_count_ == outputs_.size()) outputs_.emplace_back();
+  std::string& line = outputs_[outputs_count_++];
+  line.assign(blank_count, ' ');
   line += text;
-  outputs_.push_back(std::move(line));
+}
+
+void DiffBuilder::Write(std::string_view bytes) {
+  if (error_ == 0 && !out_.Write(bytes.data(), bytes.size())) error_ = errno != 0 ? errno : EIO;
+}
+
+void DiffBuilder::AddToHunk(char mark, std::string_view text) {
+  line_.clear();
+  line_ += mark;
+  line_ += text;
+  line_ += '\n';
+  body_.Append(line_);
+  if (mark != '+') ++hunk_old_count_;
+  if (mark != '-') ++hunk_new_count_;
 }
 
 void DiffBuilder::StartHunk() {
   in_hunk_ = true;
-  hunk_.clear();
   hunk_old_start_ = old_line_ + 1;
   hunk_new_start_ = new_line_ + 1;
   hunk_old_count_ = 0;
@@ -39,57 +60,46 @@ void DiffBuilder::StartHunk() {
     hunk_old_start_ = before_.front().old_line;
     hunk_new_start_ = before_.front().new_line;
   }
-  for (Context& context : before_) {
-    hunk_.push_back(" " + context.text);
-    ++hunk_old_count_;
-    ++hunk_new_count_;
-  }
+  for (const Context& context : before_) AddToHunk(' ', context.text);
   before_.clear();
-  trailing_context_ = 0;
 }
 
-void DiffBuilder::CloseHunk() {
-  // Only kContext lines of trailing context belong to the hunk.
-  while (trailing_context_ > kContext) {
-    hunk_.pop_back();
-    --hunk_old_count_;
-    --hunk_new_count_;
-    --trailing_context_;
+void DiffBuilder::CloseHunk(std::size_t trailing) {
+  for (std::size_t i = 0; i < trailing && i < trailing_.size(); ++i) {
+    AddToHunk(' ', trailing_[i].text);
   }
   if (!headers_written_) {
-    out_ += "--- a/" + from_path_ + "\n";
-    out_ += "+++ b/" + to_path_ + "\n";
+    Write("--- a/" + from_path_ + "\n");
+    Write("+++ b/" + to_path_ + "\n");
     headers_written_ = true;
   }
-  out_ += "@@ -" + Range(hunk_old_start_, hunk_old_count_) + " +" +
-          Range(hunk_new_start_, hunk_new_count_) + " @@\n";
-  for (const std::string& line : hunk_) {
-    out_ += line;
-    out_ += '\n';
+  Write("@@ -" + Range(hunk_old_start_, hunk_old_count_) + " +" +
+        Range(hunk_new_start_, hunk_new_count_) + " @@\n");
+  if (body_.error() != 0 && error_ == 0) error_ = body_.error();
+  if (error_ == 0) {
+    int sink_error = 0;
+    const int status = body_.CopyTo(out_, &sink_error);
+    if (status != 0) error_ = sink_error != 0 ? sink_error : status;
   }
-  hunk_.clear();
+  body_.Clear();
   in_hunk_ = false;
 }
 
-void DiffBuilder::EndSourceLine() {
-  const bool unchanged = outputs_.size() == 1 && outputs_[0] == source_;
+void DiffBuilder::EndSourceLine(const Diagnostic* /*diagnostics*/, std::size_t /*count*/) {
+  const bool unchanged = outputs_count_ == 1 && outputs_[0] == source_;
   if (unchanged) {
     ++old_line_;
     ++new_line_;
     if (in_hunk_) {
-      hunk_.push_back(" " + source_);
-      ++hunk_old_count_;
-      ++hunk_new_count_;
-      ++trailing_context_;
-      if (trailing_context_ > 2 * kContext) {
+      trailing_.push_back({source_, old_line_, new_line_});
+      if (trailing_.size() > 2 * kContext) {
         // Far enough from the last change: the hunk ends, and the last
         // kContext unchanged lines may lead the next one.
-        const std::size_t keep = kContext;
-        for (std::size_t i = hunk_.size() - keep; i < hunk_.size(); ++i) {
-          const long back = static_cast<long>(hunk_.size() - i) - 1;
-          before_.push_back({hunk_[i].substr(1), old_line_ - back, new_line_ - back});
+        CloseHunk(kContext);
+        for (std::size_t i = trailing_.size() - kContext; i < trailing_.size(); ++i) {
+          before_.push_back(std::move(trailing_[i]));
         }
-        CloseHunk();
+        trailing_.clear();
       }
     } else {
       before_.push_back({source_, old_line_, new_line_});
@@ -97,20 +107,26 @@ void DiffBuilder::EndSourceLine() {
     }
     return;
   }
-  if (!in_hunk_) StartHunk();
-  trailing_context_ = 0;
-  hunk_.push_back("-" + source_);
-  ++hunk_old_count_;
+  if (!in_hunk_) {
+    StartHunk();
+  } else {
+    for (const Context& context : trailing_) AddToHunk(' ', context.text);
+    trailing_.clear();
+  }
+  AddToHunk('-', source_);
   ++old_line_;
-  for (std::string& line : outputs_) {
-    hunk_.push_back("+" + line);
-    ++hunk_new_count_;
+  for (std::size_t i = 0; i < outputs_count_; ++i) {
+    AddToHunk('+', outputs_[i]);
     ++new_line_;
   }
 }
 
-void DiffBuilder::Finish() {
-  if (in_hunk_) CloseHunk();
+int DiffBuilder::Finish() {
+  if (in_hunk_) {
+    CloseHunk(kContext);
+    trailing_.clear();
+  }
+  return error_;
 }
 
 }  // namespace prg2zarvo

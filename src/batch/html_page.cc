@@ -1,6 +1,7 @@
 #include "batch/html_page.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "batch/code_page.h"
@@ -23,9 +24,12 @@ constexpr std::string_view kTableStart =
     "class=\"n\"><col></colgroup>\n";
 constexpr std::string_view kTableEnd = "</table></div>\n";
 
+// The part of a page kept in memory before it is written on.
+constexpr std::size_t kPagePiece = 64 << 10;
+
 // The class of an output cell: what kind of line it is.
-std::string_view OutputClass(const LineMap::Output& output) {
-  switch (output.kind) {
+std::string_view OutputClass(LineKind kind, Rule rule) {
+  switch (kind) {
     case LineKind::kWarning:
       return "o w";
     case LineKind::kPlaceholder:
@@ -35,7 +39,7 @@ std::string_view OutputClass(const LineMap::Output& output) {
     case LineKind::kStatement:
       break;
   }
-  return output.rule == Rule::kNone ? "o" : "o r";
+  return rule == Rule::kNone ? "o" : "o r";
 }
 
 void AppendRuleLink(Rule rule, std::string& out) {
@@ -62,10 +66,10 @@ void AppendLineAnchor(long line, std::string& out) {
 }
 
 // The row of the line's diagnostics, below its output rows.
-void AppendDiagnosticRow(const std::vector<const Diagnostic*>& diagnostics, std::string& out) {
+void AppendDiagnosticRow(const Diagnostic* diagnostics, std::size_t count, std::string& out) {
   out += "<tr class=\"d\"><td></td><td colspan=\"3\">";
-  for (std::size_t i = 0; i < diagnostics.size(); ++i) {
-    const Diagnostic& d = *diagnostics[i];
+  for (std::size_t i = 0; i < count; ++i) {
+    const Diagnostic& d = diagnostics[i];
     if (i > 0) out += "<br>";
     AppendSeverity(d.severity, out);
     AppendHtmlProgramText(d.message, out);
@@ -77,7 +81,7 @@ void AppendDiagnosticRow(const std::vector<const Diagnostic*>& diagnostics, std:
 
 void AppendFacts(const FileResult& result, bool dry_run, std::string& out) {
   const long warnings = ManualWork(result);
-  const long notes = static_cast<long>(result.diagnostics.size()) - warnings;
+  const long notes = result.diagnostics.size() - warnings;
   out += "<p class=\"facts\">Output: <code>";
   out += result.output_path.empty() ? std::string("standard output") : HtmlPath(result.output_path);
   out += "</code> &middot; <span id=\"status\">";
@@ -106,32 +110,48 @@ void AppendFacts(const FileResult& result, bool dry_run, std::string& out) {
   }
 }
 
-void AppendDiagnosticList(const std::vector<const Diagnostic*>& sorted, std::string& out) {
+// Writes `text` on once it holds a piece's worth; false when a write failed.
+bool WriteOn(std::string& text, ByteSink& out, bool all = false) {
+  if (text.size() < kPagePiece && !all) return true;
+  const bool written = out.Write(text.data(), text.size());
+  text.clear();
+  return written;
+}
+
+// The diagnostics in the order they were found, which is by line. Returns 0
+// or an errno.
+int AppendDiagnosticList(const DiagnosticLog& log, std::string& out, ByteSink& sink) {
   out += "<h2 id=\"diagnostics\">Diagnostics</h2>\n";
-  if (sorted.empty()) {
+  if (log.empty()) {
     out += "<p>None: nothing is left to do by hand.</p>\n";
-    return;
+    return 0;
   }
+  const std::size_t count = static_cast<std::size_t>(log.size());
   // A long list is folded, so that the lines themselves stay near the top.
-  out += sorted.size() > kDiagnosticsShownOpen ? "<details>" : "<details open>";
+  out += count > kDiagnosticsShownOpen ? "<details>" : "<details open>";
   out += "<summary>";
-  AppendNumber(static_cast<long>(sorted.size()), out);
-  out += sorted.size() == 1 ? " diagnostic" : " diagnostics";
+  AppendNumber(static_cast<long>(count), out);
+  out += count == 1 ? " diagnostic" : " diagnostics";
   out += "</summary>\n<ol class=\"diags\">\n";
-  for (const Diagnostic* d : sorted) {
+  DiagnosticLog::Reader reader(log);
+  Diagnostic d;
+  while (reader.Next(&d)) {
     out += "<li>";
-    AppendLineAnchor(d->line, out);
-    AppendNumber(d->line, out);
+    AppendLineAnchor(d.line, out);
+    AppendNumber(d.line, out);
     out += ':';
-    AppendNumber(static_cast<long>(d->column), out);
+    AppendNumber(static_cast<long>(d.column), out);
     out += "</a> ";
-    AppendSeverity(d->severity, out);
-    AppendHtmlProgramText(d->message, out);
+    AppendSeverity(d.severity, out);
+    AppendHtmlProgramText(d.message, out);
     out += ' ';
-    AppendRuleLink(d->rule, out);
+    AppendRuleLink(d.rule, out);
     out += "</li>\n";
+    if (!WriteOn(out, sink)) return errno != 0 ? errno : EIO;
   }
+  if (reader.error() != 0) return reader.error();
   out += "</ol>\n</details>\n";
+  return 0;
 }
 
 constexpr std::string_view kLegend =
@@ -155,105 +175,129 @@ std::string_view StatusText(FileStatus status) {
   return "failed";
 }
 
-std::string RenderFilePage(const FileResult& result, const LineMap& map, bool dry_run) {
-  std::vector<const Diagnostic*> sorted;
-  sorted.reserve(result.diagnostics.size());
-  for (const Diagnostic& d : result.diagnostics) sorted.push_back(&d);
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const Diagnostic* a, const Diagnostic* b) { return a->line < b->line; });
+PageRows::PageRows(std::size_t memory_limit) : rows_(memory_limit) {}
 
-  std::string out = PageStart(PathToUtf8(result.path) + " - prg2zarvo review");
-  out.reserve(out.size() + map.text.size() * 2 + map.sources.size() * 120 +
-              map.outputs.size() * 40);
-  out += "<h1>";
-  out += HtmlPath(result.path);
-  out += "</h1>\n";
-  AppendFacts(result, dry_run, out);
-  AppendDiagnosticList(sorted, out);
+void PageRows::SourceLine(std::string_view text) {
+  source_.assign(text);
+  outputs_count_ = 0;
+}
 
-  out += "<h2 id=\"lines\">Source and conversion</h2>\n";
-  out += kLegend;
-  if (map.sources.empty()) {
-    out += "<p>The file holds no lines.</p>\n";
-    out += kPageEnd;
-    return out;
+void PageRows::OutputLine(std::size_t blank_count, std::string_view text,
+                          const LineOrigin& origin) {
+  if (outputs_count_ == outputs_.size()) outputs_.emplace_back();
+  Output& output = outputs_[outputs_count_++];
+  output.blank_count = blank_count;
+  output.text.assign(text);
+  output.kind = origin.kind;
+  output.rule = origin.rule;
+}
+
+bool PageRows::Unchanged() const {
+  if (outputs_count_ != 1) return false;
+  const Output& output = outputs_[0];
+  const std::string_view source = source_;
+  if (source.size() != output.blank_count + output.text.size()) return false;
+  for (std::size_t k = 0; k < output.blank_count; ++k) {
+    if (source[k] != ' ') return false;
   }
-  out += kTableStart;
-  out +=
+  return source.substr(output.blank_count) == output.text;
+}
+
+void PageRows::EndSourceLine(const Diagnostic* diagnostics, std::size_t count) {
+  const long line = ++line_;
+  std::string& out = html_;
+  out.clear();
+  if (chunk_rows_ >= kRowsPerChunk) {
+    out += kTableEnd;
+    out += kTableStart;
+    chunk_rows_ = 0;
+  }
+  const std::size_t rows = std::max<std::size_t>(outputs_count_, 1);
+  chunk_rows_ += rows;
+
+  out += "<tbody id=\"L";
+  AppendNumber(line, out);
+  out += Unchanged() ? "\">" : "\" class=\"c\">";
+  out += "<tr><th class=\"n\"";
+  if (rows > 1) {
+    out += " rowspan=\"";
+    AppendNumber(static_cast<long>(rows), out);
+    out += '"';
+  }
+  out += '>';
+  AppendLineAnchor(line, out);
+  AppendNumber(line, out);
+  out += "</a></th><td class=\"s\"";
+  if (rows > 1) {
+    out += " rowspan=\"";
+    AppendNumber(static_cast<long>(rows), out);
+    out += '"';
+  }
+  out += '>';
+  AppendHtmlProgramText(source_, out);
+  out += "</td>";
+  if (outputs_count_ == 0) {
+    out +=
+        "<td class=\"n\"></td><td class=\"o x\"><span class=\"tag\">dropped: nothing "
+        "written</span></td></tr>\n";
+  }
+  for (std::size_t k = 0; k < outputs_count_; ++k) {
+    const Output& output = outputs_[k];
+    if (k > 0) out += "<tr>";
+    out += "<td class=\"n\">";
+    AppendNumber(++output_number_, out);
+    out += "</td><td class=\"";
+    out += OutputClass(output.kind, output.rule);
+    out += "\">";
+    out.append(output.blank_count, ' ');
+    AppendHtmlProgramText(output.text, out);
+    if (output.kind == LineKind::kBlanked && output.text.empty()) {
+      out += "<span class=\"tag\">blank line</span>";
+    }
+    out += "</td></tr>\n";
+  }
+  if (count > 0) {
+    AppendDiagnosticRow(diagnostics, count, out);
+    ++chunk_rows_;
+  }
+  out += "</tbody>\n";
+  rows_.Append(out);
+}
+
+int WriteFilePage(const FileResult& result, const PageRows& rows, bool dry_run, ByteSink& out) {
+  auto write_error = [] { return errno != 0 ? errno : EIO; };
+  std::string text = PageStart(PathToUtf8(result.path) + " - prg2zarvo review");
+  text += "<h1>";
+  text += HtmlPath(result.path);
+  text += "</h1>\n";
+  AppendFacts(result, dry_run, text);
+  int status = AppendDiagnosticList(result.diagnostics, text, out);
+  if (status != 0) return status;
+
+  text += "<h2 id=\"lines\">Source and conversion</h2>\n";
+  text += kLegend;
+  if (rows.lines() == 0) {
+    text += "<p>The file holds no lines.</p>\n";
+    text += kPageEnd;
+    return WriteOn(text, out, true) ? 0 : write_error();
+  }
+  text += kTableStart;
+  text +=
       "<thead><tr><th class=\"n\" scope=\"col\">Line</th><th scope=\"col\">Source</th>"
       "<th class=\"n\" scope=\"col\">Line</th><th scope=\"col\">Conversion</th></tr></thead>\n";
+  if (!WriteOn(text, out, true)) return write_error();
+  int sink_error = 0;
+  status = rows.rows().CopyTo(out, &sink_error);
+  if (status != 0) return sink_error != 0 ? sink_error : status;
+  text += kTableEnd;
+  text += kPageEnd;
+  return WriteOn(text, out, true) ? 0 : write_error();
+}
 
-  std::vector<const Diagnostic*> line_diagnostics;
-  std::size_t next_diagnostic = 0;
-  long output_number = 0;
-  std::size_t chunk_rows = 0;
-  for (std::size_t i = 0; i < map.sources.size(); ++i) {
-    const long line = static_cast<long>(i) + 1;
-    if (chunk_rows >= kRowsPerChunk) {
-      out += kTableEnd;
-      out += kTableStart;
-      chunk_rows = 0;
-    }
-    const std::size_t begin = map.OutputsBegin(i);
-    const std::size_t end = map.OutputsEnd(i);
-    const std::size_t rows = std::max<std::size_t>(end - begin, 1);
-    chunk_rows += rows;
-
-    out += "<tbody id=\"L";
-    AppendNumber(line, out);
-    out += map.Unchanged(i) ? "\">" : "\" class=\"c\">";
-    out += "<tr><th class=\"n\"";
-    if (rows > 1) {
-      out += " rowspan=\"";
-      AppendNumber(static_cast<long>(rows), out);
-      out += '"';
-    }
-    out += '>';
-    AppendLineAnchor(line, out);
-    AppendNumber(line, out);
-    out += "</a></th><td class=\"s\"";
-    if (rows > 1) {
-      out += " rowspan=\"";
-      AppendNumber(static_cast<long>(rows), out);
-      out += '"';
-    }
-    out += '>';
-    AppendHtmlProgramText(map.SourceText(i), out);
-    out += "</td>";
-    if (begin == end) {
-      out +=
-          "<td class=\"n\"></td><td class=\"o x\"><span class=\"tag\">dropped: nothing "
-          "written</span></td></tr>\n";
-    }
-    for (std::size_t k = begin; k < end; ++k) {
-      const LineMap::Output& output = map.outputs[k];
-      if (k > begin) out += "<tr>";
-      out += "<td class=\"n\">";
-      AppendNumber(++output_number, out);
-      out += "</td><td class=\"";
-      out += OutputClass(output);
-      out += "\">";
-      out.append(output.blank_count, ' ');
-      AppendHtmlProgramText(map.OutputText(output), out);
-      if (output.kind == LineKind::kBlanked && output.text_size == 0) {
-        out += "<span class=\"tag\">blank line</span>";
-      }
-      out += "</td></tr>\n";
-    }
-
-    line_diagnostics.clear();
-    while (next_diagnostic < sorted.size() && sorted[next_diagnostic]->line <= line) {
-      line_diagnostics.push_back(sorted[next_diagnostic++]);
-    }
-    if (!line_diagnostics.empty()) {
-      AppendDiagnosticRow(line_diagnostics, out);
-      ++chunk_rows;
-    }
-    out += "</tbody>\n";
-  }
-  out += kTableEnd;
-  out += kPageEnd;
-  return out;
+std::string RenderFilePage(const FileResult& result, const PageRows& rows, bool dry_run) {
+  StringSink sink;
+  WriteFilePage(result, rows, dry_run, sink);
+  return sink.bytes();
 }
 
 }  // namespace prg2zarvo

@@ -3,11 +3,15 @@
 #ifndef PRG2ZARVO_BATCH_HTML_PAGE_H_
 #define PRG2ZARVO_BATCH_HTML_PAGE_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "batch/html_lines.h"
+#include "batch/diagnostics.h"
 #include "batch/job.h"
+#include "batch/spill.h"
+#include "run/line_writer.h"
 
 namespace prg2zarvo {
 
@@ -15,11 +19,55 @@ namespace prg2zarvo {
 // "not overwritten", "failed").
 std::string_view StatusText(FileStatus status);
 
-// The page of `result`, whose conversion is `map`. Program text is decoded
-// from code page 437 and escaped; links are relative (index.html and
-// rules.html beside the page, #L12 within it). Cost is linear in the size of
-// the file and its diagnostics.
-std::string RenderFilePage(const FileResult& result, const LineMap& map, bool dry_run);
+// Renders the rows of a file's page (its lines, each source line beside the
+// lines written for it and its diagnostics) while the file is converted, and
+// keeps them in a SpillBuffer of `memory_limit` bytes until the page is
+// written: memory is bounded by the longest line, whatever the file's size.
+class PageRows : public LineObserver {
+ public:
+  explicit PageRows(std::size_t memory_limit = kDefaultSpillMemory);
+
+  void SourceLine(std::string_view text) override;
+  void OutputLine(std::size_t blank_count, std::string_view text,
+                  const LineOrigin& origin) override;
+  void EndSourceLine(const Diagnostic* diagnostics, std::size_t count) override;
+
+  long lines() const { return line_; }
+  const SpillBuffer& rows() const { return rows_; }
+  // errno of a failure to keep the rows, 0 when none.
+  int error() const { return rows_.error(); }
+
+ private:
+  struct Output {
+    std::size_t blank_count;
+    std::string text;
+    LineKind kind;
+    Rule rule;
+  };
+
+  bool Unchanged() const;
+
+  SpillBuffer rows_;
+  std::string source_;
+  // Only the first outputs_count_ are the current line's; the rest keep
+  // their room for the lines to come.
+  std::vector<Output> outputs_;
+  std::size_t outputs_count_ = 0;
+  long line_ = 0;
+  long output_number_ = 0;
+  std::size_t chunk_rows_ = 0;
+  std::string html_;
+};
+
+// Writes the page of `result`, whose lines `rows` rendered, to `out`: the
+// facts, the list of diagnostics (read back from the result), the rows.
+// Program text is decoded from code page 437 and escaped; links are relative
+// (index.html and rules.html beside the page, #L12 within it). Returns 0, or
+// the errno of a failed read of a spill file or a failed write.
+int WriteFilePage(const FileResult& result, const PageRows& rows, bool dry_run, ByteSink& out);
+
+// The page as a string, for a caller that knows it is small.
+std::string RenderFilePage(const FileResult& result, const PageRows& rows, bool dry_run);
 
 }  // namespace prg2zarvo
 

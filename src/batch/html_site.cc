@@ -1,6 +1,7 @@
 #include "batch/html_site.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <unordered_set>
 
 #include "batch/code_page.h"
@@ -36,18 +37,18 @@ std::string Lower(std::string_view text) {
 }
 
 struct FileRow {
-  const FileResult* result;
+  const FileRecord* result;
   const std::string* page;
   long warnings;
 };
 
 // The files by manual work left, most first, then by path.
-std::vector<FileRow> FilesByWork(const std::vector<FileResult>& results,
+std::vector<FileRow> FilesByWork(const std::vector<FileRecord>& records,
                                  const std::vector<std::string>& page_names) {
   std::vector<FileRow> rows;
-  rows.reserve(results.size());
-  for (std::size_t i = 0; i < results.size(); ++i) {
-    rows.push_back({&results[i], &page_names[i], ManualWork(results[i])});
+  rows.reserve(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    rows.push_back({&records[i], &page_names[i], ManualWork(records[i])});
   }
   std::stable_sort(rows.begin(), rows.end(), [](const FileRow& a, const FileRow& b) {
     if (a.warnings != b.warnings) return a.warnings > b.warnings;
@@ -183,7 +184,7 @@ void AppendFileTable(const std::vector<FileRow>& rows, std::string& out) {
       "<th class=\"num\" scope=\"col\">Lines read</th>"
       "<th class=\"num\" scope=\"col\">Lines written</th></tr></thead>\n<tbody>\n";
   for (const FileRow& row : rows) {
-    const FileResult& result = *row.result;
+    const FileRecord& result = *row.result;
     out += result.status == FileStatus::kFailed ? "<tr class=\"failed\">" : "<tr>";
     out += "<td class=\"path\">";
     if (!row.page->empty()) {
@@ -205,7 +206,7 @@ void AppendFileTable(const std::vector<FileRow>& rows, std::string& out) {
     out += "</td><td class=\"num\">";
     AppendNumber(row.warnings, out);
     out += "</td><td class=\"num\">";
-    AppendNumber(static_cast<long>(result.diagnostics.size()) - row.warnings, out);
+    AppendNumber(result.counts.total - row.warnings, out);
     out += "</td><td class=\"num\">";
     AppendNumber(result.lines_read, out);
     out += "</td><td class=\"num\">";
@@ -305,24 +306,15 @@ std::string RenderRulesPage() {
   return out;
 }
 
-std::string RenderIndexPage(const std::vector<FileResult>& results,
+std::string RenderIndexPage(const std::vector<FileRecord>& records,
                             const std::vector<std::string>& page_names, bool dry_run) {
-  const Summary summary = Summarize(results);
+  const Summary summary = Summarize(records);
   const std::vector<RuleInfo>& rules = ReportedRules();
-  std::vector<long> rule_warnings(rules.size(), 0);
-  std::vector<long> rule_notes(rules.size(), 0);
-  long warnings = 0;
-  long notes = 0;
-  for (const FileResult& result : results) {
-    for (const Diagnostic& d : result.diagnostics) {
-      const int index = RuleIndex(d.rule);
-      const bool warning = d.severity == Severity::kWarning;
-      (warning ? warnings : notes) += 1;
-      if (index < 0) continue;
-      (warning ? rule_warnings : rule_notes)[static_cast<std::size_t>(index)] += 1;
-    }
-  }
-  const std::vector<FileRow> rows = FilesByWork(results, page_names);
+  const std::vector<long>& rule_warnings = summary.rule_warnings;
+  const std::vector<long>& rule_notes = summary.rule_notes;
+  const long warnings = summary.warnings;
+  const long notes = summary.notes;
+  const std::vector<FileRow> rows = FilesByWork(records, page_names);
 
   std::string out = PageStart("prg2zarvo review");
   out += "<h1>prg2zarvo review</h1>\n<p class=\"facts\">prg2zarvo " PRG2ZARVO_VERSION;
@@ -413,23 +405,38 @@ std::string HtmlSite::WriteFile(const std::string& name, std::string_view conten
   return status == 0 ? std::string() : FormatFileError(path, ErrorText(status));
 }
 
-std::string HtmlSite::WritePage(const std::string& path, std::string_view page) const {
+std::string HtmlSite::WritePage(const std::string& path,
+                                const std::function<int(ByteSink&)>& write) const {
   const auto it = page_names_.find(path);
   if (it == page_names_.end()) return FormatFileError(path, "no page name");
-  return WriteFile(it->second, page);
+  const std::string page_path = JoinPath(directory_, it->second);
+  TemporaryFile temporary;
+  int status = temporary.Create(page_path);
+  if (status == 0) {
+    FdSink sink(temporary.fd());
+    status = write(sink);
+  }
+  if (status == 0) status = temporary.Commit(mode_);
+  return status == 0 ? std::string() : FormatFileError(page_path, ErrorText(status));
 }
 
-std::vector<std::string> HtmlSite::Finish(const std::vector<FileResult>& results) const {
+std::string HtmlSite::WritePage(const std::string& path, std::string_view page) const {
+  return WritePage(path, [page](ByteSink& out) {
+    return out.Write(page.data(), page.size()) ? 0 : (errno != 0 ? errno : EIO);
+  });
+}
+
+std::vector<std::string> HtmlSite::Finish(const std::vector<FileRecord>& records) const {
   std::vector<std::string> errors;
   std::string error = WriteFile(kRulesPageName, RenderRulesPage());
   if (!error.empty()) errors.push_back(std::move(error));
   std::vector<std::string> pages;
-  pages.reserve(results.size());
-  for (const FileResult& result : results) {
-    const auto it = page_names_.find(result.path);
-    pages.push_back(result.has_page && it != page_names_.end() ? it->second : std::string());
+  pages.reserve(records.size());
+  for (const FileRecord& record : records) {
+    const auto it = page_names_.find(record.path);
+    pages.push_back(record.has_page && it != page_names_.end() ? it->second : std::string());
   }
-  error = WriteFile(kIndexPageName, RenderIndexPage(results, pages, dry_run_));
+  error = WriteFile(kIndexPageName, RenderIndexPage(records, pages, dry_run_));
   if (!error.empty()) errors.push_back(std::move(error));
   return errors;
 }

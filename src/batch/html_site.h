@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,6 +15,8 @@
 
 #include "batch/discovery.h"
 #include "batch/job.h"
+#include "batch/summary.h"
+#include "run/line_writer.h"
 
 namespace prg2zarvo {
 
@@ -37,9 +40,9 @@ std::vector<std::string> AssignPageNames(const std::vector<std::string>& paths);
 // rules.html, from the rule table behind --list-rules.
 std::string RenderRulesPage();
 
-// index.html for `results`; page_names[i] is the page of results[i], empty
+// index.html for `records`; page_names[i] is the page of records[i], empty
 // when it has none.
-std::string RenderIndexPage(const std::vector<FileResult>& results,
+std::string RenderIndexPage(const std::vector<FileRecord>& records,
                             const std::vector<std::string>& page_names, bool dry_run);
 
 class HtmlSite {
@@ -52,15 +55,17 @@ class HtmlSite {
   // line ("prg2zarvo: DIR: reason").
   std::string Open() const;
 
-  // Writes `page` as the page of source `path` through a temporary file
-  // renamed over the previous page, so that a page is never seen half
-  // written. Safe to call from several threads for different paths. Returns
-  // "" or the error line.
+  // Writes the page of source `path`, as `write` writes it to the sink it is
+  // given (returning 0 or an errno), through a temporary file renamed over
+  // the previous page, so that a page is never seen half written. Safe to
+  // call from several threads for different paths. Returns "" or the error
+  // line.
+  std::string WritePage(const std::string& path, const std::function<int(ByteSink&)>& write) const;
   std::string WritePage(const std::string& path, std::string_view page) const;
 
-  // Writes rules.html and then index.html, linking the page of each result
+  // Writes rules.html and then index.html, linking the page of each record
   // whose has_page is set. Call after the last page. Returns the error lines.
-  std::vector<std::string> Finish(const std::vector<FileResult>& results) const;
+  std::vector<std::string> Finish(const std::vector<FileRecord>& records) const;
 
   bool dry_run() const { return dry_run_; }
 

@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "batch/diff.h"
-#include "batch/html_lines.h"
 #include "batch/html_page.h"
 #include "batch/html_site.h"
 #include "batch/safe_file.h"
@@ -90,7 +89,7 @@ int HashFile(int fd, std::uint64_t* hash) {
 class Job {
  public:
   Job(const SourceFile& file, const JobContext& context)
-      : file_(file), options_(*context.options), context_(context) {
+      : file_(file), options_(*context.options), context_(context), result_(context.spill_memory) {
     result_.path = file.path;
     result_.output_path = file.output_path;
   }
@@ -106,7 +105,7 @@ class Job {
     if (!OpenOutput()) return std::move(result_);
     if (!Convert()) return std::move(result_);
     Finish();
-    if (line_map_ && result_.status != FileStatus::kFailed) WritePage();
+    if (page_rows_ && result_.status != FileStatus::kFailed) WritePage();
     return std::move(result_);
   }
 
@@ -114,10 +113,10 @@ class Job {
   void Fail(const std::string& path, const std::string& reason) {
     result_.status = FileStatus::kFailed;
     result_.errors.push_back(FormatFileError(path, reason));
-    result_.diagnostics.clear();
-    result_.diff.clear();
+    result_.diagnostics.Clear();
+    result_.diff.Clear();
     result_.recorded_hash.reset();
-    temporary_.Discard();
+    if (temporary_) temporary_->Discard();
   }
 
   bool OpenSource() {
@@ -228,12 +227,13 @@ class Job {
       Fail(file_.output_directory.empty() ? "." : file_.output_directory, ErrorText(status));
       return false;
     }
-    status = temporary_.Create(file_.output_path);
+    temporary_ = std::make_unique<TemporaryFile>();
+    status = temporary_->Create(file_.output_path);
     if (status != 0) {
       Fail(file_.output_path, ErrorText(status));
       return false;
     }
-    output_fd_ = temporary_.fd();
+    output_fd_ = temporary_->fd();
     return true;
   }
 
@@ -242,29 +242,29 @@ class Job {
     LineReader reader(source, result_.lf_line_ends ? LineEnds::kLineFeed : LineEnds::kDos);
     sink_ = std::make_unique<HashingFdSink>(output_fd_);
     LineWriter writer(*sink_, result_.lf_line_ends ? "\n" : "\r\n");
+    DiagnosticCollector collector(writer, nullptr, &result_.diagnostics);
+    // Fingerprints are shown only in a SARIF report.
+    collector.set_fingerprints(WantsFingerprints());
     std::unique_ptr<DiffBuilder> diff;
     if (options_.diff) {
-      diff = std::make_unique<DiffBuilder>(file_.path, file_.output_path, result_.diff);
+      diff = std::make_unique<DiffBuilder>(file_.path, file_.output_path, result_.diff,
+                                           context_.spill_memory);
+      collector.AddObserver(diff.get());
     }
-    // With --html the mapping of every source line to its output lines is
-    // kept for the file's page; without it nothing is held.
-    std::unique_ptr<LineMapRecorder> recorder;
-    OutputSink* next = &writer;
+    // With --html the rows of the file's page are rendered line by line and
+    // kept in a spill buffer until the page is written.
     if (context_.html_site != nullptr) {
-      line_map_ = std::make_unique<LineMap>();
-      recorder = std::make_unique<LineMapRecorder>(writer, *line_map_);
-      next = recorder.get();
+      page_rows_ = std::make_unique<PageRows>(context_.spill_memory);
+      collector.AddObserver(page_rows_.get());
     }
-    DiagnosticCollector collector(*next, diff.get());
     ConverterOptions converter_options;
     converter_options.abbreviations =
         options_.expand_abbreviations ? Abbreviations::kExpand : Abbreviations::kReport;
     Converter converter(collector, converter_options);
     if (result_.lf_line_ends && !reader.AtEnd()) collector.AddFileNote(Rule::kLfLineEnds);
-    std::string line;
+    std::string_view line;
     while (!reader.AtEnd()) {
-      if (!reader.ReadLine(line)) break;
-      if (recorder) recorder->BeginSourceLine(line);
+      if (!reader.ReadLine(&line)) break;
       collector.BeginSourceLine(line);
       converter.ConvertLine(line);
       if (writer.error() != 0) break;
@@ -279,11 +279,24 @@ class Job {
       Fail(output_name, ErrorText(writer.error()));
       return false;
     }
-    if (diff) diff->Finish();
+    int spill_error = diff ? diff->Finish() : 0;
+    if (spill_error == 0) spill_error = result_.diff.error();
+    if (spill_error == 0) spill_error = result_.diagnostics.error();
+    if (spill_error == 0 && page_rows_) spill_error = page_rows_->error();
+    if (spill_error != 0) {
+      Fail(SpillBuffer::Directory(), ErrorText(spill_error));
+      return false;
+    }
     result_.lines_read = collector.lines_read();
     result_.lines_written = collector.lines_written();
-    result_.diagnostics = collector.TakeDiagnostics();
     return true;
+  }
+
+  bool WantsFingerprints() const {
+    for (const ReportRequest& report : options_.reports) {
+      if (report.format == ReportFormat::kSarif) return true;
+    }
+    return false;
   }
 
   void Finish() {
@@ -292,7 +305,7 @@ class Job {
     const std::uint64_t new_hash = sink_->Digest();
     if (has_existing_ && existing_hash_ == new_hash) {
       result_.status = FileStatus::kUnchanged;
-      temporary_.Discard();
+      if (temporary_) temporary_->Discard();
       RecordUnlessKnown(new_hash);
       return;
     }
@@ -305,12 +318,13 @@ class Job {
             recorded ? "not overwritten: it was changed since prg2zarvo wrote it (--force "
                        "overwrites it)"
                      : "not overwritten: prg2zarvo did not write it (--force overwrites it)"));
-        temporary_.Discard();
+        if (temporary_) temporary_->Discard();
         return;
       }
     }
     if (!options_.dry_run) {
-      const int status = temporary_.Commit(has_existing_ ? existing_mode_ : context_.new_file_mode);
+      const int status =
+          temporary_->Commit(has_existing_ ? existing_mode_ : context_.new_file_mode);
       if (status != 0) {
         Fail(file_.output_path, ErrorText(status));
         return;
@@ -320,9 +334,10 @@ class Job {
   }
 
   void WritePage() {
-    const std::string page = RenderFilePage(result_, *line_map_, options_.dry_run);
-    line_map_.reset();
-    result_.page_error = context_.html_site->WritePage(result_.path, page);
+    result_.page_error = context_.html_site->WritePage(result_.path, [&](ByteSink& out) {
+      return WriteFilePage(result_, *page_rows_, options_.dry_run, out);
+    });
+    page_rows_.reset();
     result_.has_page = result_.page_error.empty();
   }
 
@@ -349,10 +364,10 @@ class Job {
   bool has_existing_ = false;
   std::uint64_t existing_hash_ = 0;
   mode_t existing_mode_ = 0;
-  TemporaryFile temporary_;
+  std::unique_ptr<TemporaryFile> temporary_;
   int output_fd_ = -1;
   std::unique_ptr<HashingFdSink> sink_;
-  std::unique_ptr<LineMap> line_map_;
+  std::unique_ptr<PageRows> page_rows_;
 };
 
 }  // namespace

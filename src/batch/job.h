@@ -4,8 +4,10 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,6 +18,8 @@
 #include "batch/discovery.h"
 #include "batch/manifest.h"
 #include "batch/options.h"
+#include "batch/safe_file.h"
+#include "batch/spill.h"
 
 namespace prg2zarvo {
 
@@ -28,17 +32,23 @@ enum class FileStatus {
   kFailed,     // the file could not be read, converted or written
 };
 
+// What a job hands to the printer. Its diagnostics and diff are kept in
+// spill buffers, so a result costs a bounded amount of memory whatever the
+// size of its file. Moves, does not copy.
 struct FileResult {
+  explicit FileResult(std::size_t spill_memory = kDefaultSpillMemory)
+      : diagnostics(spill_memory), diff(spill_memory) {}
+
   std::string path;         // the source, as shown
   std::string output_path;  // empty for standard output
   FileStatus status = FileStatus::kFailed;
   // "prg2zarvo: PATH: reason" lines for a failed or skipped file.
   std::vector<std::string> errors;
-  std::vector<Diagnostic> diagnostics;
+  DiagnosticLog diagnostics;
   long lines_read = 0;
   long lines_written = 0;
   bool lf_line_ends = false;
-  std::string diff;  // with --diff
+  SpillBuffer diff;  // with --diff
   // With --html: the file's review page was written, or the error line that
   // tells why it could not be.
   bool has_page = false;
@@ -58,6 +68,9 @@ struct JobContext {
   mode_t new_file_mode = 0644;
   // With --html: where each converted file's review page goes; null otherwise.
   const HtmlSite* html_site = nullptr;
+  // Bytes of diagnostics, diff or page text a job keeps in memory (each)
+  // before the rest goes to a temporary file.
+  std::size_t spill_memory = kDefaultSpillMemory;
 };
 
 // Converts `file`. Safe to run for several files at once on different threads.

@@ -122,8 +122,7 @@ bool LoadManifest(const std::string& directory, Manifest* manifest, int* error) 
   return true;
 }
 
-bool SaveManifest(const std::string& directory, const Manifest& manifest, mode_t mode,
-                  int* error) {
+bool SaveManifest(const std::string& directory, const Manifest& manifest, mode_t mode, int* error) {
   const std::string path = JoinPath(directory, std::string(kManifestName));
   const int status = ReplaceFileAtomically(path, manifest.Serialize(), mode);
   if (status != 0) {

@@ -46,8 +46,7 @@ bool LoadManifest(const std::string& directory, Manifest* manifest, int* error);
 // Replaces DIR/.prg2zarvo-manifest atomically: written to a temporary file in
 // DIR, flushed to disk and renamed over the old one, with permission bits
 // `mode`. False with `*error`.
-bool SaveManifest(const std::string& directory, const Manifest& manifest, mode_t mode,
-                  int* error);
+bool SaveManifest(const std::string& directory, const Manifest& manifest, mode_t mode, int* error);
 
 }  // namespace prg2zarvo
 

@@ -1,5 +1,7 @@
 #include "batch/report.h"
 
+#include <cerrno>
+
 #include "batch/content_hash.h"
 #include "batch/rules.h"
 #include "batch/summary.h"
@@ -89,109 +91,185 @@ std::string PathToUri(std::string_view path) {
   return uri;
 }
 
-std::string JsonReport(const std::vector<FileResult>& results, bool dry_run) {
-  std::string out = "{\n";
-  out += "  \"tool\": {\"name\": \"prg2zarvo\", \"version\": " + JsonString(PRG2ZARVO_VERSION) +
-         "},\n";
-  out += std::string("  \"dry_run\": ") + (dry_run ? "true" : "false") + ",\n";
-  out += "  \"files\": [";
-  for (std::size_t f = 0; f < results.size(); ++f) {
-    const FileResult& result = results[f];
-    out += f == 0 ? "\n" : ",\n";
-    out += "    {\"path\": " + JsonString(PathToUtf8(result.path));
-    out += ", \"output\": " + (result.output_path.empty()
-                                   ? std::string("null")
-                                   : JsonString(PathToUtf8(result.output_path)));
-    out += ", \"status\": " + JsonString(StatusName(result.status));
-    out += std::string(", \"line_ends\": ") + (result.lf_line_ends ? "\"lf\"" : "\"dos\"");
-    out += ", \"lines_read\": " + std::to_string(result.lines_read);
-    out += ", \"lines_written\": " + std::to_string(result.lines_written);
-    out += ", \"manual_work\": " + std::to_string(ManualWork(result));
-    out += ",\n     \"errors\": [";
+void ReportWriter::WriteOn(bool all) {
+  constexpr std::size_t kPiece = 64 << 10;
+  if (text_.size() < kPiece && !all) return;
+  if (error_ == 0 && !out_.Write(text_.data(), text_.size())) error_ = errno != 0 ? errno : EIO;
+  text_.clear();
+}
+
+namespace {
+
+class JsonReportWriter : public ReportWriter {
+ public:
+  JsonReportWriter(ByteSink& out, bool dry_run) : ReportWriter(out) {
+    text_ = "{\n";
+    text_ += "  \"tool\": {\"name\": \"prg2zarvo\", \"version\": " + JsonString(PRG2ZARVO_VERSION) +
+             "},\n";
+    text_ += std::string("  \"dry_run\": ") + (dry_run ? "true" : "false") + ",\n";
+    text_ += "  \"files\": [";
+  }
+
+  void BeginFile(const FileResult& result) override {
+    text_ += files_ == 0 ? "\n" : ",\n";
+    ++files_;
+    diagnostics_ = 0;
+    text_ += "    {\"path\": " + JsonString(PathToUtf8(result.path));
+    text_ += ", \"output\": " + (result.output_path.empty()
+                                     ? std::string("null")
+                                     : JsonString(PathToUtf8(result.output_path)));
+    text_ += ", \"status\": " + JsonString(StatusName(result.status));
+    text_ += std::string(", \"line_ends\": ") + (result.lf_line_ends ? "\"lf\"" : "\"dos\"");
+    text_ += ", \"lines_read\": " + std::to_string(result.lines_read);
+    text_ += ", \"lines_written\": " + std::to_string(result.lines_written);
+    text_ += ", \"manual_work\": " + std::to_string(ManualWork(result));
+    text_ += ",\n     \"errors\": [";
     for (std::size_t i = 0; i < result.errors.size(); ++i) {
-      out += (i == 0 ? "" : ", ") + JsonString(PathToUtf8(result.errors[i]));
+      text_ += (i == 0 ? "" : ", ") + JsonString(PathToUtf8(result.errors[i]));
     }
-    out += "],\n     \"diagnostics\": [";
-    for (std::size_t i = 0; i < result.diagnostics.size(); ++i) {
-      const Diagnostic& d = result.diagnostics[i];
-      out += i == 0 ? "\n" : ",\n";
-      out += "       {\"line\": " + std::to_string(d.line) +
+    text_ += "],\n     \"diagnostics\": [";
+  }
+
+  void AddDiagnostic(const Diagnostic& d) override {
+    text_ += diagnostics_ == 0 ? "\n" : ",\n";
+    ++diagnostics_;
+    text_ += "       {\"line\": " + std::to_string(d.line) +
              ", \"column\": " + std::to_string(d.column) +
              ", \"severity\": " + JsonString(SeverityName(d.severity)) +
              ", \"rule\": " + JsonString(RuleId(d.rule)) +
              ", \"message\": " + JsonString(Cp437ToUtf8(d.message)) + "}";
-    }
-    out += result.diagnostics.empty() ? "]}" : "\n     ]}";
+    WriteOn();
   }
-  out += results.empty() ? "],\n" : "\n  ],\n";
 
-  const Summary summary = Summarize(results);
-  out += "  \"summary\": {\"files\": " + std::to_string(summary.files) +
-         ", \"converted\": " + std::to_string(summary.converted) +
-         ", \"unchanged\": " + std::to_string(summary.unchanged) +
-         ", \"skipped\": " + std::to_string(summary.skipped) +
-         ", \"failed\": " + std::to_string(summary.failed) +
-         ", \"lines_read\": " + std::to_string(summary.lines_read) +
-         ", \"lines_written\": " + std::to_string(summary.lines_written) + ",\n";
-  out += "    \"rules\": {";
-  bool first = true;
-  for (std::size_t i = 0; i < summary.rule_counts.size(); ++i) {
-    if (summary.rule_counts[i] == 0) continue;
-    out += (first ? "" : ", ") + JsonString(ReportedRules()[i].id) + ": " +
-           std::to_string(summary.rule_counts[i]);
-    first = false;
+  void EndFile() override {
+    text_ += diagnostics_ == 0 ? "]}" : "\n     ]}";
+    WriteOn();
   }
-  out += "},\n    \"manual_work\": [";
-  for (std::size_t i = 0; i < summary.manual_work.size(); ++i) {
-    out += (i == 0 ? "" : ", ") + std::string("{\"path\": ") +
-           JsonString(PathToUtf8(summary.manual_work[i].first)) +
-           ", \"warnings\": " + std::to_string(summary.manual_work[i].second) + "}";
+
+  void Finish(const Summary& summary) override {
+    text_ += files_ == 0 ? "],\n" : "\n  ],\n";
+    text_ += "  \"summary\": {\"files\": " + std::to_string(summary.files) +
+             ", \"converted\": " + std::to_string(summary.converted) +
+             ", \"unchanged\": " + std::to_string(summary.unchanged) +
+             ", \"skipped\": " + std::to_string(summary.skipped) +
+             ", \"failed\": " + std::to_string(summary.failed) +
+             ", \"lines_read\": " + std::to_string(summary.lines_read) +
+             ", \"lines_written\": " + std::to_string(summary.lines_written) + ",\n";
+    text_ += "    \"rules\": {";
+    bool first = true;
+    for (std::size_t i = 0; i < summary.rule_counts.size(); ++i) {
+      if (summary.rule_counts[i] == 0) continue;
+      text_ += (first ? "" : ", ") + JsonString(ReportedRules()[i].id) + ": " +
+               std::to_string(summary.rule_counts[i]);
+      first = false;
+      WriteOn();
+    }
+    text_ += "},\n    \"manual_work\": [";
+    for (std::size_t i = 0; i < summary.manual_work.size(); ++i) {
+      text_ += (i == 0 ? "" : ", ") + std::string("{\"path\": ") +
+               JsonString(PathToUtf8(summary.manual_work[i].first)) +
+               ", \"warnings\": " + std::to_string(summary.manual_work[i].second) + "}";
+      WriteOn();
+    }
+    text_ += "]}\n}\n";
+    WriteOn(true);
   }
-  out += "]}\n}\n";
-  return out;
+
+ private:
+  long files_ = 0;
+  long diagnostics_ = 0;
+};
+
+class SarifReportWriter : public ReportWriter {
+ public:
+  explicit SarifReportWriter(ByteSink& out) : ReportWriter(out) {
+    const std::vector<RuleInfo>& rules = ReportedRules();
+    text_ = "{\n";
+    text_ += "  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n";
+    text_ += "  \"version\": \"2.1.0\",\n";
+    text_ += "  \"runs\": [{\n";
+    text_ += "    \"tool\": {\"driver\": {\n";
+    text_ += "      \"name\": \"prg2zarvo\",\n";
+    text_ += "      \"version\": " + JsonString(PRG2ZARVO_VERSION) + ",\n";
+    text_ += "      \"rules\": [";
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+      text_ += i == 0 ? "\n" : ",\n";
+      text_ += "        {\"id\": " + JsonString(rules[i].id) +
+               ", \"shortDescription\": {\"text\": " + JsonString(rules[i].short_description) +
+               "}, \"fullDescription\": {\"text\": " + JsonString(rules[i].full_description) +
+               "}, \"defaultConfiguration\": {\"level\": " +
+               JsonString(SeverityName(rules[i].severity)) + "}}";
+    }
+    text_ += "\n      ]\n    }},\n";
+    text_ += "    \"results\": [";
+  }
+
+  void BeginFile(const FileResult& result) override { uri_ = JsonString(PathToUri(result.path)); }
+
+  void AddDiagnostic(const Diagnostic& d) override {
+    text_ += first_ ? "\n" : ",\n";
+    first_ = false;
+    text_ +=
+        "      {\"ruleId\": " + JsonString(RuleId(d.rule)) +
+        ", \"ruleIndex\": " + std::to_string(RuleIndex(d.rule)) +
+        ", \"level\": " + JsonString(SeverityName(d.severity)) +
+        ", \"message\": {\"text\": " + JsonString(Cp437ToUtf8(d.message)) + "}" +
+        ", \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": " + uri_ +
+        "}, \"region\": {\"startLine\": " + std::to_string(d.line) +
+        ", \"startColumn\": " + std::to_string(d.column) +
+        "}}}], \"partialFingerprints\": {\"prg2zarvo/v1\": " + JsonString(HashHex(d.fingerprint)) +
+        "}}";
+    WriteOn();
+  }
+
+  void EndFile() override {}
+
+  void Finish(const Summary& /*summary*/) override {
+    text_ += first_ ? "]\n" : "\n    ]\n";
+    text_ += "  }]\n}\n";
+    WriteOn(true);
+  }
+
+ private:
+  bool first_ = true;
+  std::string uri_;
+};
+
+std::string WholeReport(ReportWriter& writer, const StringSink& sink,
+                        const std::vector<FileResult>& results) {
+  std::vector<FileRecord> records;
+  for (const FileResult& result : results) {
+    writer.BeginFile(result);
+    DiagnosticLog::Reader reader(result.diagnostics);
+    Diagnostic diagnostic;
+    while (reader.Next(&diagnostic)) writer.AddDiagnostic(diagnostic);
+    writer.EndFile();
+    records.push_back(RecordOf(result));
+  }
+  writer.Finish(Summarize(records));
+  return sink.bytes();
+}
+
+}  // namespace
+
+std::unique_ptr<ReportWriter> MakeJsonReportWriter(ByteSink& out, bool dry_run) {
+  return std::make_unique<JsonReportWriter>(out, dry_run);
+}
+
+std::unique_ptr<ReportWriter> MakeSarifReportWriter(ByteSink& out) {
+  return std::make_unique<SarifReportWriter>(out);
+}
+
+std::string JsonReport(const std::vector<FileResult>& results, bool dry_run) {
+  StringSink sink;
+  JsonReportWriter writer(sink, dry_run);
+  return WholeReport(writer, sink, results);
 }
 
 std::string SarifReport(const std::vector<FileResult>& results) {
-  const std::vector<RuleInfo>& rules = ReportedRules();
-  std::string out = "{\n";
-  out += "  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n";
-  out += "  \"version\": \"2.1.0\",\n";
-  out += "  \"runs\": [{\n";
-  out += "    \"tool\": {\"driver\": {\n";
-  out += "      \"name\": \"prg2zarvo\",\n";
-  out += "      \"version\": " + JsonString(PRG2ZARVO_VERSION) + ",\n";
-  out += "      \"rules\": [";
-  for (std::size_t i = 0; i < rules.size(); ++i) {
-    out += i == 0 ? "\n" : ",\n";
-    out +=
-        "        {\"id\": " + JsonString(rules[i].id) +
-        ", \"shortDescription\": {\"text\": " + JsonString(rules[i].short_description) +
-        "}, \"fullDescription\": {\"text\": " + JsonString(rules[i].full_description) +
-        "}, \"defaultConfiguration\": {\"level\": " + JsonString(SeverityName(rules[i].severity)) +
-        "}}";
-  }
-  out += "\n      ]\n    }},\n";
-  out += "    \"results\": [";
-  bool first = true;
-  for (const FileResult& result : results) {
-    for (const Diagnostic& d : result.diagnostics) {
-      out += first ? "\n" : ",\n";
-      first = false;
-      out += "      {\"ruleId\": " + JsonString(RuleId(d.rule)) +
-             ", \"ruleIndex\": " + std::to_string(RuleIndex(d.rule)) +
-             ", \"level\": " + JsonString(SeverityName(d.severity)) +
-             ", \"message\": {\"text\": " + JsonString(Cp437ToUtf8(d.message)) + "}" +
-             ", \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": " +
-             JsonString(PathToUri(result.path)) +
-             "}, \"region\": {\"startLine\": " + std::to_string(d.line) +
-             ", \"startColumn\": " + std::to_string(d.column) +
-             "}}}], \"partialFingerprints\": {\"prg2zarvo/v1\": " +
-             JsonString(HashHex(d.fingerprint)) + "}}";
-    }
-  }
-  out += first ? "]\n" : "\n    ]\n";
-  out += "  }]\n}\n";
-  return out;
+  StringSink sink;
+  SarifReportWriter writer(sink);
+  return WholeReport(writer, sink, results);
 }
 
 }  // namespace prg2zarvo

@@ -4,13 +4,17 @@
 #ifndef PRG2ZARVO_BATCH_REPORT_H_
 #define PRG2ZARVO_BATCH_REPORT_H_
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "batch/code_page.h"
+#include "batch/diagnostics.h"
 #include "batch/job.h"
 #include "batch/options.h"
+#include "batch/summary.h"
+#include "run/line_writer.h"
 
 namespace prg2zarvo {
 
@@ -22,6 +26,38 @@ std::string JsonString(std::string_view utf8);
 // percent-encoded.
 std::string PathToUri(std::string_view path);
 
+// Writes a report as the files are printed, so that it is never held whole:
+// BeginFile, AddDiagnostic for each of the file's diagnostics and EndFile for
+// each file in order, then Finish. Bytes go to `out` a piece at a time.
+class ReportWriter {
+ public:
+  explicit ReportWriter(ByteSink& out) : out_(out) {}
+  virtual ~ReportWriter() = default;
+
+  virtual void BeginFile(const FileResult& result) = 0;
+  virtual void AddDiagnostic(const Diagnostic& diagnostic) = 0;
+  virtual void EndFile() = 0;
+  // Writes the end of the report and whatever is still held.
+  virtual void Finish(const Summary& summary) = 0;
+
+  // errno of the first failed write, 0 when none.
+  int error() const { return error_; }
+
+ protected:
+  // Writes text_ on once it holds a piece's worth (or all of it).
+  void WriteOn(bool all = false);
+
+  std::string text_;
+
+ private:
+  ByteSink& out_;
+  int error_ = 0;
+};
+
+std::unique_ptr<ReportWriter> MakeJsonReportWriter(ByteSink& out, bool dry_run);
+std::unique_ptr<ReportWriter> MakeSarifReportWriter(ByteSink& out);
+
+// A whole report as a string, for results that are few and small.
 std::string JsonReport(const std::vector<FileResult>& results, bool dry_run);
 std::string SarifReport(const std::vector<FileResult>& results);
 

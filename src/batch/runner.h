@@ -13,8 +13,9 @@ namespace prg2zarvo {
 
 // Converts every file with up to `jobs` threads and hands each result to
 // `consume` on the calling thread, in the order of `files`, as soon as it and
-// every result ahead of it are ready. Each job keeps its result in memory
-// until it is consumed.
+// every result ahead of it are ready. No file is started further than a few
+// results per thread ahead of the one `consume` waits for, so the results
+// held at a time are bounded whatever the number of files.
 void RunJobs(const std::vector<SourceFile>& files, const JobContext& context, int jobs,
              const std::function<void(std::size_t index, FileResult result)>& consume);
 

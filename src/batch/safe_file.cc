@@ -35,6 +35,19 @@ void Unregister(const std::string& path) {
 
 int CloseKeepingError(int fd) { return close(fd) == 0 ? 0 : errno; }
 
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 int SyncDirectory(const std::string& directory) {
   const int fd =
       open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -121,19 +134,11 @@ long FdSource::Read(char* buffer, std::size_t size) {
   }
 }
 
+bool FdSink::Write(const char* data, std::size_t size) { return WriteAll(fd_, data, size); }
+
 bool HashingFdSink::Write(const char* data, std::size_t size) {
   hash_.Update(data, size);
-  if (fd_ < 0) return true;
-  while (size > 0) {
-    const ssize_t n = write(fd_, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return fd_ < 0 || WriteAll(fd_, data, size);
 }
 
 TemporaryFile::~TemporaryFile() { Discard(); }

@@ -46,6 +46,16 @@ class FdSource : public ByteSource {
   int fd_;
 };
 
+// Writes to a descriptor it does not own.
+class FdSink : public ByteSink {
+ public:
+  explicit FdSink(int fd) : fd_(fd) {}
+  bool Write(const char* data, std::size_t size) override;
+
+ private:
+  int fd_;
+};
+
 // Writes to a descriptor it does not own (null: -1, bytes are dropped), and
 // hashes what it writes.
 class HashingFdSink : public ByteSink {

@@ -10,44 +10,63 @@ constexpr std::size_t kMostWorkShown = 5;
 
 }  // namespace
 
-long ManualWork(const FileResult& result) {
-  long count = 0;
-  for (const Diagnostic& diagnostic : result.diagnostics) {
-    if (diagnostic.severity == Severity::kWarning) ++count;
-  }
-  return count;
+FileRecord RecordOf(const FileResult& result) {
+  FileRecord record;
+  record.path = result.path;
+  record.output_path = result.output_path;
+  record.status = result.status;
+  record.errors = result.errors;
+  record.lines_read = result.lines_read;
+  record.lines_written = result.lines_written;
+  record.counts = result.diagnostics.counts();
+  record.has_page = result.has_page;
+  return record;
 }
 
-Summary Summarize(const std::vector<FileResult>& results) {
-  Summary summary;
-  summary.rule_counts.assign(ReportedRules().size(), 0);
-  for (const FileResult& result : results) {
-    ++summary.files;
-    switch (result.status) {
-      case FileStatus::kConverted:
-        ++summary.converted;
-        break;
-      case FileStatus::kUnchanged:
-        ++summary.unchanged;
-        break;
-      case FileStatus::kSkipped:
-        ++summary.skipped;
-        break;
-      case FileStatus::kFailed:
-        ++summary.failed;
-        break;
-    }
-    summary.lines_read += result.lines_read;
-    summary.lines_written += result.lines_written;
-    for (const Diagnostic& diagnostic : result.diagnostics) {
-      const int index = RuleIndex(diagnostic.rule);
-      if (index >= 0) ++summary.rule_counts[static_cast<std::size_t>(index)];
-    }
-    const long work = ManualWork(result);
-    if (work > 0) summary.manual_work.emplace_back(result.path, work);
+long ManualWork(const FileRecord& record) { return record.counts.total_warnings; }
+
+long ManualWork(const FileResult& result) { return result.diagnostics.counts().total_warnings; }
+
+void Summary::Add(const FileRecord& record) {
+  ++files;
+  switch (record.status) {
+    case FileStatus::kConverted:
+      ++converted;
+      break;
+    case FileStatus::kUnchanged:
+      ++unchanged;
+      break;
+    case FileStatus::kSkipped:
+      ++skipped;
+      break;
+    case FileStatus::kFailed:
+      ++failed;
+      break;
   }
-  std::stable_sort(summary.manual_work.begin(), summary.manual_work.end(),
+  lines_read += record.lines_read;
+  lines_written += record.lines_written;
+  warnings += record.counts.total_warnings;
+  notes += record.counts.total - record.counts.total_warnings;
+  const std::vector<RuleInfo>& rules = ReportedRules();
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    const std::size_t rule = static_cast<std::size_t>(rules[i].rule);
+    rule_warnings[i] += record.counts.warnings[rule];
+    rule_notes[i] += record.counts.notes[rule];
+    rule_counts[i] += static_cast<long>(record.counts.warnings[rule]) + record.counts.notes[rule];
+  }
+  const long work = ManualWork(record);
+  if (work > 0) manual_work.emplace_back(record.path, work);
+}
+
+void Summary::Finish() {
+  std::stable_sort(manual_work.begin(), manual_work.end(),
                    [](const auto& a, const auto& b) { return a.second > b.second; });
+}
+
+Summary Summarize(const std::vector<FileRecord>& records) {
+  Summary summary;
+  for (const FileRecord& record : records) summary.Add(record);
+  summary.Finish();
   return summary;
 }
 

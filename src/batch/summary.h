@@ -6,9 +6,25 @@
 #include <utility>
 #include <vector>
 
+#include "batch/diagnostics.h"
 #include "batch/job.h"
 
 namespace prg2zarvo {
+
+// What the end of the run needs of a file once it was printed: its result
+// without the diagnostics themselves, only their counts.
+struct FileRecord {
+  std::string path;
+  std::string output_path;  // empty for standard output
+  FileStatus status = FileStatus::kFailed;
+  std::vector<std::string> errors;
+  long lines_read = 0;
+  long lines_written = 0;
+  DiagnosticCounts counts;
+  bool has_page = false;
+};
+
+FileRecord RecordOf(const FileResult& result);
 
 struct Summary {
   long files = 0;
@@ -18,17 +34,28 @@ struct Summary {
   long failed = 0;
   long lines_read = 0;
   long lines_written = 0;
-  // Diagnostics per rule, in the order of ReportedRules().
-  std::vector<long> rule_counts;
+  long warnings = 0;
+  long notes = 0;
+  // Diagnostics per rule, in the order of ReportedRules(): all of them, the
+  // warnings and the notes.
+  std::vector<long> rule_counts = std::vector<long>(ReportedRules().size(), 0);
+  std::vector<long> rule_warnings = std::vector<long>(ReportedRules().size(), 0);
+  std::vector<long> rule_notes = std::vector<long>(ReportedRules().size(), 0);
   // Files with manual work left (warnings: warning lines and placeholders),
-  // most first, then by path.
+  // most first, then in the order they were added (see Finish).
   std::vector<std::pair<std::string, long>> manual_work;
+
+  // Counts one more file.
+  void Add(const FileRecord& record);
+  // Sorts manual_work; call once, after the last Add.
+  void Finish();
 };
 
 // Warnings of one file: the work a person has left to do in its output.
+long ManualWork(const FileRecord& record);
 long ManualWork(const FileResult& result);
 
-Summary Summarize(const std::vector<FileResult>& results);
+Summary Summarize(const std::vector<FileRecord>& records);
 
 // The summary as printed on standard error, each line beginning "prg2zarvo: ".
 std::string FormatSummary(const Summary& summary, bool dry_run);

@@ -181,5 +181,43 @@ TEST(DiagnosticCollector, FingerprintsFollowTheLineTextNotItsNumber) {
   EXPECT_NE(fingerprints({"PACK"}), fingerprints({"PACKED = 1"}));
 }
 
+TEST(DiagnosticLog, ReadsBackEveryFieldAndCountsByRuleAndSeverity) {
+  std::vector<Diagnostic> written;
+  for (int i = 0; i < 200; ++i) {
+    Diagnostic d;
+    d.line = i == 199 ? 9000000000L : i + 1;
+    d.column = static_cast<std::size_t>(i * 977);
+    d.severity = i % 3 == 0 ? Severity::kWarning : Severity::kNote;
+    d.rule = static_cast<Rule>(1 + i % (kRuleCount - 1));
+    d.message = std::string(static_cast<std::size_t>(i % 150), static_cast<char>(i)) + "\r\n";
+    d.fingerprint = 0x0123456789ABCDEFULL * static_cast<std::uint64_t>(i);
+    written.push_back(d);
+  }
+  for (const std::size_t limit : {std::size_t{3}, std::size_t{1} << 20}) {
+    SCOPED_TRACE(limit);
+    DiagnosticLog log(limit);
+    for (const Diagnostic& d : written) log.Append(d);
+    EXPECT_EQ(log.spilled(), limit == 3);
+    const std::vector<Diagnostic> read = log.ReadAll();
+    ASSERT_EQ(read.size(), written.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(read[i].line, written[i].line);
+      EXPECT_EQ(read[i].column, written[i].column);
+      EXPECT_EQ(read[i].severity, written[i].severity);
+      EXPECT_EQ(read[i].rule, written[i].rule);
+      EXPECT_EQ(read[i].message, written[i].message);
+      EXPECT_EQ(read[i].fingerprint, written[i].fingerprint);
+    }
+    const DiagnosticCounts& counts = log.counts();
+    EXPECT_EQ(counts.total, 200);
+    EXPECT_EQ(counts.total_warnings, 67);
+    long sum = 0;
+    for (int r = 0; r < kRuleCount; ++r) sum += counts.Of(static_cast<Rule>(r));
+    EXPECT_EQ(sum, 200);
+    EXPECT_EQ(counts.warnings[1], 4u);  // rule 1 and a warning: i = 0, 51, 102, 153
+  }
+}
+
 }  // namespace
 }  // namespace prg2zarvo

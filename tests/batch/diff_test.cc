@@ -15,9 +15,11 @@ class DiscardingSink : public OutputSink {
   void WriteOutputLine(std::size_t, std::string_view, const LineOrigin&) override {}
 };
 
-std::string Diff(const std::vector<std::string>& lines) {
-  std::string out;
-  DiffBuilder diff("P.prg", "P.pgm", out);
+// The diff of `lines`, its hunks kept in `memory_limit` bytes.
+std::string Diff(const std::vector<std::string>& lines,
+                 std::size_t memory_limit = kDefaultSpillMemory) {
+  StringSink out;
+  DiffBuilder diff("P.prg", "P.pgm", out, memory_limit);
   DiscardingSink discard;
   DiagnosticCollector collector(discard, &diff);
   Converter converter(collector);
@@ -25,8 +27,8 @@ std::string Diff(const std::vector<std::string>& lines) {
     collector.BeginSourceLine(line);
     converter.ConvertLine(line);
   }
-  diff.Finish();
-  return out;
+  EXPECT_EQ(diff.Finish(), 0);
+  return out.bytes();
 }
 
 TEST(DiffBuilder, WritesHunksWithThreeLinesOfContext) {
@@ -58,6 +60,8 @@ TEST(DiffBuilder, WritesHunksWithThreeLinesOfContext) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.source.front());
     EXPECT_EQ(Diff(c.source), c.diff);
+    // A hunk that does not fit in memory comes back the same from its file.
+    EXPECT_EQ(Diff(c.source, 8), c.diff);
   }
 }
 

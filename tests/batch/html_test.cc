@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "batch/diagnostics.h"
-#include "batch/html_lines.h"
 #include "batch/html_page.h"
 #include "batch/html_site.h"
 #include "batch/html_text.h"
@@ -128,20 +127,21 @@ TEST(AssignPageNames, UniqueInAnyLetterCaseAndNeverAFixedPage) {
 // Converts `lines` through the same chain of sinks as a job does, and
 // renders the page.
 struct Rendered {
+  explicit Rendered(std::size_t memory_limit) : result(memory_limit) {}
   FileResult result;
-  LineMap map;
   std::string page;
 };
 
-Rendered RenderConversion(const std::vector<std::string>& lines) {
-  Rendered rendered;
+// `memory_limit` is the memory of the spill buffers behind the page.
+Rendered RenderConversion(const std::vector<std::string>& lines,
+                          std::size_t memory_limit = kDefaultSpillMemory) {
+  Rendered rendered(memory_limit);
   StringSink bytes;
   LineWriter writer(bytes);
-  LineMapRecorder recorder(writer, rendered.map);
-  DiagnosticCollector collector(recorder, nullptr);
+  PageRows rows(memory_limit);
+  DiagnosticCollector collector(writer, &rows, &rendered.result.diagnostics);
   Converter converter(collector);
   for (const std::string& line : lines) {
-    recorder.BeginSourceLine(line);
     collector.BeginSourceLine(line);
     converter.ConvertLine(line);
   }
@@ -151,8 +151,7 @@ Rendered RenderConversion(const std::vector<std::string>& lines) {
   rendered.result.status = FileStatus::kConverted;
   rendered.result.lines_read = collector.lines_read();
   rendered.result.lines_written = collector.lines_written();
-  rendered.result.diagnostics = collector.TakeDiagnostics();
-  rendered.page = RenderFilePage(rendered.result, rendered.map, false);
+  rendered.page = RenderFilePage(rendered.result, rows, false);
   return rendered;
 }
 
@@ -217,7 +216,7 @@ TEST(RenderFilePage, ShowsEachSourceLineBesideItsOutputLines) {
   // Every diagnostic is listed at the top as well, linked to its line.
   EXPECT_NE(page.find("<li><a href=\"#L2\">2:1</a> <span class=\"sev warning\">"),
             std::string::npos);
-  EXPECT_EQ(Count(page, "<li>"), r.result.diagnostics.size());
+  EXPECT_EQ(Count(page, "<li>"), static_cast<std::size_t>(r.result.diagnostics.size()));
   EXPECT_EQ(Count(page, "<tbody"), 7u);
   // Nothing of the program reaches the page as markup, and highlights are
   // classes, not styles.
@@ -241,6 +240,8 @@ TEST(RenderFilePage, LongFilesComeInBlocksOfRowsThatLineUp) {
   // Many diagnostics are folded away above the lines.
   EXPECT_NE(r.page.find("<details><summary>200 diagnostics</summary>"), std::string::npos);
   EXPECT_NE(r.page.find("<tbody id=\"L2000\">"), std::string::npos);
+  // Rows and diagnostics that went to spill files make the same page.
+  EXPECT_EQ(RenderConversion(lines, 100).page, r.page);
 }
 
 TEST(RenderFilePage, EmptyFile) {
@@ -249,31 +250,23 @@ TEST(RenderFilePage, EmptyFile) {
   EXPECT_EQ(r.page.find("<table class=\"map\">"), std::string::npos);
 }
 
-FileResult Result(const std::string& path, FileStatus status,
+FileRecord Result(const std::string& path, FileStatus status,
                   const std::vector<std::pair<Rule, Severity>>& diagnostics) {
-  FileResult result;
+  FileRecord result;
   result.path = path;
   result.output_path = path + ".pgm";
   result.status = status;
   result.lines_read = 10;
   result.lines_written = 11;
   result.has_page = status != FileStatus::kFailed;
-  for (const auto& [rule, severity] : diagnostics) {
-    Diagnostic d;
-    d.line = 1;
-    d.column = 1;
-    d.rule = rule;
-    d.severity = severity;
-    d.message = "message";
-    result.diagnostics.push_back(d);
-  }
+  for (const auto& [rule, severity] : diagnostics) result.counts.Add(rule, severity);
   return result;
 }
 
 TEST(RenderIndexPage, SummaryFilesByWorkRulesAndCharts) {
   const Severity w = Severity::kWarning;
   const Severity n = Severity::kNote;
-  std::vector<FileResult> results = {
+  std::vector<FileRecord> results = {
       Result("b.prg", FileStatus::kConverted, {{Rule::kZapRemoved, w}, {Rule::kPackRemoved, w}}),
       Result("a.prg", FileStatus::kUnchanged, {{Rule::kZapRemoved, w}, {Rule::kColourKept, n}}),
       Result("c <x>.prg", FileStatus::kConverted,
@@ -335,7 +328,7 @@ TEST(RenderIndexPage, SummaryFilesByWorkRulesAndCharts) {
 }
 
 TEST(RenderIndexPage, ChartsTheTwentyFilesWithTheMostWork) {
-  std::vector<FileResult> results;
+  std::vector<FileRecord> results;
   std::vector<std::string> pages;
   for (int i = 0; i < 30; ++i) {
     std::vector<std::pair<Rule, Severity>> diagnostics(static_cast<std::size_t>(i % 7),
