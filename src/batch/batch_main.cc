@@ -166,74 +166,80 @@ int Convert(const Options& options, const BatchSettings& settings) {
   std::map<std::string, std::vector<std::pair<std::string, std::uint64_t>>> recorded;
   StdioSink standard_output(stdout);
   std::string text;
-  RunJobs(discovery.files, context, jobs > 0 ? jobs : 1, [&](std::size_t index, FileResult result) {
-    progress.Clear();
-    text.clear();
-    for (const std::string& error : result.errors) text += error + "\n";
-    for (const auto& report : reports) {
-      if (report->writer) report->writer->BeginFile(result);
-    }
-    DiagnosticLog::Reader reader(result.diagnostics);
-    Diagnostic diagnostic;
-    while (reader.Next(&diagnostic)) {
-      AppendDiagnostic(result.path, diagnostic, text);
-      text += '\n';
-      for (const auto& report : reports) {
-        if (report->writer) report->writer->AddDiagnostic(diagnostic);
-      }
-      if (text.size() >= kDefaultSpillMemory) {
-        Print(stderr, text);
+  const std::vector<std::string> sync_errors = RunJobs(
+      discovery.files, context, jobs > 0 ? jobs : 1, [&](std::size_t index, FileResult result) {
+        progress.Clear();
         text.clear();
-      }
-    }
-    if (reader.error() != 0) {
-      text += FormatFileError(SpillBuffer::Directory(), ErrorText(reader.error())) + "\n";
-      status = kExitSomeFileFailed;
-    }
-    for (const auto& report : reports) {
-      if (report->writer) report->writer->EndFile();
-    }
-    if (!result.page_error.empty()) {
-      text += result.page_error + "\n";
-      status = kExitSomeFileFailed;
-    }
-    Print(stderr, text);
-    if (!result.diff.empty()) {
-      int error = result.diff.CopyTo(standard_output);
-      if (error != 0 && error != EIO) {
-        Print(stderr, FormatFileError(SpillBuffer::Directory(), ErrorText(error)) + "\n");
-        status = kExitSomeFileFailed;
-      }
-      std::fflush(stdout);
-    }
-    const SourceFile& file = discovery.files[index];
-    if (result.recorded_hash) {
-      recorded[file.output_directory].emplace_back(file.output_name, *result.recorded_hash);
-    }
-    if (result.status == FileStatus::kFailed || result.status == FileStatus::kSkipped) {
-      status = kExitSomeFileFailed;
-    }
-    FileRecord record = RecordOf(result);
-    summary.Add(record);
-    if (site) records.push_back(std::move(record));
-    progress.Show(index + 1, file.path);
-  });
+        for (const std::string& error : result.errors) text += error + "\n";
+        for (const auto& report : reports) {
+          if (report->writer) report->writer->BeginFile(result);
+        }
+        DiagnosticLog::Reader reader(result.diagnostics);
+        Diagnostic diagnostic;
+        while (reader.Next(&diagnostic)) {
+          AppendDiagnostic(result.path, diagnostic, text);
+          text += '\n';
+          for (const auto& report : reports) {
+            if (report->writer) report->writer->AddDiagnostic(diagnostic);
+          }
+          if (text.size() >= kDefaultSpillMemory) {
+            Print(stderr, text);
+            text.clear();
+          }
+        }
+        if (reader.error() != 0) {
+          text += FormatFileError(SpillBuffer::Directory(), ErrorText(reader.error())) + "\n";
+          status = kExitSomeFileFailed;
+        }
+        for (const auto& report : reports) {
+          if (report->writer) report->writer->EndFile();
+        }
+        if (!result.page_error.empty()) {
+          text += result.page_error + "\n";
+          status = kExitSomeFileFailed;
+        }
+        Print(stderr, text);
+        if (!result.diff.empty()) {
+          int error = result.diff.CopyTo(standard_output);
+          if (error != 0 && error != EIO) {
+            Print(stderr, FormatFileError(SpillBuffer::Directory(), ErrorText(error)) + "\n");
+            status = kExitSomeFileFailed;
+          }
+          std::fflush(stdout);
+        }
+        const SourceFile& file = discovery.files[index];
+        if (result.recorded_hash) {
+          recorded[file.output_directory].emplace_back(file.output_name, *result.recorded_hash);
+        }
+        if (result.status == FileStatus::kFailed || result.status == FileStatus::kSkipped) {
+          status = kExitSomeFileFailed;
+        }
+        FileRecord record = RecordOf(result);
+        summary.Add(record);
+        if (site) records.push_back(std::move(record));
+        progress.Show(index + 1, file.path);
+      });
   progress.Clear();
   summary.Finish();
+  for (const std::string& error : sync_errors) {
+    Print(stderr, error + "\n");
+    status = kExitSomeFileFailed;
+  }
 
-  if (!options.dry_run) {
+  // Written only now that every output it names is on disk: after a crash
+  // a manifest never vouches for an output that did not reach the disk.
+  if (!options.dry_run && !recorded.empty()) {
+    std::vector<std::pair<std::string, const Manifest*>> changed;
     for (auto& [directory, entries] : recorded) {
       Manifest& manifest = manifests[directory];
       for (const auto& [name, hash] : entries) manifest.Record(name, hash);
-      int error = 0;
-      // The manifest decides what may be overwritten, so it gets no more
-      // write permission than the outputs it describes.
-      if (!SaveManifest(directory, manifest, context.new_file_mode, &error)) {
-        Print(stderr,
-              FormatFileError(JoinPath(directory, std::string(kManifestName)), ErrorText(error)) +
-                  "\n");
-        status = kExitSomeFileFailed;
-      }
+      changed.emplace_back(directory, &manifest);
+    }
+    // A manifest decides what may be overwritten, so it gets no more write
+    // permission than the outputs it describes.
+    for (const std::string& error : SaveManifests(changed, context.new_file_mode)) {
+      Print(stderr, error + "\n");
+      status = kExitSomeFileFailed;
     }
   }
 

@@ -416,7 +416,7 @@ std::string HtmlSite::WritePage(const std::string& path,
     FdSink sink(temporary.fd());
     status = write(sink);
   }
-  if (status == 0) status = temporary.Commit(mode_);
+  if (status == 0) status = temporary.Commit(mode_, Durability::kRenameOnly);
   return status == 0 ? std::string() : FormatFileError(page_path, ErrorText(status));
 }
 

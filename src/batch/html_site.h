@@ -57,9 +57,10 @@ class HtmlSite {
 
   // Writes the page of source `path`, as `write` writes it to the sink it is
   // given (returning 0 or an errno), through a temporary file renamed over
-  // the previous page, so that a page is never seen half written. Safe to
-  // call from several threads for different paths. Returns "" or the error
-  // line.
+  // the previous page, so that a page is never seen half written. Pages are
+  // not flushed to disk one by one: a crash of the machine may cost some,
+  // and the next run writes them again. Safe to call from several threads
+  // for different paths. Returns "" or the error line.
   std::string WritePage(const std::string& path, const std::function<int(ByteSink&)>& write) const;
   std::string WritePage(const std::string& path, std::string_view page) const;
 

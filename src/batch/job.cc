@@ -324,11 +324,12 @@ class Job {
     }
     if (!options_.dry_run) {
       const int status =
-          temporary_->Commit(has_existing_ ? existing_mode_ : context_.new_file_mode);
+          temporary_->Complete(has_existing_ ? existing_mode_ : context_.new_file_mode);
       if (status != 0) {
         Fail(file_.output_path, ErrorText(status));
         return;
       }
+      result_.pending_output = std::move(temporary_);
     }
     RecordUnlessKnown(new_hash);
   }
@@ -375,6 +376,43 @@ class Job {
 FileResult ConvertFile(const SourceFile& file, const JobContext& context) {
   Job job(file, context);
   return job.Run();
+}
+
+std::vector<std::string> CommitOutputs(const std::vector<FileResult*>& results) {
+  auto fail = [](FileResult& result, int error) {
+    result.status = FileStatus::kFailed;
+    result.errors.push_back(FormatFileError(result.output_path, ErrorText(error)));
+    result.diagnostics.Clear();
+    result.diff.Clear();
+    result.recorded_hash.reset();
+    result.pending_output.reset();
+  };
+  // One flush for them all, and none renamed whose bytes are not surely on
+  // disk.
+  std::vector<std::string> flushed;
+  for (FileResult* result : results) {
+    if (result->pending_output) flushed.push_back(DirectoryOf(result->output_path));
+  }
+  if (flushed.empty()) return {};
+  const int flush_status = SyncFileSystems(flushed);
+  if (flush_status != 0) {
+    for (FileResult* result : results) {
+      if (result->pending_output) fail(*result, flush_status);
+    }
+    return {};
+  }
+  std::vector<std::string> directories;
+  for (FileResult* result : results) {
+    if (!result->pending_output) continue;
+    const int status = result->pending_output->Rename();
+    if (status != 0) {
+      fail(*result, status);
+      continue;
+    }
+    directories.push_back(DirectoryOf(result->output_path));
+    result->pending_output.reset();
+  }
+  return directories;
 }
 
 }  // namespace prg2zarvo

@@ -55,6 +55,9 @@ struct FileResult {
   std::string page_error;
   // The hash to record in the output directory's manifest, if any.
   std::optional<std::uint64_t> recorded_hash;
+  // The complete new output, not yet renamed over output_path (see
+  // CommitOutputs); null when there is nothing to rename.
+  std::unique_ptr<TemporaryFile> pending_output;
 };
 
 // What every job shares; nothing in it changes while jobs run.
@@ -73,8 +76,19 @@ struct JobContext {
   std::size_t spill_memory = kDefaultSpillMemory;
 };
 
-// Converts `file`. Safe to run for several files at once on different threads.
+// Converts `file`. Safe to run for several files at once on different
+// threads. A new output is left complete in a temporary file beside its
+// target (FileResult::pending_output) for CommitOutputs.
 FileResult ConvertFile(const SourceFile& file, const JobContext& context);
+
+// Puts the pending outputs of `results` in place: first every one's bytes
+// are flushed to disk, then each is renamed over its target, so that after a
+// crash an output holds either its old bytes or all of its new ones. A result
+// whose output cannot be put in place becomes failed (its diagnostics and
+// diff dropped, nothing recorded; its review page, written before, still
+// shows the conversion). Returns the output directories renamed into, for
+// the caller to make the renames themselves durable.
+std::vector<std::string> CommitOutputs(const std::vector<FileResult*>& results);
 
 }  // namespace prg2zarvo
 

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "batch/content_hash.h"
+#include "batch/diagnostics.h"
 #include "batch/safe_file.h"
 
 namespace prg2zarvo {
@@ -130,6 +132,57 @@ bool SaveManifest(const std::string& directory, const Manifest& manifest, mode_t
     return false;
   }
   return true;
+}
+
+std::vector<std::string> SaveManifests(
+    const std::vector<std::pair<std::string, const Manifest*>>& manifests, mode_t mode) {
+  std::vector<std::string> errors;
+  auto fail = [&](const std::string& directory, int error) {
+    errors.push_back(
+        FormatFileError(JoinPath(directory, std::string(kManifestName)), ErrorText(error)));
+  };
+  struct Pending {
+    const std::string* directory;
+    std::unique_ptr<TemporaryFile> file;
+  };
+  std::vector<Pending> pending;
+  std::vector<std::string> directories;
+  for (const auto& [directory, manifest] : manifests) {
+    auto file = std::make_unique<TemporaryFile>();
+    int status = file->Create(JoinPath(directory, std::string(kManifestName)));
+    if (status == 0) {
+      FdSink sink(file->fd());
+      const std::string text = manifest->Serialize();
+      if (!sink.Write(text.data(), text.size())) status = errno;
+    }
+    if (status == 0) status = file->Complete(mode);
+    if (status != 0) {
+      fail(directory, status);
+      continue;
+    }
+    pending.push_back({&directory, std::move(file)});
+    directories.push_back(directory);
+  }
+  if (pending.empty()) return errors;
+  int status = SyncFileSystems(directories);
+  if (status != 0) {
+    for (const Pending& entry : pending) fail(*entry.directory, status);
+    return errors;
+  }
+  directories.clear();
+  for (Pending& entry : pending) {
+    status = entry.file->Rename();
+    if (status != 0) {
+      fail(*entry.directory, status);
+    } else {
+      directories.push_back(*entry.directory);
+    }
+  }
+  status = SyncFileSystems(directories);
+  if (status != 0) {
+    for (const std::string& directory : directories) fail(directory, status);
+  }
+  return errors;
 }
 
 }  // namespace prg2zarvo

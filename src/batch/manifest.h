@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace prg2zarvo {
 
@@ -47,6 +49,15 @@ bool LoadManifest(const std::string& directory, Manifest* manifest, int* error);
 // DIR, flushed to disk and renamed over the old one, with permission bits
 // `mode`. False with `*error`.
 bool SaveManifest(const std::string& directory, const Manifest& manifest, mode_t mode, int* error);
+
+// Replaces the manifests of several directories, each atomically, all at
+// once: each is written to a temporary file in its directory, then the file
+// systems are flushed (with them whatever was written before, such as the
+// outputs they name), then each is renamed over the old one and the renames
+// are flushed. Returns the error lines ("prg2zarvo: DIR/.prg2zarvo-manifest:
+// reason") of those that could not be replaced.
+std::vector<std::string> SaveManifests(
+    const std::vector<std::pair<std::string, const Manifest*>>& manifests, mode_t mode);
 
 }  // namespace prg2zarvo
 

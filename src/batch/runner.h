@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "batch/discovery.h"
@@ -13,11 +14,18 @@ namespace prg2zarvo {
 
 // Converts every file with up to `jobs` threads and hands each result to
 // `consume` on the calling thread, in the order of `files`, as soon as it and
-// every result ahead of it are ready. No file is started further than a few
-// results per thread ahead of the one `consume` waits for, so the results
-// held at a time are bounded whatever the number of files.
-void RunJobs(const std::vector<SourceFile>& files, const JobContext& context, int jobs,
-             const std::function<void(std::size_t index, FileResult result)>& consume);
+// every result ahead of it are ready. A new output is ready once it was put
+// in place by CommitOutputs, which one more thread runs for the outputs
+// completed meanwhile, many at a time. No file is started further than a
+// few results per thread ahead of the one `consume` waits for, so the
+// results held at a time are bounded whatever the number of files.
+//
+// Before it returns, the file systems that received outputs are flushed, so
+// that every output put in place is on disk; returns the error line of a
+// flush that failed.
+std::vector<std::string> RunJobs(
+    const std::vector<SourceFile>& files, const JobContext& context, int jobs,
+    const std::function<void(std::size_t index, FileResult result)>& consume);
 
 }  // namespace prg2zarvo
 

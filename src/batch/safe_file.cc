@@ -48,6 +48,8 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+}  // namespace
+
 int SyncDirectory(const std::string& directory) {
   const int fd =
       open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -58,7 +60,31 @@ int SyncDirectory(const std::string& directory) {
   return status == EINVAL || status == EROFS ? 0 : status;
 }
 
-}  // namespace
+int SyncFileSystems(const std::vector<std::string>& directories) {
+#ifdef __linux__
+  std::set<dev_t> done;
+  int first_error = 0;
+  for (const std::string& directory : directories) {
+    const char* path = directory.empty() ? "." : directory.c_str();
+    struct stat info;
+    if (stat(path, &info) != 0) {
+      if (first_error == 0) first_error = errno;
+      continue;
+    }
+    if (!done.insert(info.st_dev).second) continue;
+    const int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || syncfs(fd) != 0) {
+      if (first_error == 0) first_error = errno;
+    }
+    if (fd >= 0) close(fd);
+  }
+  return first_error;
+#else
+  (void)directories;
+  sync();
+  return 0;
+#endif
+}
 
 std::string ErrorText(int error) {
   char buffer[256];
@@ -118,13 +144,14 @@ int MakeDirectories(const std::string& directory) {
   return 0;
 }
 
-int ReplaceFileAtomically(const std::string& path, std::string_view content, mode_t mode) {
+int ReplaceFileAtomically(const std::string& path, std::string_view content, mode_t mode,
+                          Durability durability) {
   TemporaryFile temporary;
   int status = temporary.Create(path);
   if (status != 0) return status;
-  HashingFdSink sink(temporary.fd());
+  FdSink sink(temporary.fd());
   if (!sink.Write(content.data(), content.size())) return errno;
-  return temporary.Commit(mode);
+  return temporary.Commit(mode, durability);
 }
 
 long FdSource::Read(char* buffer, std::size_t size) {
@@ -160,13 +187,23 @@ int TemporaryFile::Create(const std::string& target) {
   return 0;
 }
 
-int TemporaryFile::Commit(mode_t mode) {
-  int status = 0;
-  if (fchmod(fd_, mode) != 0) status = errno;
-  if (status == 0 && fsync(fd_) != 0) status = errno;
+int TemporaryFile::Complete(mode_t mode) {
+  int status = fchmod(fd_, mode) == 0 ? 0 : errno;
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Only a hint: the bytes start for the disk now, while other files are
+  // converted, so that the flush before the rename finds little to wait for.
+  if (status == 0) sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  // A file system that reports write errors only when the file is closed
+  // reports them here.
   const int close_status = CloseKeepingError(fd_);
   fd_ = -1;
-  if (status == 0) status = close_status;
+  return status != 0 ? status : close_status;
+}
+
+int TemporaryFile::Rename() {
+  int status = fd_ >= 0 ? CloseKeepingError(fd_) : 0;
+  fd_ = -1;
   if (status == 0 && rename(path_.c_str(), target_.c_str()) != 0) status = errno;
   if (status != 0) {
     Discard();
@@ -174,7 +211,22 @@ int TemporaryFile::Commit(mode_t mode) {
   }
   Unregister(path_);
   path_.clear();
-  return SyncDirectory(DirectoryOf(target_));
+  return 0;
+}
+
+int TemporaryFile::Commit(mode_t mode, Durability durability) {
+  int status = fchmod(fd_, mode) == 0 ? 0 : errno;
+  // A file system that cannot flush a file (a special one) has nothing to do.
+  if (status == 0 && durability == Durability::kSynced && fdatasync(fd_) != 0 && errno != EINVAL &&
+      errno != EROFS) {
+    status = errno;
+  }
+  if (status == 0) status = Rename();
+  if (status != 0) {
+    Discard();
+    return status;
+  }
+  return durability == Durability::kSynced ? SyncDirectory(DirectoryOf(target_)) : 0;
 }
 
 void TemporaryFile::Discard() {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "batch/content_hash.h"
 #include "run/line_reader.h"
@@ -32,9 +33,29 @@ int ReadSmallFile(const std::string& path, std::string* text);
 // Creates DIR and its missing parents. Returns 0 or an errno.
 int MakeDirectories(const std::string& directory);
 
+// How far a replaced file is flushed to disk before it counts as written.
+enum class Durability {
+  // Renamed when complete, nothing flushed: a crash of the machine soon
+  // after may leave it empty or short (an interrupted or killed run cannot).
+  kRenameOnly,
+  // Flushed, renamed, and the rename flushed: whole after any crash.
+  kSynced,
+};
+
 // Writes `content` to PATH through a temporary file renamed over it.
 // Returns 0 or an errno.
-int ReplaceFileAtomically(const std::string& path, std::string_view content, mode_t mode);
+int ReplaceFileAtomically(const std::string& path, std::string_view content, mode_t mode,
+                          Durability durability = Durability::kSynced);
+
+// Flushes the entries of DIRECTORY ("" for the current one) to disk: what
+// was renamed into it survives a crash from then on. Returns 0 or an errno;
+// a file system that cannot flush a directory counts as done.
+int SyncDirectory(const std::string& directory);
+
+// Flushes everything written so far to the file systems that hold
+// `directories` (file contents, new names, renames), each file system once
+// however many of its directories are named. Returns 0 or the first errno.
+int SyncFileSystems(const std::vector<std::string>& directories);
 
 // Reads a descriptor it does not own.
 class FdSource : public ByteSource {
@@ -85,9 +106,19 @@ class TemporaryFile {
   int fd() const { return fd_; }
   const std::string& path() const { return path_; }
 
-  // Gives the file `mode`, flushes it to disk, renames it over the target and
-  // flushes the directory. Returns 0 or an errno; on failure the file is removed.
-  int Commit(mode_t mode);
+  const std::string& target() const { return target_; }
+
+  // Gives the complete file `mode`, starts writing it to disk without
+  // waiting and closes it, for Rename once its file system was flushed (see
+  // SyncFileSystems). Returns 0 or an errno.
+  int Complete(mode_t mode);
+  // Renames the file over the target. Returns 0 or an errno; on failure the
+  // file is removed.
+  int Rename();
+  // Gives the file `mode`, with kSynced flushes it to disk, renames it over
+  // the target and with kSynced flushes the target's directory. Returns 0 or
+  // an errno; on failure the file is removed.
+  int Commit(mode_t mode, Durability durability = Durability::kSynced);
   // Removes the file.
   void Discard();
 
