@@ -3,13 +3,16 @@
 # program files converted with -j 1, 2, 4, ... up to the cores present.
 #
 #   bench/jscale.sh [--files 1000] [--size 256K] [--runs 3] [--jobs "1 2 4 8"] [--dry-run]
+#                   [--compare OTHER_BINARY]
 #
 # Needs the batch front end (`prg2zarvo -j N -o DIR PATH`). Each run writes
 # into a fresh output directory, with no dirty pages left by the run before.
 # --dry-run passes -n: the files are converted and reported but not written
 # (nor flushed to disk), which shows the scaling of the conversion alone.
 # Prints the median wall time per N, the speed-up against -j 1 and the
-# target 0.7 x N.
+# target 0.7 x N. --compare times another prg2zarvo binary (an older build)
+# too, each of its runs right after the same run of this one, and prints its
+# table and the ratio of the two times per N.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -19,6 +22,7 @@ runs=3
 cores=$(nproc)
 jobs=""
 dry_run=()
+compare=""
 while [[ $# -gt 0 ]]; do
   case $1 in
     --dry-run) dry_run=(-n); shift ;;
@@ -26,7 +30,8 @@ while [[ $# -gt 0 ]]; do
     --size) size=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
-    *) echo "usage: $0 [--files 1000] [--size 256K] [--runs 3] [--jobs \"1 2 4\"]" >&2; exit 2 ;;
+    --compare) compare=$2; shift 2 ;;
+    *) echo "usage: $0 [--files 1000] [--size 256K] [--runs 3] [--jobs \"1 2 4\"] [--dry-run] [--compare BIN]" >&2; exit 2 ;;
   esac
 done
 if [[ -z $jobs ]]; then
@@ -49,18 +54,24 @@ mkdir "$TIMES_DIR"
 bytes=$(du -sb "$work/src" | cut -f1)
 cat "$work"/src/*/* >/dev/null  # into the page cache
 
-status=0
+# run_one LABEL BINARY N: one timed run into a fresh output directory.
+run_one() {
+  local status=0
+  rm -rf "$work/out"
+  sync
+  timed "$1$3" "$2" -q "${dry_run[@]}" -j "$3" -o "$work/out" "$work/src" >/dev/null \
+    2>"$work/stderr" || status=$?
+  if ((status > 1)); then
+    echo "jscale: $2 -j $3 failed with status $status:" >&2
+    head -n 5 "$work/stderr" >&2
+    exit 1
+  fi
+}
+
 for ((r = 1; r <= runs; r++)); do
   for n in $jobs; do
-    rm -rf "$work/out"
-    sync
-    timed "j$n" "$BIN" -q "${dry_run[@]}" -j "$n" -o "$work/out" "$work/src" >/dev/null \
-      2>"$work/stderr" || status=$?
-    if ((status > 1)); then
-      echo "jscale: prg2zarvo -j $n failed with status $status:" >&2
-      head -n 5 "$work/stderr" >&2
-      exit 1
-    fi
+    run_one j "$BIN" "$n"
+    if [[ -n $compare ]]; then run_one c "$compare" "$n"; fi
   done
 done
 converted=$( (find "$work/out" -iname '*.pgm' 2>/dev/null || true) | wc -l)
@@ -68,12 +79,26 @@ converted=$( (find "$work/out" -iname '*.pgm' 2>/dev/null || true) | wc -l)
 mode="written to disk"
 if ((${#dry_run[@]})); then mode="dry run (nothing written)"; fi
 echo "tree: $files files, $bytes bytes; $converted outputs, $mode; $runs runs each; $cores cores"
-printf '%6s %10s %10s %10s %8s\n' "-j" "median s" "speed-up" "target" ""
-base=$(median "$TIMES_DIR/j1")
-for n in $jobs; do
-  t=$(median "$TIMES_DIR/j$n")
-  speedup=$(ratio "$base" "$t")
-  target=$(awk -v n="$n" 'BEGIN { printf "%.2f", 0.7 * n }')
-  mark=$(awk -v s="$speedup" -v t="$target" -v n="$n" 'BEGIN { print (n == 1 || s >= t) ? "ok" : "MISSED" }')
-  printf '%6s %10.3f %10s %10s %8s\n' "$n" "$t" "$speedup" "$target" "$mark"
-done
+# table LABEL: the medians of the runs labelled LABEL.
+table() {
+  printf '%6s %10s %10s %10s %8s\n' "-j" "median s" "speed-up" "target" ""
+  local base t speedup target mark
+  base=$(median "$TIMES_DIR/${1}1")
+  for n in $jobs; do
+    t=$(median "$TIMES_DIR/$1$n")
+    speedup=$(ratio "$base" "$t")
+    target=$(awk -v n="$n" 'BEGIN { printf "%.2f", 0.7 * n }')
+    mark=$(awk -v s="$speedup" -v t="$target" -v n="$n" 'BEGIN { print (n == 1 || s >= t) ? "ok" : "MISSED" }')
+    printf '%6s %10.3f %10s %10s %8s\n' "$n" "$t" "$speedup" "$target" "$mark"
+  done
+}
+if [[ -n $compare ]]; then echo "$BIN:"; fi
+table j
+if [[ -n $compare ]]; then
+  echo "$compare:"
+  table c
+  printf '%6s %14s\n' "-j" "time / other's"
+  for n in $jobs; do
+    printf '%6s %14s\n' "$n" "$(ratio "$(median "$TIMES_DIR/j$n")" "$(median "$TIMES_DIR/c$n")")"
+  done
+fi
