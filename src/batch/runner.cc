@@ -1,6 +1,7 @@
 #include "batch/runner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -20,6 +21,7 @@ namespace {
 constexpr std::size_t kAheadPerThread = 16;
 constexpr std::size_t kLeastAhead = 32;
 constexpr std::size_t kMostAhead = 256;
+constexpr std::chrono::milliseconds kGatherTime(20);
 
 }  // namespace
 
@@ -76,6 +78,11 @@ std::vector<std::string> RunJobs(
     for (;;) {
       to_commit.wait(lock, [&] { return !commit_queue.empty() || converting == 0; });
       if (commit_queue.empty()) return;
+      // A flush costs the file system a commit of its journal, which holds up
+      // the threads' writes: outputs are gathered for a while first, up to
+      // half the results the threads may run ahead.
+      to_commit.wait_for(lock, kGatherTime,
+                         [&] { return commit_queue.size() >= ahead / 2 || converting == 0; });
       batch.swap(commit_queue);
       commit_queue.clear();
       results.clear();
