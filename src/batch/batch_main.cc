@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -159,6 +160,9 @@ int Convert(const Options& options, const BatchSettings& settings) {
 
   const int jobs =
       options.jobs > 0 ? options.jobs : static_cast<int>(std::thread::hardware_concurrency());
+  // One file alone gets the threads to itself, eight at most as in the
+  // interactive run: beyond them the writer is the bottleneck.
+  if (discovery.files.size() == 1) context.threads_per_file = std::clamp(jobs, 1, 8);
   Progress progress(!options.quiet && isatty(2) == 1, discovery.files.size());
   Summary summary;
   // The index of the review site lists every file.

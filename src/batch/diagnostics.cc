@@ -68,6 +68,32 @@ std::string FormatFileError(std::string_view path, std::string_view reason) {
   return text;
 }
 
+Diagnostic FileNote(Rule rule) {
+  Diagnostic diagnostic;
+  diagnostic.line = 1;
+  diagnostic.column = 1;
+  diagnostic.severity = Severity::kNote;
+  diagnostic.rule = rule;
+  diagnostic.message = std::string(SentenceOf(rule));
+  diagnostic.fingerprint = HashBytes(RuleId(rule));
+  return diagnostic;
+}
+
+std::uint64_t LineKey(Rule rule, std::string_view source_line) {
+  ContentHash key;
+  key.Update(RuleId(rule));
+  key.Update("\0", 1);
+  key.Update(source_line);
+  return key.Digest();
+}
+
+std::uint64_t FingerprintOf(std::uint64_t line_key, int occurrence) {
+  std::string key = HashHex(line_key);
+  key += ':';
+  AppendDecimal(static_cast<unsigned long>(occurrence), key);
+  return HashBytes(key);
+}
+
 void DiagnosticCounts::Add(Rule rule, Severity severity) {
   const std::size_t index = static_cast<std::size_t>(rule);
   if (severity == Severity::kWarning) {
@@ -155,14 +181,16 @@ std::vector<Diagnostic> DiagnosticLog::ReadAll() const {
 }
 
 DiagnosticCollector::DiagnosticCollector(OutputSink& next, LineObserver* observer,
-                                         DiagnosticLog* log)
-    : next_(next), own_log_(static_cast<std::size_t>(-1)), log_(log != nullptr ? log : &own_log_) {
+                                         DiagnosticSink* sink)
+    : next_(next),
+      own_log_(static_cast<std::size_t>(-1)),
+      sink_(sink != nullptr ? sink : &own_log_) {
   if (observer != nullptr) observers_.push_back(observer);
 }
 
 std::vector<Diagnostic> DiagnosticCollector::TakeDiagnostics() {
-  std::vector<Diagnostic> all = log_->ReadAll();
-  log_->Clear();
+  std::vector<Diagnostic> all = own_log_.ReadAll();
+  own_log_.Clear();
   return all;
 }
 
@@ -175,14 +203,8 @@ void DiagnosticCollector::BeginSourceLine(std::string_view text) {
 }
 
 void DiagnosticCollector::AddFileNote(Rule rule) {
-  Diagnostic diagnostic;
-  diagnostic.line = 1;
-  diagnostic.column = 1;
-  diagnostic.severity = Severity::kNote;
-  diagnostic.rule = rule;
-  diagnostic.message = std::string(SentenceOf(rule));
-  diagnostic.fingerprint = HashBytes(RuleId(rule));
-  log_->Append(diagnostic);
+  Diagnostic diagnostic = FileNote(rule);
+  sink_->Add(diagnostic);
   if (!observers_.empty()) file_notes_.push_back(std::move(diagnostic));
 }
 
@@ -256,16 +278,17 @@ void DiagnosticCollector::EndSourceLine(const SourceLineReport& report) {
   }
   pending_count_ = 0;
   if (!report.abbreviation_written.empty()) {
-    key_ = "'";
-    key_.append(report.abbreviation_written).append("' is an abbreviation of ");
-    key_.append(report.abbreviation_full);
-    key_.append(report.abbreviation_expanded
-                    ? ", written in full before translation"
-                    : ", which is not translated; write it in full or convert with "
-                      "--expand-abbreviations");
+    abbreviation_message_ = "'";
+    abbreviation_message_.append(report.abbreviation_written).append("' is an abbreviation of ");
+    abbreviation_message_.append(report.abbreviation_full);
+    abbreviation_message_.append(
+        report.abbreviation_expanded
+            ? ", written in full before translation"
+            : ", which is not translated; write it in full or convert with "
+              "--expand-abbreviations");
     Add(Rule::kAbbreviatedKeyword,
-        report.abbreviation_expanded ? Severity::kNote : Severity::kWarning, statement_column, key_,
-        false);
+        report.abbreviation_expanded ? Severity::kNote : Severity::kWarning, statement_column,
+        abbreviation_message_, false);
   }
   if (report.statement_rule != Rule::kNone) {
     // Rules of a suppressed statement reach the sink only through the report.
@@ -281,22 +304,15 @@ void DiagnosticCollector::EndSourceLine(const SourceLineReport& report) {
       std::swap(line_[k], line_[k - 1]);
     }
   }
-  if (fingerprints_ && line_count_ > 0) {
+  if (fingerprints_ != Fingerprints::kNone) {
     for (std::size_t i = 0; i < line_count_; ++i) {
       Diagnostic& diagnostic = line_[i];
-      ContentHash key_hash;
-      key_hash.Update(RuleId(diagnostic.rule));
-      key_hash.Update("\0", 1);
-      key_hash.Update(source_text_);
-      const std::uint64_t key = key_hash.Digest();
-      const int occurrence = occurrences_[key]++;
-      key_ = HashHex(key);
-      key_ += ':';
-      AppendDecimal(static_cast<unsigned long>(occurrence), key_);
-      diagnostic.fingerprint = HashBytes(key_);
+      const std::uint64_t key = LineKey(diagnostic.rule, source_text_);
+      diagnostic.fingerprint =
+          fingerprints_ == Fingerprints::kLineKeys ? key : FingerprintOf(key, occurrences_[key]++);
     }
   }
-  for (std::size_t i = 0; i < line_count_; ++i) log_->Append(line_[i]);
+  for (std::size_t i = 0; i < line_count_; ++i) sink_->Add(line_[i]);
 
   if (observers_.empty()) return;
   if (!file_notes_.empty()) {

@@ -39,6 +39,22 @@ void AppendDiagnostic(std::string_view path, const Diagnostic& diagnostic, std::
 // "prg2zarvo: PATH: REASON", without a line end.
 std::string FormatFileError(std::string_view path, std::string_view reason);
 
+// The diagnostic about the file as a whole for `rule`, at line 1, column 1.
+Diagnostic FileNote(Rule rule);
+
+// A diagnostic's fingerprint comes from its line key (a hash of the rule id
+// and the source line's text) and how many diagnostics of the file had the
+// same key before it.
+std::uint64_t LineKey(Rule rule, std::string_view source_line);
+std::uint64_t FingerprintOf(std::uint64_t line_key, int occurrence);
+
+// Where a DiagnosticCollector puts the diagnostics it makes.
+class DiagnosticSink {
+ public:
+  virtual ~DiagnosticSink() = default;
+  virtual void Add(const Diagnostic& diagnostic) = 0;
+};
+
 // How many diagnostics of each rule, by severity.
 struct DiagnosticCounts {
   std::array<std::uint32_t, kRuleCount> warnings{};
@@ -54,7 +70,7 @@ struct DiagnosticCounts {
 // The diagnostics of one file in the order they were added, kept in a
 // compact form in a SpillBuffer, so that a file with very many of them costs
 // a bounded amount of memory. Moves, does not copy.
-class DiagnosticLog {
+class DiagnosticLog : public DiagnosticSink {
  public:
   explicit DiagnosticLog(std::size_t memory_limit = kDefaultSpillMemory) : bytes_(memory_limit) {}
 
@@ -63,6 +79,7 @@ class DiagnosticLog {
   void Append(const Diagnostic& d) {
     Append(d.line, d.column, d.severity, d.rule, d.message, d.fingerprint);
   }
+  void Add(const Diagnostic& d) override { Append(d); }
 
   long size() const { return counts_.total; }
   bool empty() const { return counts_.total == 0; }
@@ -110,22 +127,30 @@ class LineObserver {
   virtual void EndSourceLine(const Diagnostic* diagnostics, std::size_t count) = 0;
 };
 
+// What a DiagnosticCollector puts in Diagnostic::fingerprint.
+enum class Fingerprints {
+  kNone,  // 0: the run shows none (they cost a hash of every diagnosed line)
+  kFull,  // the fingerprint, occurrences counted by the collector
+  // The line key (see LineKey), for a caller that puts diagnostics of
+  // several collectors in order and counts the occurrences itself.
+  kLineKeys,
+};
+
 // An OutputSink between the converter and the writer: passes every line on to
 // `next` and turns the origins the converter reports into diagnostics, one
 // per rule and source line (a warning line and the placeholder of the same
-// construct make one diagnostic), appended to a DiagnosticLog.
+// construct make one diagnostic), in the order of the lines, to a sink.
 class DiagnosticCollector : public OutputSink {
  public:
-  // `observer` may be null. Both must outlive the collector. Without a log of
-  // its own the collector keeps one (see log()).
-  DiagnosticCollector(OutputSink& next, LineObserver* observer, DiagnosticLog* log = nullptr);
+  // `observer` and `sink` may be null; all must outlive the collector.
+  // Without a sink the collector keeps a log of its own (see log()).
+  DiagnosticCollector(OutputSink& next, LineObserver* observer, DiagnosticSink* sink = nullptr);
 
   // One more observer, told about each line after those before it.
   void AddObserver(LineObserver* observer) { observers_.push_back(observer); }
 
-  // Fingerprints cost a hash of every diagnosed line and a table of them for
-  // the whole file; a run that shows none can go without. On by default.
-  void set_fingerprints(bool on) { fingerprints_ = on; }
+  // kFull unless told otherwise.
+  void set_fingerprints(Fingerprints fingerprints) { fingerprints_ = fingerprints; }
 
   // Call before converting each source line; `text` is the line as read and
   // must stay valid until EndSourceLine.
@@ -138,9 +163,9 @@ class DiagnosticCollector : public OutputSink {
                        const LineOrigin& origin) override;
   void EndSourceLine(const SourceLineReport& report) override;
 
-  const DiagnosticLog& log() const { return *log_; }
-  // The diagnostics so far, read back from the log.
-  std::vector<Diagnostic> diagnostics() const { return log_->ReadAll(); }
+  // The collector's own log: what it collected when it was given no sink.
+  const DiagnosticLog& log() const { return own_log_; }
+  std::vector<Diagnostic> diagnostics() const { return own_log_.ReadAll(); }
   std::vector<Diagnostic> TakeDiagnostics();
   long lines_read() const { return line_number_; }
   long lines_written() const { return lines_written_; }
@@ -159,8 +184,8 @@ class DiagnosticCollector : public OutputSink {
   OutputSink& next_;
   std::vector<LineObserver*> observers_;
   DiagnosticLog own_log_;
-  DiagnosticLog* log_;
-  bool fingerprints_ = true;
+  DiagnosticSink* sink_;
+  Fingerprints fingerprints_ = Fingerprints::kFull;
   std::string_view source_text_;
   long line_number_ = 0;
   long lines_written_ = 0;
@@ -174,7 +199,7 @@ class DiagnosticCollector : public OutputSink {
   // File notes not yet shown to the observers: they come with line 1.
   std::vector<Diagnostic> file_notes_;
   std::unordered_map<std::uint64_t, int> occurrences_;
-  std::string key_;
+  std::string abbreviation_message_;
 };
 
 }  // namespace prg2zarvo

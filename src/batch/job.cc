@@ -12,6 +12,7 @@
 #include "batch/diff.h"
 #include "batch/html_page.h"
 #include "batch/html_site.h"
+#include "batch/parallel_lines.h"
 #include "batch/safe_file.h"
 #include "run/converter.h"
 #include "run/line_reader.h"
@@ -237,14 +238,40 @@ class Job {
     return true;
   }
 
+  // A large file, when threads are to spare and nothing needs to see its
+  // lines one by one, is converted on several threads.
+  bool ConvertsInParallel() const {
+    if (context_.threads_per_file <= 1 || options_.diff || context_.html_site != nullptr) {
+      return false;
+    }
+    struct stat info;
+    return fstat(source_fd_, &info) == 0 && S_ISREG(info.st_mode) &&
+           static_cast<std::size_t>(info.st_size) >= context_.parallel_file_bytes;
+  }
+
   bool Convert() {
     FdSource source(source_fd_);
     LineReader reader(source, result_.lf_line_ends ? LineEnds::kLineFeed : LineEnds::kDos);
     sink_ = std::make_unique<HashingFdSink>(output_fd_);
+    if (ConvertsInParallel()) {
+      ParallelLines how;
+      how.threads = context_.threads_per_file;
+      how.line_end = result_.lf_line_ends ? "\n" : "\r\n";
+      how.converter.abbreviations =
+          options_.expand_abbreviations ? Abbreviations::kExpand : Abbreviations::kReport;
+      how.fingerprints = WantsFingerprints() ? Fingerprints::kFull : Fingerprints::kNone;
+      const bool note = result_.lf_line_ends && !reader.AtEnd();
+      if (note) result_.diagnostics.Append(FileNote(Rule::kLfLineEnds));
+      const ParallelLinesOutcome outcome =
+          ConvertLinesInParallel(reader, *sink_, result_.diagnostics, how);
+      if (outcome.started) return Converted(outcome);
+      // No thread could be started: line by line, then.
+      if (note) result_.diagnostics.Clear();
+    }
     LineWriter writer(*sink_, result_.lf_line_ends ? "\n" : "\r\n");
     DiagnosticCollector collector(writer, nullptr, &result_.diagnostics);
     // Fingerprints are shown only in a SARIF report.
-    collector.set_fingerprints(WantsFingerprints());
+    collector.set_fingerprints(WantsFingerprints() ? Fingerprints::kFull : Fingerprints::kNone);
     std::unique_ptr<DiffBuilder> diff;
     if (options_.diff) {
       diff = std::make_unique<DiffBuilder>(file_.path, file_.output_path, result_.diff,
@@ -289,6 +316,26 @@ class Job {
     }
     result_.lines_read = collector.lines_read();
     result_.lines_written = collector.lines_written();
+    return true;
+  }
+
+  bool Converted(const ParallelLinesOutcome& outcome) {
+    const std::string output_name =
+        file_.standard_input ? std::string(kStandardOutputName) : file_.output_path;
+    if (outcome.write_error != 0) {
+      Fail(output_name, ErrorText(outcome.write_error));
+      return false;
+    }
+    if (outcome.read_error != 0) {
+      Fail(file_.path, ErrorText(outcome.read_error));
+      return false;
+    }
+    if (result_.diagnostics.error() != 0) {
+      Fail(SpillBuffer::Directory(), ErrorText(result_.diagnostics.error()));
+      return false;
+    }
+    result_.lines_read = outcome.lines_read;
+    result_.lines_written = outcome.lines_written;
     return true;
   }
 

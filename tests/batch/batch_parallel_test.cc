@@ -74,5 +74,51 @@ TEST(BatchParallel, JobCountChangesNothing) {
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
+// A file this large alone in a run is converted on several threads.
+TEST(BatchParallel, OneLargeFileOnSeveralThreadsChangesNothing) {
+  const char* const kLines[] = {
+      "SET PROCEDURE TO lib",
+      "USE stock ALIAS s",
+      "  SELECT 2",
+      "@ 1,1 GET a PICTURE '@!'",
+      "CLOSE PROCEDURE",
+      "USE",
+      "SELE 3",
+      "SET COLOR TO W/B",
+      "x = 1",
+      "y = \x81",
+      "ZAP",
+      "SET DELETED ON",
+  };
+  for (const std::string line_end : {"\r\n", "\n"}) {
+    SCOPED_TRACE(line_end == "\n" ? "line feeds" : "DOS");
+    std::string text;
+    // Most lines plain, so that the reports stay small.
+    for (int i = 0; text.size() < (5u << 20); ++i) {
+      text += i % 8 == 0 ? std::string(kLines[(i / 8 * 7 + i / 104) % 12])
+                         : "  total = total + " + std::to_string(i % 1000);
+      text += line_end;
+    }
+    ScratchDirectory one;
+    ScratchDirectory four;
+    for (const ScratchDirectory* scratch : {&one, &four}) WriteTree(scratch->Path("BIG.prg"), text);
+    const std::vector<std::string> args = {"--report", "r.json", "--report", "r.sarif", "BIG.prg"};
+    std::vector<std::string> serial_args = {"-j", "1"};
+    serial_args.insert(serial_args.end(), args.begin(), args.end());
+    std::vector<std::string> parallel_args = {"-j", "4"};
+    parallel_args.insert(parallel_args.end(), args.begin(), args.end());
+    const RunResult serial = RunPrg2zarvo(serial_args, one.path());
+    const RunResult parallel = RunPrg2zarvo(parallel_args, four.path());
+    ASSERT_EQ(serial.exit_status, 0);
+    EXPECT_EQ(parallel.exit_status, 0);
+    EXPECT_EQ(parallel.err, serial.err);
+    EXPECT_GT(serial.err.size(), 100000u);
+    for (const std::string file : {"BIG.pgm", "r.json", "r.sarif", ".prg2zarvo-manifest"}) {
+      SCOPED_TRACE(file);
+      EXPECT_TRUE(Contents(four.Path(file)) == Contents(one.Path(file)));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace prg2zarvo
