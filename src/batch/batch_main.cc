@@ -93,6 +93,94 @@ struct ReportOutput {
   int error = 0;
 };
 
+// Prints each file's result as it comes, in order: its errors and
+// diagnostics on standard error, its diff on standard output, its part of
+// every report; and keeps what the end of the run needs (the summary, the
+// manifest entries, the records of the review site's index).
+class ResultPrinter {
+ public:
+  ResultPrinter(const std::vector<SourceFile>& files, Progress& progress,
+                const std::vector<std::unique_ptr<ReportOutput>>& reports, bool keep_records)
+      : files_(files), progress_(progress), keep_records_(keep_records) {
+    for (const auto& report : reports) {
+      if (report->writer) writers_.push_back(report->writer.get());
+    }
+  }
+
+  void Print(std::size_t index, FileResult result) {
+    progress_.Clear();
+    text_.clear();
+    for (const std::string& error : result.errors) text_ += error + "\n";
+    for (ReportWriter* writer : writers_) writer->BeginFile(result);
+    DiagnosticLog::Reader reader(result.diagnostics);
+    Diagnostic diagnostic;
+    while (reader.Next(&diagnostic)) {
+      AppendDiagnostic(result.path, diagnostic, text_);
+      text_ += '\n';
+      for (ReportWriter* writer : writers_) writer->AddDiagnostic(diagnostic);
+      if (text_.size() >= kDefaultSpillMemory) {
+        prg2zarvo::Print(stderr, text_);
+        text_.clear();
+      }
+    }
+    if (reader.error() != 0) {
+      text_ += FormatFileError(SpillBuffer::Directory(), ErrorText(reader.error())) + "\n";
+      failed_ = true;
+    }
+    for (ReportWriter* writer : writers_) writer->EndFile();
+    if (!result.page_error.empty()) {
+      text_ += result.page_error + "\n";
+      failed_ = true;
+    }
+    prg2zarvo::Print(stderr, text_);
+    if (!result.diff.empty()) {
+      // A failed write to standard output is reported once, at the end.
+      const int error = result.diff.CopyTo(standard_output_);
+      if (error != 0 && error != SpillBuffer::kSinkFailed) {
+        prg2zarvo::Print(stderr,
+                         FormatFileError(SpillBuffer::Directory(), ErrorText(error)) + "\n");
+        failed_ = true;
+      }
+      std::fflush(stdout);
+    }
+    const SourceFile& file = files_[index];
+    if (result.recorded_hash) {
+      recorded_[file.output_directory].emplace_back(file.output_name, *result.recorded_hash);
+    }
+    if (result.status == FileStatus::kFailed || result.status == FileStatus::kSkipped) {
+      failed_ = true;
+    }
+    FileRecord record = RecordOf(result);
+    summary_.Add(record);
+    if (keep_records_) records_.push_back(std::move(record));
+    progress_.Show(index + 1, file.path);
+  }
+
+  // True when some file failed or was not overwritten, or its page or its
+  // diagnostics were lost.
+  bool failed() const { return failed_; }
+  Summary& summary() { return summary_; }
+  const std::vector<FileRecord>& records() const { return records_; }
+  // By output directory: the outputs to record in its manifest, with their hashes.
+  const std::map<std::string, std::vector<std::pair<std::string, std::uint64_t>>>& recorded()
+      const {
+    return recorded_;
+  }
+
+ private:
+  const std::vector<SourceFile>& files_;
+  Progress& progress_;
+  // The reports that could be made.
+  std::vector<ReportWriter*> writers_;
+  const bool keep_records_;
+  StdioSink standard_output_{stdout};
+  std::string text_;
+  bool failed_ = false;
+  Summary summary_;
+  std::vector<FileRecord> records_;
+  std::map<std::string, std::vector<std::pair<std::string, std::uint64_t>>> recorded_;
+};
+
 int Convert(const Options& options, const BatchSettings& settings) {
   InstallTemporaryFileCleanup();
   const mode_t mask = umask(0);
@@ -164,66 +252,13 @@ int Convert(const Options& options, const BatchSettings& settings) {
   // interactive run: beyond them the writer is the bottleneck.
   if (discovery.files.size() == 1) context.threads_per_file = std::clamp(jobs, 1, 8);
   Progress progress(!options.quiet && isatty(2) == 1, discovery.files.size());
-  Summary summary;
-  // The index of the review site lists every file.
-  std::vector<FileRecord> records;
-  std::map<std::string, std::vector<std::pair<std::string, std::uint64_t>>> recorded;
-  StdioSink standard_output(stdout);
-  std::string text;
+  ResultPrinter printer(discovery.files, progress, reports, site.has_value());
   const std::vector<std::string> sync_errors = RunJobs(
-      discovery.files, context, jobs > 0 ? jobs : 1, [&](std::size_t index, FileResult result) {
-        progress.Clear();
-        text.clear();
-        for (const std::string& error : result.errors) text += error + "\n";
-        for (const auto& report : reports) {
-          if (report->writer) report->writer->BeginFile(result);
-        }
-        DiagnosticLog::Reader reader(result.diagnostics);
-        Diagnostic diagnostic;
-        while (reader.Next(&diagnostic)) {
-          AppendDiagnostic(result.path, diagnostic, text);
-          text += '\n';
-          for (const auto& report : reports) {
-            if (report->writer) report->writer->AddDiagnostic(diagnostic);
-          }
-          if (text.size() >= kDefaultSpillMemory) {
-            Print(stderr, text);
-            text.clear();
-          }
-        }
-        if (reader.error() != 0) {
-          text += FormatFileError(SpillBuffer::Directory(), ErrorText(reader.error())) + "\n";
-          status = kExitSomeFileFailed;
-        }
-        for (const auto& report : reports) {
-          if (report->writer) report->writer->EndFile();
-        }
-        if (!result.page_error.empty()) {
-          text += result.page_error + "\n";
-          status = kExitSomeFileFailed;
-        }
-        Print(stderr, text);
-        if (!result.diff.empty()) {
-          int error = result.diff.CopyTo(standard_output);
-          if (error != 0 && error != EIO) {
-            Print(stderr, FormatFileError(SpillBuffer::Directory(), ErrorText(error)) + "\n");
-            status = kExitSomeFileFailed;
-          }
-          std::fflush(stdout);
-        }
-        const SourceFile& file = discovery.files[index];
-        if (result.recorded_hash) {
-          recorded[file.output_directory].emplace_back(file.output_name, *result.recorded_hash);
-        }
-        if (result.status == FileStatus::kFailed || result.status == FileStatus::kSkipped) {
-          status = kExitSomeFileFailed;
-        }
-        FileRecord record = RecordOf(result);
-        summary.Add(record);
-        if (site) records.push_back(std::move(record));
-        progress.Show(index + 1, file.path);
-      });
+      discovery.files, context, jobs > 0 ? jobs : 1,
+      [&](std::size_t index, FileResult result) { printer.Print(index, std::move(result)); });
   progress.Clear();
+  if (printer.failed()) status = kExitSomeFileFailed;
+  Summary& summary = printer.summary();
   summary.Finish();
   for (const std::string& error : sync_errors) {
     Print(stderr, error + "\n");
@@ -232,9 +267,9 @@ int Convert(const Options& options, const BatchSettings& settings) {
 
   // Written only now that every output it names is on disk: after a crash
   // a manifest never vouches for an output that did not reach the disk.
-  if (!options.dry_run && !recorded.empty()) {
+  if (!options.dry_run && !printer.recorded().empty()) {
     std::vector<std::pair<std::string, const Manifest*>> changed;
-    for (auto& [directory, entries] : recorded) {
+    for (const auto& [directory, entries] : printer.recorded()) {
       Manifest& manifest = manifests[directory];
       for (const auto& [name, hash] : entries) manifest.Record(name, hash);
       changed.emplace_back(directory, &manifest);
@@ -249,7 +284,7 @@ int Convert(const Options& options, const BatchSettings& settings) {
 
   if (site) {
     // The index goes last, so that it links only pages that exist.
-    for (const std::string& error : site->Finish(records)) {
+    for (const std::string& error : site->Finish(printer.records())) {
       Print(stderr, error + "\n");
       status = kExitSomeFileFailed;
     }

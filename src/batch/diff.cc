@@ -77,9 +77,12 @@ void DiffBuilder::CloseHunk(std::size_t trailing) {
         Range(hunk_new_start_, hunk_new_count_) + " @@\n");
   if (body_.error() != 0 && error_ == 0) error_ = body_.error();
   if (error_ == 0) {
-    int sink_error = 0;
-    const int status = body_.CopyTo(out_, &sink_error);
-    if (status != 0) error_ = sink_error != 0 ? sink_error : status;
+    const int status = body_.CopyTo(out_);
+    if (status == SpillBuffer::kSinkFailed) {
+      error_ = errno != 0 ? errno : EIO;
+    } else if (status != 0) {
+      error_ = status;
+    }
   }
   body_.Clear();
   in_hunk_ = false;

@@ -286,9 +286,9 @@ int WriteFilePage(const FileResult& result, const PageRows& rows, bool dry_run, 
       "<thead><tr><th class=\"n\" scope=\"col\">Line</th><th scope=\"col\">Source</th>"
       "<th class=\"n\" scope=\"col\">Line</th><th scope=\"col\">Conversion</th></tr></thead>\n";
   if (!WriteOn(text, out, true)) return write_error();
-  int sink_error = 0;
-  status = rows.rows().CopyTo(out, &sink_error);
-  if (status != 0) return sink_error != 0 ? sink_error : status;
+  status = rows.rows().CopyTo(out);
+  if (status == SpillBuffer::kSinkFailed) return write_error();
+  if (status != 0) return status;
   text += kTableEnd;
   text += kPageEnd;
   return WriteOn(text, out, true) ? 0 : write_error();

@@ -124,7 +124,7 @@ bool SpillBuffer::Write(const char* data, std::size_t size) {
   return true;
 }
 
-int SpillBuffer::CopyTo(ByteSink& sink, int* sink_error) const {
+int SpillBuffer::CopyTo(ByteSink& sink) const {
   std::unique_ptr<char[]> chunk;
   if (spilled_ > 0) chunk.reset(new char[kReadChunk]);
   std::uint64_t offset = 0;
@@ -134,16 +134,10 @@ int SpillBuffer::CopyTo(ByteSink& sink, int* sink_error) const {
     const ssize_t n = pread(fd_, chunk.get(), want, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return n < 0 ? errno : EIO;
-    if (!sink.Write(chunk.get(), static_cast<std::size_t>(n))) {
-      if (sink_error != nullptr) *sink_error = errno;
-      return EIO;
-    }
+    if (!sink.Write(chunk.get(), static_cast<std::size_t>(n))) return kSinkFailed;
     offset += static_cast<std::uint64_t>(n);
   }
-  if (!memory_.empty() && !sink.Write(memory_.data(), memory_.size())) {
-    if (sink_error != nullptr) *sink_error = errno;
-    return EIO;
-  }
+  if (!memory_.empty() && !sink.Write(memory_.data(), memory_.size())) return kSinkFailed;
   return 0;
 }
 

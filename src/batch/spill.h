@@ -48,10 +48,13 @@ class SpillBuffer : public ByteSink {
   // the bytes to come.
   void Clear();
 
-  // Hands every byte appended to `sink`, in order. Returns 0, or the errno
-  // of a failed read of the temporary file, or EIO when `sink` refused bytes
-  // (errno as the sink left it is kept in `*sink_error` when not null).
-  int CopyTo(ByteSink& sink, int* sink_error = nullptr) const;
+  // What CopyTo returns when `sink` refused bytes; errno is then as the sink
+  // left it.
+  static constexpr int kSinkFailed = -1;
+
+  // Hands every byte appended to `sink`, in order. Returns 0, the errno of a
+  // failed read of the temporary file, or kSinkFailed.
+  int CopyTo(ByteSink& sink) const;
 
   // Reads the bytes back in order; the buffer must not change meanwhile.
   class Reader {
