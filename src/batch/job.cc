@@ -25,6 +25,9 @@ namespace {
 constexpr char kEndOfFileMark = 26;
 constexpr std::size_t kChunk = 1 << 16;
 constexpr char kStandardOutputName[] = "standard output";
+// A new output goes to disk while it is written, this many bytes at a time,
+// so that the flush before its rename does not wait for all of it.
+constexpr std::size_t kWritebackInterval = 8 << 20;
 
 // Closes a descriptor it owns.
 class Descriptor {
@@ -253,6 +256,7 @@ class Job {
     FdSource source(source_fd_);
     LineReader reader(source, result_.lf_line_ends ? LineEnds::kLineFeed : LineEnds::kDos);
     sink_ = std::make_unique<HashingFdSink>(output_fd_);
+    if (temporary_) sink_->set_writeback_interval(kWritebackInterval);
     if (ConvertsInParallel()) {
       ParallelLines how;
       how.threads = context_.threads_per_file;

@@ -165,7 +165,17 @@ bool FdSink::Write(const char* data, std::size_t size) { return WriteAll(fd_, da
 
 bool HashingFdSink::Write(const char* data, std::size_t size) {
   hash_.Update(data, size);
-  return fd_ < 0 || WriteAll(fd_, data, size);
+  if (fd_ < 0) return true;
+  if (!WriteAll(fd_, data, size)) return false;
+  written_ += size;
+#ifdef SYNC_FILE_RANGE_WRITE
+  if (writeback_interval_ > 0 && written_ - written_back_ >= writeback_interval_) {
+    sync_file_range(fd_, static_cast<off_t>(written_back_),
+                    static_cast<off_t>(written_ - written_back_), SYNC_FILE_RANGE_WRITE);
+    written_back_ = written_;
+  }
+#endif
+  return true;
 }
 
 TemporaryFile::~TemporaryFile() { Discard(); }

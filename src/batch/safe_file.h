@@ -85,9 +85,17 @@ class HashingFdSink : public ByteSink {
   bool Write(const char* data, std::size_t size) override;
   std::uint64_t Digest() const { return hash_.Digest(); }
 
+  // Every `interval` bytes, starts writing the bytes before to disk without
+  // waiting, so that a large file is mostly there when it is flushed. Only
+  // a hint; 0 (the default) never.
+  void set_writeback_interval(std::size_t interval) { writeback_interval_ = interval; }
+
  private:
   int fd_;
   ContentHash hash_;
+  std::size_t writeback_interval_ = 0;
+  std::uint64_t written_ = 0;
+  std::uint64_t written_back_ = 0;
 };
 
 // A temporary file beside its target, named ".NAME.prg2zarvo-tmp-XXXXXX" so
