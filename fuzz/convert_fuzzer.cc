@@ -8,8 +8,10 @@
 // - every line written for a source line carries that line's indent as its
 //   blank count, the PICTURE warning first and the output statement last,
 //   and each line's origin agrees with its text.
-// The input is converted once with DOS line ends and once with line-feed
-// line ends.
+// The input is converted with DOS line ends as the interactive run does
+// (shortened keywords ignored; naming them in the report must not change a
+// byte), and with line-feed line ends and shortened keywords expanded, as the
+// batch front end can.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -151,7 +153,10 @@ void CheckLines(const std::vector<std::string>& lines, LineEnds line_ends) {
   }
 }
 
+// Converts twice: with `options` as the program runs, and with
+// `other_options` (which must give the same bytes) through a tiny writer buffer.
 void ConvertAndCheck(const uint8_t* data, std::size_t size, LineEnds line_ends,
+                     ConverterOptions options, ConverterOptions other_options,
                      std::size_t small_buffer) {
   const std::string_view line_end = line_ends == LineEnds::kDos ? "\r\n" : "\n";
   // Read first through a tiny buffer; the program's reader below must give
@@ -166,7 +171,7 @@ void ConvertAndCheck(const uint8_t* data, std::size_t size, LineEnds line_ends,
   StringSink bytes;
   LineWriter writer(bytes, line_end);
   CheckingSink checker(writer, line_end);
-  Converter converter(checker);
+  Converter converter(checker, options);
   std::string line;
   std::size_t read = 0;
   while (!reader.AtEnd()) {
@@ -189,12 +194,13 @@ void ConvertAndCheck(const uint8_t* data, std::size_t size, LineEnds line_ends,
   StringSink small_bytes;
   {
     LineWriter small_writer(small_bytes, line_end, small_buffer);
-    Converter again(small_writer);
+    CheckingSink small_checker(small_writer, line_end);
+    Converter again(small_checker, other_options);
     for (const std::string& source_line : lines) again.ConvertLine(source_line);
     Check(small_writer.Flush(), "writing to memory failed", 0);
   }
   if (small_bytes.bytes() != bytes.bytes()) {
-    Fail("output depends on the writer's buffer size, or conversion is not repeatable", 0);
+    Fail("output depends on the writer's buffer size or the options, or is not repeatable", 0);
   }
 }
 
@@ -205,7 +211,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The buffer size of the second reader and writer comes from the input, so
   // that lines and line ends fall across buffer boundaries in every way.
   const std::size_t small_buffer = size > 0 ? 1 + data[size - 1] % 16 : 1;
-  prg2zarvo::ConvertAndCheck(data, size, prg2zarvo::LineEnds::kDos, small_buffer);
-  prg2zarvo::ConvertAndCheck(data, size, prg2zarvo::LineEnds::kLineFeed, small_buffer);
+  using prg2zarvo::Abbreviations;
+  const prg2zarvo::ConverterOptions ignore{Abbreviations::kIgnore};
+  const prg2zarvo::ConverterOptions report{Abbreviations::kReport};
+  const prg2zarvo::ConverterOptions expand{Abbreviations::kExpand};
+  prg2zarvo::ConvertAndCheck(data, size, prg2zarvo::LineEnds::kDos, ignore, report, small_buffer);
+  prg2zarvo::ConvertAndCheck(data, size, prg2zarvo::LineEnds::kLineFeed, expand, expand,
+                             small_buffer);
   return 0;
 }
