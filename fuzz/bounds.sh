@@ -8,14 +8,23 @@
 #    resident size stays within LINE_FACTOR (default 6) times the line plus
 #    16 MB. Three shapes: ordinary text, a line of leading blanks, and a
 #    PICTURE template of 9s.
+# 2. With the batch front end: a tree of TREE_FILES (default 100,000) small
+#    files converts in one run with -j 4 under a limit of 64 open descriptors,
+#    and the peak resident size grows by less than FILE_KB (default 2) kB per
+#    file from a tenth of the tree to the whole tree.
+# 3. With the batch front end: a run over LEAK_FILES (default 2,000) files in
+#    an ASan build (build dir build-bounds-asan) ends without a leak report.
 #
 #   fuzz/bounds.sh
-#   LINE_MB=20 fuzz/bounds.sh
+#   LINE_MB=20 TREE_FILES=10000 fuzz/bounds.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 line_mb=${LINE_MB:-200}
 line_factor=${LINE_FACTOR:-6}
+tree_files=${TREE_FILES:-100000}
+file_kb=${FILE_KB:-2}
+leak_files=${LEAK_FILES:-2000}
 jobs=${JOBS:-6}
 
 cmake -S . -B build-bounds -DCMAKE_BUILD_TYPE=Release -DPRG2ZARVO_TESTS=OFF >/dev/null
@@ -24,11 +33,12 @@ binary=$PWD/build-bounds/prg2zarvo
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failed=0
+# Failures are collected in a file, since some checks run in subshells.
+failures=$work/failures
+: >"$failures"
 
 fail() {
-  echo "FAIL: $*"
-  failed=1
+  echo "FAIL: $*" | tee -a "$failures" >&2
 }
 
 # Runs the interactive conversion of $work/NAME.prg and prints the peak
@@ -40,7 +50,7 @@ convert_interactive() {
     >"$work/$name.console" 2>&1 || status=$?
   if [ "$status" -ne 0 ]; then
     fail "$name: exit status $status"
-    tail -n 5 "$work/$name.console"
+    tail -n 5 "$work/$name.console" >&2
   fi
   cat "$work/$name.rss"
 }
@@ -97,7 +107,78 @@ rm -f "$work/indent.expected"
 printf "@ 1,1 GET x PICTURE '%d' \r\n" "$n" >"$work/picture.expected"
 check_long_line picture "$work/picture.expected"
 
-if [ "$failed" -ne 0 ]; then
+rm -f "$work"/*.console "$work"/*.rss
+
+# write_tree DIR COUNT: COUNT small program files, a thousand a directory.
+write_tree() {
+  python3 - "$1" "$2" <<'PYTHON'
+import os, sys
+root, count = sys.argv[1], int(sys.argv[2])
+body = (b"* file %d\r\nUSE cust\r\nDO WHILE .NOT. eof()\r\n"
+        b"   @ 1,1 SAY name PICTURE '!!!!'\r\n   SKIP\r\nENDDO\r\nUSE\r\n")
+for i in range(count):
+    directory = os.path.join(root, "d%03d" % (i // 1000))
+    if i % 1000 == 0:
+        os.makedirs(directory, exist_ok=True)
+    with open(os.path.join(directory, "F%d.prg" % i), "wb") as f:
+        f.write(body % i)
+PYTHON
+}
+
+# convert_tree DIR: a batch run over DIR with few descriptors; prints the
+# peak resident size in kB.
+convert_tree() {
+  local status=0
+  (ulimit -n 64 && /usr/bin/time -f %M -o "$work/tree.rss" "$binary" -q -j 4 "$1" \
+    >"$work/tree.log" 2>&1) || status=$?
+  if [ "$status" -ne 0 ]; then
+    fail "batch run over $1: exit status $status"
+    head -n 5 "$work/tree.log" >&2
+  fi
+  cat "$work/tree.rss"
+}
+
+if ! "$binary" --version >/dev/null 2>&1; then
+  echo "tree, leaks: skipped, this build has no batch front end"
+else
+  small_files=$((tree_files / 10))
+  write_tree "$work/small" "$small_files"
+  start=$(date +%s)
+  small_kb=$(convert_tree "$work/small")
+  small_seconds=$(($(date +%s) - start))
+  rm -rf "$work/small"
+  write_tree "$work/tree" "$tree_files"
+  start=$(date +%s)
+  tree_kb=$(convert_tree "$work/tree")
+  tree_seconds=$(($(date +%s) - start))
+  outputs=$(find "$work/tree" -name '*.pgm' | wc -l)
+  [ "$outputs" -eq "$tree_files" ] || fail "tree: $outputs outputs for $tree_files files"
+  rm -rf "$work/tree"
+  growth=$(awk "BEGIN{printf \"%.2f\", ($tree_kb - $small_kb) / ($tree_files - $small_files)}")
+  echo "tree: $small_files files: peak RSS $((small_kb / 1024)) MB (${small_seconds} s);" \
+    "$tree_files files: peak RSS $((tree_kb / 1024)) MB (${tree_seconds} s);" \
+    "$growth kB per file (bound $file_kb kB), at most 64 descriptors"
+  if awk "BEGIN{exit !($growth > $file_kb)}"; then
+    fail "tree: memory grows by $growth kB per file"
+  fi
+
+  cmake -S . -B build-bounds-asan -DCMAKE_BUILD_TYPE=Debug -DPRG2ZARVO_SANITIZE=ON \
+    -DPRG2ZARVO_TESTS=OFF >/dev/null
+  cmake --build build-bounds-asan -j "$jobs" --target prg2zarvo >/dev/null
+  write_tree "$work/leaks" "$leak_files"
+  status=0
+  ASAN_OPTIONS=detect_leaks=1 build-bounds-asan/prg2zarvo -q -j 4 "$work/leaks" \
+    >"$work/leaks.log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ] || grep -q 'Sanitizer' "$work/leaks.log"; then
+    fail "leaks: status $status"
+    head -n 30 "$work/leaks.log" >&2
+  else
+    echo "leaks: $leak_files files under ASan and LeakSanitizer, no report"
+  fi
+  rm -rf "$work/leaks"
+fi
+
+if [ -s "$failures" ]; then
   echo "bounds: FAILED"
   exit 1
 fi
