@@ -26,6 +26,7 @@ targets=(
   "convert_fuzzer convert 4096"
   "reply_fuzzer reply 512"
   "options_fuzzer options 512"
+  "batch_file_fuzzer convert 4096"
 )
 
 status=0
