@@ -21,22 +21,24 @@ mkdir -p "$artifacts"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# target  seed corpus  longest input
+# target  seed corpus  longest input  dictionary
 targets=(
-  "convert_fuzzer convert 4096"
-  "reply_fuzzer reply 512"
-  "options_fuzzer options 512"
-  "batch_file_fuzzer convert 4096"
+  "convert_fuzzer convert 4096 fuzz/convert.dict"
+  "reply_fuzzer reply 512 -"
+  "options_fuzzer options 512 -"
+  "batch_file_fuzzer convert 4096 fuzz/convert.dict"
 )
 
 status=0
 for entry in "${targets[@]}"; do
-  read -r target corpus max_len <<<"$entry"
+  read -r target corpus max_len dict <<<"$entry"
   binary=build-fuzz/fuzz/$target
   [ -x "$binary" ] || continue
   mkdir -p "$work/$target"
+  dict_option=()
+  [ "$dict" = - ] || dict_option=(-dict="$dict")
   start=$(date +%s)
-  if "$binary" -runs="$runs" -max_len="$max_len" -timeout=10 -seed=1 \
+  if "$binary" "${dict_option[@]}" -runs="$runs" -max_len="$max_len" -timeout=10 -seed=1 \
       -artifact_prefix="$artifacts/$target-" -print_final_stats=1 \
       "$work/$target" "fuzz/corpus/$corpus" >"$work/$target.log" 2>&1; then
     echo "$target: clean after $runs runs ($(($(date +%s) - start)) s)"
