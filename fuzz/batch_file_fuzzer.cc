@@ -1,5 +1,6 @@
 // One file through the batch front end's pipeline, in memory: the line ends
-// chosen as the batch chooses them, the diagnostic collector and the diff
+// chosen as the batch chooses them, shortened keywords reported or (when the
+// last byte of the input is odd) expanded, the diagnostic collector and the diff
 // builder between the converter and the writer, then the diagnostics, the
 // JSON and SARIF reports and the summary. Besides crashes and sanitizer
 // reports it checks:
@@ -240,6 +241,9 @@ void ConvertFileInMemory(const uint8_t* data, std::size_t size) {
   const bool lf_line_ends = input.find('\r') == std::string_view::npos;
   const LineEnds line_ends = lf_line_ends ? LineEnds::kLineFeed : LineEnds::kDos;
   const std::string_view line_end = lf_line_ends ? "\n" : "\r\n";
+  ConverterOptions options;
+  options.abbreviations =
+      size > 0 && data[size - 1] % 2 == 1 ? Abbreviations::kExpand : Abbreviations::kReport;
 
   FileResult result;
   result.path = "app/MAIN.prg";
@@ -254,7 +258,7 @@ void ConvertFileInMemory(const uint8_t* data, std::size_t size) {
   DiffBuilder diff(result.path, result.output_path, result.diff);
   ChangeObserver observer(diff);
   DiagnosticCollector collector(writer, &observer);
-  Converter converter(collector);
+  Converter converter(collector, options);
   if (lf_line_ends && !reader.AtEnd()) collector.AddFileNote(Rule::kLfLineEnds);
   std::string line;
   while (!reader.AtEnd()) {
@@ -274,7 +278,7 @@ void ConvertFileInMemory(const uint8_t* data, std::size_t size) {
     LineReader again_reader(again_source, line_ends);
     StringSink again_output;
     LineWriter again_writer(again_output, line_end);
-    Converter again(again_writer);
+    Converter again(again_writer, options);
     long lines = 0;
     while (!again_reader.AtEnd() && again_reader.ReadLine(line)) {
       again.ConvertLine(line);

@@ -41,7 +41,7 @@ bool SameResult(const ParseResult& a, const ParseResult& b) {
   return a.error == b.error && x.action == y.action && x.paths == y.paths &&
          x.output_dir == y.output_dir && SameReports(x.reports, y.reports) && x.jobs == y.jobs &&
          x.force == y.force && x.dry_run == y.dry_run && x.diff == y.diff && x.quiet == y.quiet &&
-         x.dos_line_ends == y.dos_line_ends;
+         x.dos_line_ends == y.dos_line_ends && x.expand_abbreviations == y.expand_abbreviations;
 }
 
 ParseResult Parse(const std::vector<std::string>& arguments) {
