@@ -1,17 +1,23 @@
 // Whole-file conversion: bytes in, output bytes out, through the line reader,
-// the converter and the line writer the program uses. Besides crashes and
-// sanitizer reports it checks what every conversion must give:
-// - the reader cuts the same lines whatever its buffer size, and no line
-//   holds NUL, character 26 or (with line-feed line ends) a line feed;
+// the converter, the line writer and the conversion loop the program uses.
+// Besides crashes and sanitizer reports it checks what every conversion must
+// give:
+// - the reader cuts the same lines whatever its buffer size, whether lines
+//   are copied or viewed, read from a source or from memory in place, and
+//   when the rest of the source is taken raw after some lines and cut again;
+//   no line holds NUL, character 26 or (with line-feed line ends) a line feed;
 // - the writer's bytes are the lines handed to it, each followed by its line
 //   end, whatever its buffer size;
 // - every line written for a source line carries that line's indent as its
 //   blank count, the PICTURE warning first and the output statement last,
-//   and each line's origin agrees with its text.
+//   and each line's origin agrees with its text;
+// - the conversion loop, on one thread and on several with small batches,
+//   writes exactly the bytes of the line-by-line conversion.
 // The input is converted with DOS line ends as the interactive run does
 // (shortened keywords ignored; naming them in the report must not change a
 // byte), and with line-feed line ends and shortened keywords expanded, as the
 // batch front end can.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "run/conversion_loop.h"
 #include "run/converter.h"
 #include "run/line_reader.h"
 #include "run/line_writer.h"
@@ -123,15 +130,52 @@ class CheckingSink : public OutputSink {
   std::string written_;
 };
 
-std::vector<std::string> ReadLines(const uint8_t* data, std::size_t size, LineEnds line_ends,
-                                   std::size_t buffer_size) {
-  MemorySource source(reinterpret_cast<const char*>(data), size);
-  LineReader reader(source, line_ends, buffer_size);
+// How the readers, writers and the loop are set up for one input. Taken from
+// a hash of the input, so that every input meets other buffer boundaries and
+// batch sizes.
+struct Setup {
+  std::size_t small_buffer;      // reader and writer buffer, 1 to 16 bytes
+  std::size_t raw_chunk;         // bytes asked for at a time from ReadRaw, 1 to 8
+  std::size_t lines_before_raw;  // lines read before the rest is taken raw
+  int threads;                   // 2 to 4
+  std::size_t sequential_bytes;  // 0 to 255
+  std::size_t batch_bytes;       // 1 to 256
+};
+
+Setup SetupFor(const uint8_t* data, std::size_t size) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 0x100000001b3ull;
+  Setup setup;
+  setup.small_buffer = 1 + hash % 16;
+  setup.raw_chunk = 1 + (hash >> 4) % 8;
+  setup.lines_before_raw = (hash >> 8) % 8;
+  setup.threads = 2 + static_cast<int>((hash >> 12) % 3);
+  setup.sequential_bytes = (hash >> 16) % 256;
+  setup.batch_bytes = 1 + (hash >> 24) % 256;
+  return setup;
+}
+
+std::string_view Bytes(const uint8_t* data, std::size_t size) {
+  return std::string_view(reinterpret_cast<const char*>(data), size);
+}
+
+std::vector<std::string> ReadLines(LineReader& reader) {
   std::vector<std::string> lines;
   std::string line;
   while (!reader.AtEnd()) {
     if (!reader.ReadLine(line)) Fail("reading from memory failed", lines.size() + 1);
     lines.push_back(line);
+  }
+  Check(reader.error() == 0, "reader error on a memory source", lines.size());
+  return lines;
+}
+
+std::vector<std::string> ViewLines(LineReader& reader) {
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (!reader.AtEnd()) {
+    if (!reader.ReadLine(&line)) Fail("reading from memory failed", lines.size() + 1);
+    lines.emplace_back(line);
   }
   Check(reader.error() == 0, "reader error on a memory source", lines.size());
   return lines;
@@ -153,54 +197,104 @@ void CheckLines(const std::vector<std::string>& lines, LineEnds line_ends) {
   }
 }
 
-// Converts twice: with `options` as the program runs, and with
-// `other_options` (which must give the same bytes) through a tiny writer buffer.
-void ConvertAndCheck(const uint8_t* data, std::size_t size, LineEnds line_ends,
-                     ConverterOptions options, ConverterOptions other_options,
-                     std::size_t small_buffer) {
-  const std::string_view line_end = line_ends == LineEnds::kDos ? "\r\n" : "\n";
-  // Read first through a tiny buffer; the program's reader below must give
-  // the same lines.
-  const std::vector<std::string> lines = ReadLines(data, size, line_ends, small_buffer);
+// Reads the lines in every way the reader offers and checks that all give
+// the same lines; returns them.
+std::vector<std::string> ReadAllWays(std::string_view input, LineEnds line_ends,
+                                     const Setup& setup) {
+  MemorySource small_source(input.data(), input.size());
+  LineReader small(small_source, line_ends, setup.small_buffer);
+  const std::vector<std::string> lines = ReadLines(small);
   CheckLines(lines, line_ends);
 
-  // The conversion exactly as the program runs it: reader, converter and
-  // writer in one pass.
-  MemorySource source(reinterpret_cast<const char*>(data), size);
-  LineReader reader(source, line_ends);
-  StringSink bytes;
-  LineWriter writer(bytes, line_end);
-  CheckingSink checker(writer, line_end);
-  Converter converter(checker, options);
-  std::string line;
+  MemorySource source(input.data(), input.size());
+  LineReader viewing(source, line_ends);
+  Check(ViewLines(viewing) == lines, "viewed lines differ from copied ones", 0);
+  LineReader in_place(input, line_ends);
+  Check(ViewLines(in_place) == lines, "lines read in place differ", 0);
+
+  // Some lines, then the rest of the source raw, cut into lines again.
+  MemorySource raw_source(input.data(), input.size());
+  LineReader raw_reader(raw_source, line_ends, setup.small_buffer);
+  std::vector<std::string> rest;
   std::size_t read = 0;
-  while (!reader.AtEnd()) {
-    if (!reader.ReadLine(line)) Fail("reading from memory failed", read + 1);
-    Check(read < lines.size() && line == lines[read], "lines depend on the reader's buffer size",
+  std::string_view line;
+  while (read < setup.lines_before_raw && !raw_reader.AtEnd()) {
+    Check(raw_reader.ReadLine(&line), "reading from memory failed", read + 1);
+    Check(read < lines.size() && line == lines[read], "lines ahead of the raw bytes differ",
           read + 1);
     ++read;
+  }
+  if (!raw_reader.AtEnd()) {
+    std::string raw;
+    char chunk[8];
+    for (std::size_t n; (n = raw_reader.ReadRaw(chunk, setup.raw_chunk)) > 0;) raw.append(chunk, n);
+    Check(raw_reader.error() == 0, "reader error on a memory source", read);
+    LineReader raw_lines(raw, line_ends);
+    rest = ViewLines(raw_lines);
+  }
+  Check(read + rest.size() == lines.size() &&
+            std::equal(rest.begin(), rest.end(), lines.begin() + static_cast<long>(read)),
+        "the raw bytes behind the lines read give other lines", read);
+  return lines;
+}
+
+// Converts `lines` one by one as the line-by-line loop does.
+std::string ConvertLines(const std::vector<std::string>& lines, std::string_view line_end,
+                         ConverterOptions options, std::size_t buffer_size) {
+  StringSink bytes;
+  LineWriter writer(bytes, line_end, buffer_size);
+  CheckingSink checker(writer, line_end);
+  Converter converter(checker, options);
+  for (const std::string& line : lines) {
     converter.ConvertLine(line);
-    Check(checker.all_lines_reported(), "line written without a report", read);
+    Check(checker.all_lines_reported(), "line written without a report", 0);
   }
-  Check(read == lines.size(), "lines depend on the reader's buffer size", read);
-  Check(checker.source_lines() == lines.size(), "not one report per source line", read);
-  Check(writer.Flush(), "writing to memory failed", read);
+  Check(checker.source_lines() == lines.size(), "not one report per source line", 0);
+  Check(writer.Flush(), "writing to memory failed", 0);
+  Check(bytes.bytes() == checker.written(),
+        "written bytes are not the lines each ended by its line end", 0);
+  return bytes.bytes();
+}
 
-  if (bytes.bytes() != checker.written()) {
-    Fail("written bytes are not the lines each ended by its line end", 0);
-  }
+std::string RunLoop(std::string_view input, LineEnds line_ends, std::size_t reader_buffer,
+                    const ConversionLoopOptions& options, std::size_t lines) {
+  MemorySource source(input.data(), input.size());
+  LineReader reader(source, line_ends, reader_buffer);
+  StringSink bytes;
+  const ConversionLoopOutcome outcome = RunConversionLoop(reader, bytes, options);
+  Check(outcome.read_error == 0 && outcome.write_error == 0, "the loop reports a failure", 0);
+  Check(outcome.lines == static_cast<long>(lines), "the loop counted other lines", 0);
+  return bytes.bytes();
+}
 
-  // The same lines through a writer with a tiny buffer give the same bytes.
-  StringSink small_bytes;
-  {
-    LineWriter small_writer(small_bytes, line_end, small_buffer);
-    CheckingSink small_checker(small_writer, line_end);
-    Converter again(small_checker, other_options);
-    for (const std::string& source_line : lines) again.ConvertLine(source_line);
-    Check(small_writer.Flush(), "writing to memory failed", 0);
-  }
-  if (small_bytes.bytes() != bytes.bytes()) {
+// Converts with `options` and with `other_options` (which must give the same
+// bytes, through a tiny writer buffer), and through the conversion loop,
+// which ignores shortened keywords.
+void ConvertAndCheck(std::string_view input, LineEnds line_ends, ConverterOptions options,
+                     ConverterOptions other_options, const Setup& setup) {
+  const std::string_view line_end = line_ends == LineEnds::kDos ? "\r\n" : "\n";
+  const std::vector<std::string> lines = ReadAllWays(input, line_ends, setup);
+
+  const std::string bytes = ConvertLines(lines, line_end, options, LineWriter::kDefaultBufferSize);
+  if (ConvertLines(lines, line_end, other_options, setup.small_buffer) != bytes) {
     Fail("output depends on the writer's buffer size or the options, or is not repeatable", 0);
+  }
+
+  const std::string plain =
+      options.abbreviations == Abbreviations::kIgnore
+          ? bytes
+          : ConvertLines(lines, line_end, ConverterOptions{}, LineWriter::kDefaultBufferSize);
+  ConversionLoopOptions loop;
+  loop.line_end = line_end;
+  if (RunLoop(input, line_ends, LineReader::kDefaultBufferSize, loop, lines.size()) != plain) {
+    Fail("the conversion loop writes other bytes than the line-by-line conversion", 0);
+  }
+  if (line_ends != LineEnds::kDos) return;  // only the interactive run uses the loop
+  loop.threads = setup.threads;
+  loop.sequential_bytes = setup.sequential_bytes;
+  loop.batch_bytes = setup.batch_bytes;
+  if (RunLoop(input, line_ends, setup.small_buffer, loop, lines.size()) != plain) {
+    Fail("the conversion loop on several threads writes other bytes", 0);
   }
 }
 
@@ -208,15 +302,14 @@ void ConvertAndCheck(const uint8_t* data, std::size_t size, LineEnds line_ends,
 }  // namespace prg2zarvo
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // The buffer size of the second reader and writer comes from the input, so
-  // that lines and line ends fall across buffer boundaries in every way.
-  const std::size_t small_buffer = size > 0 ? 1 + data[size - 1] % 16 : 1;
   using prg2zarvo::Abbreviations;
-  const prg2zarvo::ConverterOptions ignore{Abbreviations::kIgnore};
-  const prg2zarvo::ConverterOptions report{Abbreviations::kReport};
-  const prg2zarvo::ConverterOptions expand{Abbreviations::kExpand};
-  prg2zarvo::ConvertAndCheck(data, size, prg2zarvo::LineEnds::kDos, ignore, report, small_buffer);
-  prg2zarvo::ConvertAndCheck(data, size, prg2zarvo::LineEnds::kLineFeed, expand, expand,
-                             small_buffer);
+  using prg2zarvo::ConverterOptions;
+  using prg2zarvo::LineEnds;
+  const prg2zarvo::Setup setup = prg2zarvo::SetupFor(data, size);
+  const std::string_view input = prg2zarvo::Bytes(data, size);
+  prg2zarvo::ConvertAndCheck(input, LineEnds::kDos, ConverterOptions{Abbreviations::kIgnore},
+                             ConverterOptions{Abbreviations::kReport}, setup);
+  prg2zarvo::ConvertAndCheck(input, LineEnds::kLineFeed, ConverterOptions{Abbreviations::kExpand},
+                             ConverterOptions{Abbreviations::kExpand}, setup);
   return 0;
 }
