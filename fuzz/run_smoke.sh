@@ -26,6 +26,7 @@ trap 'rm -rf "$work"' EXIT
 targets=(
   "convert_fuzzer convert 4096 fuzz/convert.dict"
   "reply_fuzzer reply 512 -"
+  "scan_fuzzer scan 1024 -"
   "options_fuzzer options 512 -"
   "batch_file_fuzzer convert 4096 fuzz/convert.dict"
 )
