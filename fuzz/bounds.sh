@@ -5,8 +5,9 @@
 #
 # 1. One very long line (LINE_MB, default 200 MB) converts through the
 #    interactive run without failure, gives the expected output, and its peak
-#    resident size stays within LINE_FACTOR (default 6) times the line plus
-#    16 MB. Three shapes: ordinary text, a line of leading blanks, and a
+#    resident size stays within LINE_FACTOR (default 6) times the source plus
+#    16 MB. Four shapes: ordinary text, the same behind 4 MB of ordinary
+#    lines (converted on several threads), a line of leading blanks, and a
 #    PICTURE template of 9s.
 # 2. With the batch front end: a tree of TREE_FILES (default 100,000) small
 #    files converts in one run with -j 4 under a limit of 64 open descriptors,
@@ -68,8 +69,8 @@ check_long_line() {
   if ! cmp -s "$work/$name.pgm" "$expected"; then
     fail "$name: output differs from the expected bytes"
   fi
-  echo "$name: $((bytes / 1048576)) MB line, peak RSS $((rss_kb / 1024)) MB" \
-    "($(awk "BEGIN{printf \"%.2f\", $rss_kb * 1024 / $bytes}")x the line," \
+  echo "$name: $((bytes / 1048576)) MB source, peak RSS $((rss_kb / 1024)) MB" \
+    "($(awk "BEGIN{printf \"%.2f\", $rss_kb * 1024 / $bytes}")x the source," \
     "bound ${line_factor}x + 16 MB), ${seconds} s"
   if [ "$rss_kb" -gt "$limit_kb" ]; then
     fail "$name: peak RSS ${rss_kb} kB above ${limit_kb} kB"
@@ -97,6 +98,20 @@ rm -f "$work/text.expected"
 cp "$work/indent.prg" "$work/indent.expected"
 check_long_line indent "$work/indent.expected"
 rm -f "$work/indent.expected"
+
+# The same long line behind 4 MB of ordinary lines, which the interactive
+# run converts on several threads; the long line goes through in order.
+{
+  yes '? a + b' | head -n 500000 | sed 's/$/\r/' || true  # yes ends on SIGPIPE
+  printf '? '
+  yes 'a + ' | tr -d '\n' | head -c "$n" || true
+  printf '\r\nUSE cust\r\nUSE\r\n'
+} >"$work/behind.prg"
+{
+  head -c $((500000 * 9 + 2 + n + 2)) "$work/behind.prg"
+  printf 'USE cust\r\nCLOSE TABLE cust\r\n'
+} >"$work/behind.expected"
+check_long_line behind "$work/behind.expected"
 
 # A template of nothing but 9s becomes its count.
 {
