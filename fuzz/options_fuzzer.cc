@@ -39,8 +39,9 @@ bool SameResult(const ParseResult& a, const ParseResult& b) {
   const Options& x = a.options;
   const Options& y = b.options;
   return a.error == b.error && x.action == y.action && x.paths == y.paths &&
-         x.output_dir == y.output_dir && SameReports(x.reports, y.reports) && x.jobs == y.jobs &&
-         x.force == y.force && x.dry_run == y.dry_run && x.diff == y.diff && x.quiet == y.quiet &&
+         x.output_dir == y.output_dir && SameReports(x.reports, y.reports) &&
+         x.html_dir == y.html_dir && x.jobs == y.jobs && x.force == y.force &&
+         x.dry_run == y.dry_run && x.diff == y.diff && x.quiet == y.quiet &&
          x.dos_line_ends == y.dos_line_ends && x.expand_abbreviations == y.expand_abbreviations;
 }
 
