@@ -25,6 +25,7 @@ trap 'rm -rf "$work"' EXIT
 # target  seed corpus  longest input  dictionary
 targets=(
   "convert_fuzzer convert 4096 fuzz/convert.dict"
+  "loop_failure_fuzzer convert 4096 fuzz/convert.dict"
   "reply_fuzzer reply 512 -"
   "scan_fuzzer scan 1024 -"
   "options_fuzzer options 512 -"
