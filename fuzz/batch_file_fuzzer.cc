@@ -1,0 +1,318 @@
+// One file through the batch front end's pipeline, in memory: the line ends
+// chosen as the batch chooses them, shortened keywords reported or (when the
+// last byte of the input is odd) expanded, the diagnostic collector and the diff
+// builder between the converter and the writer, then the diagnostics, the
+// JSON and SARIF reports and the summary. Besides crashes and sanitizer
+// reports it checks:
+// - the collector hands every line on unchanged: the bytes equal those of the
+//   converter writing straight to a writer;
+// - every diagnostic lies on a line that was read, at a column from 1, and
+//   formats as one line;
+// - the diff is empty exactly when every source line came out as one output
+//   line equal to it;
+// - both reports are well-formed JSON in valid UTF-8.
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/diagnostics.h"
+#include "batch/diff.h"
+#include "batch/job.h"
+#include "batch/report.h"
+#include "batch/summary.h"
+#include "run/converter.h"
+#include "run/line_reader.h"
+#include "run/line_writer.h"
+
+namespace prg2zarvo {
+namespace {
+
+void Check(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "batch_file_fuzzer: %s\n", what);
+  std::abort();
+}
+
+// A strict reader of JSON text that only says whether the text is one JSON
+// value with nothing but whitespace around it.
+class JsonChecker {
+ public:
+  explicit JsonChecker(std::string_view text) : text_(text) {}
+
+  bool Valid() {
+    SkipWhitespace();
+    if (!Value(0)) return false;
+    SkipWhitespace();
+    return pos_ == text_.size();
+  }
+
+ private:
+  static constexpr int kMaxDepth = 64;
+
+  bool AtEnd() const { return pos_ >= text_.size(); }
+  char Peek() const { return AtEnd() ? '\0' : text_[pos_]; }
+
+  void SkipWhitespace() {
+    while (!AtEnd() && (Peek() == ' ' || Peek() == '\n' || Peek() == '\r' || Peek() == '\t')) {
+      ++pos_;
+    }
+  }
+
+  bool Literal(std::string_view word) {
+    if (text_.substr(pos_, word.size()) != word) return false;
+    pos_ += word.size();
+    return true;
+  }
+
+  bool String() {
+    if (Peek() != '"') return false;
+    ++pos_;
+    while (!AtEnd()) {
+      const unsigned char c = static_cast<unsigned char>(text_[pos_++]);
+      if (c == '"') return true;
+      if (c < 0x20) return false;
+      if (c != '\\') continue;
+      if (AtEnd()) return false;
+      const char escape = text_[pos_++];
+      if (escape == 'u') {
+        for (int i = 0; i < 4; ++i) {
+          if (AtEnd() || !std::isxdigit(static_cast<unsigned char>(text_[pos_++]))) return false;
+        }
+      } else if (std::string_view("\"\\/bfnrt").find(escape) == std::string_view::npos) {
+        return false;
+      }
+    }
+    return false;
+  }
+
+  bool Digits() {
+    const std::size_t start = pos_;
+    while (!AtEnd() && Peek() >= '0' && Peek() <= '9') ++pos_;
+    return pos_ > start;
+  }
+
+  bool Number() {
+    if (Peek() == '-') ++pos_;
+    if (Peek() == '0') {
+      ++pos_;
+    } else if (!Digits()) {
+      return false;
+    }
+    if (Peek() == '.') {
+      ++pos_;
+      if (!Digits()) return false;
+    }
+    if (Peek() == 'e' || Peek() == 'E') {
+      ++pos_;
+      if (Peek() == '+' || Peek() == '-') ++pos_;
+      if (!Digits()) return false;
+    }
+    return true;
+  }
+
+  bool Members(int depth, char close, bool object) {
+    ++pos_;
+    SkipWhitespace();
+    if (Peek() == close) {
+      ++pos_;
+      return true;
+    }
+    for (;;) {
+      SkipWhitespace();
+      if (object) {
+        if (!String()) return false;
+        SkipWhitespace();
+        if (Peek() != ':') return false;
+        ++pos_;
+        SkipWhitespace();
+      }
+      if (!Value(depth + 1)) return false;
+      SkipWhitespace();
+      if (Peek() == close) {
+        ++pos_;
+        return true;
+      }
+      if (Peek() != ',') return false;
+      ++pos_;
+    }
+  }
+
+  bool Value(int depth) {
+    if (depth > kMaxDepth) return false;
+    switch (Peek()) {
+      case '{':
+        return Members(depth, '}', true);
+      case '[':
+        return Members(depth, ']', false);
+      case '"':
+        return String();
+      case 't':
+        return Literal("true");
+      case 'f':
+        return Literal("false");
+      case 'n':
+        return Literal("null");
+      default:
+        return Number();
+    }
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+bool ValidUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t length = 1;
+    unsigned value = c;
+    if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      value = c & 0x07;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      value = c & 0x0F;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+      value = c & 0x1F;
+    } else if (c >= 0x80) {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      value = (value << 6) | (next & 0x3F);
+    }
+    if ((length == 3 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
+        (length == 4 && (value < 0x10000 || value > 0x10FFFF))) {
+      return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+// Passes lines on and notes whether each source line came out unchanged.
+class ChangeObserver : public LineObserver {
+ public:
+  explicit ChangeObserver(LineObserver& next) : next_(next) {}
+
+  void SourceLine(std::string_view text) override {
+    source_.assign(text);
+    outputs_ = 0;
+    same_ = false;
+    next_.SourceLine(text);
+  }
+  void OutputLine(std::size_t blank_count, std::string_view text) override {
+    ++outputs_;
+    same_ = source_.size() == blank_count + text.size() &&
+            source_.find_first_not_of(' ') >= blank_count &&
+            std::string_view(source_).substr(blank_count) == text;
+    next_.OutputLine(blank_count, text);
+  }
+  void EndSourceLine() override {
+    all_unchanged_ = all_unchanged_ && outputs_ == 1 && same_;
+    next_.EndSourceLine();
+  }
+
+  bool all_unchanged() const { return all_unchanged_; }
+
+ private:
+  LineObserver& next_;
+  std::string source_;
+  std::size_t outputs_ = 0;
+  bool same_ = false;
+  bool all_unchanged_ = true;
+};
+
+void ConvertFileInMemory(const uint8_t* data, std::size_t size) {
+  const char* bytes = reinterpret_cast<const char*>(data);
+  const std::string_view input(bytes, size);
+  // The batch front end reads a file that holds no carriage return with
+  // line-feed line ends.
+  const bool lf_line_ends = input.find('\r') == std::string_view::npos;
+  const LineEnds line_ends = lf_line_ends ? LineEnds::kLineFeed : LineEnds::kDos;
+  const std::string_view line_end = lf_line_ends ? "\n" : "\r\n";
+  ConverterOptions options;
+  options.abbreviations =
+      size > 0 && data[size - 1] % 2 == 1 ? Abbreviations::kExpand : Abbreviations::kReport;
+
+  FileResult result;
+  result.path = "app/MAIN.prg";
+  result.output_path = "app/MAIN.pgm";
+  result.status = FileStatus::kConverted;
+  result.lf_line_ends = lf_line_ends;
+
+  MemorySource source(bytes, size);
+  LineReader reader(source, line_ends);
+  StringSink output;
+  LineWriter writer(output, line_end);
+  DiffBuilder diff(result.path, result.output_path, result.diff);
+  ChangeObserver observer(diff);
+  DiagnosticCollector collector(writer, &observer);
+  Converter converter(collector, options);
+  if (lf_line_ends && !reader.AtEnd()) collector.AddFileNote(Rule::kLfLineEnds);
+  std::string line;
+  while (!reader.AtEnd()) {
+    Check(reader.ReadLine(line), "reading from memory failed");
+    collector.BeginSourceLine(line);
+    converter.ConvertLine(line);
+  }
+  Check(writer.Flush(), "writing to memory failed");
+  diff.Finish();
+  result.lines_read = collector.lines_read();
+  result.lines_written = collector.lines_written();
+  result.diagnostics = collector.TakeDiagnostics();
+
+  // The same conversion without the collector.
+  {
+    MemorySource again_source(bytes, size);
+    LineReader again_reader(again_source, line_ends);
+    StringSink again_output;
+    LineWriter again_writer(again_output, line_end);
+    Converter again(again_writer, options);
+    long lines = 0;
+    while (!again_reader.AtEnd() && again_reader.ReadLine(line)) {
+      again.ConvertLine(line);
+      ++lines;
+    }
+    Check(again_writer.Flush(), "writing to memory failed");
+    Check(again_output.bytes() == output.bytes(), "the collector changed the output");
+    Check(lines == result.lines_read, "the collector counted other source lines");
+    Check(static_cast<std::size_t>(result.lines_written) == again_writer.lines_written(),
+          "the collector counted other output lines");
+  }
+
+  for (const Diagnostic& diagnostic : result.diagnostics) {
+    Check(diagnostic.line >= 1 && diagnostic.line <= std::max(result.lines_read, 1L),
+          "diagnostic on a line that was not read");
+    Check(diagnostic.column >= 1, "diagnostic at column 0");
+    const std::string text = FormatDiagnostic(result.path, diagnostic);
+    Check(text.find_first_of("\r\n") == std::string::npos, "diagnostic of more than one line");
+  }
+  Check(result.diff.empty() == observer.all_unchanged(),
+        "diff empty although a line changed, or not empty although none did");
+
+  const std::vector<FileResult> results(1, result);
+  for (const std::string& report : {JsonReport(results, false), SarifReport(results)}) {
+    Check(ValidUtf8(report), "report not valid UTF-8");
+    Check(JsonChecker(report).Valid(), "report not well-formed JSON");
+  }
+  FormatSummary(Summarize(results), false);
+}
+
+}  // namespace
+}  // namespace prg2zarvo
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  prg2zarvo::ConvertFileInMemory(data, size);
+  return 0;
+}

@@ -1,0 +1,1 @@
+USE aUSESELECT 2

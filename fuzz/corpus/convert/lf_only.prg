@@ -1,0 +1,3 @@
+DO WHILE .T.
+  SKIP
+ENDDO

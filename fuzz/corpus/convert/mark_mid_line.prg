@@ -1,0 +1,3 @@
+USE cust
+SELE 2
+ZAP

@@ -1,0 +1,3 @@
+	DO WHILE x
+  	USE cust
+ 	 PICTURE "999"

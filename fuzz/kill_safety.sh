@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# Crash safety of the batch front end over a tree of files (Release build,
+# build dir build-bounds). A run is stopped by SIGKILL at random points, again
+# and again; after every kill each output in the tree must be a complete
+# conversion (of the sources as they are now, or of the previous sources it
+# replaces), no file named like an output may be anything else, and a run
+# after the last kill must finish the job with exit status 0.
+#
+#   fuzz/kill_safety.sh
+#   FILES=500 KILLS=40 fuzz/kill_safety.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+files=${FILES:-300}
+kills=${KILLS:-25}
+jobs=${JOBS:-6}
+seed=${SEED:-$$}
+RANDOM=$seed
+
+cmake -S . -B build-bounds -DCMAKE_BUILD_TYPE=Release -DPRG2ZARVO_TESTS=OFF >/dev/null
+cmake --build build-bounds -j "$jobs" --target prg2zarvo >/dev/null
+binary=$PWD/build-bounds/prg2zarvo
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# Failures are collected in a file, since some checks run in subshells.
+failures=$work/failures
+: >"$failures"
+
+fail() {
+  echo "FAIL: $*" | tee -a "$failures" >&2
+}
+
+# write_tree DIR VERSION: FILES program files in nested directories, some of
+# them large enough that a kill lands in the middle of a file, with upper- and
+# lower-case extensions. VERSION changes every output.
+write_tree() {
+  local dir=$1 version=$2 i sub lines
+  for ((i = 0; i < files; i++)); do
+    sub=$dir/d$((i % 7))/e$((i % 3))
+    mkdir -p "$sub"
+    lines=$((i % 10 == 0 ? 20000 : 40))
+    {
+      printf '* version %s of file %d\r\n' "$version" "$i"
+      for ((k = 0; k < lines; k += 8)); do
+        printf 'DO WHILE .NOT. eof()\r\n   USE cust%d\r\n   @ 1,1 GET x PICTURE "999.99"\r\n' "$i"
+        printf '   SET COLOR TO W/B\r\n   SELECT 2\r\n   USE\r\n   x = SPACE(%d)\r\nENDDO\r\n' "$k"
+      done
+    } >"$sub/F$i.$([ $((i % 2)) -eq 0 ] && echo prg || echo PRG)"
+  done
+}
+
+# expected_outputs TREE DEST: converts a copy of TREE in one uninterrupted
+# run and keeps its outputs under DEST, at the same relative paths.
+expected_outputs() {
+  local tree=$1 dest=$2
+  rm -rf "$dest"
+  cp -r "$tree" "$dest"
+  "$binary" -q -j 4 "$dest" >/dev/null 2>&1 || fail "uninterrupted run of $tree failed"
+  find "$dest" \( -name '*.prg' -o -name '*.PRG' -o -name '.prg2zarvo-manifest' \) -delete
+}
+
+# check_outputs TREE ALLOWED...: every file named like an output in TREE
+# equals the same file under one of the ALLOWED trees. Prints how many
+# outputs are present and how many of them equal those of the first tree.
+check_outputs() {
+  local tree=$1
+  shift
+  local present=0 newest=0 path relative ok allowed
+  while IFS= read -r -d '' path; do
+    relative=${path#"$tree"/}
+    ok=0
+    for allowed in "$@"; do
+      if cmp -s "$path" "$allowed/$relative"; then
+        ok=1
+        [ "$allowed" = "$1" ] && newest=$((newest + 1))
+        break
+      fi
+    done
+    [ "$ok" -eq 1 ] || fail "$relative is not a complete output"
+    present=$((present + 1))
+  done < <(find "$tree" \( -name '*.pgm' -o -name '*.PGM' \) -print0)
+  echo "$present $newest"
+}
+
+# kill_round START ALLOWED...: KILLS times, sets the tree to a copy of START,
+# starts the batch run on it and stops it by SIGKILL after a random delay
+# within the length of a whole run, then checks that every output is one of
+# ALLOWED; then runs again and checks that this run finishes the job with the
+# outputs of the first ALLOWED tree.
+kill_round() {
+  local start=$1 expected=$2
+  shift
+  local tree=$work/tree i delay_ms pid counts present newest status stray=0 kept=0 finished=0
+  local least=$files most=0
+  for ((i = 0; i < kills; i++)); do
+    rm -rf "$tree"
+    cp -r "$start" "$tree"
+    delay_ms=$((RANDOM % (run_ms + 1)))
+    "$binary" -q -j 4 "$tree" >/dev/null 2>&1 &
+    pid=$!
+    sleep "$(awk "BEGIN{print $delay_ms / 1000}")"
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    counts=$(check_outputs "$tree" "$@")
+    read -r present newest <<<"$counts"
+    [ -n "${VERBOSE:-}" ] && echo "  kill after ${delay_ms} ms: $present outputs, $newest new" >&2
+    [ "$newest" -lt "$least" ] && least=$newest
+    [ "$newest" -gt "$most" ] && most=$newest
+    stray=$((stray + $(find "$tree" -name '*prg2zarvo-tmp*' | wc -l)))
+
+    status=0
+    "$binary" -q -j 4 "$tree" >"$work/rerun.log" 2>&1 || status=$?
+    counts=$(check_outputs "$tree" "$expected")
+    read -r present newest <<<"$counts"
+    if [ "$status" -ne 0 ] || [ "$newest" -ne "$files" ]; then
+      fail "the run after a kill at ${delay_ms} ms: status $status, $newest of $files outputs"
+      head -n 5 "$work/rerun.log" >&2
+    else
+      finished=$((finished + 1))
+    fi
+    kept=$((kept + $(find "$tree" -name '*prg2zarvo-tmp*' | wc -l)))
+  done
+  echo "  $kills kills: $least to $most new outputs after a kill, every output complete;" \
+    "$stray temporary files left by the kills ($kept of them still there after the next run);" \
+    "$finished of $kills runs after a kill finished the job"
+}
+
+echo "kill safety: $files files, $kills kills per round, seed $seed"
+write_tree "$work/a" A
+expected_outputs "$work/a" "$work/expected-a"
+begin=$(date +%s%N)
+cp -r "$work/a" "$work/timing"
+"$binary" -q -j 4 "$work/timing" >/dev/null 2>&1
+run_ms=$((($(date +%s%N) - begin) / 1000000))
+echo "  an uninterrupted run takes ${run_ms} ms"
+
+echo "round 1: first conversion of the tree"
+kill_round "$work/a" "$work/expected-a"
+
+# Round 2: every source changed over a tree converted before, so that each
+# output is being replaced.
+write_tree "$work/b" B
+expected_outputs "$work/b" "$work/expected-b"
+find "$work/b" \( -name '*.prg' -o -name '*.PRG' \) -printf '%P\0' |
+  while IFS= read -r -d '' relative; do cp "$work/b/$relative" "$work/timing/$relative"; done
+echo "round 2: conversion of changed sources over the previous outputs"
+kill_round "$work/timing" "$work/expected-b" "$work/expected-a"
+
+if [ -s "$failures" ]; then
+  echo "kill safety: FAILED (seed $seed)"
+  exit 1
+fi
+echo "kill safety: passed"

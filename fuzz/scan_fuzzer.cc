@@ -1,0 +1,134 @@
+// The text primitives and byte scans that look at many characters at a time,
+// each against a plain byte-by-byte reading of its contract. The first byte
+// of the input gives the length of a key (0 to 7), the next bytes the key,
+// the rest is the text, tried at sixteen alignments.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "rewrite/byte_scan.h"
+#include "run/converter.h"
+#include "run/line_reader.h"
+#include "text/text.h"
+
+namespace prg2zarvo {
+namespace {
+
+void Check(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "scan_fuzzer: %s\n", what);
+  std::abort();
+}
+
+std::size_t PlainFind(std::string_view subject, std::string_view key) {
+  if (subject.empty()) return 0;
+  const std::size_t at = subject.find(key);
+  return at == std::string_view::npos ? 0 : at + 1;
+}
+
+std::string PlainUpper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+void CheckText(std::string_view text, std::string_view key) {
+  const std::string upper = PlainUpper(text);
+  Check(Upper(text) == upper, "Upper");
+  std::string into = "left over";
+  UpperInto(text, into);
+  Check(into == upper, "UpperInto");
+  Check(Find(text, key) == PlainFind(text, key), "Find");
+  const std::size_t at = PlainFind(upper, key);
+  Check(FindUpper(text, key) == at, "FindUpper");
+
+  if (at > 0) {
+    Check(Before(text, key) == text.substr(0, at - 1), "Before");
+    Check(After(text, key) == text.substr(at - 1 + key.size()), "After");
+  } else {
+    Check(Before(text, key) == text, "Before without the key");
+    Check(After(text, key).empty(), "After without the key");
+  }
+
+  std::size_t blanks = 0;
+  while (blanks < text.size() && text[blanks] == ' ') ++blanks;
+  std::string_view rest = text;
+  Check(TakeIndent(rest) == blanks && rest == text.substr(blanks), "TakeIndent");
+  Check(TrimLeft(text) == text.substr(blanks), "TrimLeft");
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  Check(TrimRight(text) == text.substr(0, end), "TrimRight");
+
+  if (!key.empty()) {
+    const char c = key[0];
+    std::string deleted;
+    std::string replaced;
+    const std::string_view replacement = key.substr(1);
+    std::size_t count = 0;
+    for (char t : text) {
+      if (t == c) {
+        ++count;
+        replaced += replacement;
+      } else {
+        deleted += t;
+        replaced += t;
+      }
+    }
+    if (count == text.size()) {
+      replaced = CountDigits(count);
+      if (c != '9') replaced += replacement;
+    }
+    Check(DeleteEvery(text, c) == deleted, "DeleteEvery");
+    Check(ReplaceEach(text, c, replacement) == replaced, "ReplaceEach");
+  }
+
+  // The reader's scan for line ends and the rewriting stages' character tests.
+  char four[4] = {'\r', '\n', '\0', '\x1a'};
+  for (std::size_t i = 0; i < 4 && i < key.size(); ++i) four[i] = key[i];
+  const char* begin = text.data();
+  const char* stop = begin + text.size();
+  Check(FindAnyOfFour(begin, stop, four[0], four[1], four[2], four[3]) ==
+            FindAnyOfFourPlainly(begin, stop, four[0], four[1], four[2], four[3]),
+        "FindAnyOfFour");
+  const WantedCharacter a{four[0], static_cast<char>(four[2] & 0x20)};
+  const WantedCharacter b{four[1], static_cast<char>(four[3] & 0x20)};
+  unsigned held = 0;
+  for (char t : text) {
+    if ((t | a.fold) == a.wanted) held |= 1;
+    if ((t | b.fold) == b.wanted) held |= 2;
+  }
+  Check(HeldCharacters(text, a, b) == held, "HeldCharacters");
+  for (std::size_t from = 0; from <= text.size(); from += 1 + from / 4) {
+    std::size_t found = from;
+    while (found < text.size() && (text[found] | a.fold) != a.wanted) ++found;
+    Check(FindCharacter(text, from, a) == found, "FindCharacter");
+  }
+}
+
+}  // namespace
+}  // namespace prg2zarvo
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const char* bytes = reinterpret_cast<const char*>(data);
+  std::size_t key_size = data[0] % 8;
+  if (key_size > size - 1) key_size = size - 1;
+  const std::string_view key(bytes + 1, key_size);
+  const std::string_view text(bytes + 1 + key_size, size - 1 - key_size);
+  // Each text ends where its allocation ends, so that a scan reading past it
+  // is caught; the one at offset 0 also begins where its allocation begins.
+  for (std::size_t offset = 0; offset < 16; ++offset) {
+    std::unique_ptr<char[]> copy(new char[offset + text.size()]);
+    std::memset(copy.get(), 0, offset);
+    if (!text.empty()) std::memcpy(copy.get() + offset, text.data(), text.size());
+    prg2zarvo::CheckText(std::string_view(copy.get() + offset, text.size()), key);
+  }
+  return 0;
+}
