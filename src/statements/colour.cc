@@ -44,7 +44,7 @@ OutputKind TranslateColour(std::string_view line, std::string& output_statement)
 
   for (char c : scanned) {
     if (!kAdmitted[static_cast<unsigned char>(c)]) {
-      // Before(line, key) + "SET COLOR 3 TO" + the specification as written.
+      // Before(line, key) + "SET COLOR 3 TO" + the colour specification as written.
       output_statement.assign(Before(line, kKeyword)).append(kNumericKeyword).append(specification);
       return {LineKind::kStatement, Rule::kColourKept};
     }
@@ -77,7 +77,7 @@ OutputKind TranslateColour(std::string_view line, std::string& output_statement)
       .append("*16 &&")
       .append(first_pair);
 
-  // The first pair is a prefix of the specification, which starts right
+  // The first pair is a prefix of the colour specification, which starts right
   // behind the keyword; without the keyword both are empty and the pair is
   // found at the start.
   const std::size_t pair_start = key_position == 0 ? 0 : key_position - 1 + kKeyword.size();
