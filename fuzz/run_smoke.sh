@@ -29,6 +29,7 @@ targets=(
   "reply_fuzzer reply 512 -"
   "scan_fuzzer scan 1024 -"
   "options_fuzzer options 512 -"
+  "batch_file_fuzzer convert 4096 fuzz/convert.dict"
 )
 
 # run_target TARGET CORPUS MAX_LEN DICT: one target's run; its result line
