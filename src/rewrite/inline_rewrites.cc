@@ -11,7 +11,7 @@ namespace {
 
 // Index of the first `c` in `line` at or after `from`; std::string::npos when
 // there is none.
-std::size_t IndexOf(const std::string& line, char c, std::size_t from) {
+std::size_t IndexOf(std::string_view line, char c, std::size_t from) {
   if (from >= line.size()) return std::string::npos;
   const void* hit = std::memchr(line.data() + from, c, line.size() - from);
   return hit == nullptr ? std::string::npos
@@ -45,7 +45,7 @@ enum CallKey : unsigned {
 // the few characters ahead of each "(" instead of searching the line once per
 // key, so an ordinary line pays for one scan. The result has the bit of each
 // key whose name stands ahead of some "(": the keys the line may hold.
-unsigned CallKeysHeld(const std::string& line) {
+unsigned CallKeysHeld(std::string_view line) {
   unsigned keys = 0;
   for (std::size_t paren = IndexOf(line, '(', 0); paren != std::string::npos;
        paren = IndexOf(line, '(', paren + 1)) {
@@ -136,16 +136,27 @@ bool RewriteRestoreAdditive(std::string& line) {
   return true;
 }
 
+// Every call key holds a "(" and "ADDITIVE" holds a V, which is rare in
+// program text: a line with neither is left at once. No rewrite puts a "("
+// or a V into a line, so what the line held at the start still tells which
+// rewrites can apply.
+constexpr unsigned kParenthesis = 1;
+constexpr unsigned kLetterV = 2;
+
+unsigned HeldKeyCharacters(std::string_view line) {
+  return HeldCharacters(line, {'(', 0}, {'v', 0x20});
+}
+
 }  // namespace
 
+bool InlineRewritesMayChange(std::string_view line) {
+  const unsigned held = HeldKeyCharacters(line);
+  if (held == 0) return false;
+  return (held & kLetterV) != 0 || CallKeysHeld(line) != 0;
+}
+
 void ApplyInlineRewrites(std::string& line) {
-  // Every call key holds a "(" and "ADDITIVE" holds a V, which is rare in
-  // program text: a line with neither is left at once. No rewrite puts a "("
-  // or a V into a line, so what the line held at the start still tells which
-  // rewrites can apply.
-  constexpr unsigned kParenthesis = 1;
-  constexpr unsigned kLetterV = 2;
-  const unsigned held = HeldCharacters(line, {'(', 0}, {'v', 0x20});
+  const unsigned held = HeldKeyCharacters(line);
   if (held == 0) return;
 
   // Only the keys whose name stands ahead of a "(" are searched for. A

@@ -104,6 +104,8 @@ void WriteWarning(OutputSink& sink, std::size_t blank_count, std::string_view me
 
 }  // namespace
 
+bool HoldsPictureKeyword(std::string_view line) { return FindKeyword(line) != 0; }
+
 PictureResult TranslatePicture(std::string& line, OutputSink& sink) {
   PictureResult result;
   const std::size_t p = FindKeyword(line);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "run/output_sink.h"
 
@@ -20,6 +21,10 @@ struct PictureResult {
 // blanks) in place. A warning line, when the template calls for one, is
 // written through `sink` at once, with the line's own leading blank count.
 PictureResult TranslatePicture(std::string& line, OutputSink& sink);
+
+// True when `line` holds the PICTURE keyword in any case: only then can
+// TranslatePicture change it or write a line.
+bool HoldsPictureKeyword(std::string_view line);
 
 }  // namespace prg2zarvo
 

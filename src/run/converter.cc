@@ -34,31 +34,41 @@ std::size_t TakeIndent(std::string_view& line) {
 }
 
 void Converter::ConvertLine(std::string_view source_line) {
-  line_.assign(source_line);
-  ApplyInlineRewrites(line_);
-  const PictureResult picture = TranslatePicture(line_, sink_);
-
-  std::string_view statement = line_;
-  const std::size_t indent = TakeIndent(statement);
-  StatementResult result = TranslateStatement(statement, indent, state_, sink_, output_statement_);
-
-  abbreviation_ = Abbreviation{};
-  if (options_.abbreviations != Abbreviations::kIgnore && result.row == kPassThroughRowNumber) {
-    // The pass-through row writes nothing ahead and changes no state, so the
-    // line can be translated again in its full form.
-    abbreviation_ = FindAbbreviation(statement);
-    if (abbreviation_.found() && options_.abbreviations == Abbreviations::kExpand) {
-      expanded_ = ExpandAbbreviation(statement, abbreviation_);
-      result = TranslateStatement(expanded_, indent, state_, sink_, output_statement_);
-    }
+  // Most lines hold nothing the in-line rewrites or a PICTURE clause act on;
+  // those are read where they stand. The others are copied and changed.
+  std::string_view line = source_line;
+  PictureResult picture;
+  if (InlineRewritesMayChange(source_line) || HoldsPictureKeyword(source_line)) {
+    line_.assign(source_line);
+    ApplyInlineRewrites(line_);
+    picture = TranslatePicture(line_, sink_);
+    line = line_;
   }
 
-  SourceLineReport report;
-  report.indent = indent;
-  report.row = result.row;
-  report.picture_column = picture.column;
-  report.picture_unsplit = picture.unsplit;
-  report.statement_rule = result.rule;
+  std::string_view statement = line;
+  const std::size_t indent = TakeIndent(statement);
+  const int row = MatchStatementRow(statement);
+  abbreviation_ = Abbreviation{};
+  if (row == kPassThroughRowNumber) {
+    if (options_.abbreviations != Abbreviations::kIgnore) {
+      abbreviation_ = FindAbbreviation(statement);
+    }
+    // The pass-through row writes nothing ahead and changes no state: the
+    // line itself is the output statement, unless it is the suppress marker.
+    if (!abbreviation_.found() && statement != kSuppressMarker) {
+      PassThrough(indent, statement, picture);
+      return;
+    }
+  }
+  StatementResult result =
+      PerformStatementRow(row, statement, indent, state_, sink_, output_statement_);
+  if (abbreviation_.found() && options_.abbreviations == Abbreviations::kExpand) {
+    // The line is translated again in its full form.
+    expanded_ = ExpandAbbreviation(statement, abbreviation_);
+    result = TranslateStatement(expanded_, indent, state_, sink_, output_statement_);
+  }
+
+  SourceLineReport report = Report(indent, result, picture);
   if (abbreviation_.found()) {
     report.abbreviation_written = statement.substr(0, abbreviation_.length);
     report.abbreviation_full = abbreviation_.full;
@@ -78,6 +88,28 @@ void Converter::ConvertLine(std::string_view source_line) {
     sink_.WriteOutputLine(indent, output_statement_, origin);
   }
   sink_.EndSourceLine(report);
+}
+
+SourceLineReport Converter::Report(std::size_t indent, const StatementResult& result,
+                                   const PictureResult& picture) {
+  SourceLineReport report;
+  report.indent = indent;
+  report.row = result.row;
+  report.picture_column = picture.column;
+  report.picture_unsplit = picture.unsplit;
+  report.statement_rule = result.rule;
+  return report;
+}
+
+void Converter::PassThrough(std::size_t indent, std::string_view statement,
+                            const PictureResult& picture) {
+  LineOrigin origin;
+  origin.stage = Stage::kStatement;
+  origin.row = kPassThroughRowNumber;
+  origin.kind = LineKind::kStatement;
+  origin.is_output_statement = true;
+  sink_.WriteOutputLine(indent, statement, origin);
+  sink_.EndSourceLine(Report(indent, StatementResult{}, picture));
 }
 
 }  // namespace prg2zarvo

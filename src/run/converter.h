@@ -6,8 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "rewrite/picture.h"
 #include "run/output_sink.h"
 #include "statements/abbreviations.h"
+#include "statements/statement_table.h"
 #include "statements/table_state.h"
 
 namespace prg2zarvo {
@@ -47,6 +49,12 @@ class Converter {
   void set_state(const TableState& state) { state_ = state; }
 
  private:
+  // Writes `statement`, which passes through the statement table, as the
+  // output statement.
+  void PassThrough(std::size_t indent, std::string_view statement, const PictureResult& picture);
+  static SourceLineReport Report(std::size_t indent, const StatementResult& result,
+                                 const PictureResult& picture);
+
   OutputSink& sink_;
   ConverterOptions options_;
   TableState state_;

@@ -234,6 +234,52 @@ constexpr std::array<RowList, 256> RowsByFirstCharacter() {
 
 constexpr std::array<RowList, 256> kRowsByFirstCharacter = RowsByFirstCharacter();
 
+// Up to the first eight characters of each row's key as one little-endian
+// word, and the mask of the bytes they fill. A line that does not start with
+// them (upper-cased) fails the row's test: the leading-keyword tests compare
+// the upper-cased start of the line with the key, and a line dispatched by
+// its first character that equals a key with its end blanks trimmed starts
+// with it. So one comparison rules out most rows, and only a row whose
+// prefix matches is tested in full.
+struct KeyPrefix {
+  std::uint64_t word = 0;
+  std::uint64_t mask = 0;
+};
+
+constexpr std::array<KeyPrefix, kRowCount> KeyPrefixes() {
+  std::array<KeyPrefix, kRowCount> prefixes{};
+  for (int i = 0; i < kRowCount; ++i) {
+    const std::string_view key = kRows[i].key;
+    for (std::size_t b = 0; b < key.size() && b < 8; ++b) {
+      prefixes[i].word |= std::uint64_t{static_cast<unsigned char>(key[b])} << (8 * b);
+      prefixes[i].mask |= std::uint64_t{0xff} << (8 * b);
+    }
+  }
+  return prefixes;
+}
+
+constexpr std::array<KeyPrefix, kRowCount> kKeyPrefixes = KeyPrefixes();
+
+// The first eight characters of `line` as a little-endian word with the
+// letters a to z upper-cased, as UpperChar does, and zero bytes past the end
+// of a shorter line (no key holds a NUL).
+std::uint64_t UpperWord(std::string_view line) {
+  unsigned char bytes[8] = {};
+  std::memcpy(bytes, line.data(), std::min<std::size_t>(line.size(), 8));
+  std::uint64_t word = 0;
+  for (int b = 7; b >= 0; --b) word = (word << 8) | bytes[b];
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  // For each byte below 128: its high bit set in `at_least_a` when it is 'a'
+  // or above, in `above_z` when it is above 'z'; the sums never carry into
+  // the next byte.
+  const std::uint64_t low = word & ~kHighs;
+  const std::uint64_t at_least_a = low + (0x80 - 'a') * kOnes;
+  const std::uint64_t above_z = low + (0x7f - 'z') * kOnes;
+  const std::uint64_t lower = at_least_a & ~above_z & ~word & kHighs;
+  return word ^ (lower >> 2);  // 0x80 >> 2 is the case bit
+}
+
 constexpr int CountDistinctKeys() {
   int count = 0;
   for (int i = 0; i < kPassThroughRow; ++i) {
@@ -270,8 +316,11 @@ int MatchingRowIndex(std::string_view line) {
     // Most lines begin with a character that begins no key.
     if (candidates.count == 0) return kPassThroughRow;
     const UpperPrefix upper(line);
+    const std::uint64_t word = UpperWord(line);
     for (std::uint8_t k = 0; k < candidates.count; ++k) {
-      if (RowMatches(kRows[candidates.rows[k]], line, upper)) return candidates.rows[k];
+      const int row = candidates.rows[k];
+      if ((word & kKeyPrefixes[row].mask) != kKeyPrefixes[row].word) continue;
+      if (RowMatches(kRows[row], line, upper)) return row;
     }
     return kPassThroughRow;
   }
@@ -284,6 +333,12 @@ int MatchingRowIndex(std::string_view line) {
 }  // namespace
 
 int MatchStatementRow(std::string_view line) { return MatchingRowIndex(line) + 1; }
+
+StatementResult PerformStatementRow(int row, std::string_view line, std::size_t indent,
+                                    TableState& state, OutputSink& sink,
+                                    std::string& output_statement) {
+  return PerformRow(row - 1, line, indent, state, sink, output_statement);
+}
 
 const StatementKey* StatementKeysBegin() { return kDistinctKeys.data(); }
 const StatementKey* StatementKeysEnd() { return kDistinctKeys.data() + kDistinctKeys.size(); }

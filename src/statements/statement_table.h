@@ -37,6 +37,12 @@ StatementResult TranslateStatementRowByRow(std::string_view line, std::size_t in
 // its action: nothing is written and no state changes.
 int MatchStatementRow(std::string_view line);
 
+// Performs the action of row `row` (1 to 35, as MatchStatementRow gives it
+// for `line`) as TranslateStatement does.
+StatementResult PerformStatementRow(int row, std::string_view line, std::size_t indent,
+                                    TableState& state, OutputSink& sink,
+                                    std::string& output_statement);
+
 // The number of the row that passes every line through unchanged.
 inline constexpr int kPassThroughRowNumber = 35;
 
