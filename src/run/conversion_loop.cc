@@ -18,7 +18,13 @@ namespace prg2zarvo {
 
 namespace {
 
-constexpr int kMostThreads = 8;
+constexpr int kMostThreads = 12;
+// The writer hands the output to the file in pieces of about this size that
+// end on a page boundary of the file: a write that ends part way into a
+// page makes the next one find and lock that page again, and many small
+// writes cost more than one copy into a larger piece.
+constexpr std::size_t kWritePieceBytes = 256 << 10;
+constexpr std::size_t kPageBytes = 4096;
 // A block this many batch sizes long holds a long line.
 constexpr std::size_t kLongBlockBatches = 16;
 
@@ -59,6 +65,11 @@ class ByteBuffer {
   void Append(const char* bytes, std::size_t n) {
     if (n > 0) std::memcpy(Extend(n), bytes, n);
   }
+  // Drops the first `n` bytes (at most size()), moving the rest to the front.
+  void DropFront(std::size_t n) {
+    if (n < size_) std::memmove(data_.get(), data_.get() + n, size_ - n);
+    size_ -= n;
+  }
 
  private:
   void Grow(std::size_t capacity) {
@@ -98,6 +109,22 @@ class MemoryLineSink : public OutputSink {
   int last_row_ = 0;
 };
 
+// Passes bytes on to another sink and counts those written.
+class CountingSink : public ByteSink {
+ public:
+  explicit CountingSink(ByteSink& next) : next_(next) {}
+  bool Write(const char* data, std::size_t size) override {
+    if (!next_.Write(data, size)) return false;
+    bytes_ += size;
+    return true;
+  }
+  std::size_t bytes() const { return bytes_; }
+
+ private:
+  ByteSink& next_;
+  std::size_t bytes_ = 0;
+};
+
 // A line whose output was left out of a batch's output because it depends
 // on texts carried into the batch.
 struct Hole {
@@ -131,15 +158,15 @@ struct Batch {
 // holes with the carried texts known by then.
 class ParallelLoop {
  public:
-  ParallelLoop(LineReader& reader, ByteSink& output, const ConversionLoopOptions& options,
+  ParallelLoop(LineReader& reader, CountingSink& output, const ConversionLoopOptions& options,
                int threads, const TableState& state, long lines_before)
       : reader_(reader),
         output_(output),
         options_(options),
         threads_(threads),
-        // Room for every thread to hold a batch and as many more waiting,
-        // so that one slow thread does not stall the others at once.
-        slots_(static_cast<std::size_t>(2 * threads + 2)),
+        // Room for every thread to hold a batch and two more waiting, so
+        // that a slow thread or a slow write does not stall the others.
+        slots_(static_cast<std::size_t>(3 * threads)),
         state_(state),
         lines_(lines_before) {}
 
@@ -155,10 +182,14 @@ class ParallelLoop {
   bool ConvertInOrder(Batch& batch);
   void Release(Batch& batch);
   bool WriteBytes(const char* data, std::size_t size, long line);
+  // Adds bytes to the piece being gathered, writing what fills whole pages
+  // once the piece is large enough.
+  bool Stage(const char* data, std::size_t size, long line);
+  bool WriteStaged(bool all, long line);
   void Stop();
 
   LineReader& reader_;
-  ByteSink& output_;
+  CountingSink& output_;
   const ConversionLoopOptions& options_;
   const int threads_;
 
@@ -179,6 +210,7 @@ class ParallelLoop {
   // batches written.
   TableState state_;
   long lines_;
+  ByteBuffer staged_;  // output not yet written
 };
 
 bool ParallelLoop::Run(ConversionLoopOutcome* outcome) {
@@ -365,11 +397,25 @@ bool ParallelLoop::WriteBytes(const char* data, std::size_t size, long line) {
   return false;
 }
 
+bool ParallelLoop::Stage(const char* data, std::size_t size, long line) {
+  staged_.Append(data, size);
+  return staged_.size() < kWritePieceBytes || WriteStaged(false, line);
+}
+
+bool ParallelLoop::WriteStaged(bool all, long line) {
+  const std::size_t written = output_.bytes();
+  const std::size_t n =
+      all ? staged_.size() : (written + staged_.size()) / kPageBytes * kPageBytes - written;
+  if (!WriteBytes(staged_.data(), n, line)) return false;
+  staged_.DropFront(n);
+  return true;
+}
+
 void ParallelLoop::WriteBatches() {
+  // Holes are converted straight into the piece being gathered.
   MemoryLineSink sink(options_.line_end);
   Converter converter(sink);
-  ByteBuffer hole_output;
-  sink.set_output(&hole_output);
+  sink.set_output(&staged_);
   for (long index = 0;; ++index) {
     Batch* batch;
     {
@@ -378,27 +424,29 @@ void ParallelLoop::WriteBatches() {
         return stopped_ || (index < filled_ && Slot(index).stage == Batch::Stage::kConverted) ||
                (reading_done_ && index == filled_);
       });
-      if (stopped_ || index == filled_) return;
-      batch = &Slot(index);
+      if (stopped_) return;
+      batch = index == filled_ ? nullptr : &Slot(index);
+    }
+    if (batch == nullptr) {
+      WriteStaged(true, lines_);
+      return;
     }
     if (batch->in_order) {
-      if (!ConvertInOrder(*batch)) return;
+      if (!WriteStaged(true, lines_ + 1) || !ConvertInOrder(*batch)) return;
       continue;
     }
     std::size_t from = 0;
     for (const Hole& hole : batch->holes) {
       const long line = lines_ + hole.line + 1;
-      if (!WriteBytes(batch->output.data() + from, hole.output_offset - from, line)) return;
+      if (!Stage(batch->output.data() + from, hole.output_offset - from, line)) return;
       // Nothing in the batch ahead of the hole set the text its row reads,
       // so the texts as they were ahead of the batch give its output.
       converter.set_state(state_);
-      hole_output.clear();
       converter.ConvertLine(hole.text);
-      if (!WriteBytes(hole_output.data(), hole_output.size(), line)) return;
       from = hole.output_offset;
     }
     lines_ += batch->lines;
-    if (!WriteBytes(batch->output.data() + from, batch->output.size() - from, lines_)) return;
+    if (!Stage(batch->output.data() + from, batch->output.size() - from, lines_)) return;
     const TableState& end = batch->end_state;
     if (end.procedure_statement != Unknown()) state_.procedure_statement = end.procedure_statement;
     if (end.table_statement != Unknown()) state_.table_statement = end.table_statement;
@@ -456,7 +504,8 @@ int ThreadsFor(const ConversionLoopOptions& options) {
 ConversionLoopOutcome RunConversionLoop(LineReader& reader, ByteSink& output,
                                         const ConversionLoopOptions& options) {
   ConversionLoopOutcome outcome;
-  LineWriter writer(output, options.line_end);
+  CountingSink counted(output);
+  LineWriter writer(counted, options.line_end);
   Converter converter(writer);
   const int threads = ThreadsFor(options);
   std::size_t bytes = 0;
@@ -471,7 +520,7 @@ ConversionLoopOutcome RunConversionLoop(LineReader& reader, ByteSink& output,
         outcome.failed_line = outcome.lines;
         return outcome;
       }
-      ParallelLoop parallel(reader, output, options, threads, converter.state(), outcome.lines);
+      ParallelLoop parallel(reader, counted, options, threads, converter.state(), outcome.lines);
       if (parallel.Run(&outcome)) return outcome;
     }
     if (!reader.ReadLine(&line)) break;

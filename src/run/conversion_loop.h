@@ -12,14 +12,14 @@ namespace prg2zarvo {
 
 struct ConversionLoopOptions {
   // Threads that convert lines once the source has proved large; 0 picks
-  // from the processors present (at most 8), 1 converts everything on the
+  // from the processors present (at most 12), 1 converts everything on the
   // calling thread.
   int threads = 0;
   // Source bytes converted on the calling thread, line by line, before any
   // other thread starts; a source no longer than this never starts one.
   std::size_t sequential_bytes = 1 << 20;
   // Source bytes handed to a conversion thread at a time (whole lines).
-  std::size_t batch_bytes = 64 << 10;
+  std::size_t batch_bytes = 32 << 10;
   std::string_view line_end = "\r\n";
 };
 
