@@ -1,5 +1,7 @@
 #include "statements/abbreviations.h"
 
+#include <algorithm>
+
 #include "statements/statement_table.h"
 #include "text/text.h"
 
@@ -81,15 +83,33 @@ bool MayStartAbbreviation(std::string_view line) {
   return EqualsUpper(word, "DO") || EqualsUpper(word, "SET");
 }
 
+// Every way MatchKey takes a key's first word (whole, cut to four letters or
+// more, or starting a longer word) has the line begin with the first four
+// characters of that word, or all of a shorter one, in any case.
+bool BeginsLikeKey(std::string_view line, std::string_view key) {
+  const std::size_t n = std::min(kShortestAbbreviation, std::min(key.find(' '), key.size()));
+  if (line.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (UpperChar(line[i]) != key[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Abbreviation FindAbbreviation(std::string_view line) {
   Abbreviation abbreviation;
   if (!MayStartAbbreviation(line)) return abbreviation;
-  // Every way a key's first word can match compares the first characters.
-  const char first = UpperChar(line[0]);
   for (const StatementKey* key = StatementKeysBegin(); key != StatementKeysEnd(); ++key) {
-    if (key->key[0] != first) continue;
+    if (!BeginsLikeKey(line, key->key)) continue;
+    if (MatchKey(line, key->key, abbreviation)) return abbreviation;
+  }
+  return Abbreviation{};
+}
+
+Abbreviation FindAbbreviationKeyByKey(std::string_view line) {
+  Abbreviation abbreviation;
+  for (const StatementKey* key = StatementKeysBegin(); key != StatementKeysEnd(); ++key) {
     if (MatchKey(line, key->key, abbreviation)) return abbreviation;
   }
   return Abbreviation{};

@@ -32,6 +32,10 @@ struct Abbreviation {
 // passes through; nothing is found in any other line either.
 Abbreviation FindAbbreviation(std::string_view line);
 
+// The same search with every key tried in full, without FindAbbreviation's
+// shortcuts: the reference that they are tested against.
+Abbreviation FindAbbreviationKeyByKey(std::string_view line);
+
 // `line` with its shortened keyword replaced by the full one; the rest of the
 // line is kept exactly.
 std::string ExpandAbbreviation(std::string_view line, const Abbreviation& abbreviation);

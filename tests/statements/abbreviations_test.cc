@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "run/converter.h"
 #include "statements/collecting_sink.h"
+#include "statements/statement_table.h"
 
 namespace prg2zarvo {
 namespace {
@@ -149,6 +152,43 @@ TEST(Abbreviations, ReportNamesWrittenAndFullWords) {
   converter.ConvertLine("    rest scre");
   converter.ConvertLine("x = 1");
   EXPECT_EQ(sink.seen, "rest scre|RESTORE SCREEN|expanded;||kept;");
+}
+
+TEST(Abbreviations, ShortcutsFindWhatTryingEveryKeyFinds) {
+  // Words of the keys whole and cut at every length, other words, and the
+  // characters that end or continue a word.
+  std::vector<std::string> pieces = {"x", "_1", "2", "(", ".T.", "&&", "ON", "OFF", "Zz"};
+  for (const StatementKey* key = StatementKeysBegin(); key != StatementKeysEnd(); ++key) {
+    std::string_view words = key->key;
+    while (!words.empty()) {
+      const std::string_view word = words.substr(0, words.find(' '));
+      for (std::size_t n = 1; n <= word.size(); ++n) pieces.emplace_back(word.substr(0, n));
+      pieces.emplace_back(std::string(word) + "S");
+      words.remove_prefix(std::min(words.size(), word.size() + 1));
+    }
+  }
+  const char* const kSeparators[] = {" ", " ", " ", "", "  ", "\t"};
+  std::mt19937 random(20261222);
+  auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  int found = 0;
+  for (int i = 0; i < 100000; ++i) {
+    std::string line;
+    for (std::size_t k = 1 + pick(4); k > 0; --k) {
+      for (char c : pieces[pick(pieces.size())]) {
+        line.push_back(pick(3) == 0 && c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+      }
+      line.append(kSeparators[pick(sizeof(kSeparators) / sizeof(kSeparators[0]))]);
+    }
+    SCOPED_TRACE("line «" + line + "»");
+    const Abbreviation quick = FindAbbreviation(line);
+    const Abbreviation plain = FindAbbreviationKeyByKey(line);
+    ASSERT_EQ(quick.length, plain.length);
+    ASSERT_EQ(quick.full, plain.full);
+    if (quick.found()) ++found;
+  }
+  // Enough of the lines hold a shortened keyword for the comparison to mean
+  // something.
+  EXPECT_GT(found, 1000);
 }
 
 }  // namespace
