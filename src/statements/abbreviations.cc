@@ -1,7 +1,5 @@
 #include "statements/abbreviations.h"
 
-#include <algorithm>
-
 #include "statements/statement_table.h"
 #include "text/text.h"
 
@@ -87,10 +85,8 @@ bool MayStartAbbreviation(std::string_view line) {
 // more, or starting a longer word) has the line begin with the first four
 // characters of that word, or all of a shorter one, in any case.
 bool BeginsLikeKey(std::string_view line, std::string_view key) {
-  const std::size_t n = std::min(kShortestAbbreviation, std::min(key.find(' '), key.size()));
-  if (line.size() < n) return false;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (UpperChar(line[i]) != key[i]) return false;
+  for (std::size_t i = 0; i < kShortestAbbreviation && i < key.size() && key[i] != ' '; ++i) {
+    if (i >= line.size() || UpperChar(line[i]) != key[i]) return false;
   }
   return true;
 }
@@ -100,8 +96,10 @@ bool BeginsLikeKey(std::string_view line, std::string_view key) {
 Abbreviation FindAbbreviation(std::string_view line) {
   Abbreviation abbreviation;
   if (!MayStartAbbreviation(line)) return abbreviation;
-  for (const StatementKey* key = StatementKeysBegin(); key != StatementKeysEnd(); ++key) {
-    if (!BeginsLikeKey(line, key->key)) continue;
+  const char first = UpperChar(line[0]);
+  const StatementKey* const end = StatementKeysEnd();
+  for (const StatementKey* key = StatementKeysBegin(); key != end; ++key) {
+    if (key->key[0] != first || !BeginsLikeKey(line, key->key)) continue;
     if (MatchKey(line, key->key, abbreviation)) return abbreviation;
   }
   return Abbreviation{};
