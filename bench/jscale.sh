@@ -3,7 +3,7 @@
 # program files converted with -j 1, 2, 4, ... up to the cores present.
 #
 #   bench/jscale.sh [--files 1000] [--size 256K] [--runs 3] [--jobs "1 2 4 8"] [--dry-run]
-#                   [--compare OTHER_BINARY]
+#                   [--compare OTHER_BINARY] [--ceiling]
 #
 # Needs the batch front end (`prg2zarvo -j N -o DIR PATH`). Each run writes
 # into a fresh output directory, with no dirty pages left by the run before.
@@ -13,6 +13,11 @@
 # target 0.7 x N. --compare times another prg2zarvo binary (an older build)
 # too, each of its runs right after the same run of this one, and prints its
 # table and the ratio of the two times per N.
+# --ceiling also times, for each N, N separate processes started together,
+# each converting its share of the files with -j 1 (into an output directory
+# of its own): what this machine gives N independent workers that share
+# nothing but its processors, memory and disk. The speed-up of -j N is then
+# also shown as a share of that ceiling.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -23,6 +28,7 @@ cores=$(nproc)
 jobs=""
 dry_run=()
 compare=""
+ceiling=0
 while [[ $# -gt 0 ]]; do
   case $1 in
     --dry-run) dry_run=(-n); shift ;;
@@ -31,7 +37,8 @@ while [[ $# -gt 0 ]]; do
     --runs) runs=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --compare) compare=$2; shift 2 ;;
-    *) echo "usage: $0 [--files 1000] [--size 256K] [--runs 3] [--jobs \"1 2 4\"] [--dry-run] [--compare BIN]" >&2; exit 2 ;;
+    --ceiling) ceiling=1; shift ;;
+    *) echo "usage: $0 [--files 1000] [--size 256K] [--runs 3] [--jobs \"1 2 4\"] [--dry-run] [--compare BIN] [--ceiling]" >&2; exit 2 ;;
   esac
 done
 if [[ -z $jobs ]]; then
@@ -68,10 +75,33 @@ run_one() {
   fi
 }
 
+# run_split N: N processes with -j 1 at once, each on every N-th file, each
+# into its own output directory; timed as one run labelled sN.
+run_split() {
+  local n=$1 k start stop status=0 pids=()
+  rm -rf "$work"/split-out.*
+  sync
+  find "$work/src" -type f | sort | split -n "r/$n" -d -a 3 - "$work/split-list."
+  start=$(date +%s%N)
+  for ((k = 0; k < n; k++)); do
+    "$BIN" -q "${dry_run[@]}" -j 1 -o "$work/split-out.$k" "@$(printf '%s/split-list.%03d' "$work" "$k")" \
+      >/dev/null 2>"$work/stderr.$k" &
+    pids+=("$!")
+  done
+  for pid in "${pids[@]}"; do wait "$pid" || status=$?; done
+  stop=$(date +%s%N)
+  if ((status > 1)); then
+    echo "jscale: a split run with $n processes failed with status $status" >&2
+    exit 1
+  fi
+  awk -v a="$start" -v b="$stop" 'BEGIN { printf "%.6f\n", (b - a) / 1e9 }' >>"$TIMES_DIR/s$n"
+  rm -f "$work"/split-list.* "$work"/stderr.*
+}
 for ((r = 1; r <= runs; r++)); do
   for n in $jobs; do
     run_one j "$BIN" "$n"
     if [[ -n $compare ]]; then run_one c "$compare" "$n"; fi
+    if ((ceiling)); then run_split "$n"; fi
   done
 done
 converted=$( (find "$work/out" -iname '*.pgm' 2>/dev/null || true) | wc -l)
@@ -94,6 +124,16 @@ table() {
 }
 if [[ -n $compare ]]; then echo "$BIN:"; fi
 table j
+if ((ceiling)); then
+  echo "ceiling: N processes with -j 1 at once, each on 1/N of the files"
+  printf '%6s %10s %10s %16s\n' "-j" "median s" "speed-up" "-j N / ceiling"
+  base=$(median "$TIMES_DIR/j1")
+  for n in $jobs; do
+    t=$(median "$TIMES_DIR/s$n")
+    printf '%6s %10.3f %10s %16s\n' "$n" "$t" "$(ratio "$base" "$t")" \
+      "$(ratio "$t" "$(median "$TIMES_DIR/j$n")")"
+  done
+fi
 if [[ -n $compare ]]; then
   echo "$compare:"
   table c
