@@ -12,39 +12,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "run/line_blocks.h"
 #include "statements/table_state.h"
 
 namespace prg2zarvo {
 
 namespace {
-
-// Only two statement rows read the texts carried from line to line: CLOSE
-// PROCEDURE the procedure statement, a bare USE the table statement and
-// keyword. Each leaves the text it read empty, and every other row that
-// changes a text sets it from its own line alone, so a line's output (and
-// what is reported about it) depends on the lines before it only through
-// these two rows.
-constexpr int kReadsProcedureRow = 9;
-constexpr int kReadsTableRow = 32;
-// A batch this many batch sizes long holds a long line: the writer converts
-// it itself, in order, so that its output is not kept whole a second time.
-constexpr std::size_t kLongBatches = 16;
-
-// Stands for a carried text the lines converted so far did not set. No row
-// can set it: a NUL never reaches a line from the reader, and every value a
-// row remembers is at least three characters long or one blank.
-const std::string& Unknown() {
-  static const std::string unknown(1, '\0');
-  return unknown;
-}
-
-TableState UnknownState() {
-  TableState state;
-  state.procedure_statement = Unknown();
-  state.table_statement = Unknown();
-  state.table_keyword = Unknown();
-  return state;
-}
 
 // Appends the output lines, in the output format, to a string.
 class MemoryLines : public OutputSink {
@@ -91,38 +64,6 @@ class DiagnosticVector : public DiagnosticSink {
   std::vector<Diagnostic>* output_ = nullptr;
 };
 
-// Bytes appended without being set first, so that a block is read into
-// its buffer without the buffer being cleared before.
-class ByteBuffer {
- public:
-  const char* data() const { return data_.get(); }
-  std::size_t size() const { return size_; }
-  std::string_view view() const { return std::string_view(data_.get(), size_); }
-  void clear() { size_ = 0; }
-  void Truncate(std::size_t size) { size_ = size; }
-  // Room for `n` more bytes at the end, for the caller to write.
-  char* Extend(std::size_t n) {
-    if (n > capacity_ - size_) {
-      const std::size_t capacity = std::max(size_ + n, 2 * capacity_);
-      std::unique_ptr<char[]> data(new char[capacity]);
-      if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
-      data_ = std::move(data);
-      capacity_ = capacity;
-    }
-    char* at = data_.get() + size_;
-    size_ += n;
-    return at;
-  }
-  void Append(const char* bytes, std::size_t n) {
-    if (n > 0) std::memcpy(Extend(n), bytes, n);
-  }
-
- private:
-  std::unique_ptr<char[]> data_;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-};
-
 // A line whose output and diagnostics in its batch are wrong: they came from
 // carried texts the batch did not know.
 struct Hole {
@@ -136,9 +77,6 @@ struct Hole {
 };
 
 struct Batch {
-  enum class Stage { kFree, kFilled, kConverted };
-
-  Stage stage = Stage::kFree;
   // Source bytes that begin at the start of a line and end at the end of
   // one (or at the end of the input).
   ByteBuffer bytes;
@@ -150,34 +88,10 @@ struct Batch {
   std::vector<Diagnostic> diagnostics;
   std::vector<Hole> holes;
   long lines_written = 0;
-  // The carried texts after the batch; Unknown() where the batch left a
+  // The carried texts after the batch; UnknownText() where the batch left a
   // text as it found it.
   TableState end_state;
 };
-
-// Where a block can be cut so that what follows starts a line exactly as
-// the line reader would start it: behind a line end that ends a line
-// whatever came before it in the line. In DOS mode that is a carriage return
-// whose previous byte is not a line feed (a carriage return right behind a
-// line feed of the line belongs to the line), taken with one line feed
-// behind it; the carriage return must not be the block's last byte, or the
-// line feed that may follow is not known yet. 0 when the block holds no such
-// place after `scanned_from`.
-std::size_t CutPlace(std::string_view block, std::size_t scanned_from, LineEnds line_ends) {
-  if (line_ends == LineEnds::kLineFeed) {
-    for (std::size_t i = block.size(); i > scanned_from; --i) {
-      if (block[i - 1] == '\n') return i;
-    }
-    return 0;
-  }
-  for (std::size_t i = block.size() - 1; i > scanned_from; --i) {
-    const std::size_t cr = i - 1;
-    if (block[cr] == '\r' && (cr == 0 || block[cr - 1] != '\n')) {
-      return block[cr + 1] == '\n' ? cr + 2 : cr + 1;
-    }
-  }
-  return 0;
-}
 
 // The caller's thread reads blocks of whole lines, conversion threads
 // convert them side by side, and one thread writes them in order, converting the
@@ -191,40 +105,27 @@ class ParallelConversion {
         log_(log),
         how_(how),
         // Room for every thread to hold a batch and as many more waiting.
-        slots_(static_cast<std::size_t>(2 * std::max(how.threads, 1) + 2)) {}
+        ring_(static_cast<std::size_t>(2 * std::max(how.threads, 1) + 2)) {}
 
   ParallelLinesOutcome Run();
 
  private:
-  Batch& Slot(long index) { return slots_[static_cast<std::size_t>(index) % slots_.size()]; }
-  void ReadBatches();
   void ConvertBatches();
   void WriteBatches();
-  void Release(Batch& batch);
   bool Write(const std::string& bytes, std::size_t begin, std::size_t end);
   void Emit(Diagnostic& diagnostic, long line);
-  void Stop();
 
   LineReader& reader_;
   ByteSink& output_;
   DiagnosticLog& log_;
   const ParallelLines& how_;
 
-  std::mutex mutex_;
-  std::condition_variable slot_freed_;
-  std::condition_variable batch_filled_;
-  std::condition_variable batch_converted_;
-  std::vector<Batch> slots_;
-  long filled_ = 0;  // batches the reader filled
-  long taken_ = 0;   // batches a conversion thread took
-  bool reading_done_ = false;
-  bool stopped_ = false;  // a write failed
-  int read_error_ = 0;
-  int write_error_ = 0;
+  BatchRing<Batch> ring_;
 
-  // The writer's: lines and output lines so far, the carried texts after
+  // The writer's: the first failed write, lines and output lines so far, the carried texts after
   // them, and the occurrences of each line key.
   long lines_ = 0;
+  int write_error_ = 0;
   long lines_written_ = 0;
   TableState state_;
   std::unordered_map<std::uint64_t, int> occurrences_;
@@ -239,95 +140,19 @@ ParallelLinesOutcome ParallelConversion::Run() {
       threads.emplace_back(&ParallelConversion::ConvertBatches, this);
     }
   } catch (const std::system_error&) {
-    Stop();
+    ring_.Stop();
     for (std::thread& thread : threads) thread.join();
     return outcome;
   }
   outcome.started = true;
-  ReadBatches();
+  BlockReader blocks(reader_, how_.batch_bytes);
+  ring_.Fill(blocks);
   for (std::thread& thread : threads) thread.join();
   outcome.lines_read = lines_;
   outcome.lines_written = lines_written_;
-  outcome.read_error = read_error_;
+  outcome.read_error = ring_.read_error();
   outcome.write_error = write_error_;
   return outcome;
-}
-
-void ParallelConversion::Stop() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopped_ = true;
-    reading_done_ = true;
-  }
-  slot_freed_.notify_all();
-  batch_filled_.notify_all();
-  batch_converted_.notify_all();
-}
-
-void ParallelConversion::ReadBatches() {
-  constexpr char kEndOfFileMark = 26;
-  const std::size_t want = std::max<std::size_t>(how_.batch_bytes, 1);
-  ByteBuffer carry;  // the bytes behind the last cut
-  bool end = false;
-  while (!end) {
-    Batch* batch;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      slot_freed_.wait(lock,
-                       [&] { return stopped_ || Slot(filled_).stage == Batch::Stage::kFree; });
-      if (stopped_) return;
-      batch = &Slot(filled_);
-    }
-    ByteBuffer& bytes = batch->bytes;
-    bytes.clear();
-    bytes.Append(carry.data(), carry.size());
-    carry.clear();
-    batch->read_error = 0;
-    std::size_t scanned = 0;  // bytes searched for a cut place
-    std::size_t cut = 0;
-    for (;;) {
-      if (bytes.size() >= want) {
-        cut = CutPlace(bytes.view(), scanned, reader_.line_ends());
-        if (cut != 0) break;
-        scanned = bytes.size() > 2 ? bytes.size() - 2 : 0;
-      }
-      // Up to the batch size; a longer line grows the block by a batch at a
-      // time, so that little is read beyond its end.
-      const std::size_t old_size = bytes.size();
-      const std::size_t room = old_size < want ? want - old_size : want;
-      const std::size_t n = reader_.ReadRaw(bytes.Extend(room), room);
-      bytes.Truncate(old_size + n);
-      // The end-of-file mark ends the input: nothing behind it is converted.
-      const void* mark = std::memchr(bytes.data() + old_size, kEndOfFileMark, n);
-      if (mark != nullptr) {
-        bytes.Truncate(static_cast<std::size_t>(static_cast<const char*>(mark) - bytes.data()) + 1);
-        end = true;
-        break;
-      }
-      if (n == 0) {
-        batch->read_error = reader_.error();
-        end = true;
-        break;
-      }
-    }
-    if (cut != 0) {
-      carry.Append(bytes.data() + cut, bytes.size() - cut);
-      bytes.Truncate(cut);
-    }
-    batch->in_order = bytes.size() > kLongBatches * want;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      batch->stage = Batch::Stage::kFilled;
-      ++filled_;
-      if (end) reading_done_ = true;
-    }
-    if (end) {
-      batch_filled_.notify_all();
-      batch_converted_.notify_all();
-    } else {
-      batch_filled_.notify_one();
-    }
-  }
 }
 
 void ParallelConversion::ConvertBatches() {
@@ -335,14 +160,7 @@ void ParallelConversion::ConvertBatches() {
   DiagnosticVector diagnostics;
   RowSpy spy;
   Converter converter(spy, how_.converter);
-  for (;;) {
-    Batch* batch;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      batch_filled_.wait(lock, [&] { return stopped_ || taken_ < filled_ || reading_done_; });
-      if (stopped_ || taken_ == filled_) return;
-      batch = &Slot(taken_++);
-    }
+  while (Batch* batch = ring_.Take()) {
     if (!batch->in_order) {
       batch->output.clear();
       batch->diagnostics.clear();
@@ -375,29 +193,23 @@ void ParallelConversion::ConvertBatches() {
         }
         if (!procedure_known || !table_known) {
           const TableState& state = converter.state();
-          procedure_known = state.procedure_statement != Unknown();
-          table_known = state.table_statement != Unknown() && state.table_keyword != Unknown();
+          procedure_known = state.procedure_statement != UnknownText();
+          table_known =
+              state.table_statement != UnknownText() && state.table_keyword != UnknownText();
         }
         ++batch->lines;
       }
       batch->lines_written = collector.lines_written();
       batch->end_state = converter.state();
     }
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      batch->stage = Batch::Stage::kConverted;
-    }
-    batch_converted_.notify_all();
+    ring_.Converted(*batch);
   }
 }
 
 bool ParallelConversion::Write(const std::string& bytes, std::size_t begin, std::size_t end) {
   if (begin >= end || output_.Write(bytes.data() + begin, end - begin)) return true;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    write_error_ = errno != 0 ? errno : EIO;
-  }
-  Stop();
+  write_error_ = errno != 0 ? errno : EIO;
+  ring_.Stop();
   return false;
 }
 
@@ -437,16 +249,8 @@ void ParallelConversion::WriteBatches() {
   };
 
   for (long index = 0;; ++index) {
-    Batch* batch;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      batch_converted_.wait(lock, [&] {
-        return stopped_ || (index < filled_ && Slot(index).stage == Batch::Stage::kConverted) ||
-               (reading_done_ && index == filled_);
-      });
-      if (stopped_ || index == filled_) return;
-      batch = &Slot(index);
-    }
+    Batch* batch = ring_.Next(index);
+    if (batch == nullptr) return;
     const long base = lines_;
     if (batch->in_order) {
       converter.set_state(state_);
@@ -482,23 +286,13 @@ void ParallelConversion::WriteBatches() {
       lines_written_ += batch->lines_written;
       lines_ += batch->lines;
       const TableState& end = batch->end_state;
-      if (end.procedure_statement != Unknown())
+      if (end.procedure_statement != UnknownText())
         state_.procedure_statement = end.procedure_statement;
-      if (end.table_statement != Unknown()) state_.table_statement = end.table_statement;
-      if (end.table_keyword != Unknown()) state_.table_keyword = end.table_keyword;
+      if (end.table_statement != UnknownText()) state_.table_statement = end.table_statement;
+      if (end.table_keyword != UnknownText()) state_.table_keyword = end.table_keyword;
     }
-    Release(*batch);
+    ring_.Release(*batch);
   }
-}
-
-void ParallelConversion::Release(Batch& batch) {
-  const int read_error = batch.read_error;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    batch.stage = Batch::Stage::kFree;
-    if (read_error != 0) read_error_ = read_error;
-  }
-  slot_freed_.notify_one();
 }
 
 }  // namespace

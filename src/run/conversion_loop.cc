@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "run/converter.h"
+#include "run/line_blocks.h"
 #include "statements/table_state.h"
 
 namespace prg2zarvo {
@@ -25,65 +26,6 @@ constexpr int kMostThreads = 12;
 // writes cost more than one copy into a larger piece.
 constexpr std::size_t kWritePieceBytes = 256 << 10;
 constexpr std::size_t kPageBytes = 4096;
-// A block this many batch sizes long holds a long line.
-constexpr std::size_t kLongBlockBatches = 16;
-
-// Only two rows read the texts carried from line to line: CLOSE PROCEDURE
-// the procedure statement, a bare USE the table statement and keyword. Each
-// leaves the text it read empty, and every other row that changes a text
-// sets it from its own line alone, so a line's output depends on the lines
-// before it only through these two rows.
-constexpr int kReadsProcedureRow = 9;
-constexpr int kReadsTableRow = 32;
-
-// Stands for a carried text that the lines converted so far did not set. No
-// row can set it: a NUL never reaches a line from the reader, and every
-// value a row remembers is at least three characters long or one blank.
-const std::string& Unknown() {
-  static const std::string unknown(1, '\0');
-  return unknown;
-}
-
-// Bytes appended without being set first: std::string would write every
-// byte twice when it grows, and keep the bytes set ahead of a read that
-// returned fewer.
-class ByteBuffer {
- public:
-  const char* data() const { return data_.get(); }
-  std::size_t size() const { return size_; }
-  std::string_view view() const { return std::string_view(data_.get(), size_); }
-  void clear() { size_ = 0; }
-  // Drops the bytes from `size` on.
-  void Truncate(std::size_t size) { size_ = size; }
-  // Room for `n` more bytes at the end, to be written by the caller.
-  char* Extend(std::size_t n) {
-    if (n > capacity_ - size_) Grow(std::max(size_ + n, 2 * capacity_));
-    char* at = data_.get() + size_;
-    size_ += n;
-    return at;
-  }
-  void Append(const char* bytes, std::size_t n) {
-    if (n > 0) std::memcpy(Extend(n), bytes, n);
-  }
-  // Drops the first `n` bytes (at most size()), moving the rest to the front.
-  void DropFront(std::size_t n) {
-    if (n < size_) std::memmove(data_.get(), data_.get() + n, size_ - n);
-    size_ -= n;
-  }
-
- private:
-  void Grow(std::size_t capacity) {
-    std::unique_ptr<char[]> data(new char[capacity]);
-    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
-    data_ = std::move(data);
-    capacity_ = capacity;
-  }
-
-  std::unique_ptr<char[]> data_;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-};
-
 // Appends output lines to a buffer in the output format, and remembers the
 // statement row of the last source line.
 class MemoryLineSink : public OutputSink {
@@ -134,9 +76,6 @@ struct Hole {
 };
 
 struct Batch {
-  enum class Stage { kFree, kFilled, kConverted };
-
-  Stage stage = Stage::kFree;
   // Source bytes that begin at the start of a line and end at the end of
   // one (or at the end of the input).
   ByteBuffer bytes;
@@ -147,7 +86,7 @@ struct Batch {
   long lines = 0;      // lines converted
   ByteBuffer output;
   std::vector<Hole> holes;
-  // The carried texts after the batch; Unknown() where the batch left a
+  // The carried texts after the batch; UnknownText() where the batch left a
   // text as it found it.
   TableState end_state;
 };
@@ -166,7 +105,7 @@ class ParallelLoop {
         threads_(threads),
         // Room for every thread to hold a batch and two more waiting, so
         // that a slow thread or a slow write does not stall the others.
-        slots_(static_cast<std::size_t>(3 * threads)),
+        ring_(static_cast<std::size_t>(3 * threads)),
         state_(state),
         lines_(lines_before) {}
 
@@ -174,40 +113,27 @@ class ParallelLoop {
   bool Run(ConversionLoopOutcome* outcome);
 
  private:
-  Batch& Slot(long index) { return slots_[static_cast<std::size_t>(index) % slots_.size()]; }
-  void ReadBatches();
   void ConvertBatches();
   void ConvertBatch(Batch& batch, Converter& converter, MemoryLineSink& sink);
   void WriteBatches();
   bool ConvertInOrder(Batch& batch);
-  void Release(Batch& batch);
   bool WriteBytes(const char* data, std::size_t size, long line);
   // Adds bytes to the piece being gathered, writing what fills whole pages
   // once the piece is large enough.
   bool Stage(const char* data, std::size_t size, long line);
   bool WriteStaged(bool all, long line);
-  void Stop();
 
   LineReader& reader_;
   CountingSink& output_;
   const ConversionLoopOptions& options_;
   const int threads_;
 
-  std::mutex mutex_;
-  std::condition_variable slot_freed_;
-  std::condition_variable batch_filled_;
-  std::condition_variable batch_converted_;
-  std::vector<Batch> slots_;
-  long filled_ = 0;  // batches the reader filled
-  long taken_ = 0;   // batches a conversion thread took
-  bool reading_done_ = false;
-  bool stopped_ = false;  // a write failed
+  BatchRing<Batch> ring_;
+
+  // The writer's: the first failed write, the carried texts and the count
+  // of lines after the batches written.
   int write_error_ = 0;
   long failed_line_ = 0;
-  int read_error_ = 0;
-
-  // The writer's: the carried texts and the count of lines after the
-  // batches written.
   TableState state_;
   long lines_;
   ByteBuffer staged_;  // output not yet written
@@ -219,125 +145,22 @@ bool ParallelLoop::Run(ConversionLoopOutcome* outcome) {
     threads.emplace_back(&ParallelLoop::WriteBatches, this);
     for (int i = 0; i < threads_; ++i) threads.emplace_back(&ParallelLoop::ConvertBatches, this);
   } catch (const std::system_error&) {
-    Stop();
+    ring_.Stop();
     for (std::thread& thread : threads) thread.join();
     return false;
   }
-  ReadBatches();
+  BlockReader blocks(reader_, options_.batch_bytes);
+  ring_.Fill(blocks);
   for (std::thread& thread : threads) thread.join();
   outcome->lines = lines_;
-  outcome->read_error = read_error_;
+  outcome->read_error = ring_.read_error();
   outcome->write_error = write_error_;
   outcome->failed_line = failed_line_;
   return true;
 }
 
-void ParallelLoop::Stop() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopped_ = true;
-    reading_done_ = true;
-  }
-  slot_freed_.notify_all();
-  batch_filled_.notify_all();
-  batch_converted_.notify_all();
-}
-
-// Where a block can be cut so that what follows starts a line exactly as
-// the line reader would start it: behind a line end that ends a line
-// whatever came before it in the line. In DOS mode that is a carriage return
-// whose previous byte is not a line feed (only a line feed of the line can
-// keep one from ending it), taken with the line feed behind it; the
-// carriage return must not be the last byte, or the line feed that may
-// follow is not known yet. 0 when the block holds no such place.
-std::size_t CutPlace(std::string_view block, std::size_t scanned_from, LineEnds line_ends) {
-  if (line_ends == LineEnds::kLineFeed) {
-    for (std::size_t i = block.size(); i > scanned_from; --i) {
-      if (block[i - 1] == '\n') return i;
-    }
-    return 0;
-  }
-  for (std::size_t i = block.size() - 1; i > scanned_from; --i) {
-    const std::size_t cr = i - 1;
-    if (block[cr] == '\r' && (cr == 0 || block[cr - 1] != '\n')) {
-      return block[cr + 1] == '\n' ? cr + 2 : cr + 1;
-    }
-  }
-  return 0;
-}
-
-void ParallelLoop::ReadBatches() {
-  constexpr char kEndOfFileMark = 26;
-  const std::size_t want = std::max<std::size_t>(options_.batch_bytes, 1);
-  ByteBuffer carry;  // the bytes behind the last cut
-  bool end = false;
-  while (!end) {
-    Batch* batch;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      slot_freed_.wait(lock,
-                       [&] { return stopped_ || Slot(filled_).stage == Batch::Stage::kFree; });
-      if (stopped_) return;
-      batch = &Slot(filled_);
-    }
-    ByteBuffer& bytes = batch->bytes;
-    bytes.clear();
-    bytes.Append(carry.data(), carry.size());
-    carry.clear();
-    batch->read_error = 0;
-    std::size_t scanned = 0;  // bytes searched for a cut place or a mark
-    std::size_t cut = 0;
-    for (;;) {
-      if (bytes.size() >= want) {
-        cut = CutPlace(bytes.view(), scanned, reader_.line_ends());
-        if (cut != 0) break;
-        scanned = bytes.size() > 2 ? bytes.size() - 2 : 0;
-      }
-      // Up to the batch size; a longer line grows the block by a batch at a
-      // time, so that little is read beyond its end.
-      const std::size_t old_size = bytes.size();
-      const std::size_t room = old_size < want ? want - old_size : want;
-      const std::size_t n = reader_.ReadRaw(bytes.Extend(room), room);
-      bytes.Truncate(old_size + n);
-      // The end-of-file mark ends the input: nothing behind it is converted.
-      const void* mark = std::memchr(bytes.data() + old_size, kEndOfFileMark, n);
-      if (mark != nullptr) {
-        bytes.Truncate(static_cast<std::size_t>(static_cast<const char*>(mark) - bytes.data()) + 1);
-        end = true;
-        break;
-      }
-      if (n == 0) {
-        batch->read_error = reader_.error();
-        end = true;
-        break;
-      }
-    }
-    if (cut != 0) {
-      carry.Append(bytes.data() + cut, bytes.size() - cut);
-      bytes.Truncate(cut);
-    }
-    batch->in_order = bytes.size() > kLongBlockBatches * want;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      batch->stage = Batch::Stage::kFilled;
-      ++filled_;
-      if (end) reading_done_ = true;
-    }
-    if (end) {
-      batch_filled_.notify_all();
-      batch_converted_.notify_all();
-    } else {
-      batch_filled_.notify_one();
-    }
-  }
-}
-
 void ParallelLoop::ConvertBatch(Batch& batch, Converter& converter, MemoryLineSink& sink) {
-  TableState unknown;
-  unknown.procedure_statement = Unknown();
-  unknown.table_statement = Unknown();
-  unknown.table_keyword = Unknown();
-  converter.set_state(unknown);
+  converter.set_state(UnknownState());
   batch.output.clear();
   batch.holes.clear();
   batch.lines = 0;
@@ -357,8 +180,8 @@ void ParallelLoop::ConvertBatch(Batch& batch, Converter& converter, MemoryLineSi
     }
     if (!procedure_known || !table_known) {
       const TableState& state = converter.state();
-      procedure_known = state.procedure_statement != Unknown();
-      table_known = state.table_statement != Unknown() && state.table_keyword != Unknown();
+      procedure_known = state.procedure_statement != UnknownText();
+      table_known = state.table_statement != UnknownText() && state.table_keyword != UnknownText();
     }
     ++batch.lines;
   }
@@ -368,32 +191,17 @@ void ParallelLoop::ConvertBatch(Batch& batch, Converter& converter, MemoryLineSi
 void ParallelLoop::ConvertBatches() {
   MemoryLineSink sink(options_.line_end);
   Converter converter(sink);
-  for (;;) {
-    Batch* batch;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      batch_filled_.wait(lock, [&] { return stopped_ || taken_ < filled_ || reading_done_; });
-      if (stopped_ || taken_ == filled_) return;
-      batch = &Slot(taken_++);
-    }
+  while (Batch* batch = ring_.Take()) {
     if (!batch->in_order) ConvertBatch(*batch, converter, sink);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      batch->stage = Batch::Stage::kConverted;
-    }
-    batch_converted_.notify_one();
+    ring_.Converted(*batch);
   }
 }
 
 bool ParallelLoop::WriteBytes(const char* data, std::size_t size, long line) {
   if (size == 0 || output_.Write(data, size)) return true;
-  const int error = errno != 0 ? errno : EIO;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    write_error_ = error;
-    failed_line_ = line;
-  }
-  Stop();
+  write_error_ = errno != 0 ? errno : EIO;
+  failed_line_ = line;
+  ring_.Stop();
   return false;
 }
 
@@ -417,17 +225,10 @@ void ParallelLoop::WriteBatches() {
   Converter converter(sink);
   sink.set_output(&staged_);
   for (long index = 0;; ++index) {
-    Batch* batch;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      batch_converted_.wait(lock, [&] {
-        return stopped_ || (index < filled_ && Slot(index).stage == Batch::Stage::kConverted) ||
-               (reading_done_ && index == filled_);
-      });
-      if (stopped_) return;
-      batch = index == filled_ ? nullptr : &Slot(index);
-    }
+    Batch* batch = ring_.Next(index);
     if (batch == nullptr) {
+      // The end of the source (or no thread could be started, and nothing
+      // was staged).
       WriteStaged(true, lines_);
       return;
     }
@@ -448,21 +249,12 @@ void ParallelLoop::WriteBatches() {
     lines_ += batch->lines;
     if (!Stage(batch->output.data() + from, batch->output.size() - from, lines_)) return;
     const TableState& end = batch->end_state;
-    if (end.procedure_statement != Unknown()) state_.procedure_statement = end.procedure_statement;
-    if (end.table_statement != Unknown()) state_.table_statement = end.table_statement;
-    if (end.table_keyword != Unknown()) state_.table_keyword = end.table_keyword;
-    Release(*batch);
+    if (end.procedure_statement != UnknownText())
+      state_.procedure_statement = end.procedure_statement;
+    if (end.table_statement != UnknownText()) state_.table_statement = end.table_statement;
+    if (end.table_keyword != UnknownText()) state_.table_keyword = end.table_keyword;
+    ring_.Release(*batch);
   }
-}
-
-void ParallelLoop::Release(Batch& batch) {
-  const int read_error = batch.read_error;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    batch.stage = Batch::Stage::kFree;
-    if (read_error != 0) read_error_ = read_error;
-  }
-  slot_freed_.notify_one();
 }
 
 bool ParallelLoop::ConvertInOrder(Batch& batch) {
@@ -480,16 +272,13 @@ bool ParallelLoop::ConvertInOrder(Batch& batch) {
     if (writer.error() != 0) break;
   }
   if (!writer.Flush()) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      write_error_ = writer.error();
-      failed_line_ = lines_;
-    }
-    Stop();
+    write_error_ = writer.error();
+    failed_line_ = lines_;
+    ring_.Stop();
     return false;
   }
   state_ = converter.state();
-  Release(batch);
+  ring_.Release(batch);
   return true;
 }
 
