@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -26,6 +23,7 @@ constexpr int kMostThreads = 12;
 // writes cost more than one copy into a larger piece.
 constexpr std::size_t kWritePieceBytes = 256 << 10;
 constexpr std::size_t kPageBytes = 4096;
+
 // Appends output lines to a buffer in the output format, and remembers the
 // statement row of the last source line.
 class MemoryLineSink : public OutputSink {

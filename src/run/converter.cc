@@ -56,7 +56,9 @@ void Converter::ConvertLine(std::string_view source_line) {
     // The pass-through row writes nothing ahead and changes no state: the
     // line itself is the output statement, unless it is the suppress marker.
     if (!abbreviation_.found() && statement != kSuppressMarker) {
-      PassThrough(indent, statement, picture);
+      const StatementResult pass_through;
+      WriteOutputStatement(indent, statement, pass_through);
+      sink_.EndSourceLine(Report(indent, pass_through, picture));
       return;
     }
   }
@@ -79,13 +81,7 @@ void Converter::ConvertLine(std::string_view source_line) {
     report.suppressed = true;
     if (report.statement_rule == Rule::kNone) report.statement_rule = Rule::kLineDropped;
   } else {
-    LineOrigin origin;
-    origin.stage = Stage::kStatement;
-    origin.row = result.row;
-    origin.kind = result.kind;
-    origin.rule = result.rule;
-    origin.is_output_statement = true;
-    sink_.WriteOutputLine(indent, output_statement_, origin);
+    WriteOutputStatement(indent, output_statement_, result);
   }
   sink_.EndSourceLine(report);
 }
@@ -101,15 +97,15 @@ SourceLineReport Converter::Report(std::size_t indent, const StatementResult& re
   return report;
 }
 
-void Converter::PassThrough(std::size_t indent, std::string_view statement,
-                            const PictureResult& picture) {
+void Converter::WriteOutputStatement(std::size_t indent, std::string_view text,
+                                     const StatementResult& result) {
   LineOrigin origin;
   origin.stage = Stage::kStatement;
-  origin.row = kPassThroughRowNumber;
-  origin.kind = LineKind::kStatement;
+  origin.row = result.row;
+  origin.kind = result.kind;
+  origin.rule = result.rule;
   origin.is_output_statement = true;
-  sink_.WriteOutputLine(indent, statement, origin);
-  sink_.EndSourceLine(Report(indent, StatementResult{}, picture));
+  sink_.WriteOutputLine(indent, text, origin);
 }
 
 }  // namespace prg2zarvo

@@ -49,9 +49,8 @@ class Converter {
   void set_state(const TableState& state) { state_ = state; }
 
  private:
-  // Writes `statement`, which passes through the statement table, as the
-  // output statement.
-  void PassThrough(std::size_t indent, std::string_view statement, const PictureResult& picture);
+  void WriteOutputStatement(std::size_t indent, std::string_view text,
+                            const StatementResult& result);
   static SourceLineReport Report(std::size_t indent, const StatementResult& result,
                                  const PictureResult& picture);
 
