@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "run/conversion_loop.h"
-#include "run/line_reader.h"
-#include "run/line_writer.h"
+#include "convert/conversion_loop.h"
+#include "convert/line_reader.h"
+#include "convert/line_writer.h"
 
 namespace prg2zarvo::bench {
 

@@ -9,8 +9,8 @@
 
 #include "convert_buffer.h"
 #include "prg_gen.h"
-#include "run/converter.h"
-#include "run/output_sink.h"
+#include "convert/converter.h"
+#include "rules/output_sink.h"
 
 namespace {
 

@@ -34,9 +34,9 @@
 #include "batch/report.h"
 #include "batch/spill.h"
 #include "batch/summary.h"
-#include "run/converter.h"
-#include "run/line_reader.h"
-#include "run/line_writer.h"
+#include "convert/converter.h"
+#include "convert/line_reader.h"
+#include "convert/line_writer.h"
 
 namespace prg2zarvo {
 namespace {

@@ -26,11 +26,11 @@
 #include <string_view>
 #include <vector>
 
-#include "run/conversion_loop.h"
-#include "run/converter.h"
-#include "run/line_reader.h"
-#include "run/line_writer.h"
-#include "run/output_sink.h"
+#include "convert/conversion_loop.h"
+#include "convert/converter.h"
+#include "convert/line_reader.h"
+#include "convert/line_writer.h"
+#include "rules/output_sink.h"
 
 namespace prg2zarvo {
 namespace {

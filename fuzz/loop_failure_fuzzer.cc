@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "run/conversion_loop.h"
-#include "run/converter.h"
-#include "run/line_reader.h"
-#include "run/line_writer.h"
+#include "convert/conversion_loop.h"
+#include "convert/converter.h"
+#include "convert/line_reader.h"
+#include "convert/line_writer.h"
 
 namespace prg2zarvo {
 namespace {

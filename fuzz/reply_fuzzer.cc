@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/dialogue.h"
+#include "interactive/dialogue.h"
 
 namespace prg2zarvo {
 namespace {

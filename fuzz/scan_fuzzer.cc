@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "rewrite/byte_scan.h"
-#include "run/converter.h"
-#include "run/line_reader.h"
+#include "text/byte_scan.h"
+#include "convert/converter.h"
+#include "convert/line_reader.h"
 #include "text/text.h"
 
 namespace prg2zarvo {

@@ -13,7 +13,7 @@
 
 #include "batch/rules.h"
 #include "batch/spill.h"
-#include "run/output_sink.h"
+#include "rules/output_sink.h"
 
 namespace prg2zarvo {
 

@@ -12,7 +12,7 @@
 
 #include "batch/diagnostics.h"
 #include "batch/spill.h"
-#include "run/line_writer.h"
+#include "convert/line_writer.h"
 
 namespace prg2zarvo {
 

@@ -11,7 +11,7 @@
 #include "batch/diagnostics.h"
 #include "batch/job.h"
 #include "batch/spill.h"
-#include "run/line_writer.h"
+#include "convert/line_writer.h"
 
 namespace prg2zarvo {
 

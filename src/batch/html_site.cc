@@ -11,10 +11,8 @@
 #include "batch/rules.h"
 #include "batch/safe_file.h"
 #include "batch/summary.h"
+#include "batch/version.h"
 
-#ifndef PRG2ZARVO_VERSION
-#define PRG2ZARVO_VERSION "unknown"
-#endif
 
 namespace prg2zarvo {
 

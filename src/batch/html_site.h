@@ -16,7 +16,7 @@
 #include "batch/discovery.h"
 #include "batch/job.h"
 #include "batch/summary.h"
-#include "run/line_writer.h"
+#include "convert/line_writer.h"
 
 namespace prg2zarvo {
 

@@ -14,9 +14,9 @@
 #include "batch/html_site.h"
 #include "batch/parallel_lines.h"
 #include "batch/safe_file.h"
-#include "run/converter.h"
-#include "run/line_reader.h"
-#include "run/line_writer.h"
+#include "convert/converter.h"
+#include "convert/line_reader.h"
+#include "convert/line_writer.h"
 
 namespace prg2zarvo {
 

@@ -6,9 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifndef PRG2ZARVO_VERSION
-#define PRG2ZARVO_VERSION "unknown"
-#endif
+#include "batch/version.h"
+
 
 namespace prg2zarvo {
 

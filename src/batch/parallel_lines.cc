@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "run/line_blocks.h"
+#include "convert/line_blocks.h"
 #include "statements/table_state.h"
 
 namespace prg2zarvo {

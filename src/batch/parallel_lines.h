@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "batch/diagnostics.h"
-#include "run/converter.h"
-#include "run/line_reader.h"
-#include "run/line_writer.h"
+#include "convert/converter.h"
+#include "convert/line_reader.h"
+#include "convert/line_writer.h"
 
 namespace prg2zarvo {
 

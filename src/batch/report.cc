@@ -5,10 +5,8 @@
 #include "batch/content_hash.h"
 #include "batch/rules.h"
 #include "batch/summary.h"
+#include "batch/version.h"
 
-#ifndef PRG2ZARVO_VERSION
-#define PRG2ZARVO_VERSION "unknown"
-#endif
 
 namespace prg2zarvo {
 

@@ -14,7 +14,7 @@
 #include "batch/job.h"
 #include "batch/options.h"
 #include "batch/summary.h"
-#include "run/line_writer.h"
+#include "convert/line_writer.h"
 
 namespace prg2zarvo {
 

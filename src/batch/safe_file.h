@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "batch/content_hash.h"
-#include "run/line_reader.h"
-#include "run/line_writer.h"
+#include "convert/line_reader.h"
+#include "convert/line_writer.h"
 
 namespace prg2zarvo {
 

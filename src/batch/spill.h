@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/line_writer.h"
+#include "convert/line_writer.h"
 
 namespace prg2zarvo {
 

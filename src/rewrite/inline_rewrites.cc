@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "rewrite/byte_scan.h"
+#include "text/byte_scan.h"
 #include "text/text.h"
 
 namespace prg2zarvo {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "rewrite/byte_scan.h"
+#include "text/byte_scan.h"
 #include "text/text.h"
 
 namespace prg2zarvo {

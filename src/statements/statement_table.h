@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/output_sink.h"
+#include "rules/output_sink.h"
 #include "statements/table_state.h"
 
 namespace prg2zarvo {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "run/converter.h"
+#include "convert/converter.h"
 
 namespace prg2zarvo {
 namespace {

@@ -13,8 +13,8 @@
 #include "batch/html_site.h"
 #include "batch/html_text.h"
 #include "batch/rules.h"
-#include "run/converter.h"
-#include "run/line_writer.h"
+#include "convert/converter.h"
+#include "convert/line_writer.h"
 
 namespace prg2zarvo {
 namespace {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "run/line_writer.h"
+#include "convert/line_writer.h"
 
 namespace prg2zarvo {
 namespace {

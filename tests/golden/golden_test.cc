@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "run/converter.h"
-#include "run/line_reader.h"
-#include "run/line_writer.h"
+#include "convert/converter.h"
+#include "convert/line_reader.h"
+#include "convert/line_writer.h"
 
 namespace prg2zarvo {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "rewrite/inline_rewrites.h"
 #include "rewrite/picture.h"
-#include "run/converter.h"
+#include "convert/converter.h"
 #include "statements/abbreviations.h"
 #include "statements/collecting_sink.h"
 #include "statements/statement_table.h"

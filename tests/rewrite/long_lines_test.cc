@@ -6,7 +6,7 @@
 
 #include "rewrite/inline_rewrites.h"
 #include "rewrite/picture.h"
-#include "run/output_sink.h"
+#include "rules/output_sink.h"
 
 namespace prg2zarvo {
 namespace {

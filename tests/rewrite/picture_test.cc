@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run/output_sink.h"
+#include "rules/output_sink.h"
 #include "text/text.h"
 
 namespace prg2zarvo {

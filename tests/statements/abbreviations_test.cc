@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run/converter.h"
+#include "convert/converter.h"
 #include "statements/collecting_sink.h"
 #include "statements/statement_table.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "run/output_sink.h"
+#include "rules/output_sink.h"
 
 namespace prg2zarvo {
 

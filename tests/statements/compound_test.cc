@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "run/converter.h"
+#include "convert/converter.h"
 #include "statements/collecting_sink.h"
 
 namespace prg2zarvo {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "run/console.h"
-#include "run/files.h"
+#include "platform/console.h"
+#include "platform/files.h"
 
 namespace prg2zarvo::testing {
 

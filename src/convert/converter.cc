@@ -1,0 +1,111 @@
+#include "convert/converter.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "rewrite/inline_rewrites.h"
+#include "rewrite/picture.h"
+#include "statements/statement_table.h"
+
+namespace prg2zarvo {
+
+std::size_t TakeIndent(std::string_view& line) {
+  std::size_t indent = 0;
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Eight characters at a time: after the xor with blanks, the first byte
+  // that is not zero is the first character that is not a blank, and the
+  // lowest byte of the word is the first character.
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+  while (line.size() - indent >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, line.data() + indent, sizeof word);
+    word ^= kBlanks;
+    if (word != 0) {
+      indent += static_cast<std::size_t>(__builtin_ctzll(word)) / 8;
+      line.remove_prefix(indent);
+      return indent;
+    }
+    indent += 8;
+  }
+#endif
+  while (indent < line.size() && line[indent] == ' ') ++indent;
+  line.remove_prefix(indent);
+  return indent;
+}
+
+void Converter::ConvertLine(std::string_view source_line) {
+  // Most lines hold nothing the in-line rewrites or a PICTURE clause act on;
+  // those are read where they stand. The others are copied and changed.
+  std::string_view line = source_line;
+  PictureResult picture;
+  if (InlineRewritesMayChange(source_line) || HoldsPictureKeyword(source_line)) {
+    line_.assign(source_line);
+    ApplyInlineRewrites(line_);
+    picture = TranslatePicture(line_, sink_);
+    line = line_;
+  }
+
+  std::string_view statement = line;
+  const std::size_t indent = TakeIndent(statement);
+  const int row = MatchStatementRow(statement);
+  abbreviation_ = Abbreviation{};
+  if (row == kPassThroughRowNumber) {
+    if (options_.abbreviations != Abbreviations::kIgnore) {
+      abbreviation_ = FindAbbreviation(statement);
+    }
+    // The pass-through row writes nothing ahead and changes no state: the
+    // line itself is the output statement, unless it is the suppress marker.
+    if (!abbreviation_.found() && statement != kSuppressMarker) {
+      const StatementResult pass_through;
+      WriteOutputStatement(indent, statement, pass_through);
+      sink_.EndSourceLine(Report(indent, pass_through, picture));
+      return;
+    }
+  }
+  StatementResult result =
+      PerformStatementRow(row, statement, indent, state_, sink_, output_statement_);
+  if (abbreviation_.found() && options_.abbreviations == Abbreviations::kExpand) {
+    // The line is translated again in its full form.
+    expanded_ = ExpandAbbreviation(statement, abbreviation_);
+    result = TranslateStatement(expanded_, indent, state_, sink_, output_statement_);
+  }
+
+  SourceLineReport report = Report(indent, result, picture);
+  if (abbreviation_.found()) {
+    report.abbreviation_written = statement.substr(0, abbreviation_.length);
+    report.abbreviation_full = abbreviation_.full;
+    report.abbreviation_expanded = options_.abbreviations == Abbreviations::kExpand;
+  }
+
+  if (output_statement_ == kSuppressMarker) {
+    report.suppressed = true;
+    if (report.statement_rule == Rule::kNone) report.statement_rule = Rule::kLineDropped;
+  } else {
+    WriteOutputStatement(indent, output_statement_, result);
+  }
+  sink_.EndSourceLine(report);
+}
+
+SourceLineReport Converter::Report(std::size_t indent, const StatementResult& result,
+                                   const PictureResult& picture) {
+  SourceLineReport report;
+  report.indent = indent;
+  report.row = result.row;
+  report.picture_column = picture.column;
+  report.picture_unsplit = picture.unsplit;
+  report.statement_rule = result.rule;
+  return report;
+}
+
+void Converter::WriteOutputStatement(std::size_t indent, std::string_view text,
+                                     const StatementResult& result) {
+  LineOrigin origin;
+  origin.stage = Stage::kStatement;
+  origin.row = result.row;
+  origin.kind = result.kind;
+  origin.rule = result.rule;
+  origin.is_output_statement = true;
+  sink_.WriteOutputLine(indent, text, origin);
+}
+
+}  // namespace prg2zarvo

@@ -1,0 +1,69 @@
+// The per-line pipeline: one source line in, its output lines out.
+#ifndef PRG2ZARVO_CONVERT_CONVERTER_H_
+#define PRG2ZARVO_CONVERT_CONVERTER_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "rewrite/picture.h"
+#include "rules/output_sink.h"
+#include "statements/abbreviations.h"
+#include "statements/statement_table.h"
+#include "statements/table_state.h"
+
+namespace prg2zarvo {
+
+// The suppress marker: an output statement exactly equal to it is not written.
+inline constexpr std::string_view kSuppressMarker = "-1";
+
+// Takes the leading blanks (character 32 only) off `line` and returns their count.
+std::size_t TakeIndent(std::string_view& line);
+
+// What the converter does with command keywords shortened to four letters or
+// more (SELE 2), which the statement table does not know.
+enum class Abbreviations {
+  kIgnore,  // pass them through like any unknown statement
+  kReport,  // pass them through and name them in the SourceLineReport
+  kExpand,  // write the full keyword in their place, then translate the line
+};
+
+struct ConverterOptions {
+  Abbreviations abbreviations = Abbreviations::kIgnore;
+};
+
+// Converts a program one source line at a time. It owns the texts carried
+// from line to line and hands every output line to the sink as it is made.
+// It knows nothing of files or the console.
+class Converter {
+ public:
+  explicit Converter(OutputSink& sink, ConverterOptions options = {})
+      : sink_(sink), options_(options) {}
+
+  // Converts one source line (without its line end).
+  void ConvertLine(std::string_view source_line);
+
+  const TableState& state() const { return state_; }
+  // Replaces the texts carried from line to line, as if the lines before had
+  // left them so.
+  void set_state(const TableState& state) { state_ = state; }
+
+ private:
+  void WriteOutputStatement(std::size_t indent, std::string_view text,
+                            const StatementResult& result);
+  static SourceLineReport Report(std::size_t indent, const StatementResult& result,
+                                 const PictureResult& picture);
+
+  OutputSink& sink_;
+  ConverterOptions options_;
+  TableState state_;
+  // Buffers reused from line to line.
+  std::string line_;
+  std::string output_statement_;
+  std::string expanded_;
+  Abbreviation abbreviation_;
+};
+
+}  // namespace prg2zarvo
+
+#endif  // PRG2ZARVO_CONVERT_CONVERTER_H_

@@ -1,0 +1,221 @@
+// A source cut into blocks of whole lines, for converting the blocks side by
+// side on several threads, and what such a conversion must know about the
+// texts carried from line to line.
+#ifndef PRG2ZARVO_CONVERT_LINE_BLOCKS_H_
+#define PRG2ZARVO_CONVERT_LINE_BLOCKS_H_
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "convert/line_reader.h"
+#include "statements/table_state.h"
+
+namespace prg2zarvo {
+
+// Only two statement rows read the texts carried from line to line: CLOSE
+// PROCEDURE the procedure statement, a bare USE the table statement and
+// keyword. Each leaves the text it read empty, and every other row that
+// changes a text sets it from its own line alone, so a line's output (and
+// what is reported about it) depends on the lines before it only through
+// these two rows.
+inline constexpr int kReadsProcedureRow = 9;
+inline constexpr int kReadsTableRow = 32;
+
+// Stands for a carried text that the lines converted so far did not set. No
+// row can set it: a NUL never reaches a line from the reader, and every
+// value a row remembers is at least three characters long or one blank.
+const std::string& UnknownText();
+
+// The carried texts all unknown: where a block's conversion starts.
+TableState UnknownState();
+
+// Bytes appended without being set first: std::string would write every
+// byte twice when it grows, and keep the bytes set ahead of a read that
+// returned fewer.
+class ByteBuffer {
+ public:
+  const char* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+  std::string_view view() const { return std::string_view(data_.get(), size_); }
+  void clear() { size_ = 0; }
+  // Drops the bytes from `size` on.
+  void Truncate(std::size_t size) { size_ = size; }
+  // Room for `n` more bytes at the end, to be written by the caller.
+  char* Extend(std::size_t n) {
+    if (n > capacity_ - size_) Grow(std::max(size_ + n, 2 * capacity_));
+    char* at = data_.get() + size_;
+    size_ += n;
+    return at;
+  }
+  void Append(const char* bytes, std::size_t n) {
+    if (n > 0) std::memcpy(Extend(n), bytes, n);
+  }
+  // Drops the first `n` bytes (at most size()), moving the rest to the front.
+  void DropFront(std::size_t n) {
+    if (n < size_) std::memmove(data_.get(), data_.get() + n, size_ - n);
+    size_ -= n;
+  }
+
+ private:
+  void Grow(std::size_t capacity);
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// Reads a source in blocks of whole lines: each block begins where the line
+// reader would begin a line and ends behind a line end that ends a line
+// whatever came before it, so the line reader cuts each block alone into
+// exactly the lines it would cut from the whole source.
+class BlockReader {
+ public:
+  // Blocks of about `block_bytes` bytes (at least 1); a longer line makes a
+  // longer block.
+  BlockReader(LineReader& reader, std::size_t block_bytes)
+      : reader_(reader), want_(std::max<std::size_t>(block_bytes, 1)) {}
+
+  // Fills `bytes` with the next block. Returns true when the source ends
+  // with it (at its end, at a failed read or at the end-of-file mark, which
+  // the block keeps as its last byte); `*read_error` is then the errno of
+  // the failed read, 0 when none failed.
+  bool ReadBlock(ByteBuffer& bytes, int* read_error);
+
+  // A block this long holds a long line: converting it in order, straight
+  // to the output, keeps its output from being held whole a second time.
+  bool HoldsLongLine(const ByteBuffer& bytes) const { return bytes.size() > kLongBlocks * want_; }
+
+ private:
+  static constexpr std::size_t kLongBlocks = 16;
+
+  LineReader& reader_;
+  const std::size_t want_;
+  ByteBuffer carry_;  // the bytes behind the last cut
+};
+
+// The batches of a conversion on several threads, kept in a ring of slots.
+// One thread (the reader) fills the free slots in order with blocks of
+// whole lines, conversion threads take the filled ones in order and convert
+// them side by side, and one thread (the writer) takes them back in order
+// once converted and frees them. `Batch` holds at least `ByteBuffer bytes`,
+// `int read_error` and `bool in_order` (the block holds a long line).
+template <typename Batch>
+class BatchRing {
+ public:
+  explicit BatchRing(std::size_t slots) : slots_(std::max<std::size_t>(slots, 1)) {}
+
+  // The reader's loop: fills slots until the source ends or the ring stops.
+  void Fill(BlockReader& blocks) {
+    bool end = false;
+    while (!end) {
+      Slot* slot;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        slot_freed_.wait(lock, [&] { return stopped_ || At(filled_).stage == Stage::kFree; });
+        if (stopped_) return;
+        slot = &At(filled_);
+      }
+      end = blocks.ReadBlock(slot->bytes, &slot->read_error);
+      slot->in_order = blocks.HoldsLongLine(slot->bytes);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        slot->stage = Stage::kFilled;
+        ++filled_;
+        if (end) reading_done_ = true;
+      }
+      if (end) {
+        batch_filled_.notify_all();
+        batch_converted_.notify_all();
+      } else {
+        batch_filled_.notify_one();
+      }
+    }
+  }
+
+  // A conversion thread's next batch, in order; null when every batch was
+  // taken or the ring stopped.
+  Batch* Take() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    batch_filled_.wait(lock, [&] { return stopped_ || taken_ < filled_ || reading_done_; });
+    if (stopped_ || taken_ == filled_) return nullptr;
+    return &At(taken_++);
+  }
+
+  // Hands a taken batch on to the writer.
+  void Converted(Batch& batch) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      static_cast<Slot&>(batch).stage = Stage::kConverted;
+    }
+    batch_converted_.notify_one();
+  }
+
+  // The writer's batch number `index` (from 0) once it is converted; null
+  // when the source ended before it or the ring stopped.
+  Batch* Next(long index) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    batch_converted_.wait(lock, [&] {
+      return stopped_ || (index < filled_ && At(index).stage == Stage::kConverted) ||
+             (reading_done_ && index == filled_);
+    });
+    if (stopped_ || index == filled_) return nullptr;
+    return &At(index);
+  }
+
+  // Frees a batch the writer is done with, keeping the errno of the read
+  // that failed behind it.
+  void Release(Batch& batch) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      static_cast<Slot&>(batch).stage = Stage::kFree;
+      if (batch.read_error != 0) read_error_ = batch.read_error;
+    }
+    slot_freed_.notify_one();
+  }
+
+  // Wakes every thread waiting: from now on nothing is filled or handed out.
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopped_ = true;
+      reading_done_ = true;
+    }
+    slot_freed_.notify_all();
+    batch_filled_.notify_all();
+    batch_converted_.notify_all();
+  }
+
+  // The errno of a failed read behind a released batch, 0 when none; read
+  // once the threads are joined.
+  int read_error() const { return read_error_; }
+
+ private:
+  enum class Stage { kFree, kFilled, kConverted };
+  struct Slot : Batch {
+    Stage stage = Stage::kFree;
+  };
+
+  Slot& At(long index) { return slots_[static_cast<std::size_t>(index) % slots_.size()]; }
+
+  std::mutex mutex_;
+  std::condition_variable slot_freed_;
+  std::condition_variable batch_filled_;
+  std::condition_variable batch_converted_;
+  std::vector<Slot> slots_;
+  long filled_ = 0;  // batches the reader filled
+  long taken_ = 0;   // batches a conversion thread took
+  bool reading_done_ = false;
+  bool stopped_ = false;
+  int read_error_ = 0;
+};
+
+}  // namespace prg2zarvo
+
+#endif  // PRG2ZARVO_CONVERT_LINE_BLOCKS_H_

@@ -1,0 +1,220 @@
+#include "convert/line_reader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace prg2zarvo {
+
+namespace {
+constexpr char kEndOfFileMark = 26;
+}  // namespace
+
+const char* FindAnyOfFourPlainly(const char* begin, const char* end, char a, char b, char c,
+                                 char d) {
+  while (begin < end && *begin != a && *begin != b && *begin != c && *begin != d) ++begin;
+  return begin;
+}
+
+const char* FindAnyOfFour(const char* begin, const char* end, char a, char b, char c, char d) {
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a);
+  const __m128i vb = _mm_set1_epi8(b);
+  const __m128i vc = _mm_set1_epi8(c);
+  const __m128i vd = _mm_set1_epi8(d);
+  while (end - begin >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(x, vc), _mm_cmpeq_epi8(x, vd)));
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) return begin + __builtin_ctz(static_cast<unsigned>(mask));
+    begin += 16;
+  }
+#endif
+  return FindAnyOfFourPlainly(begin, end, a, b, c, d);
+}
+
+LineReader::LineReader(ByteSource& source, LineEnds line_ends, std::size_t buffer_size)
+    : source_(&source),
+      line_ends_(line_ends),
+      buffer_(new char[buffer_size > 0 ? buffer_size : 1]),
+      data_(buffer_.get()),
+      capacity_(buffer_size > 0 ? buffer_size : 1) {}
+
+LineReader::LineReader(std::string_view bytes, LineEnds line_ends, int error_after)
+    : source_(nullptr),
+      line_ends_(line_ends),
+      data_(bytes.data()),
+      capacity_(bytes.size()),
+      error_after_(error_after) {
+  end_ = bytes.size();
+}
+
+bool LineReader::Fill() {
+  if (pos_ < end_) return true;
+  if (eof_ || error_ != 0) return false;
+  if (source_ == nullptr) {
+    if (error_after_ != 0) {
+      error_ = error_after_;
+    } else {
+      eof_ = true;
+    }
+    return false;
+  }
+  for (;;) {
+    const long n = source_->Read(buffer_.get(), capacity_);
+    if (n > 0) {
+      pos_ = 0;
+      end_ = static_cast<std::size_t>(n);
+      return true;
+    }
+    if (n == 0) {
+      eof_ = true;
+      return false;
+    }
+    if (errno == EINTR) continue;
+    error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+}
+
+void LineReader::SkipPendingLineFeed() {
+  if (!pending_line_feed_) return;
+  pending_line_feed_ = false;
+  if (Fill() && data_[pos_] == '\n') ++pos_;
+}
+
+bool LineReader::AtEndSlowly() {
+  if (mark_seen_) return true;
+  SkipPendingLineFeed();
+  if (!Fill()) return true;
+  return data_[pos_] == kEndOfFileMark;
+}
+
+std::size_t LineReader::ReadRaw(char* out, std::size_t size) {
+  SkipPendingLineFeed();
+  if (pos_ == end_ && !eof_ && error_ == 0) {
+    if (source_ == nullptr) {
+      Fill();
+      return 0;
+    }
+    // Nothing is buffered: straight from the source.
+    for (;;) {
+      const long n = source_->Read(out, size);
+      if (n > 0) return static_cast<std::size_t>(n);
+      if (n == 0) {
+        eof_ = true;
+        return 0;
+      }
+      if (errno == EINTR) continue;
+      error_ = errno != 0 ? errno : EIO;
+      return 0;
+    }
+  }
+  const std::size_t n = std::min(size, end_ - pos_);
+  std::memcpy(out, data_ + pos_, n);
+  pos_ += n;
+  return n;
+}
+
+bool LineReader::ReadLine(std::string& line) {
+  std::string_view view;
+  const bool ok = ReadLine(&view);
+  line.assign(view.data(), view.size());
+  return ok;
+}
+
+bool LineReader::ReadLine(std::string_view* line) {
+  SkipPendingLineFeed();
+  if (!Fill()) {
+    *line = {};
+    return error_ == 0;
+  }
+  // The usual line lies whole in the buffer and its first special byte is
+  // its line end: it is viewed where it stands.
+  const bool dos = line_ends_ == LineEnds::kDos;
+  const char terminator = dos ? '\r' : '\n';
+  const char* const data = data_;
+  const std::size_t start = pos_;
+  const std::size_t stop = static_cast<std::size_t>(
+      FindAnyOfFour(data + start, data + end_, terminator, '\n', '\0', kEndOfFileMark) - data);
+  if (stop < end_) {
+    const char c = data[stop];
+    if (c == terminator) {
+      *line = std::string_view(data + start, stop - start);
+      pos_ = stop + 1;
+      if (dos) {
+        // The line feed behind the carriage return goes with it; when it
+        // lies beyond the buffer it is looked for on the next call, so that
+        // the view stays valid.
+        if (pos_ < end_) {
+          if (data[pos_] == '\n') ++pos_;
+        } else {
+          pending_line_feed_ = true;
+        }
+      }
+      return true;
+    }
+    if (c == kEndOfFileMark) {
+      *line = std::string_view(data + start, stop - start);
+      pos_ = stop;
+      mark_seen_ = true;
+      return true;
+    }
+  }
+  pos_ = stop;
+  return AssembleLine(start, line);
+}
+
+bool LineReader::AssembleLine(std::size_t start, std::string_view* line) {
+  assembled_.assign(data_ + start, pos_ - start);
+  const bool dos = line_ends_ == LineEnds::kDos;
+  const char terminator = dos ? '\r' : '\n';
+  // In DOS mode a carriage return directly after a line feed of the line
+  // belongs to the line; this tracks whether the last byte taken was such a
+  // line feed.
+  bool after_line_feed = false;
+  while (Fill()) {
+    const char* data = data_;
+    const std::size_t i = static_cast<std::size_t>(
+        FindAnyOfFour(data + pos_, data + end_, terminator, '\n', '\0', kEndOfFileMark) - data);
+    if (i > pos_) {
+      assembled_.append(data + pos_, i - pos_);
+      after_line_feed = false;
+      pos_ = i;
+      continue;
+    }
+    const char c = data[pos_++];
+    if (c == '\0') {
+      after_line_feed = false;
+      continue;
+    }
+    if (c == kEndOfFileMark) {
+      mark_seen_ = true;
+      break;
+    }
+    if (!dos) break;  // c is the line feed that ends the line
+    if (c == '\n') {
+      assembled_.push_back('\n');
+      after_line_feed = true;
+      continue;
+    }
+    // c is a carriage return.
+    if (after_line_feed) {
+      assembled_.push_back('\r');
+      after_line_feed = false;
+      continue;
+    }
+    // The carriage return ends the line; one line feed right behind it goes with it.
+    pending_line_feed_ = true;
+    break;
+  }
+  *line = assembled_;
+  return error_ == 0;
+}
+
+}  // namespace prg2zarvo

@@ -1,0 +1,71 @@
+#include "convert/line_writer.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace prg2zarvo {
+
+LineWriter::LineWriter(ByteSink& sink, std::string_view line_end, std::size_t buffer_size)
+    : sink_(sink), line_end_(line_end), buffer_(new char[buffer_size]), capacity_(buffer_size) {}
+
+LineWriter::~LineWriter() = default;
+
+bool LineWriter::Flush() {
+  if (error_ != 0) return false;
+  if (used_ > 0) {
+    if (!sink_.Write(buffer_.get(), used_)) {
+      error_ = errno != 0 ? errno : EIO;
+      used_ = 0;
+      return false;
+    }
+    used_ = 0;
+  }
+  return true;
+}
+
+void LineWriter::Append(const char* data, std::size_t size) {
+  if (error_ != 0) return;
+  if (size > capacity_ - used_) {
+    if (!Flush()) return;
+    if (size > capacity_) {
+      // A long line goes straight through rather than through the buffer.
+      if (!sink_.Write(data, size)) error_ = errno != 0 ? errno : EIO;
+      return;
+    }
+  }
+  std::memcpy(buffer_.get() + used_, data, size);
+  used_ += size;
+}
+
+void LineWriter::AppendBlanks(std::size_t count) {
+  static const std::string kBlanks(256, ' ');
+  while (count > 0 && error_ == 0) {
+    const std::size_t n = count < kBlanks.size() ? count : kBlanks.size();
+    Append(kBlanks.data(), n);
+    count -= n;
+  }
+}
+
+void LineWriter::WriteOutputLine(std::size_t blank_count, std::string_view text,
+                                 const LineOrigin& /*origin*/) {
+  if (error_ != 0) return;
+  // The usual line fits in the buffer and is put there in one go.
+  const std::size_t size = blank_count + text.size() + line_end_.size();
+  if (size <= capacity_ - used_) {
+    char* out = buffer_.get() + used_;
+    std::memset(out, ' ', blank_count);
+    out += blank_count;
+    if (!text.empty()) std::memcpy(out, text.data(), text.size());
+    out += text.size();
+    std::memcpy(out, line_end_.data(), line_end_.size());
+    used_ += size;
+    ++lines_written_;
+    return;
+  }
+  AppendBlanks(blank_count);
+  Append(text.data(), text.size());
+  Append(line_end_.data(), line_end_.size());
+  if (error_ == 0) ++lines_written_;
+}
+
+}  // namespace prg2zarvo

@@ -1,0 +1,101 @@
+#include "interactive/conversion_run.h"
+
+#include <cerrno>
+#include <optional>
+#include <string>
+
+#include "platform/console.h"
+#include "convert/conversion_loop.h"
+#include "interactive/dialogue.h"
+#include "interactive/failure.h"
+#include "platform/files.h"
+#include "convert/line_reader.h"
+#include "convert/line_writer.h"
+
+namespace prg2zarvo {
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+
+// Shows the error report and returns the exit status of a failed run. The
+// files are closed by the caller before it reports.
+int ReportFailure(Console& console, Failure failure, const std::string& where) {
+  console.WriteLineBreak();
+  std::string line(FailureMessage(failure));
+  line += where;
+  console.Write(line);
+  console.WriteLineBreak();
+  if (!console.Redirected()) {
+    console.WriteLineBreak();
+    console.Write("Hit any key to return to system");
+    console.WaitForKey();
+    console.WriteLineBreak();
+  }
+  return kExitFailure;
+}
+
+}  // namespace
+
+int RunConversion(Console& console, FileSystem& files) {
+  console.ClearScreen();
+  for (std::string_view line : {kTitleLine, kCreditsLine, kDateLine, std::string_view(" ")}) {
+    console.Write(line);
+    console.WriteLineBreak();
+  }
+
+  const std::optional<std::string> base_name = AskBaseName(console);
+  if (!base_name) {
+    return ReportFailure(console, Failure::kInputPastEndOfFile, " while reading the reply");
+  }
+  const std::string source_path = *base_name + ".prg";
+  const std::string output_path = *base_name + ".pgm";
+
+  int error = 0;
+  std::unique_ptr<InputFile> source = files.OpenForReading(source_path, &error);
+  if (!source) {
+    const bool directory_exists = files.DirectoryOfPathExists(source_path);
+    return ReportFailure(console, OpenFailure(FileRole::kSource, error, directory_exists),
+                         " while opening " + source_path);
+  }
+  std::unique_ptr<OutputFile> output = files.OpenForWriting(output_path, &error);
+  if (!output) {
+    source->Close();
+    const bool directory_exists = files.DirectoryOfPathExists(output_path);
+    return ReportFailure(console, OpenFailure(FileRole::kOutput, error, directory_exists),
+                         " while opening " + output_path);
+  }
+
+  LineReader reader(*source);
+  // The loop writes what it converted before a failure, so the output file
+  // holds every line up to it.
+  const ConversionLoopOutcome outcome = RunConversionLoop(reader, *output);
+  std::optional<Failure> failure;
+  std::string where;
+  if (outcome.write_error != 0 && outcome.failed_line != 0) {
+    failure = WriteFailure(outcome.write_error);
+    where = " while writing " + output_path + " at line " + std::to_string(outcome.failed_line);
+  } else if (outcome.read_error != 0) {
+    failure = ReadFailure(outcome.read_error);
+    where = " while reading " + source_path + " at line " + std::to_string(outcome.lines + 1);
+  } else if (outcome.write_error != 0) {
+    failure = WriteFailure(outcome.write_error);
+    where = " while writing " + output_path;
+  }
+  if (!output->Close() && !failure) {
+    failure = WriteFailure(errno);
+    where = " while closing " + output_path;
+  }
+  source->Close();
+  if (failure) return ReportFailure(console, *failure, where);
+  return kExitOk;
+}
+
+int RunInteractive() {
+  std::unique_ptr<Console> console = MakeSystemConsole();
+  std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
+  return RunConversion(*console, *files);
+}
+
+}  // namespace prg2zarvo

@@ -1,0 +1,185 @@
+// The console over POSIX terminals: ANSI screen clearing, a raw-mode line
+// editor, and plain line reading when the input is redirected.
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "platform/console.h"
+#include "posix/posix_io.h"
+
+namespace prg2zarvo {
+
+namespace {
+
+constexpr char kBell = 7;
+constexpr char kBackspace = 8;
+constexpr char kDelete = 127;
+constexpr char kEscape = 27;
+// The longest pause between the bytes of one key's escape sequence.
+constexpr int kSequenceGapMs = 50;
+
+// Puts a terminal into raw mode for as long as it lives. Switching either way
+// keeps the keys typed ahead: a reply may be typed before the prompt shows,
+// and only the key wait of the error report discards type-ahead, on purpose.
+class RawMode {
+ public:
+  explicit RawMode(int fd) : fd_(fd) {
+    if (::tcgetattr(fd_, &saved_) != 0) return;
+    struct termios raw = saved_;
+    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
+    raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IXON));
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    active_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
+  }
+  ~RawMode() { Restore(); }
+  void Restore() {
+    if (active_) ::tcsetattr(fd_, TCSANOW, &saved_);
+    active_ = false;
+  }
+  RawMode(const RawMode&) = delete;
+  RawMode& operator=(const RawMode&) = delete;
+
+ private:
+  int fd_;
+  struct termios saved_ {};
+  bool active_ = false;
+};
+
+class PosixConsole : public Console {
+ public:
+  PosixConsole()
+      : input_is_terminal_(::isatty(STDIN_FILENO) == 1),
+        output_is_terminal_(::isatty(STDOUT_FILENO) == 1) {}
+
+  void ClearScreen() override {
+    if (output_is_terminal_) Write("\x1b[2J\x1b[H");
+  }
+
+  void Write(std::string_view text) override { WriteAll(STDOUT_FILENO, text.data(), text.size()); }
+
+  void WriteLineBreak() override { Write("\r\n"); }
+
+  bool ReadReply(std::size_t limit, std::string& reply) override {
+    reply.clear();
+    if (input_is_terminal_) return EditLine(limit, reply);
+    return ReadRedirectedLine(limit, reply);
+  }
+
+  bool Redirected() override { return !(input_is_terminal_ && output_is_terminal_); }
+
+  void WaitForKey() override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    RawMode raw(STDIN_FILENO);
+    ::tcflush(STDIN_FILENO, TCIFLUSH);
+    // One read takes the whole of one key press, also a key that sends an
+    // escape sequence, so that none of it is left behind for the shell.
+    char keys[16];
+    while (::read(STDIN_FILENO, keys, sizeof keys) < 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  // The one-line editor on a terminal: printable keys are echoed, backspace
+  // takes the last character back, Enter ends the reply.
+  bool EditLine(std::size_t limit, std::string& reply) {
+    RawMode raw(STDIN_FILENO);
+    for (;;) {
+      char key;
+      const ssize_t n = ::read(STDIN_FILENO, &key, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      if (key == '\r' || key == '\n') {
+        WriteLineBreak();
+        return true;
+      }
+      if (key == kBackspace || key == kDelete) {
+        if (!reply.empty()) {
+          reply.pop_back();
+          Write("\b \b");
+        }
+        continue;
+      }
+      if (key == 3) {
+        // Ctrl-C: leave the terminal as it was found, then stop as usual.
+        raw.Restore();
+        WriteLineBreak();
+        std::signal(SIGINT, SIG_DFL);
+        std::raise(SIGINT);
+        return false;
+      }
+      if (key == 4 && reply.empty()) return false;  // Ctrl-D: the input ends
+      if (key == kEscape) {
+        SkipEscapeSequence();
+        continue;
+      }
+      if (static_cast<unsigned char>(key) < 32 && key != '\t') continue;
+      if (reply.size() >= limit) {
+        Write(std::string_view(&kBell, 1));
+        continue;
+      }
+      reply.push_back(key);
+      Write(std::string_view(&key, 1));
+    }
+  }
+
+  // Arrow and function keys send ESC followed by a sequence; the editor has no
+  // use for them, so the whole sequence is dropped rather than typed into the
+  // reply. A lone ESC is dropped too.
+  void SkipEscapeSequence() {
+    char c;
+    if (!ReadKeyWithin(kSequenceGapMs, c)) return;
+    if (c == 'O') {
+      ReadKeyWithin(kSequenceGapMs, c);
+      return;
+    }
+    if (c != '[') return;
+    // Parameter and intermediate bytes up to the final byte (@ to ~).
+    while (ReadKeyWithin(kSequenceGapMs, c)) {
+      if (c >= 0x40 && c <= 0x7e) return;
+    }
+  }
+
+  // Reads one byte if one arrives within `ms` milliseconds.
+  static bool ReadKeyWithin(int ms, char& c) {
+    struct pollfd input = {STDIN_FILENO, POLLIN, 0};
+    if (::poll(&input, 1, ms) <= 0) return false;
+    return ::read(STDIN_FILENO, &c, 1) == 1;
+  }
+
+  // Redirected input: the reply is the next input line, without a trailing
+  // carriage return; characters past the limit are ignored. A last line
+  // without a line feed still counts; nothing at all before the end does not.
+  bool ReadRedirectedLine(std::size_t limit, std::string& reply) {
+    bool got_any = false;
+    for (;;) {
+      char c;
+      const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got_any = true;
+      if (c == '\n') break;
+      if (reply.size() < limit + 1) reply.push_back(c);
+    }
+    if (!got_any) return false;
+    if (!reply.empty() && reply.back() == '\r') reply.pop_back();
+    if (reply.size() > limit) reply.resize(limit);
+    Write(reply);
+    WriteLineBreak();
+    return true;
+  }
+
+  bool input_is_terminal_;
+  bool output_is_terminal_;
+};
+
+}  // namespace
+
+std::unique_ptr<Console> MakeSystemConsole() { return std::make_unique<PosixConsole>(); }
+
+}  // namespace prg2zarvo

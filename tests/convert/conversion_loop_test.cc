@@ -1,0 +1,260 @@
+// The conversion loop against the plain line-by-line loop: the same bytes
+// out whatever the number of threads, the batch size and the place where the
+// loop leaves the calling thread; and the same failures.
+#include "convert/conversion_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert/converter.h"
+#include "convert/line_reader.h"
+#include "convert/line_writer.h"
+
+namespace prg2zarvo {
+namespace {
+
+// Lines dense in the rows that read and set the texts carried from line to
+// line, so that batches often begin with a CLOSE PROCEDURE or a bare USE
+// whose output depends on lines in earlier batches.
+const char* const kPieces[] = {
+    "SET PROCEDURE TO procs",
+    "set procedure to Utils",
+    "CLOSE PROCEDURE",
+    "   CLOSE PROCEDURE",
+    "USE customer INDEX custname",
+    "USE invoice ALIAS inv",
+    "use stock",
+    "USE",
+    "  USE  ",
+    "use",
+    "SELECT 2",
+    "SELECT cu",
+    "select B",
+    "CLOSE DATABASES",
+    "@ 5,10 GET amount PICTURE '999.99' VALID amount > 0",
+    "@ 1,1 SAY x PICTURE \"L\"",
+    "  @ 2,2 SAY ok PICTURE 'Y'",
+    "DO WHILE .NOT. EOF()",
+    "ENDDO",
+    "SET COLOR TO W/B,N/W",
+    "SET DELETED ON",
+    "SET SAFETY OFF",
+    "-1",
+    "x = IIF(a > b, REPLICATE('-', 3), SPACE(2))",
+    "\tIF LASTKEY() = 27",
+    "* PICTURE in a comment \xC9\xCD\xBB",
+    "",
+    "    ",
+    "MENU TO mchoice",
+    "SET RELATION TO",
+};
+
+// Line ends that the line reader treats in its several ways: CR LF, CR
+// alone, a line feed inside a line, a carriage return kept after one, NUL.
+const char* const kLineEnds[] = {"\r\n", "\r\n", "\r\n", "\r\n", "\r", "\n", "\n\r", "\0\r\n"};
+
+std::string GeneratedProgram(std::mt19937& random, std::size_t lines, bool line_feeds_only) {
+  std::string text;
+  for (std::size_t i = 0; i < lines; ++i) {
+    text += kPieces[random() % std::size(kPieces)];
+    // Now and then a long line, which the loop converts in order.
+    if (random() % 40 == 0) text += " && " + std::string(100 + random() % 3000, 'x');
+    if (line_feeds_only) {
+      text += '\n';
+    } else {
+      const char* end = kLineEnds[random() % std::size(kLineEnds)];
+      text.append(end, end[0] == '\0' ? 3 : std::char_traits<char>::length(end));
+    }
+  }
+  return text;
+}
+
+// The plain loop: one reader, one converter, one writer, line by line.
+std::string ConvertPlainly(const std::string& input, LineEnds line_ends) {
+  MemorySource source(input.data(), input.size());
+  LineReader reader(source, line_ends);
+  StringSink sink;
+  LineWriter writer(sink, line_ends == LineEnds::kDos ? "\r\n" : "\n");
+  Converter converter(writer);
+  std::string line;
+  while (!reader.AtEnd() && reader.ReadLine(line)) converter.ConvertLine(line);
+  writer.Flush();
+  return sink.bytes();
+}
+
+struct LoopResult {
+  std::string bytes;
+  ConversionLoopOutcome outcome;
+};
+
+LoopResult ConvertByLoop(ByteSource& source, ByteSink* sink, LineEnds line_ends,
+                         const ConversionLoopOptions& options) {
+  LineReader reader(source, line_ends, 16);
+  StringSink strings;
+  LoopResult result;
+  result.outcome = RunConversionLoop(reader, sink != nullptr ? *sink : strings, options);
+  result.bytes = strings.bytes();
+  return result;
+}
+
+struct Setting {
+  int threads;
+  std::size_t sequential_bytes;
+  std::size_t batch_bytes;
+};
+
+const Setting kSettings[] = {
+    {1, 0, 1},    {2, 0, 1},   {3, 0, 7},       {4, 0, 64},
+    {2, 100, 13}, {3, 1, 300}, {4, 0, 1 << 16}, {8, 50, 2},
+};
+
+std::string Describe(const Setting& s) {
+  return std::to_string(s.threads) + " threads, " + std::to_string(s.sequential_bytes) +
+         " bytes on the calling thread, batches of " + std::to_string(s.batch_bytes);
+}
+
+TEST(ConversionLoop, GivesTheBytesOfThePlainLoop) {
+  std::mt19937 random(6);
+  for (int round = 0; round < 40; ++round) {
+    const bool line_feeds_only = round % 5 == 4;
+    const LineEnds line_ends = line_feeds_only ? LineEnds::kLineFeed : LineEnds::kDos;
+    const std::string input = GeneratedProgram(random, 1 + random() % 400, line_feeds_only);
+    const std::string expected = ConvertPlainly(input, line_ends);
+    for (const Setting& setting : kSettings) {
+      SCOPED_TRACE("round " + std::to_string(round) + ": " + Describe(setting));
+      ConversionLoopOptions options;
+      options.threads = setting.threads;
+      options.sequential_bytes = setting.sequential_bytes;
+      options.batch_bytes = setting.batch_bytes;
+      options.line_end = line_feeds_only ? "\n" : "\r\n";
+      MemorySource source(input.data(), input.size());
+      const LoopResult result = ConvertByLoop(source, nullptr, line_ends, options);
+      ASSERT_EQ(result.bytes, expected);
+      EXPECT_EQ(result.outcome.read_error, 0);
+      EXPECT_EQ(result.outcome.write_error, 0);
+    }
+  }
+}
+
+TEST(ConversionLoop, EndOfFileMarkEndsTheInputInAnyBatch) {
+  std::mt19937 random(26);
+  for (int round = 0; round < 20; ++round) {
+    std::string input = GeneratedProgram(random, 200, false);
+    input.insert(random() % input.size(), 1, '\x1a');
+    const std::string expected = ConvertPlainly(input, LineEnds::kDos);
+    for (const Setting& setting : kSettings) {
+      SCOPED_TRACE("round " + std::to_string(round) + ": " + Describe(setting));
+      ConversionLoopOptions options;
+      options.threads = setting.threads;
+      options.sequential_bytes = setting.sequential_bytes;
+      options.batch_bytes = setting.batch_bytes;
+      MemorySource source(input.data(), input.size());
+      ASSERT_EQ(ConvertByLoop(source, nullptr, LineEnds::kDos, options).bytes, expected);
+    }
+  }
+}
+
+// Serves `bytes`, then fails with EIO.
+class FailingSource : public ByteSource {
+ public:
+  explicit FailingSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  long Read(char* buffer, std::size_t size) override {
+    if (pos_ == bytes_.size()) {
+      errno = EIO;
+      return -1;
+    }
+    // Small reads, so that the failure comes after many refills.
+    const std::size_t n = std::min({size, bytes_.size() - pos_, std::size_t{5}});
+    bytes_.copy(buffer, n, pos_);
+    pos_ += n;
+    return static_cast<long>(n);
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t pos_ = 0;
+};
+
+TEST(ConversionLoop, ReadFailureKeepsTheLinesBeforeIt) {
+  std::mt19937 random(5);
+  const std::string input = GeneratedProgram(random, 300, false);
+  for (std::size_t cut : {input.size() / 3, input.size() / 2 + 1, input.size() - 1}) {
+    const std::string head = input.substr(0, cut);
+    // The plain loop over a failing source is the reference.
+    FailingSource plain_source(head);
+    LineReader plain_reader(plain_source);
+    StringSink plain_sink;
+    LineWriter plain_writer(plain_sink);
+    Converter converter(plain_writer);
+    std::string line;
+    long plain_lines = 0;
+    while (!plain_reader.AtEnd() && plain_reader.ReadLine(line)) {
+      converter.ConvertLine(line);
+      ++plain_lines;
+    }
+    plain_writer.Flush();
+    ASSERT_EQ(plain_reader.error(), EIO);
+    for (const Setting& setting : kSettings) {
+      SCOPED_TRACE("cut at " + std::to_string(cut) + ": " + Describe(setting));
+      ConversionLoopOptions options;
+      options.threads = setting.threads;
+      options.sequential_bytes = setting.sequential_bytes;
+      options.batch_bytes = setting.batch_bytes;
+      FailingSource source(head);
+      const LoopResult result = ConvertByLoop(source, nullptr, LineEnds::kDos, options);
+      EXPECT_EQ(result.bytes, plain_sink.bytes());
+      EXPECT_EQ(result.outcome.read_error, EIO);
+      EXPECT_EQ(result.outcome.lines, plain_lines);
+      EXPECT_EQ(result.outcome.write_error, 0);
+    }
+  }
+}
+
+// Takes `room` bytes and then fails as a full disk does.
+class FullDiskSink : public ByteSink {
+ public:
+  explicit FullDiskSink(std::size_t room) : room_(room) {}
+  bool Write(const char* data, std::size_t size) override {
+    const std::size_t n = std::min(size, room_ - bytes_.size());
+    bytes_.append(data, n);
+    if (n < size) {
+      errno = ENOSPC;
+      return false;
+    }
+    return true;
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::size_t room_;
+  std::string bytes_;
+};
+
+TEST(ConversionLoop, FullDiskKeepsWhatFitted) {
+  std::mt19937 random(28);
+  const std::string input = GeneratedProgram(random, 2000, false);
+  const std::string expected = ConvertPlainly(input, LineEnds::kDos);
+  for (std::size_t room : {std::size_t{0}, expected.size() / 4, expected.size() - 1}) {
+    for (const Setting& setting : kSettings) {
+      SCOPED_TRACE("room " + std::to_string(room) + ": " + Describe(setting));
+      ConversionLoopOptions options;
+      options.threads = setting.threads;
+      options.sequential_bytes = setting.sequential_bytes;
+      options.batch_bytes = setting.batch_bytes;
+      MemorySource source(input.data(), input.size());
+      FullDiskSink sink(room);
+      const LoopResult result = ConvertByLoop(source, &sink, LineEnds::kDos, options);
+      EXPECT_EQ(sink.bytes(), expected.substr(0, room));
+      EXPECT_EQ(result.outcome.write_error, ENOSPC);
+      EXPECT_EQ(result.outcome.read_error, 0);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace prg2zarvo

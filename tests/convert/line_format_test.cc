@@ -1,0 +1,235 @@
+// The source and output line formats, byte for byte, through the reader, the
+// converter and the writer. The lines hold no keyword that a rule changes, so
+// what comes out shows the line rules alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert/converter.h"
+#include "convert/line_reader.h"
+#include "convert/line_writer.h"
+
+namespace prg2zarvo {
+namespace {
+
+// A literal that may hold NUL characters, without its terminating NUL.
+template <std::size_t N>
+std::string Bytes(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
+// The output file for `input`, read and written through buffers of the given sizes.
+std::string Convert(const std::string& input, std::size_t reader_buffer = 1 << 16,
+                    std::size_t writer_buffer = 1 << 16) {
+  MemorySource source(input.data(), input.size());
+  LineReader reader(source, LineEnds::kDos, reader_buffer);
+  StringSink sink;
+  LineWriter writer(sink, "\r\n", writer_buffer);
+  Converter converter(writer);
+  std::string line;
+  while (!reader.AtEnd()) {
+    EXPECT_TRUE(reader.ReadLine(line));
+    converter.ConvertLine(line);
+  }
+  EXPECT_TRUE(writer.Flush());
+  return sink.bytes();
+}
+
+std::vector<std::string> ReadLines(const std::string& input, std::size_t buffer_size) {
+  MemorySource source(input.data(), input.size());
+  LineReader reader(source, LineEnds::kDos, buffer_size);
+  std::vector<std::string> lines;
+  std::string line;
+  while (!reader.AtEnd()) {
+    EXPECT_TRUE(reader.ReadLine(line));
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string Printable(const std::string& bytes) {
+  std::string shown;
+  for (unsigned char c : bytes) {
+    if (c >= 32 && c < 127 && c != '\\') {
+      shown += static_cast<char>(c);
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02x", c);
+      shown += escape;
+    }
+  }
+  return shown.size() > 200 ? shown.substr(0, 200) + "..." : shown;
+}
+
+struct FormatCase {
+  const char* what;
+  std::string input;
+  std::string output;
+};
+
+std::vector<FormatCase> FormatCases() {
+  const std::string long_line = "x = " + std::string(300, 'a');
+  const std::string huge_line = "  y = \"" + std::string(100000, 'b') + "\"";
+  return {
+      {"carriage return, line feed", "x = 1\r\ny = 2\r\n", "x = 1\r\ny = 2\r\n"},
+      {"carriage return alone", "x = 1\ry = 2\r", "x = 1\r\ny = 2\r\n"},
+      {"two carriage returns give an empty line", "x = 1\r\ry = 2\r\n", "x = 1\r\n\r\ny = 2\r\n"},
+      {"empty line at the start", "\r\nx = 1\r\n", "\r\nx = 1\r\n"},
+      {"line feeds alone: one line", "x = 1\ny = 2\n", "x = 1\ny = 2\n\r\n"},
+      {"only one line feed is consumed", "x = 1\r\n\ny = 2\r\n", "x = 1\r\n\ny = 2\r\n"},
+      {"carriage return after a line feed of the line", "x = 1\n\ry = 2\r\n", "x = 1\n\ry = 2\r\n"},
+      {"the carriage return after that one ends the line", "x = 1\n\r\ry = 2",
+       "x = 1\n\r\r\ny = 2\r\n"},
+      {"line feed, carriage return, line feed", "x\n\r\ny\r\n", "x\n\r\ny\r\n"},
+      {"a NUL between line feed and carriage return", Bytes("x\n\0\ry"), "x\n\r\ny\r\n"},
+      {"a NUL between carriage return and line feed", Bytes("x\r\0\ny"), "x\r\n\ny\r\n"},
+      {"NUL dropped", Bytes("x\0 = 1\r\n\0\0\r\ny = \0002\r\n"), "x = 1\r\n\r\ny = 2\r\n"},
+      {"end-of-file mark in mid-line", "x = 1\r\ny = 2\x1a z = 3\r\nw = 4\r\n",
+       "x = 1\r\ny = 2\r\n"},
+      {"end-of-file mark at a line start", "x = 1\r\n\x1ay = 2\r\n", "x = 1\r\n"},
+      {"end-of-file mark first", "\x1ax = 1\r\n", ""},
+      {"end-of-file mark right after a carriage return", "x = 1\r\x1a\ny = 2", "x = 1\r\n"},
+      {"end-of-file mark behind a NUL at a line start", Bytes("x = 1\r\n\0\x1a"), "x = 1\r\n\r\n"},
+      {"no line end on the last line", "x = 1\r\ny = 2", "x = 1\r\ny = 2\r\n"},
+      {"empty file", "", ""},
+      {"8-bit characters and a tab", "x = \"\x80\xe9\xff\"\t&& \x01\r\n",
+       "x = \"\x80\xe9\xff\"\t&& \x01\r\n"},
+      {"300 characters", long_line + "\r\n", long_line + "\r\n"},
+      {"100,000 characters", huge_line + "\r\nx = 1\r\n", huge_line + "\r\nx = 1\r\n"},
+      {"suppress marker dropped", "x = 1\r\n-1\r\ny = 2\r\n", "x = 1\r\ny = 2\r\n"},
+      {"suppress marker behind an indent dropped", "    -1\r\n", ""},
+      {"minus one and a blank written", "-1 \r\n", "-1 \r\n"},
+      {"minus one behind a tab written", "\t-1\r\n", "\t-1\r\n"},
+      {"blanks only", "   \r\n", "   \r\n"},
+      {"indent kept", "    x = 1\r\n", "    x = 1\r\n"},
+      {"tab after blanks", "  \tx = 1\r\n", "  \tx = 1\r\n"},
+      {"tab first", "\t  x = 1\r\n", "\t  x = 1\r\n"},
+  };
+}
+
+TEST(LineFormat, SourceLinesToOutputLines) {
+  for (const FormatCase& c : FormatCases()) {
+    SCOPED_TRACE(std::string(c.what) + ": " + Printable(c.input));
+    EXPECT_EQ(Printable(Convert(c.input)), Printable(c.output));
+  }
+}
+
+TEST(LineFormat, TinyBuffersGiveTheSameBytes) {
+  for (const FormatCase& c : FormatCases()) {
+    for (std::size_t size : {1, 2, 3, 5}) {
+      SCOPED_TRACE(std::string(c.what) + ", buffers of " + std::to_string(size));
+      EXPECT_EQ(Printable(Convert(c.input, size, size)), Printable(c.output));
+    }
+  }
+}
+
+// Generated inputs, dense in line ends, NULs and marks, cut at every refill
+// point that a small buffer makes.
+TEST(LineFormat, ReaderBufferSizeDoesNotChangeTheLines) {
+  const char alphabet[] = {'a', 'a', ' ', '\t', '\r', '\r', '\n', '\n', '\0', '\xb3', '\x1a'};
+  std::mt19937 random(20240519);
+  for (int round = 0; round < 2000; ++round) {
+    std::string input;
+    const std::size_t length = random() % 40;
+    for (std::size_t i = 0; i < length; ++i) {
+      std::size_t pick = random() % sizeof alphabet;
+      // Keep most inputs free of the mark, which ends everything behind it.
+      if (alphabet[pick] == '\x1a' && random() % 4 != 0) pick = 0;
+      input += alphabet[pick];
+    }
+    const std::vector<std::string> expected = ReadLines(input, 1 << 16);
+    for (std::size_t size : {1, 2, 3, 4, 7}) {
+      SCOPED_TRACE(Printable(input) + ", buffer of " + std::to_string(size));
+      ASSERT_EQ(ReadLines(input, size), expected);
+    }
+  }
+}
+
+TEST(LineReader, AtEndConsumesNothing) {
+  const std::string input = "x\r\n\x1a";
+  MemorySource source(input.data(), input.size());
+  LineReader reader(source);
+  std::string line;
+  EXPECT_FALSE(reader.AtEnd());
+  EXPECT_FALSE(reader.AtEnd());
+  ASSERT_TRUE(reader.ReadLine(line));
+  EXPECT_EQ(line, "x");
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(reader.error(), 0);
+}
+
+// A source whose read fails after some bytes.
+class FailingSource : public ByteSource {
+ public:
+  explicit FailingSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  long Read(char* buffer, std::size_t size) override {
+    if (bytes_.empty()) {
+      errno = EIO;
+      return -1;
+    }
+    const std::size_t n = std::min(size, bytes_.size());
+    bytes_.copy(buffer, n);
+    bytes_.erase(0, n);
+    return static_cast<long>(n);
+  }
+
+ private:
+  std::string bytes_;
+};
+
+TEST(LineReader, ReadFailureIsReported) {
+  FailingSource source("x\r\ny");
+  LineReader reader(source);
+  std::string line;
+  ASSERT_FALSE(reader.AtEnd());
+  ASSERT_TRUE(reader.ReadLine(line));
+  EXPECT_EQ(line, "x");
+  ASSERT_FALSE(reader.AtEnd());
+  EXPECT_FALSE(reader.ReadLine(line));
+  EXPECT_EQ(reader.error(), EIO);
+  EXPECT_TRUE(reader.AtEnd());
+}
+
+// A sink that takes `room` bytes and then fails as a full disk does.
+class FullDiskSink : public ByteSink {
+ public:
+  explicit FullDiskSink(std::size_t room) : room_(room) {}
+  bool Write(const char* data, std::size_t size) override {
+    const std::size_t n = std::min(size, room_);
+    bytes_.append(data, n);
+    room_ -= n;
+    if (n < size) {
+      errno = ENOSPC;
+      return false;
+    }
+    return true;
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::size_t room_;
+  std::string bytes_;
+};
+
+TEST(LineWriter, KeepsWhatFittedAndIgnoresLaterLines) {
+  const std::string line(100, 'x');
+  for (std::size_t buffer : {1, 64, 1 << 16}) {
+    SCOPED_TRACE("buffer of " + std::to_string(buffer));
+    FullDiskSink sink(250);
+    LineWriter writer(sink, "\r\n", buffer);
+    for (int i = 0; i < 5; ++i) writer.WriteOutputLine(2, line, LineOrigin{});
+    EXPECT_FALSE(writer.Flush());
+    EXPECT_EQ(writer.error(), ENOSPC);
+    const std::string expected_line = "  " + line + "\r\n";
+    EXPECT_EQ(sink.bytes(), (expected_line + expected_line + expected_line).substr(0, 250));
+  }
+}
+
+}  // namespace
+}  // namespace prg2zarvo

@@ -1,0 +1,241 @@
+// The interactive run of the real binary with redirected input, on real files:
+// every way a run can fail, on the condition that causes it.
+#include "support/run_binary.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "interactive/dialogue.h"
+
+namespace prg2zarvo {
+namespace {
+
+using testing::PathExists;
+using testing::ReadFile;
+using testing::RunBinary;
+using testing::RunRequest;
+using testing::RunResult;
+using testing::ScratchDirectory;
+using testing::WriteFile;
+
+constexpr uid_t kNobody = 65534;
+
+// What a redirected console shows up to and including the echoed reply.
+std::string Dialogue(const std::string& reply) {
+  return "dBASE III/Clipper To Zarvo Conversion Utility\r\n" + std::string(kCreditsLine) +
+         "\r\nMay 19 1988\r\n \r\n" + std::string(kPrompt) + reply + "\r\n";
+}
+
+class RedirectedRun : public ::testing::Test {
+ protected:
+  RunResult Run(const std::string& reply, std::function<bool()> setup = nullptr,
+                const std::string& binary = testing::BinaryPath()) {
+    RunRequest request;
+    request.input = reply + "\n";
+    request.directory = dir_.path();
+    request.setup = std::move(setup);
+    return RunBinary(request, binary);
+  }
+
+  // The run ended with the error report `message` (with its location suffix)
+  // and exit status 1.
+  static void ExpectReport(const RunResult& result, const std::string& reply,
+                           const std::string& message) {
+    EXPECT_FALSE(result.setup_failed);
+    EXPECT_EQ(result.out, Dialogue(reply) + "\r\n" + message + "\r\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_status, 1);
+  }
+
+  std::string Path(const std::string& name) const { return dir_.Path(name); }
+
+  ScratchDirectory dir_;
+};
+
+TEST_F(RedirectedRun, NormalRunReplacesTheOutputAndEndsSilently) {
+  ASSERT_TRUE(WriteFile(Path("Main.prg"), "x = 1\r\n\r\n    y = 2\r\n"));
+  ASSERT_TRUE(WriteFile(Path("Main.pgm"), "former contents, longer than what replaces them\r\n"));
+  for (const char* input : {"Main\n", "  Main\r\n", "Main"}) {
+    SCOPED_TRACE(input);
+    RunRequest request;
+    request.input = input;
+    request.directory = dir_.path();
+    const RunResult result = RunBinary(request);
+    std::string reply = input;
+    while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r')) reply.pop_back();
+    EXPECT_EQ(result.out, Dialogue(reply));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(ReadFile(Path("Main.pgm")), "x = 1\r\n\r\n    y = 2\r\n");
+  }
+}
+
+TEST_F(RedirectedRun, ReplyIsCutAt255Characters) {
+  const std::string directory(200, 'd');
+  const std::string name(54, 'n');
+  ASSERT_EQ(::mkdir(Path(directory).c_str(), 0755), 0);
+  ASSERT_TRUE(WriteFile(Path(directory + "/" + name + ".prg"), "x = 1\r\n"));
+  const std::string reply = directory + "/" + name;
+  ASSERT_EQ(reply.size(), 255u);
+  const RunResult result = Run(reply + "IGNORED");
+  EXPECT_EQ(result.out, Dialogue(reply));
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(ReadFile(Path(reply + ".pgm")), "x = 1\r\n");
+}
+
+TEST_F(RedirectedRun, MissingSourceLeavesTheOutputAlone) {
+  ASSERT_TRUE(WriteFile(Path("x.pgm"), "kept\r\n"));
+  ExpectReport(Run("x"), "x", "File not found while opening x.prg");
+  EXPECT_EQ(ReadFile(Path("x.pgm")), "kept\r\n");
+}
+
+TEST_F(RedirectedRun, MissingDirectory) {
+  ASSERT_TRUE(WriteFile(Path("file"), "not a directory"));
+  for (const char* reply : {"nodir/x", "nodir/deeper/x", "file/x"}) {
+    SCOPED_TRACE(reply);
+    ExpectReport(Run(reply), reply, std::string("Path not found while opening ") + reply + ".prg");
+  }
+}
+
+TEST_F(RedirectedRun, SourceIsADirectory) {
+  ASSERT_EQ(::mkdir(Path("x.prg").c_str(), 0755), 0);
+  ExpectReport(Run("x"), "x", "Path/File access error while opening x.prg");
+  EXPECT_FALSE(PathExists(Path("x.pgm")));
+}
+
+TEST_F(RedirectedRun, OutputIsADirectory) {
+  ASSERT_TRUE(WriteFile(Path("x.prg"), "x = 1\r\n"));
+  ASSERT_EQ(::mkdir(Path("x.pgm").c_str(), 0755), 0);
+  ExpectReport(Run("x"), "x", "Path/File access error while opening x.pgm");
+  struct stat st;
+  ASSERT_EQ(::stat(Path("x.pgm").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// Runs the child as an ordinary user: access checks do not apply to root.
+bool BecomeNobody() {
+  if (::geteuid() != 0) return true;
+  return ::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
+         ::setresuid(kNobody, kNobody, kNobody) == 0;
+}
+
+TEST_F(RedirectedRun, RefusedAccess) {
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+  ASSERT_TRUE(WriteFile(Path("locked.prg"), "x = 1\r\n"));
+  ASSERT_EQ(::chmod(Path("locked.prg").c_str(), 0), 0);
+  ASSERT_TRUE(WriteFile(Path("ro.prg"), "x = 1\r\n"));
+  ASSERT_TRUE(WriteFile(Path("ro.pgm"), "kept\r\n"));
+  ASSERT_EQ(::chmod(Path("ro.pgm").c_str(), 0444), 0);
+
+  // The build tree may lie where the ordinary user cannot reach.
+  const std::optional<std::string> program = ReadFile(testing::BinaryPath());
+  ASSERT_TRUE(program);
+  const std::string binary = Path("prg2zarvo");
+  ASSERT_TRUE(WriteFile(binary, *program));
+  ASSERT_EQ(::chmod(binary.c_str(), 0755), 0);
+
+  const RunResult probe = Run("locked", BecomeNobody, binary);
+  if (probe.setup_failed) GTEST_SKIP() << "cannot run the child as an ordinary user";
+  ExpectReport(probe, "locked", "Path/File access error while opening locked.prg");
+  EXPECT_FALSE(PathExists(Path("locked.pgm")));
+
+  ExpectReport(Run("ro", BecomeNobody, binary), "ro",
+               "Path/File access error while opening ro.pgm");
+  EXPECT_EQ(ReadFile(Path("ro.pgm")), "kept\r\n");
+}
+
+TEST_F(RedirectedRun, OutputHeldByARunningProgram) {
+  // A program file that is running cannot be opened for writing: the
+  // system's own sharing conflict.
+  const std::optional<std::string> sleeper = ReadFile("/bin/sleep");
+  if (!sleeper) GTEST_SKIP() << "no /bin/sleep to run";
+  ASSERT_TRUE(WriteFile(Path("x.prg"), "x = 1\r\n"));
+  ASSERT_TRUE(WriteFile(Path("x.pgm"), *sleeper));
+  ASSERT_EQ(::chmod(Path("x.pgm").c_str(), 0755), 0);
+  const pid_t running = testing::StartProcess({Path("x.pgm"), "60"});
+  ASSERT_GT(running, 0);
+  const int probe = ::open(Path("x.pgm").c_str(), O_WRONLY);
+  const int probe_error = errno;
+  if (probe >= 0) ::close(probe);
+  if (probe >= 0 || probe_error != ETXTBSY) {
+    testing::StopProcess(running);
+    GTEST_SKIP() << "this system lets a running program file be written";
+  }
+  ExpectReport(Run("x"), "x", "Permission denied while opening x.pgm");
+  testing::StopProcess(running);
+  EXPECT_EQ(ReadFile(Path("x.pgm")), sleeper);
+}
+
+TEST_F(RedirectedRun, NoFreeDescriptorForTheOutput) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer runtime needs free descriptors of its own";
+#endif
+  ASSERT_TRUE(WriteFile(Path("x.prg"), "x = 1\r\n"));
+  // Standard input, output and error and the source take the four allowed.
+  const RunResult result = Run("x", [] {
+    const struct rlimit limit = {4, 4};
+    return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+  });
+  ExpectReport(result, "x", "Too many files while opening x.pgm");
+  EXPECT_FALSE(PathExists(Path("x.pgm")));
+}
+
+TEST_F(RedirectedRun, FullDisk) {
+  ASSERT_TRUE(WriteFile(Path("x.prg"), "x = 1\r\ny = 2\r\n"));
+  ASSERT_EQ(::symlink("/dev/full", Path("x.pgm").c_str()), 0);
+  ExpectReport(Run("x"), "x", "Disk full while writing x.pgm");
+  char target[64] = {};
+  ASSERT_GT(::readlink(Path("x.pgm").c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "/dev/full");
+}
+
+TEST_F(RedirectedRun, WriteLimitKeepsWhatFitted) {
+  // A file size limit stops the writes part-way, as a disk that fills up
+  // during the run does.
+  std::string source;
+  for (int i = 0; i < 20000; ++i) source += "x = " + std::to_string(i) + "\r\n";
+  ASSERT_TRUE(WriteFile(Path("x.prg"), source));
+  constexpr rlim_t kRoom = 100000;
+  const RunResult result = Run("x", [] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit = {kRoom, kRoom};
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  });
+  EXPECT_EQ(result.exit_status, 1);
+  const std::string report = "\r\nDisk full while writing x.pgm at line ";
+  EXPECT_EQ(result.out.rfind(Dialogue("x") + report, 0), 0u) << result.out;
+  EXPECT_EQ(ReadFile(Path("x.pgm")), source.substr(0, kRoom));
+}
+
+TEST_F(RedirectedRun, InputPastEndOfFile) {
+  const std::string prompt(kPrompt);
+  const struct {
+    const char* input;
+    std::string out;
+  } cases[] = {
+      {"", Dialogue("").substr(0, Dialogue("").size() - 2)},
+      {"A,B\n", Dialogue("A,B") + "Redo from start\r\n" + prompt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    RunRequest request;
+    request.input = c.input;
+    request.directory = dir_.path();
+    const RunResult result = RunBinary(request);
+    EXPECT_EQ(result.out, c.out + "\r\nInput past end of file while reading the reply\r\n");
+    EXPECT_EQ(result.exit_status, 1);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
+}
+
+}  // namespace
+}  // namespace prg2zarvo

@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Fails when a file under src/ includes a header of a layer above its own.
+
+The layers, bottom up (a folder may include its own headers and those of any
+layer below it; folders on the same level never include each other):
+
+  text
+  platform           the interfaces of the system underneath
+  posix, windows     their implementations
+  rules
+  rewrite, statements
+  convert
+  interactive, batch
+  main.cc
+
+Nothing outside posix and windows includes their headers: everything above
+the platform layer sees only the interfaces in platform/.
+"""
+import pathlib
+import re
+import sys
+
+LEVELS = {
+    "text": 0,
+    "platform": 1,
+    "posix": 2, "windows": 2,
+    "rules": 3,
+    "rewrite": 4, "statements": 4,
+    "convert": 5,
+    "interactive": 6, "batch": 6,
+    "main.cc": 7,
+}
+IMPLEMENTATIONS = {"posix", "windows"}
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+
+
+def layer_of(path: pathlib.Path, src: pathlib.Path) -> str:
+    parts = path.relative_to(src).parts
+    return parts[0]
+
+
+def main() -> int:
+    root = pathlib.Path(__file__).resolve().parent.parent
+    src = root / "src"
+    faults = []
+    for path in sorted(src.rglob("*")):
+        if path.suffix not in (".h", ".cc", ".in") or not path.is_file():
+            continue
+        own = layer_of(path, src)
+        if own not in LEVELS:
+            faults.append(f"{path.relative_to(root)}: folder {own!r} is not a known layer")
+            continue
+        for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            target = match.group(1).split("/")[0]
+            where = f"{path.relative_to(root)}:{number}: includes {match.group(1)}"
+            if target not in LEVELS:
+                faults.append(f"{where}: not a header of a layer")
+            elif target == own:
+                continue
+            elif target in IMPLEMENTATIONS:
+                faults.append(f"{where}: only {target}/ itself sees its headers; use platform/")
+            elif LEVELS[target] >= LEVELS[own]:
+                faults.append(f"{where}: {target} is not below {own}")
+    for fault in faults:
+        print(fault, file=sys.stderr)
+    if faults:
+        print(f"check_layers: {len(faults)} include(s) break the layering", file=sys.stderr)
+        return 1
+    print("check_layers: every include points down")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
