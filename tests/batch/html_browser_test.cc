@@ -87,8 +87,14 @@ int LineNumberOf(const std::string& path, const std::string& text) {
 }
 
 TEST_F(HtmlBrowser, RendersTheExampleApplication) {
-  std::filesystem::copy(std::string(PRG2ZARVO_SOURCE_DIR) + "/examples/inventry",
-                        scratch_.Path("inventry"), std::filesystem::copy_options::recursive);
+  // Only the programs: the README's first command leaves a MAIN.pgm beside
+  // them, which must not count as a file of the application.
+  ASSERT_EQ(mkdir(scratch_.Path("inventry").c_str(), 0755), 0);
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(PRG2ZARVO_SOURCE_DIR) +
+                                                               "/examples/inventry")) {
+    if (entry.path().extension() != ".prg") continue;
+    std::filesystem::copy(entry.path(), scratch_.Path("inventry/" + entry.path().filename().string()));
+  }
   WriteTree(scratch_.Path("inventry/XSS.prg"), "? \"<script>alert(1)</script>\"\r\n");
   long files = 0;
   long lines = 0;
