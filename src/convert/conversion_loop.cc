@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-#include "convert/converter.h"
 #include "convert/line_blocks.h"
+#include "convert/line_writer.h"
 #include "statements/table_state.h"
 
 namespace prg2zarvo {
@@ -24,28 +25,80 @@ constexpr int kMostThreads = 12;
 constexpr std::size_t kWritePieceBytes = 256 << 10;
 constexpr std::size_t kPageBytes = 4096;
 
-// Appends output lines to a buffer in the output format, and remembers the
-// statement row of the last source line.
+// Which carried texts the lines of a batch converted so far have set. A
+// batch is converted from unknown texts; only two statement rows read them
+// (see kReadsProcedureRow), and a line of such a row that reads a text the
+// batch has not set yet got its output from UnknownText(): it is converted
+// again in order, with the texts left by the lines before the batch.
+class TextsSetInBatch {
+ public:
+  // Call after converting each line of the batch, with its statement row and
+  // the texts after it. True when the line read a text the batch had not set.
+  bool ReadUnsetText(int row, const TableState& after) {
+    const bool unset =
+        (row == kReadsProcedureRow && !procedure_set_) || (row == kReadsTableRow && !table_set_);
+    if (!procedure_set_ || !table_set_) {
+      procedure_set_ = after.procedure_statement != UnknownText();
+      table_set_ = after.table_statement != UnknownText() && after.table_keyword != UnknownText();
+    }
+    return unset;
+  }
+
+ private:
+  bool procedure_set_ = false;
+  bool table_set_ = false;
+};
+
+// The texts carried past a batch: those it set, and the others as they were
+// ahead of it.
+void CarryPast(const TableState& batch_end, TableState& state) {
+  if (batch_end.procedure_statement != UnknownText()) {
+    state.procedure_statement = batch_end.procedure_statement;
+  }
+  if (batch_end.table_statement != UnknownText()) state.table_statement = batch_end.table_statement;
+  if (batch_end.table_keyword != UnknownText()) state.table_keyword = batch_end.table_keyword;
+}
+
+// Appends output lines to a buffer in the output format, counts them, and
+// remembers the statement row of the last source line.
 class MemoryLineSink : public OutputSink {
  public:
-  explicit MemoryLineSink(std::string_view line_end) : line_end_(line_end) {}
+  MemoryLineSink(std::string_view line_end, ByteBuffer& output)
+      : line_end_(line_end), output_(output) {}
 
-  void set_output(ByteBuffer* output) { output_ = output; }
+  // Where the output of the next line begins.
+  struct Mark {
+    std::size_t bytes;
+    long lines;
+  };
+  Mark mark() const { return {output_.size(), lines_}; }
+  // Drops the lines written since `mark`.
+  void DropBackTo(const Mark& mark) {
+    output_.Truncate(mark.bytes);
+    lines_ = mark.lines;
+  }
+  void Clear() {
+    output_.clear();
+    lines_ = 0;
+  }
+  long lines() const { return lines_; }
   int last_row() const { return last_row_; }
 
   void WriteOutputLine(std::size_t blank_count, std::string_view text,
                        const LineOrigin& /*origin*/) override {
-    char* out = output_->Extend(blank_count + text.size() + line_end_.size());
+    char* out = output_.Extend(blank_count + text.size() + line_end_.size());
     std::memset(out, ' ', blank_count);
     out += blank_count;
     if (!text.empty()) std::memcpy(out, text.data(), text.size());
     std::memcpy(out + text.size(), line_end_.data(), line_end_.size());
+    ++lines_;
   }
   void EndSourceLine(const SourceLineReport& report) override { last_row_ = report.row; }
 
  private:
   std::string_view line_end_;
-  ByteBuffer* output_ = nullptr;
+  ByteBuffer& output_;
+  long lines_ = 0;
   int last_row_ = 0;
 };
 
@@ -63,6 +116,37 @@ class CountingSink : public ByteSink {
  private:
   ByteSink& next_;
   std::size_t bytes_ = 0;
+};
+
+// One converter and the sinks its lines go through: the caller's BatchSink,
+// when there is a factory, then `lines`.
+class Conversion {
+ public:
+  Conversion(OutputSink& lines, const ConversionLoopOptions& options,
+             const BatchSinkFactory& make_sink)
+      : sink_(make_sink ? make_sink(lines) : nullptr),
+        converter_(sink_ ? *sink_ : lines, options.converter) {}
+
+  // A new batch, converted from the carried texts `state`.
+  void Begin(const TableState& state) {
+    converter_.set_state(state);
+    if (sink_) sink_->BeginBatch();
+  }
+  void Convert(std::string_view line) {
+    if (sink_) sink_->BeginSourceLine(line);
+    converter_.ConvertLine(line);
+  }
+  void DropLine() {
+    if (sink_) sink_->DropSourceLine();
+  }
+  void HandOn(long lines_before, long up_to) {
+    if (sink_) sink_->HandOn(lines_before, up_to);
+  }
+  const TableState& state() const { return converter_.state(); }
+
+ private:
+  std::unique_ptr<BatchSink> sink_;
+  Converter converter_;
 };
 
 // A line whose output was left out of a batch's output because it depends
@@ -87,32 +171,50 @@ struct Batch {
   // The carried texts after the batch; UnknownText() where the batch left a
   // text as it found it.
   TableState end_state;
+  // Made before any thread starts, kept from batch to batch: the lines go to
+  // `output` through `line_sink`.
+  std::unique_ptr<MemoryLineSink> line_sink;
+  std::unique_ptr<Conversion> conversion;
 };
 
 // One thread (the caller's) reads the source in blocks cut at line ends,
-// conversion threads cut and convert blocks side by side, each from unknown
-// carried texts, and one thread writes the batches in order, converting the
-// holes with the carried texts known by then.
+// conversion threads convert blocks side by side, each from unknown carried
+// texts, and one thread writes the batches in order, converting the holes
+// and the blocks that hold a long line with the carried texts known by then.
 class ParallelLoop {
  public:
-  ParallelLoop(LineReader& reader, CountingSink& output, const ConversionLoopOptions& options,
-               int threads, const TableState& state, long lines_before)
+  // `writer` and `in_order` convert in order straight to `output`; the
+  // lines before the loop left the carried texts `state` after
+  // `lines_before` lines.
+  ParallelLoop(LineReader& reader, CountingSink& output, LineWriter& writer, Conversion& in_order,
+               const ConversionLoopOptions& options, const BatchSinkFactory& make_sink, int threads,
+               const TableState& state, long lines_before)
       : reader_(reader),
         output_(output),
+        writer_(writer),
+        in_order_(in_order),
         options_(options),
         threads_(threads),
         // Room for every thread to hold a batch and two more waiting, so
         // that a slow thread or a slow write does not stall the others.
         ring_(static_cast<std::size_t>(3 * threads)),
         state_(state),
-        lines_(lines_before) {}
+        lines_(lines_before),
+        hole_lines_(options.line_end, staged_),
+        holes_(hole_lines_, options, make_sink) {
+    for (std::size_t i = 0; i < ring_.slot_count(); ++i) {
+      Batch& batch = ring_.slot(i);
+      batch.line_sink = std::make_unique<MemoryLineSink>(options.line_end, batch.output);
+      batch.conversion = std::make_unique<Conversion>(*batch.line_sink, options, make_sink);
+    }
+  }
 
-  // False when no thread could be started; nothing was read then.
+  // False when no conversion thread could be started; nothing was read then.
   bool Run(ConversionLoopOutcome* outcome);
 
  private:
   void ConvertBatches();
-  void ConvertBatch(Batch& batch, Converter& converter, MemoryLineSink& sink);
+  void ConvertBatch(Batch& batch);
   void WriteBatches();
   bool ConvertInOrder(Batch& batch);
   bool WriteBytes(const char* data, std::size_t size, long line);
@@ -123,74 +225,78 @@ class ParallelLoop {
 
   LineReader& reader_;
   CountingSink& output_;
+  LineWriter& writer_;
+  Conversion& in_order_;
   const ConversionLoopOptions& options_;
   const int threads_;
 
   BatchRing<Batch> ring_;
 
-  // The writer's: the first failed write, the carried texts and the count
-  // of lines after the batches written.
+  // The writer's: the first failed write, the carried texts and the counts
+  // of lines after the batches written, the output not yet written, and the
+  // conversion of the holes, straight into it.
   int write_error_ = 0;
   long failed_line_ = 0;
   TableState state_;
   long lines_;
-  ByteBuffer staged_;  // output not yet written
+  long lines_written_ = 0;
+  ByteBuffer staged_;
+  MemoryLineSink hole_lines_;
+  Conversion holes_;
 };
 
 bool ParallelLoop::Run(ConversionLoopOutcome* outcome) {
+  // The writer and as many conversion threads as can be started.
   std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(threads_) + 1);
   try {
     threads.emplace_back(&ParallelLoop::WriteBatches, this);
     for (int i = 0; i < threads_; ++i) threads.emplace_back(&ParallelLoop::ConvertBatches, this);
   } catch (const std::system_error&) {
-    ring_.Stop();
-    for (std::thread& thread : threads) thread.join();
-    return false;
+    if (threads.size() < 2) {
+      ring_.Stop();
+      for (std::thread& thread : threads) thread.join();
+      return false;
+    }
   }
   BlockReader blocks(reader_, options_.batch_bytes);
   ring_.Fill(blocks);
   for (std::thread& thread : threads) thread.join();
   outcome->lines = lines_;
+  outcome->lines_written =
+      static_cast<long>(writer_.lines_written()) + lines_written_ + hole_lines_.lines();
   outcome->read_error = ring_.read_error();
   outcome->write_error = write_error_;
   outcome->failed_line = failed_line_;
   return true;
 }
 
-void ParallelLoop::ConvertBatch(Batch& batch, Converter& converter, MemoryLineSink& sink) {
-  converter.set_state(UnknownState());
-  batch.output.clear();
+void ParallelLoop::ConvertBatch(Batch& batch) {
+  MemoryLineSink& lines = *batch.line_sink;
+  Conversion& conversion = *batch.conversion;
+  lines.Clear();
   batch.holes.clear();
   batch.lines = 0;
-  sink.set_output(&batch.output);
+  conversion.Begin(UnknownState());
+  TextsSetInBatch texts;
   LineReader reader(batch.bytes.view(), reader_.line_ends(), batch.read_error);
-  bool procedure_known = false;
-  bool table_known = false;
   std::string_view line;
   while (!reader.AtEnd() && reader.ReadLine(&line)) {
-    const std::size_t mark = batch.output.size();
-    converter.ConvertLine(line);
-    const int row = sink.last_row();
-    if ((row == kReadsProcedureRow && !procedure_known) ||
-        (row == kReadsTableRow && !table_known)) {
-      batch.output.Truncate(mark);
-      batch.holes.push_back({mark, batch.lines, std::string(line)});
-    }
-    if (!procedure_known || !table_known) {
-      const TableState& state = converter.state();
-      procedure_known = state.procedure_statement != UnknownText();
-      table_known = state.table_statement != UnknownText() && state.table_keyword != UnknownText();
+    const MemoryLineSink::Mark mark = lines.mark();
+    conversion.Convert(line);
+    if (texts.ReadUnsetText(lines.last_row(), conversion.state())) {
+      lines.DropBackTo(mark);
+      conversion.DropLine();
+      batch.holes.push_back({mark.bytes, batch.lines, std::string(line)});
     }
     ++batch.lines;
   }
-  batch.end_state = converter.state();
+  batch.end_state = conversion.state();
 }
 
 void ParallelLoop::ConvertBatches() {
-  MemoryLineSink sink(options_.line_end);
-  Converter converter(sink);
   while (Batch* batch = ring_.Take()) {
-    if (!batch->in_order) ConvertBatch(*batch, converter, sink);
+    if (!batch->in_order) ConvertBatch(*batch);
     ring_.Converted(*batch);
   }
 }
@@ -218,15 +324,11 @@ bool ParallelLoop::WriteStaged(bool all, long line) {
 }
 
 void ParallelLoop::WriteBatches() {
-  // Holes are converted straight into the piece being gathered.
-  MemoryLineSink sink(options_.line_end);
-  Converter converter(sink);
-  sink.set_output(&staged_);
   for (long index = 0;; ++index) {
     Batch* batch = ring_.Next(index);
     if (batch == nullptr) {
-      // The end of the source (or no thread could be started, and nothing
-      // was staged).
+      // The end of the source (or no conversion thread could be started, and
+      // nothing was staged).
       WriteStaged(true, lines_);
       return;
     }
@@ -234,23 +336,24 @@ void ParallelLoop::WriteBatches() {
       if (!WriteStaged(true, lines_ + 1) || !ConvertInOrder(*batch)) return;
       continue;
     }
+    const long before = lines_;
     std::size_t from = 0;
     for (const Hole& hole : batch->holes) {
-      const long line = lines_ + hole.line + 1;
+      const long line = before + hole.line + 1;
       if (!Stage(batch->output.data() + from, hole.output_offset - from, line)) return;
+      batch->conversion->HandOn(before, hole.line);
       // Nothing in the batch ahead of the hole set the text its row reads,
       // so the texts as they were ahead of the batch give its output.
-      converter.set_state(state_);
-      converter.ConvertLine(hole.text);
+      holes_.Begin(state_);
+      holes_.Convert(hole.text);
+      holes_.HandOn(line - 1, 1);
       from = hole.output_offset;
     }
     lines_ += batch->lines;
+    lines_written_ += batch->line_sink->lines();
     if (!Stage(batch->output.data() + from, batch->output.size() - from, lines_)) return;
-    const TableState& end = batch->end_state;
-    if (end.procedure_statement != UnknownText())
-      state_.procedure_statement = end.procedure_statement;
-    if (end.table_statement != UnknownText()) state_.table_statement = end.table_statement;
-    if (end.table_keyword != UnknownText()) state_.table_keyword = end.table_keyword;
+    batch->conversion->HandOn(before, batch->lines);
+    CarryPast(batch->end_state, state_);
     ring_.Release(*batch);
   }
 }
@@ -259,29 +362,29 @@ bool ParallelLoop::ConvertInOrder(Batch& batch) {
   // The texts carried into the batch are known here, so the lines are
   // converted as the line-by-line loop converts them; a long line goes
   // through the writer without being buffered.
-  LineWriter writer(output_, options_.line_end);
-  Converter converter(writer);
-  converter.set_state(state_);
+  const long before = lines_;
+  in_order_.Begin(state_);
   LineReader reader(batch.bytes.view(), reader_.line_ends(), batch.read_error);
   std::string_view line;
   while (!reader.AtEnd() && reader.ReadLine(&line)) {
     ++lines_;
-    converter.ConvertLine(line);
-    if (writer.error() != 0) break;
+    in_order_.Convert(line);
+    if (writer_.error() != 0) break;
   }
-  if (!writer.Flush()) {
-    write_error_ = writer.error();
+  if (!writer_.Flush()) {
+    write_error_ = writer_.error();
     failed_line_ = lines_;
     ring_.Stop();
     return false;
   }
-  state_ = converter.state();
+  in_order_.HandOn(before, lines_ - before);
+  state_ = in_order_.state();
   ring_.Release(batch);
   return true;
 }
 
 int ThreadsFor(const ConversionLoopOptions& options) {
-  if (options.threads > 0) return options.threads;
+  if (options.threads > 0) return std::min(options.threads, kMostThreads);
   const int present = static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(present, 1, kMostThreads);
 }
@@ -289,13 +392,17 @@ int ThreadsFor(const ConversionLoopOptions& options) {
 }  // namespace
 
 ConversionLoopOutcome RunConversionLoop(LineReader& reader, ByteSink& output,
-                                        const ConversionLoopOptions& options) {
+                                        const ConversionLoopOptions& options,
+                                        const BatchSinkFactory& make_sink) {
   ConversionLoopOutcome outcome;
   CountingSink counted(output);
   LineWriter writer(counted, options.line_end);
-  Converter converter(writer);
+  Conversion in_order(writer, options, make_sink);
   const int threads = ThreadsFor(options);
   std::size_t bytes = 0;
+  // What the sink gathered is handed on a batch's worth of source at a
+  // time, so that it holds little.
+  std::size_t bytes_handed_on = 0;
   bool parallel_tried = false;
   std::string_view line;
   while (!reader.AtEnd()) {
@@ -307,21 +414,29 @@ ConversionLoopOutcome RunConversionLoop(LineReader& reader, ByteSink& output,
         outcome.failed_line = outcome.lines;
         return outcome;
       }
-      ParallelLoop parallel(reader, counted, options, threads, converter.state(), outcome.lines);
+      in_order.HandOn(0, outcome.lines);
+      ParallelLoop parallel(reader, counted, writer, in_order, options, make_sink, threads,
+                            in_order.state(), outcome.lines);
       if (parallel.Run(&outcome)) return outcome;
     }
     if (!reader.ReadLine(&line)) break;
     ++outcome.lines;
     bytes += line.size() + 1;
-    converter.ConvertLine(line);
+    in_order.Convert(line);
     if (writer.error() != 0) {
       outcome.write_error = writer.error();
       outcome.failed_line = outcome.lines;
       return outcome;
     }
+    if (bytes - bytes_handed_on >= options.batch_bytes) {
+      in_order.HandOn(0, outcome.lines);
+      bytes_handed_on = bytes;
+    }
   }
   outcome.read_error = reader.error();
   if (!writer.Flush()) outcome.write_error = writer.error();
+  in_order.HandOn(0, outcome.lines);
+  outcome.lines_written = static_cast<long>(writer.lines_written());
   return outcome;
 }
 

@@ -111,6 +111,10 @@ class BatchRing {
  public:
   explicit BatchRing(std::size_t slots) : slots_(std::max<std::size_t>(slots, 1)) {}
 
+  // The slots, for the caller to set up before any thread uses the ring.
+  std::size_t slot_count() const { return slots_.size(); }
+  Batch& slot(std::size_t index) { return slots_[index]; }
+
   // The reader's loop: fills slots until the source ends or the ring stops.
   void Fill(BlockReader& blocks) {
     bool end = false;

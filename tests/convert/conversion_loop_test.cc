@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "convert/converter.h"
@@ -155,6 +158,102 @@ TEST(ConversionLoop, EndOfFileMarkEndsTheInputInAnyBatch) {
       options.batch_bytes = setting.batch_bytes;
       MemorySource source(input.data(), input.size());
       ASSERT_EQ(ConvertByLoop(source, nullptr, LineEnds::kDos, options).bytes, expected);
+    }
+  }
+}
+
+// A batch sink that notes each source line's text, statement row and output
+// lines, and hands the notes on to one list.
+class NotingSink : public BatchSink {
+ public:
+  NotingSink(OutputSink& lines, std::vector<std::string>& handed_on)
+      : lines_(lines), handed_on_(handed_on) {}
+
+  void BeginBatch() override {
+    line_ = 0;
+    notes_.clear();
+  }
+  void BeginSourceLine(std::string_view text) override {
+    notes_.push_back({++line_, std::string(text), 0, 0});
+  }
+  void DropSourceLine() override { notes_.pop_back(); }
+  void HandOn(long lines_before, long up_to) override {
+    while (!notes_.empty() && notes_.front().line <= up_to) {
+      const Note& note = notes_.front();
+      handed_on_.push_back(std::to_string(lines_before + note.line) + ": " + note.text + " (row " +
+                           std::to_string(note.row) + ", " + std::to_string(note.outputs) +
+                           " lines)");
+      notes_.pop_front();
+    }
+  }
+  void WriteOutputLine(std::size_t blank_count, std::string_view text,
+                       const LineOrigin& origin) override {
+    ++notes_.back().outputs;
+    lines_.WriteOutputLine(blank_count, text, origin);
+  }
+  void EndSourceLine(const SourceLineReport& report) override {
+    notes_.back().row = report.row;
+    lines_.EndSourceLine(report);
+  }
+
+ private:
+  struct Note {
+    long line;
+    std::string text;
+    int row;
+    int outputs;
+  };
+  OutputSink& lines_;
+  std::vector<std::string>& handed_on_;
+  long line_ = 0;
+  std::deque<Note> notes_;
+};
+
+TEST(ConversionLoop, BatchSinksHandOnEveryLineOnceInOrder) {
+  std::mt19937 random(13);
+  for (int round = 0; round < 12; ++round) {
+    const std::string input = GeneratedProgram(random, 1 + random() % 400, false);
+    // The reference: one sink, line by line.
+    MemorySource plain_source(input.data(), input.size());
+    LineReader plain_reader(plain_source);
+    StringSink plain_bytes;
+    LineWriter plain_writer(plain_bytes);
+    std::vector<std::string> expected;
+    NotingSink plain_sink(plain_writer, expected);
+    Converter converter(plain_sink);
+    long lines = 0;
+    std::string_view line;
+    while (!plain_reader.AtEnd() && plain_reader.ReadLine(&line)) {
+      plain_sink.BeginSourceLine(line);
+      converter.ConvertLine(line);
+      ++lines;
+    }
+    plain_sink.HandOn(0, lines);
+    plain_writer.Flush();
+    for (const Setting& setting : kSettings) {
+      SCOPED_TRACE("round " + std::to_string(round) + ": " + Describe(setting));
+      ConversionLoopOptions options;
+      options.threads = setting.threads;
+      options.sequential_bytes = setting.sequential_bytes;
+      options.batch_bytes = setting.batch_bytes;
+      std::vector<std::string> handed_on;
+      int sinks_made = 0;
+      const std::thread::id caller = std::this_thread::get_id();
+      MemorySource source(input.data(), input.size());
+      LineReader reader(source, LineEnds::kDos, 16);
+      StringSink bytes;
+      const ConversionLoopOutcome outcome =
+          RunConversionLoop(reader, bytes, options, [&](OutputSink& lines) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            ++sinks_made;
+            return std::make_unique<NotingSink>(lines, handed_on);
+          });
+      ASSERT_EQ(bytes.bytes(), plain_bytes.bytes());
+      ASSERT_EQ(handed_on, expected);
+      EXPECT_EQ(outcome.lines_written, static_cast<long>(plain_writer.lines_written()));
+      if (setting.threads == 1) {
+        EXPECT_EQ(sinks_made, 1);
+      }
     }
   }
 }

@@ -216,6 +216,53 @@ TEST_F(RedirectedRun, WriteLimitKeepsWhatFitted) {
   EXPECT_EQ(ReadFile(Path("x.pgm")), source.substr(0, kRoom));
 }
 
+// A large file is converted on several threads; where the system lets fewer
+// threads start, or none, the run converts on those it has, and the output
+// is the same.
+TEST_F(RedirectedRun, ThreadsThatCannotStartChangeNothing) {
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+  const std::optional<std::string> program = ReadFile(testing::BinaryPath());
+  ASSERT_TRUE(program);
+  const std::string binary = Path("prg2zarvo");
+  ASSERT_TRUE(WriteFile(binary, *program));
+  ASSERT_EQ(::chmod(binary.c_str(), 0755), 0);
+  const char* const kLines[] = {
+      "SET PROCEDURE TO lib", "CLOSE PROCEDURE", "USE stock", "USE", "  x = 1", "SELECT 2", "ZAP"};
+  std::string source;
+  for (int i = 0; source.size() < (3u << 20); ++i) {
+    source += kLines[i % 7 == 0 ? (i / 7) % 7 : 4];
+    source += "\r\n";
+  }
+  ASSERT_TRUE(WriteFile(Path("big.prg"), source));
+  ASSERT_EQ(Run("big").exit_status, 0);
+  const std::optional<std::string> expected = ReadFile(Path("big.pgm"));
+  ASSERT_TRUE(expected);
+
+  // Threads count against the limit of processes of the user who runs
+  // them; a user of its own keeps other runs out of the count, and the limit
+  // does not bind root. 1: no thread at all; 2: the writer alone, no thread
+  // to convert; more: some of the threads.
+  const uid_t user = 50000 + static_cast<uid_t>(::getpid() % 10000);
+  for (const rlim_t most : {1, 2, 3, 5}) {
+    SCOPED_TRACE(most);
+    ASSERT_EQ(::unlink(Path("big.pgm").c_str()), 0);
+    const RunResult result = Run(
+        "big",
+        [most, user] {
+          const struct rlimit limit = {most, most};
+          // The leak check at exit needs a thread of its own.
+          return ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1) == 0 &&
+                 ::setrlimit(RLIMIT_NPROC, &limit) == 0 && ::setgroups(0, nullptr) == 0 &&
+                 ::setresgid(user, user, user) == 0 && ::setresuid(user, user, user) == 0;
+        },
+        binary);
+    if (result.setup_failed) GTEST_SKIP() << "cannot run the child as another user";
+    EXPECT_EQ(result.out, Dialogue("big"));
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_TRUE(ReadFile(Path("big.pgm")) == expected);
+  }
+}
+
 TEST_F(RedirectedRun, InputPastEndOfFile) {
   const std::string prompt(kPrompt);
   const struct {
