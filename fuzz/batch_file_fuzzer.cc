@@ -2,9 +2,9 @@
 // chosen as the batch chooses them, shortened keywords reported or expanded,
 // fingerprints computed or not, the diagnostic collector with the diff
 // builder between the converter and the writer, then the JSON and SARIF
-// reports and the summary; and the same file through the batch front end's
-// conversion of a large file on several threads. Besides crashes and
-// sanitizer reports it checks:
+// reports and the summary; and the same file through the conversion loop on
+// several threads with the batch front end's ordered diagnostics. Besides
+// crashes and sanitizer reports it checks:
 // - the collector hands every line on unchanged: the bytes equal those of the
 //   converter writing straight to a writer;
 // - the conversion on several threads, with small batches, gives the same
@@ -30,10 +30,11 @@
 #include "batch/diagnostics.h"
 #include "batch/diff.h"
 #include "batch/job.h"
-#include "batch/parallel_lines.h"
+#include "batch/ordered_diagnostics.h"
 #include "batch/report.h"
 #include "batch/spill.h"
 #include "batch/summary.h"
+#include "convert/conversion_loop.h"
 #include "convert/converter.h"
 #include "convert/line_reader.h"
 #include "convert/line_writer.h"
@@ -257,6 +258,7 @@ struct Setup {
   Fingerprints fingerprints;
   std::size_t spill_memory;  // small now and then, so that the log spills
   int threads;
+  std::size_t sequential_bytes;
   std::size_t batch_bytes;
 };
 
@@ -269,6 +271,7 @@ Setup SetupFor(const uint8_t* data, std::size_t size) {
   setup.spill_memory = (hash >> 2) % 8 == 0 ? 1 + (hash >> 5) % 64 : kDefaultSpillMemory;
   setup.threads = 2 + static_cast<int>((hash >> 12) % 3);
   setup.batch_bytes = 1 + (hash >> 16) % 256;
+  setup.sequential_bytes = (hash >> 24) % 128;
   return setup;
 }
 
@@ -334,28 +337,29 @@ void ConvertFileInMemory(const uint8_t* data, std::size_t size) {
           "the collector counted other output lines");
   }
 
-  // The same file on several threads, as the batch front end converts a
-  // large one.
+  // The same file through the conversion loop on several threads, as the
+  // batch front end converts a large one.
   {
     MemorySource parallel_source(input.data(), input.size());
     LineReader parallel_reader(parallel_source, line_ends);
     StringSink parallel_output;
     DiagnosticLog log(setup.spill_memory);
-    if (lf_line_ends && !parallel_reader.AtEnd()) log.Append(FileNote(Rule::kLfLineEnds));
-    ParallelLines how;
-    how.threads = setup.threads;
-    how.batch_bytes = setup.batch_bytes;
-    how.line_end = line_end;
-    how.converter = options;
-    how.fingerprints = setup.fingerprints;
-    const ParallelLinesOutcome outcome =
-        ConvertLinesInParallel(parallel_reader, parallel_output, log, how);
-    Check(outcome.started, "no conversion thread could be started");
+    OrderedDiagnostics ordered(log, setup.fingerprints);
+    if (lf_line_ends && !parallel_reader.AtEnd()) ordered.AddFileNote(Rule::kLfLineEnds);
+    ConversionLoopOptions loop;
+    loop.threads = setup.threads;
+    loop.sequential_bytes = setup.sequential_bytes;
+    loop.batch_bytes = setup.batch_bytes;
+    loop.line_end = line_end;
+    loop.converter = options;
+    const ConversionLoopOutcome outcome =
+        RunConversionLoop(parallel_reader, parallel_output, loop,
+                          [&ordered](OutputSink& lines) { return ordered.MakeSink(lines); });
     Check(outcome.read_error == 0 && outcome.write_error == 0,
           "the conversion on several threads reports a failure");
     Check(parallel_output.bytes() == output.bytes(),
           "the conversion on several threads writes other bytes");
-    Check(outcome.lines_read == result.lines_read && outcome.lines_written == result.lines_written,
+    Check(outcome.lines == result.lines_read && outcome.lines_written == result.lines_written,
           "the conversion on several threads counts other lines");
     Check(log.error() == 0, "keeping the diagnostics failed");
     Check(SameDiagnostics(log.ReadAll(), diagnostics),

@@ -248,9 +248,9 @@ int Convert(const Options& options, const BatchSettings& settings) {
 
   const int jobs =
       options.jobs > 0 ? options.jobs : static_cast<int>(std::thread::hardware_concurrency());
-  // One file alone gets the threads to itself, eight at most as in the
-  // interactive run: beyond them the writer is the bottleneck.
-  if (discovery.files.size() == 1) context.threads_per_file = std::clamp(jobs, 1, 8);
+  // One file alone gets the threads to itself (the conversion loop takes no
+  // more than it can use).
+  if (discovery.files.size() == 1) context.threads_per_file = std::max(jobs, 1);
   Progress progress(!options.quiet && isatty(2) == 1, discovery.files.size());
   ResultPrinter printer(discovery.files, progress, reports, site.has_value());
   const std::vector<std::string> sync_errors = RunJobs(

@@ -203,9 +203,12 @@ void DiagnosticCollector::BeginSourceLine(std::string_view text) {
 }
 
 void DiagnosticCollector::AddFileNote(Rule rule) {
-  Diagnostic diagnostic = FileNote(rule);
-  sink_->Add(diagnostic);
-  if (!observers_.empty()) file_notes_.push_back(std::move(diagnostic));
+  sink_->Add(FileNote(rule));
+  ShowFileNote(rule);
+}
+
+void DiagnosticCollector::ShowFileNote(Rule rule) {
+  if (!observers_.empty()) file_notes_.push_back(FileNote(rule));
 }
 
 void DiagnosticCollector::WriteOutputLine(std::size_t blank_count, std::string_view text,

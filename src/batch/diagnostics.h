@@ -158,6 +158,10 @@ class DiagnosticCollector : public OutputSink {
 
   // Adds a diagnostic about the file as a whole, placed at line 1, column 1.
   void AddFileNote(Rule rule);
+  // Shows the observers the diagnostic about the file as a whole for `rule`
+  // with line 1's diagnostics, without adding it to the sink: for a caller
+  // that keeps it itself.
+  void ShowFileNote(Rule rule);
 
   void WriteOutputLine(std::size_t blank_count, std::string_view text,
                        const LineOrigin& origin) override;

@@ -12,11 +12,10 @@
 #include "batch/diff.h"
 #include "batch/html_page.h"
 #include "batch/html_site.h"
-#include "batch/parallel_lines.h"
+#include "batch/ordered_diagnostics.h"
 #include "batch/safe_file.h"
-#include "convert/converter.h"
+#include "convert/conversion_loop.h"
 #include "convert/line_reader.h"
-#include "convert/line_writer.h"
 
 namespace prg2zarvo {
 
@@ -241,73 +240,52 @@ class Job {
     return true;
   }
 
-  // A large file, when threads are to spare and nothing needs to see its
-  // lines one by one, is converted on several threads.
-  bool ConvertsInParallel() const {
-    if (context_.threads_per_file <= 1 || options_.diff || context_.html_site != nullptr) {
-      return false;
-    }
-    struct stat info;
-    return fstat(source_fd_, &info) == 0 && S_ISREG(info.st_mode) &&
-           static_cast<std::size_t>(info.st_size) >= context_.parallel_file_bytes;
-  }
-
   bool Convert() {
     FdSource source(source_fd_);
     LineReader reader(source, result_.lf_line_ends ? LineEnds::kLineFeed : LineEnds::kDos);
     sink_ = std::make_unique<HashingFdSink>(output_fd_);
     if (temporary_) sink_->set_writeback_interval(kWritebackInterval);
-    if (ConvertsInParallel()) {
-      ParallelLines how;
-      how.threads = context_.threads_per_file;
-      how.line_end = result_.lf_line_ends ? "\n" : "\r\n";
-      how.converter.abbreviations =
-          options_.expand_abbreviations ? Abbreviations::kExpand : Abbreviations::kReport;
-      how.fingerprints = WantsFingerprints() ? Fingerprints::kFull : Fingerprints::kNone;
-      const bool note = result_.lf_line_ends && !reader.AtEnd();
-      if (note) result_.diagnostics.Append(FileNote(Rule::kLfLineEnds));
-      const ParallelLinesOutcome outcome =
-          ConvertLinesInParallel(reader, *sink_, result_.diagnostics, how);
-      if (outcome.started) return Converted(outcome);
-      // No thread could be started: line by line, then.
-      if (note) result_.diagnostics.Clear();
-    }
-    LineWriter writer(*sink_, result_.lf_line_ends ? "\n" : "\r\n");
-    DiagnosticCollector collector(writer, nullptr, &result_.diagnostics);
     // Fingerprints are shown only in a SARIF report.
-    collector.set_fingerprints(WantsFingerprints() ? Fingerprints::kFull : Fingerprints::kNone);
+    OrderedDiagnostics diagnostics(result_.diagnostics,
+                                   WantsFingerprints() ? Fingerprints::kFull : Fingerprints::kNone);
     std::unique_ptr<DiffBuilder> diff;
     if (options_.diff) {
       diff = std::make_unique<DiffBuilder>(file_.path, file_.output_path, result_.diff,
                                            context_.spill_memory);
-      collector.AddObserver(diff.get());
+      diagnostics.AddObserver(diff.get());
     }
     // With --html the rows of the file's page are rendered line by line and
     // kept in a spill buffer until the page is written.
     if (context_.html_site != nullptr) {
       page_rows_ = std::make_unique<PageRows>(context_.spill_memory);
-      collector.AddObserver(page_rows_.get());
+      diagnostics.AddObserver(page_rows_.get());
     }
-    ConverterOptions converter_options;
-    converter_options.abbreviations =
+    if (result_.lf_line_ends && !reader.AtEnd()) diagnostics.AddFileNote(Rule::kLfLineEnds);
+
+    ConversionLoopOptions loop;
+    // The diff and the page see the lines one by one, in order.
+    loop.threads = diff || page_rows_ ? 1 : context_.threads_per_file;
+    loop.line_end = result_.lf_line_ends ? "\n" : "\r\n";
+    loop.converter.abbreviations =
         options_.expand_abbreviations ? Abbreviations::kExpand : Abbreviations::kReport;
-    Converter converter(collector, converter_options);
-    if (result_.lf_line_ends && !reader.AtEnd()) collector.AddFileNote(Rule::kLfLineEnds);
-    std::string_view line;
-    while (!reader.AtEnd()) {
-      if (!reader.ReadLine(&line)) break;
-      collector.BeginSourceLine(line);
-      converter.ConvertLine(line);
-      if (writer.error() != 0) break;
-    }
+    const ConversionLoopOutcome outcome = RunConversionLoop(
+        reader, *sink_, loop,
+        [&diagnostics](OutputSink& lines) { return diagnostics.MakeSink(lines); });
+
     const std::string output_name =
         file_.standard_input ? std::string(kStandardOutputName) : file_.output_path;
-    if (writer.error() == 0 && reader.error() != 0) {
-      Fail(file_.path, ErrorText(reader.error()));
+    // A write that failed while lines were converted stopped the reading;
+    // one that failed at the final flush came after it.
+    if (outcome.write_error != 0 && (outcome.failed_line != 0 || outcome.read_error == 0)) {
+      Fail(output_name, ErrorText(outcome.write_error));
       return false;
     }
-    if (!writer.Flush()) {
-      Fail(output_name, ErrorText(writer.error()));
+    if (outcome.read_error != 0) {
+      Fail(file_.path, ErrorText(outcome.read_error));
+      return false;
+    }
+    if (outcome.write_error != 0) {
+      Fail(output_name, ErrorText(outcome.write_error));
       return false;
     }
     int spill_error = diff ? diff->Finish() : 0;
@@ -318,27 +296,7 @@ class Job {
       Fail(SpillBuffer::Directory(), ErrorText(spill_error));
       return false;
     }
-    result_.lines_read = collector.lines_read();
-    result_.lines_written = collector.lines_written();
-    return true;
-  }
-
-  bool Converted(const ParallelLinesOutcome& outcome) {
-    const std::string output_name =
-        file_.standard_input ? std::string(kStandardOutputName) : file_.output_path;
-    if (outcome.write_error != 0) {
-      Fail(output_name, ErrorText(outcome.write_error));
-      return false;
-    }
-    if (outcome.read_error != 0) {
-      Fail(file_.path, ErrorText(outcome.read_error));
-      return false;
-    }
-    if (result_.diagnostics.error() != 0) {
-      Fail(SpillBuffer::Directory(), ErrorText(result_.diagnostics.error()));
-      return false;
-    }
-    result_.lines_read = outcome.lines_read;
+    result_.lines_read = outcome.lines;
     result_.lines_written = outcome.lines_written;
     return true;
   }

@@ -74,11 +74,10 @@ struct JobContext {
   // Bytes of diagnostics, diff or page text a job keeps in memory (each)
   // before the rest goes to a temporary file.
   std::size_t spill_memory = kDefaultSpillMemory;
-  // Threads that may convert the lines of one file side by side (see
-  // ConvertLinesInParallel), for a file of at least `parallel_file_bytes`
-  // converted without --diff or --html; 1 converts every file line by line.
+  // Threads that may convert the lines of one file side by side, once the
+  // file has proved large (see RunConversionLoop), unless --diff or --html
+  // needs them in order; 1 converts every file line by line.
   int threads_per_file = 1;
-  std::size_t parallel_file_bytes = 4 << 20;
 };
 
 // Converts `file`. Safe to run for several files at once on different
