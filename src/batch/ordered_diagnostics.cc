@@ -9,8 +9,9 @@ namespace {
 
 // A collector for the lines of a batch that keeps what it collects, each
 // diagnostic numbered by its line's place in the batch, until the loop has
-// it handed on.
-class CollectingBatchSink final : public BatchSink, private DiagnosticSink {
+// it handed on. Threads converting other batches write to their sinks line
+// after line: each sink starts on cache lines of its own.
+class alignas(128) CollectingBatchSink final : public BatchSink, private DiagnosticSink {
  public:
   CollectingBatchSink(OutputSink& lines, OrderedDiagnostics& order, Fingerprints fingerprints)
       : collector_(lines, nullptr, this), order_(order) {

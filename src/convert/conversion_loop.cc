@@ -157,7 +157,23 @@ struct Hole {
   std::string text;
 };
 
-struct Batch {
+// What threads converting neighbouring slots write to line after line
+// (a slot's output, its converter and sinks) is kept on cache lines apart.
+constexpr std::size_t kApart = 128;
+
+// A slot's converter and the sinks its lines go through, made before any
+// thread starts and kept from batch to batch: the lines go to the slot's
+// output through `lines`.
+struct alignas(kApart) SlotConversion {
+  SlotConversion(ByteBuffer& output, const ConversionLoopOptions& options,
+                 const BatchSinkFactory& make_sink)
+      : lines(options.line_end, output), conversion(lines, options, make_sink) {}
+
+  MemoryLineSink lines;
+  Conversion conversion;
+};
+
+struct alignas(kApart) Batch {
   // Source bytes that begin at the start of a line and end at the end of
   // one (or at the end of the input).
   ByteBuffer bytes;
@@ -171,10 +187,7 @@ struct Batch {
   // The carried texts after the batch; UnknownText() where the batch left a
   // text as it found it.
   TableState end_state;
-  // Made before any thread starts, kept from batch to batch: the lines go to
-  // `output` through `line_sink`.
-  std::unique_ptr<MemoryLineSink> line_sink;
-  std::unique_ptr<Conversion> conversion;
+  std::unique_ptr<SlotConversion> conversion;
 };
 
 // One thread (the caller's) reads the source in blocks cut at line ends,
@@ -204,8 +217,7 @@ class ParallelLoop {
         holes_(hole_lines_, options, make_sink) {
     for (std::size_t i = 0; i < ring_.slot_count(); ++i) {
       Batch& batch = ring_.slot(i);
-      batch.line_sink = std::make_unique<MemoryLineSink>(options.line_end, batch.output);
-      batch.conversion = std::make_unique<Conversion>(*batch.line_sink, options, make_sink);
+      batch.conversion = std::make_unique<SlotConversion>(batch.output, options, make_sink);
     }
   }
 
@@ -272,8 +284,8 @@ bool ParallelLoop::Run(ConversionLoopOutcome* outcome) {
 }
 
 void ParallelLoop::ConvertBatch(Batch& batch) {
-  MemoryLineSink& lines = *batch.line_sink;
-  Conversion& conversion = *batch.conversion;
+  MemoryLineSink& lines = batch.conversion->lines;
+  Conversion& conversion = batch.conversion->conversion;
   lines.Clear();
   batch.holes.clear();
   batch.lines = 0;
@@ -341,7 +353,7 @@ void ParallelLoop::WriteBatches() {
     for (const Hole& hole : batch->holes) {
       const long line = before + hole.line + 1;
       if (!Stage(batch->output.data() + from, hole.output_offset - from, line)) return;
-      batch->conversion->HandOn(before, hole.line);
+      batch->conversion->conversion.HandOn(before, hole.line);
       // Nothing in the batch ahead of the hole set the text its row reads,
       // so the texts as they were ahead of the batch give its output.
       holes_.Begin(state_);
@@ -350,9 +362,9 @@ void ParallelLoop::WriteBatches() {
       from = hole.output_offset;
     }
     lines_ += batch->lines;
-    lines_written_ += batch->line_sink->lines();
+    lines_written_ += batch->conversion->lines.lines();
     if (!Stage(batch->output.data() + from, batch->output.size() - from, lines_)) return;
-    batch->conversion->HandOn(before, batch->lines);
+    batch->conversion->conversion.HandOn(before, batch->lines);
     CarryPast(batch->end_state, state_);
     ring_.Release(*batch);
   }
