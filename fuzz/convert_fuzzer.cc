@@ -268,8 +268,8 @@ std::string RunLoop(std::string_view input, LineEnds line_ends, std::size_t read
 }
 
 // Converts with `options` and with `other_options` (which must give the same
-// bytes, through a tiny writer buffer), and through the conversion loop,
-// which ignores shortened keywords.
+// bytes, through a tiny writer buffer), and through the conversion loop with
+// `options`, on one thread and on several.
 void ConvertAndCheck(std::string_view input, LineEnds line_ends, ConverterOptions options,
                      ConverterOptions other_options, const Setup& setup) {
   const std::string_view line_end = line_ends == LineEnds::kDos ? "\r\n" : "\n";
@@ -280,20 +280,16 @@ void ConvertAndCheck(std::string_view input, LineEnds line_ends, ConverterOption
     Fail("output depends on the writer's buffer size or the options, or is not repeatable", 0);
   }
 
-  const std::string plain =
-      options.abbreviations == Abbreviations::kIgnore
-          ? bytes
-          : ConvertLines(lines, line_end, ConverterOptions{}, LineWriter::kDefaultBufferSize);
   ConversionLoopOptions loop;
   loop.line_end = line_end;
-  if (RunLoop(input, line_ends, LineReader::kDefaultBufferSize, loop, lines.size()) != plain) {
+  loop.converter = options;
+  if (RunLoop(input, line_ends, LineReader::kDefaultBufferSize, loop, lines.size()) != bytes) {
     Fail("the conversion loop writes other bytes than the line-by-line conversion", 0);
   }
-  if (line_ends != LineEnds::kDos) return;  // only the interactive run uses the loop
   loop.threads = setup.threads;
   loop.sequential_bytes = setup.sequential_bytes;
   loop.batch_bytes = setup.batch_bytes;
-  if (RunLoop(input, line_ends, setup.small_buffer, loop, lines.size()) != plain) {
+  if (RunLoop(input, line_ends, setup.small_buffer, loop, lines.size()) != bytes) {
     Fail("the conversion loop on several threads writes other bytes", 0);
   }
 }

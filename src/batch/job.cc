@@ -274,13 +274,10 @@ class Job {
 
     const std::string output_name =
         file_.standard_input ? std::string(kStandardOutputName) : file_.output_path;
-    // A write that failed while lines were converted stopped the reading;
-    // one that failed at the final flush came after it.
-    if (outcome.write_error != 0 && (outcome.failed_line != 0 || outcome.read_error == 0)) {
-      Fail(output_name, ErrorText(outcome.write_error));
-      return false;
-    }
-    if (outcome.read_error != 0) {
+    // A failed read is what is reported, unless a write failed while lines
+    // were still converted and so stopped the reading: a failed final flush
+    // comes after it.
+    if (outcome.read_error != 0 && (outcome.write_error == 0 || outcome.failed_line == 0)) {
       Fail(file_.path, ErrorText(outcome.read_error));
       return false;
     }

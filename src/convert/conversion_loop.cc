@@ -187,7 +187,7 @@ struct alignas(kApart) Batch {
   // The carried texts after the batch; UnknownText() where the batch left a
   // text as it found it.
   TableState end_state;
-  std::unique_ptr<SlotConversion> conversion;
+  std::unique_ptr<SlotConversion> slot;
 };
 
 // One thread (the caller's) reads the source in blocks cut at line ends,
@@ -217,7 +217,7 @@ class ParallelLoop {
         holes_(hole_lines_, options, make_sink) {
     for (std::size_t i = 0; i < ring_.slot_count(); ++i) {
       Batch& batch = ring_.slot(i);
-      batch.conversion = std::make_unique<SlotConversion>(batch.output, options, make_sink);
+      batch.slot = std::make_unique<SlotConversion>(batch.output, options, make_sink);
     }
   }
 
@@ -284,8 +284,8 @@ bool ParallelLoop::Run(ConversionLoopOutcome* outcome) {
 }
 
 void ParallelLoop::ConvertBatch(Batch& batch) {
-  MemoryLineSink& lines = batch.conversion->lines;
-  Conversion& conversion = batch.conversion->conversion;
+  MemoryLineSink& lines = batch.slot->lines;
+  Conversion& conversion = batch.slot->conversion;
   lines.Clear();
   batch.holes.clear();
   batch.lines = 0;
@@ -353,7 +353,7 @@ void ParallelLoop::WriteBatches() {
     for (const Hole& hole : batch->holes) {
       const long line = before + hole.line + 1;
       if (!Stage(batch->output.data() + from, hole.output_offset - from, line)) return;
-      batch->conversion->conversion.HandOn(before, hole.line);
+      batch->slot->conversion.HandOn(before, hole.line);
       // Nothing in the batch ahead of the hole set the text its row reads,
       // so the texts as they were ahead of the batch give its output.
       holes_.Begin(state_);
@@ -362,9 +362,9 @@ void ParallelLoop::WriteBatches() {
       from = hole.output_offset;
     }
     lines_ += batch->lines;
-    lines_written_ += batch->conversion->lines.lines();
+    lines_written_ += batch->slot->lines.lines();
     if (!Stage(batch->output.data() + from, batch->output.size() - from, lines_)) return;
-    batch->conversion->conversion.HandOn(before, batch->lines);
+    batch->slot->conversion.HandOn(before, batch->lines);
     CarryPast(batch->end_state, state_);
     ring_.Release(*batch);
   }

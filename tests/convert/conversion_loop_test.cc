@@ -90,17 +90,70 @@ std::string ConvertPlainly(const std::string& input, LineEnds line_ends) {
   return sink.bytes();
 }
 
+// A batch sink that notes each source line's text, statement row and output
+// lines, and hands the notes on to one list.
+class NotingSink : public BatchSink {
+ public:
+  NotingSink(OutputSink& lines, std::vector<std::string>& handed_on)
+      : lines_(lines), handed_on_(handed_on) {}
+
+  void BeginBatch() override {
+    line_ = 0;
+    notes_.clear();
+  }
+  void BeginSourceLine(std::string_view text) override {
+    notes_.push_back({++line_, std::string(text), 0, 0});
+  }
+  void DropSourceLine() override { notes_.pop_back(); }
+  void HandOn(long lines_before, long up_to) override {
+    while (!notes_.empty() && notes_.front().line <= up_to) {
+      const Note& note = notes_.front();
+      handed_on_.push_back(std::to_string(lines_before + note.line) + ": " + note.text + " (row " +
+                           std::to_string(note.row) + ", " + std::to_string(note.outputs) +
+                           " lines)");
+      notes_.pop_front();
+    }
+  }
+  void WriteOutputLine(std::size_t blank_count, std::string_view text,
+                       const LineOrigin& origin) override {
+    ++notes_.back().outputs;
+    lines_.WriteOutputLine(blank_count, text, origin);
+  }
+  void EndSourceLine(const SourceLineReport& report) override {
+    notes_.back().row = report.row;
+    lines_.EndSourceLine(report);
+  }
+
+ private:
+  struct Note {
+    long line;
+    std::string text;
+    int row;
+    int outputs;
+  };
+  OutputSink& lines_;
+  std::vector<std::string>& handed_on_;
+  long line_ = 0;
+  std::deque<Note> notes_;
+};
+
 struct LoopResult {
   std::string bytes;
   ConversionLoopOutcome outcome;
 };
 
+// With `notes`, through NotingSinks that hand their notes on to it.
 LoopResult ConvertByLoop(ByteSource& source, ByteSink* sink, LineEnds line_ends,
-                         const ConversionLoopOptions& options) {
+                         const ConversionLoopOptions& options,
+                         std::vector<std::string>* notes = nullptr) {
   LineReader reader(source, line_ends, 16);
   StringSink strings;
   LoopResult result;
-  result.outcome = RunConversionLoop(reader, sink != nullptr ? *sink : strings, options);
+  BatchSinkFactory make_sink;
+  if (notes != nullptr) {
+    make_sink = [notes](OutputSink& lines) { return std::make_unique<NotingSink>(lines, *notes); };
+  }
+  result.outcome = RunConversionLoop(reader, sink != nullptr ? *sink : strings, options, make_sink);
   result.bytes = strings.bytes();
   return result;
 }
@@ -161,53 +214,6 @@ TEST(ConversionLoop, EndOfFileMarkEndsTheInputInAnyBatch) {
     }
   }
 }
-
-// A batch sink that notes each source line's text, statement row and output
-// lines, and hands the notes on to one list.
-class NotingSink : public BatchSink {
- public:
-  NotingSink(OutputSink& lines, std::vector<std::string>& handed_on)
-      : lines_(lines), handed_on_(handed_on) {}
-
-  void BeginBatch() override {
-    line_ = 0;
-    notes_.clear();
-  }
-  void BeginSourceLine(std::string_view text) override {
-    notes_.push_back({++line_, std::string(text), 0, 0});
-  }
-  void DropSourceLine() override { notes_.pop_back(); }
-  void HandOn(long lines_before, long up_to) override {
-    while (!notes_.empty() && notes_.front().line <= up_to) {
-      const Note& note = notes_.front();
-      handed_on_.push_back(std::to_string(lines_before + note.line) + ": " + note.text + " (row " +
-                           std::to_string(note.row) + ", " + std::to_string(note.outputs) +
-                           " lines)");
-      notes_.pop_front();
-    }
-  }
-  void WriteOutputLine(std::size_t blank_count, std::string_view text,
-                       const LineOrigin& origin) override {
-    ++notes_.back().outputs;
-    lines_.WriteOutputLine(blank_count, text, origin);
-  }
-  void EndSourceLine(const SourceLineReport& report) override {
-    notes_.back().row = report.row;
-    lines_.EndSourceLine(report);
-  }
-
- private:
-  struct Note {
-    long line;
-    std::string text;
-    int row;
-    int outputs;
-  };
-  OutputSink& lines_;
-  std::vector<std::string>& handed_on_;
-  long line_ = 0;
-  std::deque<Note> notes_;
-};
 
 TEST(ConversionLoop, BatchSinksHandOnEveryLineOnceInOrder) {
   std::mt19937 random(13);
@@ -305,11 +311,15 @@ TEST(ConversionLoop, ReadFailureKeepsTheLinesBeforeIt) {
       options.sequential_bytes = setting.sequential_bytes;
       options.batch_bytes = setting.batch_bytes;
       FailingSource source(head);
-      const LoopResult result = ConvertByLoop(source, nullptr, LineEnds::kDos, options);
+      std::vector<std::string> notes;
+      const LoopResult result = ConvertByLoop(source, nullptr, LineEnds::kDos, options, &notes);
       EXPECT_EQ(result.bytes, plain_sink.bytes());
       EXPECT_EQ(result.outcome.read_error, EIO);
       EXPECT_EQ(result.outcome.lines, plain_lines);
       EXPECT_EQ(result.outcome.write_error, 0);
+      // Every line converted ahead of the failed read was handed on.
+      ASSERT_EQ(notes.size(), static_cast<std::size_t>(plain_lines));
+      EXPECT_EQ(notes.back().rfind(std::to_string(plain_lines) + ": ", 0), 0u) << notes.back();
     }
   }
 }
