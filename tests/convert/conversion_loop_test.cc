@@ -1,6 +1,7 @@
 // The conversion loop against the plain line-by-line loop: the same bytes
 // out whatever the number of threads, the batch size and the place where the
-// loop leaves the calling thread; and the same failures.
+// loop leaves the calling thread, every line through the caller's batch sinks
+// once and in order; and the same failures.
 #include "convert/conversion_loop.h"
 
 #include <gtest/gtest.h>
