@@ -23,6 +23,7 @@ class CountingByteSink : public ByteSink {
     bytes_ += size;
     return true;
   }
+  SystemError error() const override { return SystemError(); }
   std::size_t bytes() const { return bytes_; }
   std::size_t checksum() const { return checksum_; }
 

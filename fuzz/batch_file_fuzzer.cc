@@ -310,7 +310,7 @@ void ConvertFileInMemory(const uint8_t* data, std::size_t size) {
     converter.ConvertLine(line);
   }
   Check(writer.Flush(), "writing to memory failed");
-  Check(diff.Finish() == 0 && result.diff.error() == 0 && result.diagnostics.error() == 0,
+  Check(!diff.Finish() && !result.diff.error() && !result.diagnostics.error(),
         "keeping the diff or the diagnostics failed");
   result.lines_read = collector.lines_read();
   result.lines_written = collector.lines_written();
@@ -355,13 +355,13 @@ void ConvertFileInMemory(const uint8_t* data, std::size_t size) {
     const ConversionLoopOutcome outcome =
         RunConversionLoop(parallel_reader, parallel_output, loop,
                           [&ordered](OutputSink& lines) { return ordered.MakeSink(lines); });
-    Check(outcome.read_error == 0 && outcome.write_error == 0,
+    Check(!outcome.read_error && !outcome.write_error,
           "the conversion on several threads reports a failure");
     Check(parallel_output.bytes() == output.bytes(),
           "the conversion on several threads writes other bytes");
     Check(outcome.lines == result.lines_read && outcome.lines_written == result.lines_written,
           "the conversion on several threads counts other lines");
-    Check(log.error() == 0, "keeping the diagnostics failed");
+    Check(!log.error(), "keeping the diagnostics failed");
     Check(SameDiagnostics(log.ReadAll(), diagnostics),
           "the conversion on several threads gives other diagnostics");
   }

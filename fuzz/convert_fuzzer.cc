@@ -166,7 +166,7 @@ std::vector<std::string> ReadLines(LineReader& reader) {
     if (!reader.ReadLine(line)) Fail("reading from memory failed", lines.size() + 1);
     lines.push_back(line);
   }
-  Check(reader.error() == 0, "reader error on a memory source", lines.size());
+  Check(!reader.error(), "reader error on a memory source", lines.size());
   return lines;
 }
 
@@ -177,7 +177,7 @@ std::vector<std::string> ViewLines(LineReader& reader) {
     if (!reader.ReadLine(&line)) Fail("reading from memory failed", lines.size() + 1);
     lines.emplace_back(line);
   }
-  Check(reader.error() == 0, "reader error on a memory source", lines.size());
+  Check(!reader.error(), "reader error on a memory source", lines.size());
   return lines;
 }
 
@@ -228,7 +228,7 @@ std::vector<std::string> ReadAllWays(std::string_view input, LineEnds line_ends,
     std::string raw;
     char chunk[8];
     for (std::size_t n; (n = raw_reader.ReadRaw(chunk, setup.raw_chunk)) > 0;) raw.append(chunk, n);
-    Check(raw_reader.error() == 0, "reader error on a memory source", read);
+    Check(!raw_reader.error(), "reader error on a memory source", read);
     LineReader raw_lines(raw, line_ends);
     rest = ViewLines(raw_lines);
   }
@@ -262,7 +262,7 @@ std::string RunLoop(std::string_view input, LineEnds line_ends, std::size_t read
   LineReader reader(source, line_ends, reader_buffer);
   StringSink bytes;
   const ConversionLoopOutcome outcome = RunConversionLoop(reader, bytes, options);
-  Check(outcome.read_error == 0 && outcome.write_error == 0, "the loop reports a failure", 0);
+  Check(!outcome.read_error && !outcome.write_error, "the loop reports a failure", 0);
   Check(outcome.lines == static_cast<long>(lines), "the loop counted other lines", 0);
   return bytes.bytes();
 }

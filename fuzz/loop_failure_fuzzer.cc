@@ -6,7 +6,6 @@
 // The input's hash chooses which fails, where, and the buffer, thread and
 // batch sizes.
 #include <algorithm>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -23,13 +22,16 @@
 namespace prg2zarvo {
 namespace {
 
+constexpr SystemError kReadFault(ErrorKind::kInputOutput);
+constexpr SystemError kFull(ErrorKind::kDiskFull);
+
 void Check(bool condition, const char* what) {
   if (condition) return;
   std::fprintf(stderr, "loop_failure_fuzzer: %s\n", what);
   std::abort();
 }
 
-// Gives the first `good` bytes of `bytes`, then fails with EIO.
+// Gives the first `good` bytes of `bytes`, then fails as a broken device does.
 class FailingSource : public ByteSource {
  public:
   FailingSource(std::string_view bytes, std::size_t good) : bytes_(bytes), good_(good) {}
@@ -37,7 +39,6 @@ class FailingSource : public ByteSource {
   long Read(char* buffer, std::size_t size) override {
     if (pos_ >= good_) {
       if (good_ >= bytes_.size()) return 0;
-      errno = EIO;
       return -1;
     }
     const std::size_t n = std::min(size, std::min(good_, bytes_.size()) - pos_);
@@ -45,6 +46,7 @@ class FailingSource : public ByteSource {
     pos_ += n;
     return static_cast<long>(n);
   }
+  SystemError error() const override { return kReadFault; }
 
  private:
   std::string_view bytes_;
@@ -53,7 +55,7 @@ class FailingSource : public ByteSource {
 };
 
 // Keeps the first `room` bytes written to it; a write that does not fit
-// fails with ENOSPC after keeping what fits.
+// fails as a full disk after keeping what fits.
 class FullSink : public ByteSink {
  public:
   explicit FullSink(std::size_t room) : room_(room) {}
@@ -61,10 +63,9 @@ class FullSink : public ByteSink {
   bool Write(const char* data, std::size_t size) override {
     const std::size_t n = std::min(size, room_ - bytes_.size());
     bytes_.append(data, n);
-    if (n == size) return true;
-    errno = ENOSPC;
-    return false;
+    return n == size;
   }
+  SystemError error() const override { return kFull; }
   const std::string& bytes() const { return bytes_; }
 
  private:
@@ -87,7 +88,7 @@ void CheckLoop(std::string_view input, const ConversionLoopOptions& options,
   // failed read.
   const std::size_t good = read_fails ? std::min(where, input.size()) : input.size();
   const bool fails = read_fails && good < input.size();
-  LineReader reference(input.substr(0, good), LineEnds::kDos, fails ? EIO : 0);
+  LineReader reference(input.substr(0, good), LineEnds::kDos, fails ? kReadFault : SystemError());
   std::vector<std::string> lines;
   std::string_view line;
   while (!reference.AtEnd() && reference.ReadLine(&line)) lines.emplace_back(line);
@@ -100,16 +101,17 @@ void CheckLoop(std::string_view input, const ConversionLoopOptions& options,
   const ConversionLoopOutcome outcome = RunConversionLoop(reader, sink, options);
 
   if (read_fails) {
-    Check(outcome.write_error == 0, "a write failed on a sink with room");
-    Check(outcome.read_error == (fails && reference.error() != 0 ? EIO : 0),
+    Check(!outcome.write_error, "a write failed on a sink with room");
+    Check(outcome.read_error == (fails && reference.error() ? kReadFault : SystemError()),
           "the failed read is not reported as it happened");
     Check(outcome.lines == static_cast<long>(lines.size()),
           "the lines converted ahead of the failed read are miscounted");
     Check(sink.bytes() == expected, "the output ahead of the failed read is not the conversion");
   } else {
     const bool full = room < expected.size();
-    Check(outcome.read_error == 0, "a read failed on a good source");
-    Check(outcome.write_error == (full ? ENOSPC : 0), "the failed write is not reported");
+    Check(!outcome.read_error, "a read failed on a good source");
+    Check(outcome.write_error == (full ? kFull : SystemError()),
+          "the failed write is not reported");
     Check(outcome.failed_line >= 0 && outcome.failed_line <= static_cast<long>(lines.size()),
           "the failed write is placed on a line that does not exist");
     Check(sink.bytes() == expected.substr(0, room),

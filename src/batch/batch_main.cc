@@ -1,11 +1,6 @@
 #include "batch/batch_main.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,9 +17,12 @@
 #include "batch/report.h"
 #include "batch/rules.h"
 #include "batch/runner.h"
-#include "batch/safe_file.h"
 #include "batch/spill.h"
 #include "batch/summary.h"
+#include "platform/file.h"
+#include "platform/paths.h"
+#include "platform/standard_streams.h"
+#include "platform/temporary_file.h"
 
 namespace prg2zarvo {
 
@@ -34,9 +32,11 @@ constexpr int kExitOk = 0;
 constexpr int kExitSomeFileFailed = 1;
 constexpr int kExitUsage = 2;
 
-void Print(std::FILE* stream, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-}
+// Standard error takes the messages; a failure to write them has nowhere to
+// be reported.
+void PrintError(const std::string& text) { StandardError().Write(text.data(), text.size()); }
+
+void PrintOutput(const std::string& text) { StandardOutput().Write(text.data(), text.size()); }
 
 std::string ListRules() {
   std::string text;
@@ -56,13 +56,12 @@ class Progress {
  public:
   Progress(bool shown, std::size_t total) : shown_(shown), total_(total) {}
   void Clear() {
-    if (shown_ && visible_) Print(stderr, "\r\033[K");
+    if (shown_ && visible_) PrintError("\r\033[K");
     visible_ = false;
   }
   void Show(std::size_t done, const std::string& path) {
     if (!shown_) return;
-    Print(stderr, "\r\033[K[" + std::to_string(done) + "/" + std::to_string(total_) + "] " + path);
-    std::fflush(stderr);
+    PrintError("\r\033[K[" + std::to_string(done) + "/" + std::to_string(total_) + "] " + path);
     visible_ = true;
   }
 
@@ -72,25 +71,28 @@ class Progress {
   bool visible_ = false;
 };
 
-// Writes to a stdio stream.
-class StdioSink : public ByteSink {
+// Writes to standard output and remembers whether a write failed.
+class StandardOutputSink : public ByteSink {
  public:
-  explicit StdioSink(std::FILE* stream) : stream_(stream) {}
   bool Write(const char* data, std::size_t size) override {
-    return std::fwrite(data, 1, size, stream_) == size;
+    if (out_.Write(data, size)) return true;
+    failed_ = true;
+    return false;
   }
+  SystemError error() const override { return out_.error(); }
+  bool failed() const { return failed_; }
 
  private:
-  std::FILE* stream_;
+  File out_ = StandardOutput();
+  bool failed_ = false;
 };
 
 // A report being written while the files are printed.
 struct ReportOutput {
   const ReportRequest* request = nullptr;
   TemporaryFile file;
-  std::unique_ptr<FdSink> sink;
   std::unique_ptr<ReportWriter> writer;  // null when the file could not be made
-  int error = 0;
+  SystemError error;
 };
 
 // Prints each file's result as it comes, in order: its errors and
@@ -119,11 +121,11 @@ class ResultPrinter {
       text_ += '\n';
       for (ReportWriter* writer : writers_) writer->AddDiagnostic(diagnostic);
       if (text_.size() >= kDefaultSpillMemory) {
-        prg2zarvo::Print(stderr, text_);
+        PrintError(text_);
         text_.clear();
       }
     }
-    if (reader.error() != 0) {
+    if (reader.error()) {
       text_ += FormatFileError(SpillBuffer::Directory(), ErrorText(reader.error())) + "\n";
       failed_ = true;
     }
@@ -132,16 +134,15 @@ class ResultPrinter {
       text_ += result.page_error + "\n";
       failed_ = true;
     }
-    prg2zarvo::Print(stderr, text_);
+    PrintError(text_);
     if (!result.diff.empty()) {
       // A failed write to standard output is reported once, at the end.
-      const int error = result.diff.CopyTo(standard_output_);
-      if (error != 0 && error != SpillBuffer::kSinkFailed) {
-        prg2zarvo::Print(stderr,
-                         FormatFileError(SpillBuffer::Directory(), ErrorText(error)) + "\n");
+      bool refused = false;
+      const SystemError error = result.diff.CopyTo(standard_output_, &refused);
+      if (error && !refused) {
+        PrintError(FormatFileError(SpillBuffer::Directory(), ErrorText(error)) + "\n");
         failed_ = true;
       }
-      std::fflush(stdout);
     }
     const SourceFile& file = files_[index];
     if (result.recorded_hash) {
@@ -159,6 +160,8 @@ class ResultPrinter {
   // True when some file failed or was not overwritten, or its page or its
   // diagnostics were lost.
   bool failed() const { return failed_; }
+  // True when a diff could not be written to standard output.
+  bool standard_output_failed() const { return standard_output_.failed(); }
   Summary& summary() { return summary_; }
   const std::vector<FileRecord>& records() const { return records_; }
   // By output directory: the outputs to record in its manifest, with their hashes.
@@ -173,7 +176,7 @@ class ResultPrinter {
   // The reports that could be made.
   std::vector<ReportWriter*> writers_;
   const bool keep_records_;
-  StdioSink standard_output_{stdout};
+  StandardOutputSink standard_output_;
   std::string text_;
   bool failed_ = false;
   Summary summary_;
@@ -183,8 +186,7 @@ class ResultPrinter {
 
 int Convert(const Options& options, const BatchSettings& settings) {
   InstallTemporaryFileCleanup();
-  const mode_t mask = umask(0);
-  umask(mask);
+  const unsigned new_file_mode = NewFilePermissions();
 
   const Discovery discovery = DiscoverSources(options);
   int status = kExitOk;
@@ -196,11 +198,11 @@ int Convert(const Options& options, const BatchSettings& settings) {
     if (!file.error.empty() || file.standard_input) continue;
     if (manifests.count(file.output_directory) > 0) continue;
     Manifest manifest;
-    int error = 0;
-    if (!LoadManifest(file.output_directory, &manifest, &error)) {
-      Print(stderr, FormatFileError(JoinPath(file.output_directory, std::string(kManifestName)),
-                                    ErrorText(error)) +
-                        "\n");
+    const SystemError error = LoadManifest(file.output_directory, &manifest);
+    if (error) {
+      PrintError(FormatFileError(JoinPath(file.output_directory, std::string(kManifestName)),
+                                 ErrorText(error)) +
+                 "\n");
       status = kExitSomeFileFailed;
     }
     manifests.emplace(file.output_directory, std::move(manifest));
@@ -210,7 +212,7 @@ int Convert(const Options& options, const BatchSettings& settings) {
   context.options = &options;
   context.source_ids = &discovery.source_ids;
   context.manifests = &manifests;
-  context.new_file_mode = 0666 & ~mask;
+  context.new_file_mode = new_file_mode;
   context.spill_memory = settings.spill_memory;
 
   // The review site is written also in a dry run: it is a report, like
@@ -223,7 +225,7 @@ int Convert(const Options& options, const BatchSettings& settings) {
     if (error.empty()) {
       context.html_site = &*site;
     } else {
-      Print(stderr, error + "\n");
+      PrintError(error + "\n");
       status = kExitSomeFileFailed;
       site.reset();
     }
@@ -237,11 +239,10 @@ int Convert(const Options& options, const BatchSettings& settings) {
     auto report = std::make_unique<ReportOutput>();
     report->request = &request;
     report->error = report->file.Create(request.path);
-    if (report->error == 0) {
-      report->sink = std::make_unique<FdSink>(report->file.fd());
+    if (!report->error) {
       report->writer = request.format == ReportFormat::kSarif
-                           ? MakeSarifReportWriter(*report->sink)
-                           : MakeJsonReportWriter(*report->sink, options.dry_run);
+                           ? MakeSarifReportWriter(report->file.file())
+                           : MakeJsonReportWriter(report->file.file(), options.dry_run);
     }
     reports.push_back(std::move(report));
   }
@@ -251,7 +252,7 @@ int Convert(const Options& options, const BatchSettings& settings) {
   // One file alone gets the threads to itself (the conversion loop takes no
   // more than it can use).
   if (discovery.files.size() == 1) context.threads_per_file = std::max(jobs, 1);
-  Progress progress(!options.quiet && isatty(2) == 1, discovery.files.size());
+  Progress progress(!options.quiet && IsTerminal(StandardStream::kError), discovery.files.size());
   ResultPrinter printer(discovery.files, progress, reports, site.has_value());
   const std::vector<std::string> sync_errors = RunJobs(
       discovery.files, context, jobs > 0 ? jobs : 1,
@@ -261,7 +262,7 @@ int Convert(const Options& options, const BatchSettings& settings) {
   Summary& summary = printer.summary();
   summary.Finish();
   for (const std::string& error : sync_errors) {
-    Print(stderr, error + "\n");
+    PrintError(error + "\n");
     status = kExitSomeFileFailed;
   }
 
@@ -277,7 +278,7 @@ int Convert(const Options& options, const BatchSettings& settings) {
     // A manifest decides what may be overwritten, so it gets no more write
     // permission than the outputs it describes.
     for (const std::string& error : SaveManifests(changed, context.new_file_mode)) {
-      Print(stderr, error + "\n");
+      PrintError(error + "\n");
       status = kExitSomeFileFailed;
     }
   }
@@ -285,29 +286,28 @@ int Convert(const Options& options, const BatchSettings& settings) {
   if (site) {
     // The index goes last, so that it links only pages that exist.
     for (const std::string& error : site->Finish(printer.records())) {
-      Print(stderr, error + "\n");
+      PrintError(error + "\n");
       status = kExitSomeFileFailed;
     }
   }
 
   for (const auto& report : reports) {
-    int error = report->error;
-    if (error == 0) {
+    SystemError error = report->error;
+    if (!error) {
       report->writer->Finish(summary);
       error = report->writer->error();
     }
-    if (error == 0) error = report->file.Commit(0666 & ~mask);
-    if (error != 0) {
+    if (!error) error = report->file.Commit(new_file_mode);
+    if (error) {
       report->file.Discard();
-      Print(stderr, FormatFileError(report->request->path, ErrorText(error)) + "\n");
+      PrintError(FormatFileError(report->request->path, ErrorText(error)) + "\n");
       status = kExitSomeFileFailed;
     }
   }
 
-  if (!options.quiet) Print(stderr, FormatSummary(summary, options.dry_run));
-  std::fflush(stdout);
-  if (std::ferror(stdout)) {
-    Print(stderr, "prg2zarvo: standard output: write error\n");
+  if (!options.quiet) PrintError(FormatSummary(summary, options.dry_run));
+  if (printer.standard_output_failed()) {
+    PrintError("prg2zarvo: standard output: write error\n");
     status = kExitSomeFileFailed;
   }
   return status;
@@ -318,20 +318,20 @@ int Convert(const Options& options, const BatchSettings& settings) {
 int BatchMain(int argc, char** argv) {
   const ParseResult parsed = ParseOptions(argc, argv);
   if (!parsed.ok()) {
-    Print(stderr, "prg2zarvo: " + parsed.error + "\n");
-    Print(stderr, "Try 'prg2zarvo --help' for more information.\n");
+    PrintError("prg2zarvo: " + parsed.error + "\n");
+    PrintError("Try 'prg2zarvo --help' for more information.\n");
     return kExitUsage;
   }
   const Options& options = parsed.options;
   switch (options.action) {
     case Action::kHelp:
-      Print(stdout, HelpText());
+      PrintOutput(HelpText());
       return kExitOk;
     case Action::kVersion:
-      Print(stdout, VersionText());
+      PrintOutput(VersionText());
       return kExitOk;
     case Action::kListRules:
-      Print(stdout, ListRules());
+      PrintOutput(ListRules());
       return kExitOk;
     case Action::kConvert:
       break;

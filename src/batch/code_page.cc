@@ -1,8 +1,8 @@
 #include "batch/code_page.h"
 
-#include <iconv.h>
-
 #include <array>
+
+#include "platform/code_page.h"
 
 namespace prg2zarvo {
 
@@ -14,23 +14,11 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 class UpperHalf {
  public:
   UpperHalf() {
-    iconv_t converter = iconv_open("UTF-8", "CP437");
+    CodePageDecoder decoder("CP437");
     for (std::size_t i = 0; i < utf8_.size(); ++i) {
-      utf8_[i] = std::string(kReplacement);
-      if (converter == reinterpret_cast<iconv_t>(-1)) continue;
-      char byte = static_cast<char>(0x80 + i);
-      char target[8];
-      char* in = &byte;
-      std::size_t in_left = 1;
-      char* out = target;
-      std::size_t out_left = sizeof target;
-      if (iconv(converter, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1) &&
-          in_left == 0) {
-        utf8_[i].assign(target, sizeof target - out_left);
-      }
-      iconv(converter, nullptr, nullptr, nullptr, nullptr);
+      const char byte = static_cast<char>(0x80 + i);
+      utf8_[i] = decoder.Decode(std::string_view(&byte, 1)).value_or(std::string(kReplacement));
     }
-    if (converter != reinterpret_cast<iconv_t>(-1)) iconv_close(converter);
   }
 
   const std::string& operator[](unsigned char byte) const { return utf8_[byte - 0x80]; }

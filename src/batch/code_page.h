@@ -9,8 +9,8 @@ namespace prg2zarvo {
 
 // Program text (code page 437) as UTF-8. Every byte is one character; bytes
 // below 128 stay as they are, also the control characters. The table of the
-// upper half comes from iconv, built once; a byte it cannot map (or every
-// byte above 127, without iconv's CP437) becomes U+FFFD.
+// upper half comes from the platform's converter, built once; a byte it
+// cannot map (or every byte above 127, where it has no CP437) becomes U+FFFD.
 std::string Cp437ToUtf8(std::string_view text);
 
 // Appends the UTF-8 of one code page 437 byte to `out`.

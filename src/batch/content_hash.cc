@@ -140,4 +140,16 @@ bool ParseHashHex(std::string_view text, std::uint64_t* hash) {
   return true;
 }
 
+bool HashingSink::Write(const char* data, std::size_t size) {
+  hash_.Update(data, size);
+  if (file_ == nullptr) return true;
+  if (!file_->Write(data, size)) return false;
+  written_ += size;
+  if (writeback_interval_ > 0 && written_ - written_back_ >= writeback_interval_) {
+    file_->StartWriteBack(written_back_, written_ - written_back_);
+    written_back_ = written_;
+  }
+  return true;
+}
+
 }  // namespace prg2zarvo

@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/byte_stream.h"
+#include "platform/file.h"
+
 namespace prg2zarvo {
 
 class ContentHash {
@@ -32,6 +35,28 @@ std::string HashHex(std::uint64_t hash);
 
 // Parses 16 hex digits; false when `text` is not such a text.
 bool ParseHashHex(std::string_view text, std::uint64_t* hash);
+
+// Writes to a file it does not own (null: the bytes are dropped) and hashes
+// what it writes.
+class HashingSink : public ByteSink {
+ public:
+  explicit HashingSink(File* file) : file_(file) {}
+  bool Write(const char* data, std::size_t size) override;
+  SystemError error() const override { return file_ != nullptr ? file_->error() : SystemError(); }
+  std::uint64_t Digest() const { return hash_.Digest(); }
+
+  // Every `interval` bytes, starts writing the bytes before to disk without
+  // waiting, so that a large file is mostly there when it is flushed. Only
+  // a hint; 0 (the default) never.
+  void set_writeback_interval(std::size_t interval) { writeback_interval_ = interval; }
+
+ private:
+  File* file_;
+  ContentHash hash_;
+  std::size_t writeback_interval_ = 0;
+  std::uint64_t written_ = 0;
+  std::uint64_t written_back_ = 0;
+};
 
 }  // namespace prg2zarvo
 

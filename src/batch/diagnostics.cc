@@ -188,12 +188,6 @@ DiagnosticCollector::DiagnosticCollector(OutputSink& next, LineObserver* observe
   if (observer != nullptr) observers_.push_back(observer);
 }
 
-std::vector<Diagnostic> DiagnosticCollector::TakeDiagnostics() {
-  std::vector<Diagnostic> all = own_log_.ReadAll();
-  own_log_.Clear();
-  return all;
-}
-
 void DiagnosticCollector::BeginSourceLine(std::string_view text) {
   source_text_ = text;
   ++line_number_;

@@ -84,8 +84,8 @@ class DiagnosticLog : public DiagnosticSink {
   long size() const { return counts_.total; }
   bool empty() const { return counts_.total == 0; }
   const DiagnosticCounts& counts() const { return counts_; }
-  // errno of a failure to keep them, 0 when none (see SpillBuffer).
-  int error() const { return bytes_.error(); }
+  // The failure to keep them, if any (see SpillBuffer).
+  SystemError error() const { return bytes_.error(); }
   bool spilled() const { return bytes_.spilled(); }
   // Drops them all.
   void Clear();
@@ -97,7 +97,7 @@ class DiagnosticLog : public DiagnosticSink {
     // The next diagnostic; false at the end or when the spill file could not
     // be read (see error()).
     bool Next(Diagnostic* diagnostic);
-    int error() const { return reader_.error(); }
+    SystemError error() const { return reader_.error(); }
 
    private:
     bool ReadNumber(std::uint64_t* value);
@@ -170,7 +170,6 @@ class DiagnosticCollector : public OutputSink {
   // The collector's own log: what it collected when it was given no sink.
   const DiagnosticLog& log() const { return own_log_; }
   std::vector<Diagnostic> diagnostics() const { return own_log_.ReadAll(); }
-  std::vector<Diagnostic> TakeDiagnostics();
   long lines_read() const { return line_number_; }
   long lines_written() const { return lines_written_; }
 

@@ -1,7 +1,5 @@
 #include "batch/diff.h"
 
-#include <cerrno>
-
 namespace prg2zarvo {
 
 namespace {
@@ -37,7 +35,7 @@ void DiffBuilder::OutputLine(std::size_t blank_count, std::string_view text,
 }
 
 void DiffBuilder::Write(std::string_view bytes) {
-  if (error_ == 0 && !out_.Write(bytes.data(), bytes.size())) error_ = errno != 0 ? errno : EIO;
+  if (!error_ && !out_.Write(bytes.data(), bytes.size())) error_ = FailureOf(out_);
 }
 
 void DiffBuilder::AddToHunk(char mark, std::string_view text) {
@@ -75,15 +73,8 @@ void DiffBuilder::CloseHunk(std::size_t trailing) {
   }
   Write("@@ -" + Range(hunk_old_start_, hunk_old_count_) + " +" +
         Range(hunk_new_start_, hunk_new_count_) + " @@\n");
-  if (body_.error() != 0 && error_ == 0) error_ = body_.error();
-  if (error_ == 0) {
-    const int status = body_.CopyTo(out_);
-    if (status == SpillBuffer::kSinkFailed) {
-      error_ = errno != 0 ? errno : EIO;
-    } else if (status != 0) {
-      error_ = status;
-    }
-  }
+  if (!error_) error_ = body_.error();
+  if (!error_) error_ = body_.CopyTo(out_);
   body_.Clear();
   in_hunk_ = false;
 }
@@ -124,7 +115,7 @@ void DiffBuilder::EndSourceLine(const Diagnostic* /*diagnostics*/, std::size_t /
   }
 }
 
-int DiffBuilder::Finish() {
+SystemError DiffBuilder::Finish() {
   if (in_hunk_) {
     CloseHunk(kContext);
     trailing_.clear();

@@ -32,9 +32,9 @@ class DiffBuilder : public LineObserver {
                   const LineOrigin& origin) override;
   void EndSourceLine(const Diagnostic* diagnostics, std::size_t count) override;
 
-  // Writes the last hunk. Call once, after the last source line. Returns 0,
-  // or the errno of a failure to keep a hunk or to write to `out`.
-  int Finish();
+  // Writes the last hunk. Call once, after the last source line. Returns the
+  // failure to keep a hunk or to write to `out`, if any.
+  SystemError Finish();
 
  private:
   static constexpr std::size_t kContext = 3;
@@ -55,7 +55,7 @@ class DiffBuilder : public LineObserver {
   std::string from_path_;
   std::string to_path_;
   ByteSink& out_;
-  int error_ = 0;
+  SystemError error_;
   bool headers_written_ = false;
 
   std::string source_;

@@ -1,30 +1,18 @@
 #include "batch/discovery.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <map>
 
-#include "batch/safe_file.h"
+#include "platform/directory.h"
+#include "platform/paths.h"
+#include "platform/standard_streams.h"
 
 namespace prg2zarvo {
 
 namespace {
 
-std::vector<std::string> SplitComponents(const std::string& path) {
-  std::vector<std::string> components;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) components.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return components;
-}
+// The most a list of paths may hold.
+constexpr std::size_t kListLimit = 64 << 20;
 
 class Finder {
  public:
@@ -75,7 +63,7 @@ class Finder {
     files_.push_back(std::move(file));
   }
 
-  void AddFile(const std::string& path, const struct stat& info) {
+  void AddFile(const std::string& path, const FileInfo& info) {
     SourceFile file;
     file.path = path;
     file.output_name = OutputFileName(NameOf(path));
@@ -87,17 +75,18 @@ class Finder {
           below.empty() ? options_.output_dir : JoinPath(options_.output_dir, below);
     }
     file.output_path = JoinPath(file.output_directory, file.output_name);
-    ids_.emplace(info.st_dev, info.st_ino);
+    ids_.insert(info.id);
     files_.push_back(std::move(file));
   }
 
   void AddList(const std::string& list_path) {
     std::string text;
-    const int status =
-        list_path == "-" ? ReadStandardInput(&text) : ReadSmallFile(list_path, &text);
-    if (status != 0) {
+    File standard_input = StandardInput();
+    const SystemError error = list_path == "-" ? ReadAll(standard_input, kListLimit, &text)
+                                               : ReadSmallFile(list_path, kListLimit, &text);
+    if (error) {
       AddError(list_path == "-" ? std::string(kStandardInputName) : CleanPath(list_path),
-               ErrorText(status));
+               ErrorText(error));
       return;
     }
     std::size_t start = 0;
@@ -115,10 +104,11 @@ class Finder {
 
   void AddListedPath(const std::string& operand) {
     const std::string path = CleanPath(operand);
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-      AddError(path, ErrorText(errno));
-    } else if (S_ISDIR(info.st_mode)) {
+    FileInfo info;
+    const SystemError error = PathInfo(path, Links::kFollow, &info);
+    if (error) {
+      AddError(path, ErrorText(error));
+    } else if (info.kind == FileKind::kDirectory) {
       Walk(path);
     } else if (!IsProgramFileName(NameOf(path))) {
       AddError(path, "not a program file (the name does not end in .prg)");
@@ -127,55 +117,33 @@ class Finder {
     }
   }
 
-  static int ReadStandardInput(std::string* text) {
-    text->clear();
-    FdSource source(0);
-    char buffer[1 << 14];
-    for (;;) {
-      const long n = source.Read(buffer, sizeof buffer);
-      if (n == 0) return 0;
-      if (n < 0) return errno;
-      text->append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-
   void Walk(const std::string& directory) {
-    DIR* dir = opendir(directory.c_str());
-    if (dir == nullptr) {
-      AddError(directory, ErrorText(errno));
-      return;
-    }
-    std::vector<std::string> names;
-    errno = 0;
-    while (struct dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    const int read_error = errno;
-    closedir(dir);
-    if (read_error != 0) AddError(directory, ErrorText(read_error));
-    for (const std::string& name : names) {
-      const std::string path = directory == "." ? name : JoinPath(directory, name);
-      const bool program = IsProgramFileName(name);
-      struct stat info;
-      if (lstat(path.c_str(), &info) != 0) {
-        if (program) AddError(path, ErrorText(errno));
+    std::vector<DirectoryEntry> entries;
+    const SystemError list_error = ListDirectory(directory, &entries);
+    if (list_error) AddError(directory, ErrorText(list_error));
+    for (const DirectoryEntry& entry : entries) {
+      const std::string path = directory == "." ? entry.name : JoinPath(directory, entry.name);
+      const bool program = IsProgramFileName(entry.name);
+      if (entry.error) {
+        if (program) AddError(path, ErrorText(entry.error));
         continue;
       }
-      if (S_ISLNK(info.st_mode)) {
+      FileInfo info = entry.info;
+      if (info.kind == FileKind::kSymbolicLink) {
         // A link to a directory is not followed: it could lead back up the tree.
-        if (stat(path.c_str(), &info) != 0) {
-          if (program) AddError(path, ErrorText(errno));
+        const SystemError error = PathInfo(path, Links::kFollow, &info);
+        if (error) {
+          if (program) AddError(path, ErrorText(error));
           continue;
         }
-        if (S_ISDIR(info.st_mode)) continue;
+        if (info.kind == FileKind::kDirectory) continue;
       }
-      if (S_ISDIR(info.st_mode)) {
-        if (program) AddError(path, ErrorText(EISDIR));
+      if (info.kind == FileKind::kDirectory) {
+        if (program) AddError(path, ErrorText(SystemError(ErrorKind::kIsDirectory)));
         Walk(path);
       } else if (!program) {
         continue;
-      } else if (S_ISREG(info.st_mode)) {
+      } else if (info.kind == FileKind::kRegular) {
         AddFile(path, info);
       } else {
         AddError(path, "not a regular file");
@@ -185,7 +153,7 @@ class Finder {
 
   const Options& options_;
   std::vector<SourceFile> files_;
-  std::set<std::pair<dev_t, ino_t>> ids_;
+  std::set<FileId> ids_;
 };
 
 }  // namespace
@@ -206,35 +174,6 @@ std::string OutputFileName(const std::string& name) {
     output[at + i] = upper ? static_cast<char>(kLetters[i] - 'a' + 'A') : kLetters[i];
   }
   return output;
-}
-
-std::string CleanPath(const std::string& path) {
-  if (path.empty()) return path;
-  std::string cleaned = path[0] == '/' ? "/" : "";
-  for (const std::string& component : SplitComponents(path)) {
-    if (component == ".") continue;
-    if (!cleaned.empty() && cleaned.back() != '/') cleaned += '/';
-    cleaned += component;
-  }
-  return cleaned.empty() ? "." : cleaned;
-}
-
-std::string MirrorPath(const std::string& path) {
-  std::vector<std::string> kept;
-  for (const std::string& component : SplitComponents(path)) {
-    if (component == ".") continue;
-    if (component == "..") {
-      if (!kept.empty()) kept.pop_back();
-      continue;
-    }
-    kept.push_back(component);
-  }
-  std::string mirrored;
-  for (const std::string& component : kept) {
-    if (!mirrored.empty()) mirrored += '/';
-    mirrored += component;
-  }
-  return mirrored;
 }
 
 Discovery DiscoverSources(const Options& options) {

@@ -2,14 +2,12 @@
 #ifndef PRG2ZARVO_BATCH_DISCOVERY_H_
 #define PRG2ZARVO_BATCH_DISCOVERY_H_
 
-#include <sys/types.h>
-
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "batch/options.h"
+#include "platform/file.h"
 
 namespace prg2zarvo {
 
@@ -34,8 +32,8 @@ struct SourceFile {
 struct Discovery {
   // Sorted by path, each source once.
   std::vector<SourceFile> files;
-  // Device and inode of every source found, so that no output can replace one.
-  std::set<std::pair<dev_t, ino_t>> source_ids;
+  // The identity of every source found, so that no output can replace one.
+  std::set<FileId> source_ids;
 };
 
 // Expands the operands of `options`: directories are searched recursively
@@ -51,13 +49,6 @@ bool IsProgramFileName(const std::string& name);
 // NAME.prg becomes NAME.pgm, each letter of the extension keeping its case
 // (".PRG" gives ".PGM", ".Prg" gives ".Pgm").
 std::string OutputFileName(const std::string& name);
-
-// PATH without "." components and repeated or trailing slashes.
-std::string CleanPath(const std::string& path);
-
-// PATH made relative so that it stays inside an output root: leading
-// slashes and ".." components are dropped, "name/.." pairs cancel.
-std::string MirrorPath(const std::string& path);
 
 }  // namespace prg2zarvo
 

@@ -1,7 +1,6 @@
 #include "batch/html_page.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
 #include "batch/code_page.h"
@@ -118,13 +117,12 @@ bool WriteOn(std::string& text, ByteSink& out, bool all = false) {
   return written;
 }
 
-// The diagnostics in the order they were found, which is by line. Returns 0
-// or an errno.
-int AppendDiagnosticList(const DiagnosticLog& log, std::string& out, ByteSink& sink) {
+// The diagnostics in the order they were found, which is by line.
+SystemError AppendDiagnosticList(const DiagnosticLog& log, std::string& out, ByteSink& sink) {
   out += "<h2 id=\"diagnostics\">Diagnostics</h2>\n";
   if (log.empty()) {
     out += "<p>None: nothing is left to do by hand.</p>\n";
-    return 0;
+    return SystemError();
   }
   const std::size_t count = static_cast<std::size_t>(log.size());
   // A long list is folded, so that the lines themselves stay near the top.
@@ -147,11 +145,11 @@ int AppendDiagnosticList(const DiagnosticLog& log, std::string& out, ByteSink& s
     out += ' ';
     AppendRuleLink(d.rule, out);
     out += "</li>\n";
-    if (!WriteOn(out, sink)) return errno != 0 ? errno : EIO;
+    if (!WriteOn(out, sink)) return FailureOf(sink);
   }
-  if (reader.error() != 0) return reader.error();
+  if (reader.error()) return reader.error();
   out += "</ol>\n</details>\n";
-  return 0;
+  return SystemError();
 }
 
 constexpr std::string_view kLegend =
@@ -264,34 +262,32 @@ void PageRows::EndSourceLine(const Diagnostic* diagnostics, std::size_t count) {
   rows_.Append(out);
 }
 
-int WriteFilePage(const FileResult& result, const PageRows& rows, bool dry_run, ByteSink& out) {
-  auto write_error = [] { return errno != 0 ? errno : EIO; };
+SystemError WriteFilePage(const FileResult& result, const PageRows& rows, bool dry_run,
+                          ByteSink& out) {
   std::string text = PageStart(PathToUtf8(result.path) + " - prg2zarvo review");
   text += "<h1>";
   text += HtmlPath(result.path);
   text += "</h1>\n";
   AppendFacts(result, dry_run, text);
-  int status = AppendDiagnosticList(result.diagnostics, text, out);
-  if (status != 0) return status;
+  const SystemError error = AppendDiagnosticList(result.diagnostics, text, out);
+  if (error) return error;
 
   text += "<h2 id=\"lines\">Source and conversion</h2>\n";
   text += kLegend;
   if (rows.lines() == 0) {
     text += "<p>The file holds no lines.</p>\n";
     text += kPageEnd;
-    return WriteOn(text, out, true) ? 0 : write_error();
+    return WriteOn(text, out, true) ? SystemError() : FailureOf(out);
   }
   text += kTableStart;
   text +=
       "<thead><tr><th class=\"n\" scope=\"col\">Line</th><th scope=\"col\">Source</th>"
       "<th class=\"n\" scope=\"col\">Line</th><th scope=\"col\">Conversion</th></tr></thead>\n";
-  if (!WriteOn(text, out, true)) return write_error();
-  status = rows.rows().CopyTo(out);
-  if (status == SpillBuffer::kSinkFailed) return write_error();
-  if (status != 0) return status;
+  if (!WriteOn(text, out, true)) return FailureOf(out);
+  if (const SystemError copy_error = rows.rows().CopyTo(out)) return copy_error;
   text += kTableEnd;
   text += kPageEnd;
-  return WriteOn(text, out, true) ? 0 : write_error();
+  return WriteOn(text, out, true) ? SystemError() : FailureOf(out);
 }
 
 std::string RenderFilePage(const FileResult& result, const PageRows& rows, bool dry_run) {

@@ -34,8 +34,8 @@ class PageRows : public LineObserver {
 
   long lines() const { return line_; }
   const SpillBuffer& rows() const { return rows_; }
-  // errno of a failure to keep the rows, 0 when none.
-  int error() const { return rows_.error(); }
+  // The failure to keep the rows, if any.
+  SystemError error() const { return rows_.error(); }
 
  private:
   struct Output {
@@ -62,9 +62,10 @@ class PageRows : public LineObserver {
 // Writes the page of `result`, whose lines `rows` rendered, to `out`: the
 // facts, the list of diagnostics (read back from the result), the rows.
 // Program text is decoded from code page 437 and escaped; links are relative
-// (index.html and rules.html beside the page, #L12 within it). Returns 0, or
-// the errno of a failed read of a spill file or a failed write.
-int WriteFilePage(const FileResult& result, const PageRows& rows, bool dry_run, ByteSink& out);
+// (index.html and rules.html beside the page, #L12 within it). Returns the
+// failure of a read of a spill file or of a write, if any.
+SystemError WriteFilePage(const FileResult& result, const PageRows& rows, bool dry_run,
+                          ByteSink& out);
 
 // The page as a string, for a caller that knows it is small.
 std::string RenderFilePage(const FileResult& result, const PageRows& rows, bool dry_run);

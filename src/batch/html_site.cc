@@ -1,7 +1,6 @@
 #include "batch/html_site.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <unordered_set>
 
 #include "batch/code_page.h"
@@ -9,10 +8,11 @@
 #include "batch/html_page.h"
 #include "batch/html_text.h"
 #include "batch/rules.h"
-#include "batch/safe_file.h"
 #include "batch/summary.h"
 #include "batch/version.h"
-
+#include "platform/directory.h"
+#include "platform/paths.h"
+#include "platform/temporary_file.h"
 
 namespace prg2zarvo {
 
@@ -380,7 +380,7 @@ std::string RenderIndexPage(const std::vector<FileRecord>& records,
   return out;
 }
 
-HtmlSite::HtmlSite(std::string directory, const std::vector<SourceFile>& files, mode_t mode,
+HtmlSite::HtmlSite(std::string directory, const std::vector<SourceFile>& files, unsigned mode,
                    bool dry_run)
     : directory_(std::move(directory)), mode_(mode), dry_run_(dry_run) {
   std::vector<std::string> paths;
@@ -393,34 +393,31 @@ HtmlSite::HtmlSite(std::string directory, const std::vector<SourceFile>& files, 
 }
 
 std::string HtmlSite::Open() const {
-  const int status = MakeDirectories(directory_);
-  return status == 0 ? std::string() : FormatFileError(directory_, ErrorText(status));
+  const SystemError error = MakeDirectories(directory_);
+  return error ? FormatFileError(directory_, ErrorText(error)) : std::string();
 }
 
 std::string HtmlSite::WriteFile(const std::string& name, std::string_view content) const {
   const std::string path = JoinPath(directory_, name);
-  const int status = ReplaceFileAtomically(path, content, mode_);
-  return status == 0 ? std::string() : FormatFileError(path, ErrorText(status));
+  const SystemError error = ReplaceFileAtomically(path, content, mode_);
+  return error ? FormatFileError(path, ErrorText(error)) : std::string();
 }
 
 std::string HtmlSite::WritePage(const std::string& path,
-                                const std::function<int(ByteSink&)>& write) const {
+                                const std::function<SystemError(ByteSink&)>& write) const {
   const auto it = page_names_.find(path);
   if (it == page_names_.end()) return FormatFileError(path, "no page name");
   const std::string page_path = JoinPath(directory_, it->second);
   TemporaryFile temporary;
-  int status = temporary.Create(page_path);
-  if (status == 0) {
-    FdSink sink(temporary.fd());
-    status = write(sink);
-  }
-  if (status == 0) status = temporary.Commit(mode_, Durability::kRenameOnly);
-  return status == 0 ? std::string() : FormatFileError(page_path, ErrorText(status));
+  SystemError error = temporary.Create(page_path);
+  if (!error) error = write(temporary.file());
+  if (!error) error = temporary.Commit(mode_, Durability::kRenameOnly);
+  return error ? FormatFileError(page_path, ErrorText(error)) : std::string();
 }
 
 std::string HtmlSite::WritePage(const std::string& path, std::string_view page) const {
   return WritePage(path, [page](ByteSink& out) {
-    return out.Write(page.data(), page.size()) ? 0 : (errno != 0 ? errno : EIO);
+    return out.Write(page.data(), page.size()) ? SystemError() : FailureOf(out);
   });
 }
 

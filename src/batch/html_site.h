@@ -5,8 +5,6 @@
 #ifndef PRG2ZARVO_BATCH_HTML_SITE_H_
 #define PRG2ZARVO_BATCH_HTML_SITE_H_
 
-#include <sys/types.h>
-
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,7 +14,8 @@
 #include "batch/discovery.h"
 #include "batch/job.h"
 #include "batch/summary.h"
-#include "convert/line_writer.h"
+#include "platform/byte_stream.h"
+#include "platform/system_error.h"
 
 namespace prg2zarvo {
 
@@ -49,19 +48,21 @@ class HtmlSite {
  public:
   // `files` are the run's sources, each given a page name; `mode` is the
   // permission bits of every file written.
-  HtmlSite(std::string directory, const std::vector<SourceFile>& files, mode_t mode, bool dry_run);
+  HtmlSite(std::string directory, const std::vector<SourceFile>& files, unsigned mode,
+           bool dry_run);
 
   // Creates the directory and its missing parents. Returns "" or the error
   // line ("prg2zarvo: DIR: reason").
   std::string Open() const;
 
   // Writes the page of source `path`, as `write` writes it to the sink it is
-  // given (returning 0 or an errno), through a temporary file renamed over
+  // given (returning its failure, if any), through a temporary file renamed over
   // the previous page, so that a page is never seen half written. Pages are
   // not flushed to disk one by one: a crash of the machine may cost some,
   // and the next run writes them again. Safe to call from several threads
   // for different paths. Returns "" or the error line.
-  std::string WritePage(const std::string& path, const std::function<int(ByteSink&)>& write) const;
+  std::string WritePage(const std::string& path,
+                        const std::function<SystemError(ByteSink&)>& write) const;
   std::string WritePage(const std::string& path, std::string_view page) const;
 
   // Writes rules.html and then index.html, linking the page of each record
@@ -75,7 +76,7 @@ class HtmlSite {
 
   std::string directory_;
   std::unordered_map<std::string, std::string> page_names_;  // by source path
-  mode_t mode_;
+  unsigned mode_;
   bool dry_run_;
 };
 

@@ -1,21 +1,18 @@
 #include "batch/job.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "batch/content_hash.h"
 #include "batch/diff.h"
 #include "batch/html_page.h"
 #include "batch/html_site.h"
 #include "batch/ordered_diagnostics.h"
-#include "batch/safe_file.h"
 #include "convert/conversion_loop.h"
 #include "convert/line_reader.h"
+#include "platform/directory.h"
+#include "platform/paths.h"
+#include "platform/standard_streams.h"
 
 namespace prg2zarvo {
 
@@ -28,65 +25,45 @@ constexpr char kStandardOutputName[] = "standard output";
 // so that the flush before its rename does not wait for all of it.
 constexpr std::size_t kWritebackInterval = 8 << 20;
 
-// Closes a descriptor it owns.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() { Reset(-1); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  void Reset(int fd) {
-    if (fd_ > 2) close(fd_);
-    fd_ = fd;
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Whether the input ahead of its end (the physical end or an end-of-file
-// mark) holds a carriage return. Reads `fd` from where it stands to the
-// first carriage return or the end, in chunks. When `copy` is not -1, every
-// byte read is also written to it. Returns 0 or an errno.
-int ScanForCarriageReturn(int fd, int copy, bool* found) {
+// mark) holds a carriage return. Reads `source` from where it stands to the
+// first carriage return or the end, in chunks. When `copy` is not null,
+// every byte read is also written to it.
+SystemError ScanForCarriageReturn(ByteSource& source, File* copy, bool* found) {
   *found = false;
   std::unique_ptr<char[]> buffer(new char[kChunk]);
-  FdSource source(fd);
-  HashingFdSink sink(copy);
   bool ended = false;  // an end-of-file mark was seen; what follows only gets copied
   for (;;) {
     const long n = source.Read(buffer.get(), kChunk);
-    if (n < 0) return errno;
-    if (n == 0) return 0;
+    if (n < 0) return FailureOf(source);
+    if (n == 0) return SystemError();
     const std::size_t size = static_cast<std::size_t>(n);
-    if (copy >= 0 && !sink.Write(buffer.get(), size)) return errno;
+    if (copy != nullptr && !copy->Write(buffer.get(), size)) return FailureOf(*copy);
     if (ended || *found) continue;
     const char* cr = static_cast<const char*>(std::memchr(buffer.get(), '\r', size));
     const char* mark = static_cast<const char*>(std::memchr(buffer.get(), kEndOfFileMark, size));
     if (cr != nullptr && (mark == nullptr || cr < mark)) {
       *found = true;
-      if (copy < 0) return 0;
+      if (copy == nullptr) return SystemError();
     } else if (mark != nullptr) {
       ended = true;
-      if (copy < 0) return 0;
+      if (copy == nullptr) return SystemError();
     }
   }
 }
 
-// Hashes the file open on `fd` from its start. Returns 0 or an errno.
-int HashFile(int fd, std::uint64_t* hash) {
+// Hashes `source` from where it stands to its end.
+SystemError HashFile(ByteSource& source, std::uint64_t* hash) {
   std::unique_ptr<char[]> buffer(new char[kChunk]);
-  FdSource source(fd);
   ContentHash content;
   for (;;) {
     const long n = source.Read(buffer.get(), kChunk);
-    if (n < 0) return errno;
+    if (n < 0) return FailureOf(source);
     if (n == 0) break;
     content.Update(buffer.get(), static_cast<std::size_t>(n));
   }
   *hash = content.Digest();
-  return 0;
+  return SystemError();
 }
 
 class Job {
@@ -124,60 +101,63 @@ class Job {
 
   bool OpenSource() {
     if (file_.standard_input) {
-      source_fd_ = 0;
+      source_ = StandardInput();
     } else {
-      source_.Reset(open(file_.path.c_str(), O_RDONLY | O_CLOEXEC));
-      if (source_.get() < 0) {
-        Fail(file_.path, ErrorText(errno));
+      const SystemError error = OpenFile(file_.path, FileAccess::kRead, &source_);
+      if (error) {
+        Fail(file_.path, ErrorText(error));
         return false;
       }
-      source_fd_ = source_.get();
     }
-    struct stat info;
-    if (fstat(source_fd_, &info) != 0) {
-      Fail(file_.path, ErrorText(errno));
+    input_ = &source_;
+    FileInfo info;
+    const SystemError error = source_.Info(&info);
+    if (error) {
+      Fail(file_.path, ErrorText(error));
       return false;
     }
-    if (S_ISDIR(info.st_mode)) {
-      Fail(file_.path, ErrorText(EISDIR));
+    if (info.kind == FileKind::kDirectory) {
+      Fail(file_.path, ErrorText(SystemError(ErrorKind::kIsDirectory)));
       return false;
     }
-    source_is_regular_ = S_ISREG(info.st_mode);
+    source_is_regular_ = info.kind == FileKind::kRegular;
     return true;
   }
 
   bool CheckExistingOutput() {
-    // O_NONBLOCK: a FIFO in the output's place must not hang the job.
-    Descriptor existing(open(file_.output_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (existing.get() < 0) {
-      if (errno == ENOENT) return true;
-      Fail(file_.output_path, ErrorText(errno));
+    // A FIFO in the output's place must not hang the job.
+    File existing;
+    SystemError error = OpenFile(file_.output_path, FileAccess::kReadWithoutWaiting, &existing);
+    if (error) {
+      if (error.kind() == ErrorKind::kNotFound) return true;
+      Fail(file_.output_path, ErrorText(error));
       return false;
     }
-    struct stat info;
-    if (fstat(existing.get(), &info) != 0) {
-      Fail(file_.output_path, ErrorText(errno));
+    FileInfo info;
+    error = existing.Info(&info);
+    if (error) {
+      Fail(file_.output_path, ErrorText(error));
       return false;
     }
-    if (context_.source_ids->count({info.st_dev, info.st_ino}) > 0) {
+    if (context_.source_ids->count(info.id) > 0) {
       Fail(file_.output_path, "not written: it is a source file");
       return false;
     }
-    if (S_ISDIR(info.st_mode)) {
-      Fail(file_.output_path, ErrorText(EISDIR));
+    if (info.kind == FileKind::kDirectory) {
+      Fail(file_.output_path, ErrorText(SystemError(ErrorKind::kIsDirectory)));
       return false;
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (info.kind != FileKind::kRegular) {
       Fail(file_.output_path, "not written: it is not a regular file");
       return false;
     }
-    const int status = HashFile(existing.get(), &existing_hash_);
-    if (status != 0) {
-      Fail(file_.output_path, ErrorText(status));
+    error = HashFile(existing, &existing_hash_);
+    if (error) {
+      Fail(file_.output_path, ErrorText(error));
       return false;
     }
     has_existing_ = true;
-    existing_mode_ = info.st_mode & 07777;
+    existing_mode_ = info.permissions;
     return true;
   }
 
@@ -185,35 +165,34 @@ class Job {
     if (options_.dos_line_ends) return true;
     bool found = false;
     if (source_is_regular_) {
-      const off_t start = lseek(source_fd_, 0, SEEK_CUR);
-      int status = start < 0 ? errno : ScanForCarriageReturn(source_fd_, -1, &found);
-      if (status == 0 && lseek(source_fd_, start, SEEK_SET) < 0) status = errno;
-      if (status != 0) {
-        Fail(file_.path, ErrorText(status));
+      std::uint64_t start = 0;
+      SystemError error = source_.Position(&start);
+      if (!error) error = ScanForCarriageReturn(source_, nullptr, &found);
+      if (!error) error = source_.Seek(start);
+      if (error) {
+        Fail(file_.path, ErrorText(error));
         return false;
       }
     } else {
       // A pipe can be read only once: it is copied to an unnamed file while
       // it is scanned, and converted from there.
-      const char* directory = std::getenv("TMPDIR");
-      std::string pattern = directory != nullptr && *directory != '\0' ? directory : "/tmp";
-      pattern += "/prg2zarvo-input-XXXXXX";
-      spool_.Reset(mkostemp(pattern.data(), O_CLOEXEC));
-      if (spool_.get() < 0) {
-        Fail(pattern, ErrorText(errno));
+      const std::string directory = TemporaryDirectory();
+      SystemError error = OpenUnnamedFile(directory, "prg2zarvo-input", &spool_);
+      if (error) {
+        Fail(directory, ErrorText(error));
         return false;
       }
-      unlink(pattern.c_str());
-      int status = ScanForCarriageReturn(source_fd_, spool_.get(), &found);
-      if (status != 0) {
-        Fail(file_.path, ErrorText(status));
+      error = ScanForCarriageReturn(source_, &spool_, &found);
+      if (error) {
+        Fail(file_.path, ErrorText(error));
         return false;
       }
-      if (lseek(spool_.get(), 0, SEEK_SET) < 0) {
-        Fail(file_.path, ErrorText(errno));
+      error = spool_.Seek(0);
+      if (error) {
+        Fail(file_.path, ErrorText(error));
         return false;
       }
-      source_fd_ = spool_.get();
+      input_ = &spool_;
     }
     result_.lf_line_ends = !found;
     return true;
@@ -222,28 +201,28 @@ class Job {
   bool OpenOutput() {
     if (options_.dry_run) return true;
     if (file_.standard_input) {
-      output_fd_ = 1;
+      standard_output_ = StandardOutput();
+      output_ = &standard_output_;
       return true;
     }
-    int status = MakeDirectories(file_.output_directory);
-    if (status != 0) {
-      Fail(file_.output_directory.empty() ? "." : file_.output_directory, ErrorText(status));
+    SystemError error = MakeDirectories(file_.output_directory);
+    if (error) {
+      Fail(file_.output_directory.empty() ? "." : file_.output_directory, ErrorText(error));
       return false;
     }
     temporary_ = std::make_unique<TemporaryFile>();
-    status = temporary_->Create(file_.output_path);
-    if (status != 0) {
-      Fail(file_.output_path, ErrorText(status));
+    error = temporary_->Create(file_.output_path);
+    if (error) {
+      Fail(file_.output_path, ErrorText(error));
       return false;
     }
-    output_fd_ = temporary_->fd();
+    output_ = &temporary_->file();
     return true;
   }
 
   bool Convert() {
-    FdSource source(source_fd_);
-    LineReader reader(source, result_.lf_line_ends ? LineEnds::kLineFeed : LineEnds::kDos);
-    sink_ = std::make_unique<HashingFdSink>(output_fd_);
+    LineReader reader(*input_, result_.lf_line_ends ? LineEnds::kLineFeed : LineEnds::kDos);
+    sink_ = std::make_unique<HashingSink>(output_);
     if (temporary_) sink_->set_writeback_interval(kWritebackInterval);
     // Fingerprints are shown only in a SARIF report.
     OrderedDiagnostics diagnostics(result_.diagnostics,
@@ -277,19 +256,19 @@ class Job {
     // A failed read is what is reported, unless a write failed while lines
     // were still converted and so stopped the reading: a failed final flush
     // comes after it.
-    if (outcome.read_error != 0 && (outcome.write_error == 0 || outcome.failed_line == 0)) {
+    if (outcome.read_error && (!outcome.write_error || outcome.failed_line == 0)) {
       Fail(file_.path, ErrorText(outcome.read_error));
       return false;
     }
-    if (outcome.write_error != 0) {
+    if (outcome.write_error) {
       Fail(output_name, ErrorText(outcome.write_error));
       return false;
     }
-    int spill_error = diff ? diff->Finish() : 0;
-    if (spill_error == 0) spill_error = result_.diff.error();
-    if (spill_error == 0) spill_error = result_.diagnostics.error();
-    if (spill_error == 0 && page_rows_) spill_error = page_rows_->error();
-    if (spill_error != 0) {
+    SystemError spill_error = diff ? diff->Finish() : SystemError();
+    if (!spill_error) spill_error = result_.diff.error();
+    if (!spill_error) spill_error = result_.diagnostics.error();
+    if (!spill_error && page_rows_) spill_error = page_rows_->error();
+    if (spill_error) {
       Fail(SpillBuffer::Directory(), ErrorText(spill_error));
       return false;
     }
@@ -329,10 +308,10 @@ class Job {
       }
     }
     if (!options_.dry_run) {
-      const int status =
+      const SystemError error =
           temporary_->Complete(has_existing_ ? existing_mode_ : context_.new_file_mode);
-      if (status != 0) {
-        Fail(file_.output_path, ErrorText(status));
+      if (error) {
+        Fail(file_.output_path, ErrorText(error));
         return;
       }
       result_.pending_output = std::move(temporary_);
@@ -364,16 +343,21 @@ class Job {
   const JobContext& context_;
   FileResult result_;
 
-  Descriptor source_;
-  Descriptor spool_;
-  int source_fd_ = -1;
+  // The source as opened (standard input not owned), the copy of a pipe
+  // made to scan it, and the one of them that is converted.
+  File source_;
+  File spool_;
+  File* input_ = nullptr;
   bool source_is_regular_ = false;
   bool has_existing_ = false;
   std::uint64_t existing_hash_ = 0;
-  mode_t existing_mode_ = 0;
+  unsigned existing_mode_ = 0;
   std::unique_ptr<TemporaryFile> temporary_;
-  int output_fd_ = -1;
-  std::unique_ptr<HashingFdSink> sink_;
+  // Where the conversion goes: the temporary file or standard output; null
+  // in a dry run.
+  File standard_output_;
+  File* output_ = nullptr;
+  std::unique_ptr<HashingSink> sink_;
   std::unique_ptr<PageRows> page_rows_;
 };
 
@@ -385,7 +369,7 @@ FileResult ConvertFile(const SourceFile& file, const JobContext& context) {
 }
 
 std::vector<std::string> CommitOutputs(const std::vector<FileResult*>& results) {
-  auto fail = [](FileResult& result, int error) {
+  auto fail = [](FileResult& result, const SystemError& error) {
     result.status = FileStatus::kFailed;
     result.errors.push_back(FormatFileError(result.output_path, ErrorText(error)));
     result.diagnostics.Clear();
@@ -400,19 +384,19 @@ std::vector<std::string> CommitOutputs(const std::vector<FileResult*>& results) 
     if (result->pending_output) flushed.push_back(DirectoryOf(result->output_path));
   }
   if (flushed.empty()) return {};
-  const int flush_status = SyncFileSystems(flushed);
-  if (flush_status != 0) {
+  const SystemError flush_error = SyncFileSystems(flushed);
+  if (flush_error) {
     for (FileResult* result : results) {
-      if (result->pending_output) fail(*result, flush_status);
+      if (result->pending_output) fail(*result, flush_error);
     }
     return {};
   }
   std::vector<std::string> directories;
   for (FileResult* result : results) {
     if (!result->pending_output) continue;
-    const int status = result->pending_output->Rename();
-    if (status != 0) {
-      fail(*result, status);
+    const SystemError error = result->pending_output->Rename();
+    if (error) {
+      fail(*result, error);
       continue;
     }
     directories.push_back(DirectoryOf(result->output_path));

@@ -2,8 +2,6 @@
 #ifndef PRG2ZARVO_BATCH_JOB_H_
 #define PRG2ZARVO_BATCH_JOB_H_
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -11,15 +9,15 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "batch/diagnostics.h"
 #include "batch/discovery.h"
 #include "batch/manifest.h"
 #include "batch/options.h"
-#include "batch/safe_file.h"
 #include "batch/spill.h"
+#include "platform/file.h"
+#include "platform/temporary_file.h"
 
 namespace prg2zarvo {
 
@@ -63,12 +61,12 @@ struct FileResult {
 // What every job shares; nothing in it changes while jobs run.
 struct JobContext {
   const Options* options = nullptr;
-  // Device and inode of every source: no output may replace one.
-  const std::set<std::pair<dev_t, ino_t>>* source_ids = nullptr;
+  // The identity of every source: no output may replace one.
+  const std::set<FileId>* source_ids = nullptr;
   // Manifests by output directory.
   const std::map<std::string, Manifest>* manifests = nullptr;
   // Permission bits of a new output (0666 less the umask).
-  mode_t new_file_mode = 0644;
+  unsigned new_file_mode = 0644;
   // With --html: where each converted file's review page goes; null otherwise.
   const HtmlSite* html_site = nullptr;
   // Bytes of diagnostics, diff or page text a job keeps in memory (each)

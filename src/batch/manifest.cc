@@ -1,15 +1,12 @@
 #include "batch/manifest.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <memory>
 
 #include "batch/content_hash.h"
 #include "batch/diagnostics.h"
-#include "batch/safe_file.h"
+#include "platform/file.h"
+#include "platform/paths.h"
+#include "platform/temporary_file.h"
 
 namespace prg2zarvo {
 
@@ -18,6 +15,8 @@ namespace {
 constexpr std::string_view kHeader =
     "# prg2zarvo manifest 1: content hashes of the outputs written here";
 constexpr std::string_view kHashPrefix = "xxh64:";
+// The most a manifest may hold: some hundred thousand outputs.
+constexpr std::size_t kManifestLimit = 64 << 20;
 
 std::string EscapeName(std::string_view name) {
   std::string escaped;
@@ -110,34 +109,23 @@ bool Manifest::Parse(std::string_view text) {
   return !first;
 }
 
-bool LoadManifest(const std::string& directory, Manifest* manifest, int* error) {
+SystemError LoadManifest(const std::string& directory, Manifest* manifest) {
   *manifest = Manifest();
   const std::string path = JoinPath(directory, std::string(kManifestName));
   std::string text;
-  const int status = ReadSmallFile(path, &text);
-  if (status == ENOENT || status == ENOTDIR) return true;
-  if (status != 0) {
-    *error = status;
-    return false;
+  const SystemError error = ReadSmallFile(path, kManifestLimit, &text);
+  if (error.kind() == ErrorKind::kNotFound || error.kind() == ErrorKind::kPathNotFound) {
+    return SystemError();
   }
+  if (error) return error;
   manifest->Parse(text);
-  return true;
-}
-
-bool SaveManifest(const std::string& directory, const Manifest& manifest, mode_t mode, int* error) {
-  const std::string path = JoinPath(directory, std::string(kManifestName));
-  const int status = ReplaceFileAtomically(path, manifest.Serialize(), mode);
-  if (status != 0) {
-    *error = status;
-    return false;
-  }
-  return true;
+  return SystemError();
 }
 
 std::vector<std::string> SaveManifests(
-    const std::vector<std::pair<std::string, const Manifest*>>& manifests, mode_t mode) {
+    const std::vector<std::pair<std::string, const Manifest*>>& manifests, unsigned mode) {
   std::vector<std::string> errors;
-  auto fail = [&](const std::string& directory, int error) {
+  auto fail = [&](const std::string& directory, const SystemError& error) {
     errors.push_back(
         FormatFileError(JoinPath(directory, std::string(kManifestName)), ErrorText(error)));
   };
@@ -149,38 +137,37 @@ std::vector<std::string> SaveManifests(
   std::vector<std::string> directories;
   for (const auto& [directory, manifest] : manifests) {
     auto file = std::make_unique<TemporaryFile>();
-    int status = file->Create(JoinPath(directory, std::string(kManifestName)));
-    if (status == 0) {
-      FdSink sink(file->fd());
+    SystemError error = file->Create(JoinPath(directory, std::string(kManifestName)));
+    if (!error) {
       const std::string text = manifest->Serialize();
-      if (!sink.Write(text.data(), text.size())) status = errno;
+      if (!file->file().Write(text.data(), text.size())) error = file->file().error();
     }
-    if (status == 0) status = file->Complete(mode);
-    if (status != 0) {
-      fail(directory, status);
+    if (!error) error = file->Complete(mode);
+    if (error) {
+      fail(directory, error);
       continue;
     }
     pending.push_back({&directory, std::move(file)});
     directories.push_back(directory);
   }
   if (pending.empty()) return errors;
-  int status = SyncFileSystems(directories);
-  if (status != 0) {
-    for (const Pending& entry : pending) fail(*entry.directory, status);
+  SystemError error = SyncFileSystems(directories);
+  if (error) {
+    for (const Pending& entry : pending) fail(*entry.directory, error);
     return errors;
   }
   directories.clear();
   for (Pending& entry : pending) {
-    status = entry.file->Rename();
-    if (status != 0) {
-      fail(*entry.directory, status);
+    error = entry.file->Rename();
+    if (error) {
+      fail(*entry.directory, error);
     } else {
       directories.push_back(*entry.directory);
     }
   }
-  status = SyncFileSystems(directories);
-  if (status != 0) {
-    for (const std::string& directory : directories) fail(directory, status);
+  error = SyncFileSystems(directories);
+  if (error) {
+    for (const std::string& directory : directories) fail(directory, error);
   }
   return errors;
 }

@@ -9,8 +9,6 @@
 #ifndef PRG2ZARVO_BATCH_MANIFEST_H_
 #define PRG2ZARVO_BATCH_MANIFEST_H_
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -18,6 +16,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/system_error.h"
 
 namespace prg2zarvo {
 
@@ -42,13 +42,8 @@ class Manifest {
 };
 
 // Loads DIR/.prg2zarvo-manifest. A missing file gives an empty manifest and
-// true; false with `*error` (an errno) when it exists and cannot be read.
-bool LoadManifest(const std::string& directory, Manifest* manifest, int* error);
-
-// Replaces DIR/.prg2zarvo-manifest atomically: written to a temporary file in
-// DIR, flushed to disk and renamed over the old one, with permission bits
-// `mode`. False with `*error`.
-bool SaveManifest(const std::string& directory, const Manifest& manifest, mode_t mode, int* error);
+// no error; a file that exists and cannot be read, the failure.
+SystemError LoadManifest(const std::string& directory, Manifest* manifest);
 
 // Replaces the manifests of several directories, each atomically, all at
 // once: each is written to a temporary file in its directory, then the file
@@ -57,7 +52,7 @@ bool SaveManifest(const std::string& directory, const Manifest& manifest, mode_t
 // are flushed. Returns the error lines ("prg2zarvo: DIR/.prg2zarvo-manifest:
 // reason") of those that could not be replaced.
 std::vector<std::string> SaveManifests(
-    const std::vector<std::pair<std::string, const Manifest*>>& manifests, mode_t mode);
+    const std::vector<std::pair<std::string, const Manifest*>>& manifests, unsigned mode);
 
 }  // namespace prg2zarvo
 

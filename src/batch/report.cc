@@ -1,12 +1,9 @@
 #include "batch/report.h"
 
-#include <cerrno>
-
 #include "batch/content_hash.h"
 #include "batch/rules.h"
 #include "batch/summary.h"
 #include "batch/version.h"
-
 
 namespace prg2zarvo {
 
@@ -92,7 +89,7 @@ std::string PathToUri(std::string_view path) {
 void ReportWriter::WriteOn(bool all) {
   constexpr std::size_t kPiece = 64 << 10;
   if (text_.size() < kPiece && !all) return;
-  if (error_ == 0 && !out_.Write(text_.data(), text_.size())) error_ = errno != 0 ? errno : EIO;
+  if (!error_ && !out_.Write(text_.data(), text_.size())) error_ = FailureOf(out_);
   text_.clear();
 }
 

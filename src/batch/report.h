@@ -40,8 +40,8 @@ class ReportWriter {
   // Writes the end of the report and whatever is still held.
   virtual void Finish(const Summary& summary) = 0;
 
-  // errno of the first failed write, 0 when none.
-  int error() const { return error_; }
+  // The first failed write, if any.
+  SystemError error() const { return error_; }
 
  protected:
   // Writes text_ on once it holds a piece's worth (or all of it).
@@ -51,7 +51,7 @@ class ReportWriter {
 
  private:
   ByteSink& out_;
-  int error_ = 0;
+  SystemError error_;
 };
 
 std::unique_ptr<ReportWriter> MakeJsonReportWriter(ByteSink& out, bool dry_run);

@@ -8,7 +8,8 @@
 #include <set>
 #include <thread>
 
-#include "batch/safe_file.h"
+#include "platform/system_error.h"
+#include "platform/temporary_file.h"
 
 namespace prg2zarvo {
 
@@ -124,10 +125,10 @@ std::vector<std::string> RunJobs(
   // The renames are on disk only once their directories are.
   if (directories.empty()) return {};
   const std::vector<std::string> renamed_into(directories.begin(), directories.end());
-  const int status = SyncFileSystems(renamed_into);
-  if (status == 0) return {};
-  return {FormatFileError(renamed_into.front().empty() ? "." : renamed_into.front(),
-                          ErrorText(status))};
+  const SystemError error = SyncFileSystems(renamed_into);
+  if (!error) return {};
+  return {
+      FormatFileError(renamed_into.front().empty() ? "." : renamed_into.front(), ErrorText(error))};
 }
 
 }  // namespace prg2zarvo

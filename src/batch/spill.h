@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "convert/line_writer.h"
+#include "platform/byte_stream.h"
+#include "platform/file.h"
 
 namespace prg2zarvo {
 
@@ -34,13 +35,13 @@ class SpillBuffer : public ByteSink {
   // (see error()): from then on bytes are dropped.
   bool Write(const char* data, std::size_t size) override;
   bool Append(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
+  // The first failure; none while every byte was kept.
+  SystemError error() const override { return error_; }
 
   std::uint64_t size() const { return spilled_ + memory_.size(); }
   bool empty() const { return size() == 0; }
   // True once some bytes went to the temporary file.
-  bool spilled() const { return fd_ >= 0; }
-  // errno of the first failure, 0 when none.
-  int error() const { return error_; }
+  bool spilled() const { return file_.is_open(); }
   // Where the temporary file is made, as named in an error line.
   static std::string Directory();
 
@@ -48,13 +49,10 @@ class SpillBuffer : public ByteSink {
   // the bytes to come.
   void Clear();
 
-  // What CopyTo returns when `sink` refused bytes; errno is then as the sink
-  // left it.
-  static constexpr int kSinkFailed = -1;
-
-  // Hands every byte appended to `sink`, in order. Returns 0, the errno of a
-  // failed read of the temporary file, or kSinkFailed.
-  int CopyTo(ByteSink& sink) const;
+  // Hands every byte appended to `sink`, in order. Returns the failure of a
+  // read of the temporary file or that of `sink` (FailureOf), and then sets
+  // `*sink_failed` (when given) to tell which.
+  SystemError CopyTo(ByteSink& sink, bool* sink_failed = nullptr) const;
 
   // Reads the bytes back in order; the buffer must not change meanwhile.
   class Reader {
@@ -67,7 +65,7 @@ class SpillBuffer : public ByteSink {
     // Appends the next `size` bytes to `out`.
     bool ReadInto(std::size_t size, std::string& out);
     bool AtEnd() const { return consumed_ == buffer_.size(); }
-    int error() const { return error_; }
+    SystemError error() const { return error_; }
 
    private:
     // Makes at least one unread byte available; false at the end.
@@ -81,7 +79,7 @@ class SpillBuffer : public ByteSink {
     std::uint64_t file_pos_ = 0;
     bool in_memory_ = false;  // data_ views the in-memory part
     std::uint64_t consumed_ = 0;
-    int error_ = 0;
+    SystemError error_;
   };
 
  private:
@@ -91,9 +89,9 @@ class SpillBuffer : public ByteSink {
 
   std::size_t memory_limit_;
   std::string memory_;
-  int fd_ = -1;
+  File file_;
   std::uint64_t spilled_ = 0;
-  int error_ = 0;
+  SystemError error_;
 };
 
 }  // namespace prg2zarvo

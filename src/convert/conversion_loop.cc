@@ -1,7 +1,6 @@
 #include "convert/conversion_loop.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -111,6 +110,7 @@ class CountingSink : public ByteSink {
     bytes_ += size;
     return true;
   }
+  SystemError error() const override { return next_.error(); }
   std::size_t bytes() const { return bytes_; }
 
  private:
@@ -180,8 +180,8 @@ struct alignas(kApart) Batch {
   // A block that holds a long line is converted by the writer, in order,
   // straight to the output, so that its line is not copied once more.
   bool in_order = false;
-  int read_error = 0;  // the read behind the bytes failed with this errno
-  long lines = 0;      // lines converted
+  SystemError read_error;  // the failure of the read behind the bytes, if any
+  long lines = 0;          // lines converted
   ByteBuffer output;
   std::vector<Hole> holes;
   // The carried texts after the batch; UnknownText() where the batch left a
@@ -247,7 +247,7 @@ class ParallelLoop {
   // The writer's: the first failed write, the carried texts and the counts
   // of lines after the batches written, the output not yet written, and the
   // conversion of the holes, straight into it.
-  int write_error_ = 0;
+  SystemError write_error_;
   long failed_line_ = 0;
   TableState state_;
   long lines_;
@@ -315,7 +315,7 @@ void ParallelLoop::ConvertBatches() {
 
 bool ParallelLoop::WriteBytes(const char* data, std::size_t size, long line) {
   if (size == 0 || output_.Write(data, size)) return true;
-  write_error_ = errno != 0 ? errno : EIO;
+  write_error_ = FailureOf(output_);
   failed_line_ = line;
   ring_.Stop();
   return false;
@@ -381,7 +381,7 @@ bool ParallelLoop::ConvertInOrder(Batch& batch) {
   while (!reader.AtEnd() && reader.ReadLine(&line)) {
     ++lines_;
     in_order_.Convert(line);
-    if (writer_.error() != 0) break;
+    if (writer_.error()) break;
   }
   if (!writer_.Flush()) {
     write_error_ = writer_.error();
@@ -435,7 +435,7 @@ ConversionLoopOutcome RunConversionLoop(LineReader& reader, ByteSink& output,
     ++outcome.lines;
     bytes += line.size() + 1;
     in_order.Convert(line);
-    if (writer.error() != 0) {
+    if (writer.error()) {
       outcome.write_error = writer.error();
       outcome.failed_line = outcome.lines;
       return outcome;

@@ -30,12 +30,12 @@ struct ConversionLoopOptions {
 };
 
 struct ConversionLoopOutcome {
-  long lines = 0;          // source lines converted
-  long lines_written = 0;  // output lines written
-  int read_error = 0;      // errno of the failed read, 0 when every read succeeded
-  int write_error = 0;     // errno of the first failed write, 0 when none failed
-  long failed_line = 0;    // a write failed while the output of this line was written (0: at the
-                           // final flush)
+  long lines = 0;           // source lines converted
+  long lines_written = 0;   // output lines written
+  SystemError read_error;   // the failed read, if any
+  SystemError write_error;  // the first failed write, if any
+  long failed_line = 0;     // a write failed while the output of this line was written (0: at the
+                            // final flush)
 };
 
 // What a caller of the loop puts between the converter and the loop's

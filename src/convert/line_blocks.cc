@@ -52,11 +52,11 @@ void ByteBuffer::Grow(std::size_t capacity) {
   capacity_ = capacity;
 }
 
-bool BlockReader::ReadBlock(ByteBuffer& bytes, int* read_error) {
+bool BlockReader::ReadBlock(ByteBuffer& bytes, SystemError* read_error) {
   bytes.clear();
   bytes.Append(carry_.data(), carry_.size());
   carry_.clear();
-  *read_error = 0;
+  *read_error = SystemError();
   std::size_t scanned = 0;  // bytes searched for a cut place
   for (;;) {
     if (bytes.size() >= want_) {

@@ -84,9 +84,9 @@ class BlockReader {
 
   // Fills `bytes` with the next block. Returns true when the source ends
   // with it (at its end, at a failed read or at the end-of-file mark, which
-  // the block keeps as its last byte); `*read_error` is then the errno of
-  // the failed read, 0 when none failed.
-  bool ReadBlock(ByteBuffer& bytes, int* read_error);
+  // the block keeps as its last byte); `*read_error` is then the failed
+  // read, if any.
+  bool ReadBlock(ByteBuffer& bytes, SystemError* read_error);
 
   // A block this long holds a long line: converting it in order, straight
   // to the output, keeps its output from being held whole a second time.
@@ -105,7 +105,7 @@ class BlockReader {
 // whole lines, conversion threads take the filled ones in order and convert
 // them side by side, and one thread (the writer) takes them back in order
 // once converted and frees them. `Batch` holds at least `ByteBuffer bytes`,
-// `int read_error` and `bool in_order` (the block holds a long line).
+// `SystemError read_error` and `bool in_order` (the block holds a long line).
 template <typename Batch>
 class BatchRing {
  public:
@@ -173,13 +173,13 @@ class BatchRing {
     return &At(index);
   }
 
-  // Frees a batch the writer is done with, keeping the errno of the read
-  // that failed behind it.
+  // Frees a batch the writer is done with, keeping the failure of the read
+  // behind it.
   void Release(Batch& batch) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       static_cast<Slot&>(batch).stage = Stage::kFree;
-      if (batch.read_error != 0) read_error_ = batch.read_error;
+      if (batch.read_error) read_error_ = batch.read_error;
     }
     slot_freed_.notify_one();
   }
@@ -196,9 +196,9 @@ class BatchRing {
     batch_converted_.notify_all();
   }
 
-  // The errno of a failed read behind a released batch, 0 when none; read
-  // once the threads are joined.
-  int read_error() const { return read_error_; }
+  // The failed read behind a released batch, if any; read once the threads
+  // are joined.
+  SystemError read_error() const { return read_error_; }
 
  private:
   enum class Stage { kFree, kFilled, kConverted };
@@ -217,7 +217,7 @@ class BatchRing {
   long taken_ = 0;   // batches a conversion thread took
   bool reading_done_ = false;
   bool stopped_ = false;
-  int read_error_ = 0;
+  SystemError read_error_;
 };
 
 }  // namespace prg2zarvo

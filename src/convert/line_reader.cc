@@ -1,7 +1,6 @@
 #include "convert/line_reader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -45,7 +44,7 @@ LineReader::LineReader(ByteSource& source, LineEnds line_ends, std::size_t buffe
       data_(buffer_.get()),
       capacity_(buffer_size > 0 ? buffer_size : 1) {}
 
-LineReader::LineReader(std::string_view bytes, LineEnds line_ends, int error_after)
+LineReader::LineReader(std::string_view bytes, LineEnds line_ends, SystemError error_after)
     : source_(nullptr),
       line_ends_(line_ends),
       data_(bytes.data()),
@@ -56,30 +55,27 @@ LineReader::LineReader(std::string_view bytes, LineEnds line_ends, int error_aft
 
 bool LineReader::Fill() {
   if (pos_ < end_) return true;
-  if (eof_ || error_ != 0) return false;
+  if (eof_ || error_) return false;
   if (source_ == nullptr) {
-    if (error_after_ != 0) {
+    if (error_after_) {
       error_ = error_after_;
     } else {
       eof_ = true;
     }
     return false;
   }
-  for (;;) {
-    const long n = source_->Read(buffer_.get(), capacity_);
-    if (n > 0) {
-      pos_ = 0;
-      end_ = static_cast<std::size_t>(n);
-      return true;
-    }
-    if (n == 0) {
-      eof_ = true;
-      return false;
-    }
-    if (errno == EINTR) continue;
-    error_ = errno != 0 ? errno : EIO;
-    return false;
+  const long n = source_->Read(buffer_.get(), capacity_);
+  if (n > 0) {
+    pos_ = 0;
+    end_ = static_cast<std::size_t>(n);
+    return true;
   }
+  if (n == 0) {
+    eof_ = true;
+  } else {
+    error_ = FailureOf(*source_);
+  }
+  return false;
 }
 
 void LineReader::SkipPendingLineFeed() {
@@ -97,23 +93,20 @@ bool LineReader::AtEndSlowly() {
 
 std::size_t LineReader::ReadRaw(char* out, std::size_t size) {
   SkipPendingLineFeed();
-  if (pos_ == end_ && !eof_ && error_ == 0) {
+  if (pos_ == end_ && !eof_ && !error_) {
     if (source_ == nullptr) {
       Fill();
       return 0;
     }
     // Nothing is buffered: straight from the source.
-    for (;;) {
-      const long n = source_->Read(out, size);
-      if (n > 0) return static_cast<std::size_t>(n);
-      if (n == 0) {
-        eof_ = true;
-        return 0;
-      }
-      if (errno == EINTR) continue;
-      error_ = errno != 0 ? errno : EIO;
-      return 0;
+    const long n = source_->Read(out, size);
+    if (n > 0) return static_cast<std::size_t>(n);
+    if (n == 0) {
+      eof_ = true;
+    } else {
+      error_ = FailureOf(*source_);
     }
+    return 0;
   }
   const std::size_t n = std::min(size, end_ - pos_);
   std::memcpy(out, data_ + pos_, n);
@@ -132,7 +125,7 @@ bool LineReader::ReadLine(std::string_view* line) {
   SkipPendingLineFeed();
   if (!Fill()) {
     *line = {};
-    return error_ == 0;
+    return !error_;
   }
   // The usual line lies whole in the buffer and its first special byte is
   // its line end: it is viewed where it stands.
@@ -214,7 +207,7 @@ bool LineReader::AssembleLine(std::size_t start, std::string_view* line) {
     break;
   }
   *line = assembled_;
-  return error_ == 0;
+  return !error_;
 }
 
 }  // namespace prg2zarvo

@@ -32,10 +32,10 @@ class LineReader {
                       std::size_t buffer_size = kDefaultBufferSize);
 
   // Reads the lines of `bytes` where they stand, without a buffer of its
-  // own; the caller keeps `bytes` alive. When `error_after` is not 0, a read
-  // that fails with that errno follows the bytes, as it followed them in the
-  // source they came from.
-  LineReader(std::string_view bytes, LineEnds line_ends, int error_after = 0);
+  // own; the caller keeps `bytes` alive. When `error_after` is a failure, a
+  // read that fails so follows the bytes, as it followed them in the source
+  // they came from.
+  LineReader(std::string_view bytes, LineEnds line_ends, SystemError error_after = {});
 
   // True when no further character can be read: the physical end, an
   // end-of-file mark at the read position, or a failed read (see error()).
@@ -62,8 +62,8 @@ class LineReader {
 
   LineEnds line_ends() const { return line_ends_; }
 
-  // errno of the first failed read, 0 when none failed.
-  int error() const { return error_; }
+  // The first failed read, if any.
+  SystemError error() const { return error_; }
 
  private:
   bool AtEndSlowly();
@@ -83,13 +83,13 @@ class LineReader {
   std::unique_ptr<char[]> buffer_;
   const char* data_;  // the bytes read: the buffer, or the block of memory
   std::size_t capacity_;
-  int error_after_ = 0;
+  SystemError error_after_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;        // the source has no more bytes
   bool mark_seen_ = false;  // an end-of-file mark ended the input
   bool pending_line_feed_ = false;
-  int error_ = 0;
+  SystemError error_;
   std::string assembled_;
 };
 

@@ -1,6 +1,5 @@
 #include "convert/line_writer.h"
 
-#include <cerrno>
 #include <cstring>
 
 namespace prg2zarvo {
@@ -11,10 +10,10 @@ LineWriter::LineWriter(ByteSink& sink, std::string_view line_end, std::size_t bu
 LineWriter::~LineWriter() = default;
 
 bool LineWriter::Flush() {
-  if (error_ != 0) return false;
+  if (error_) return false;
   if (used_ > 0) {
     if (!sink_.Write(buffer_.get(), used_)) {
-      error_ = errno != 0 ? errno : EIO;
+      error_ = FailureOf(sink_);
       used_ = 0;
       return false;
     }
@@ -24,12 +23,12 @@ bool LineWriter::Flush() {
 }
 
 void LineWriter::Append(const char* data, std::size_t size) {
-  if (error_ != 0) return;
+  if (error_) return;
   if (size > capacity_ - used_) {
     if (!Flush()) return;
     if (size > capacity_) {
       // A long line goes straight through rather than through the buffer.
-      if (!sink_.Write(data, size)) error_ = errno != 0 ? errno : EIO;
+      if (!sink_.Write(data, size)) error_ = FailureOf(sink_);
       return;
     }
   }
@@ -39,7 +38,7 @@ void LineWriter::Append(const char* data, std::size_t size) {
 
 void LineWriter::AppendBlanks(std::size_t count) {
   static const std::string kBlanks(256, ' ');
-  while (count > 0 && error_ == 0) {
+  while (count > 0 && !error_) {
     const std::size_t n = count < kBlanks.size() ? count : kBlanks.size();
     Append(kBlanks.data(), n);
     count -= n;
@@ -48,7 +47,7 @@ void LineWriter::AppendBlanks(std::size_t count) {
 
 void LineWriter::WriteOutputLine(std::size_t blank_count, std::string_view text,
                                  const LineOrigin& /*origin*/) {
-  if (error_ != 0) return;
+  if (error_) return;
   // The usual line fits in the buffer and is put there in one go.
   const std::size_t size = blank_count + text.size() + line_end_.size();
   if (size <= capacity_ - used_) {
@@ -65,7 +64,7 @@ void LineWriter::WriteOutputLine(std::size_t blank_count, std::string_view text,
   AppendBlanks(blank_count);
   Append(text.data(), text.size());
   Append(line_end_.data(), line_end_.size());
-  if (error_ == 0) ++lines_written_;
+  if (!error_) ++lines_written_;
 }
 
 }  // namespace prg2zarvo

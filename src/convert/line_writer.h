@@ -15,7 +15,7 @@ namespace prg2zarvo {
 // An OutputSink that writes each line as blanks, text and a line end
 // (carriage return and line feed, or a line feed alone) to a ByteSink, through
 // a buffer. After the first failed write every further line is ignored and
-// error() holds the errno.
+// error() holds the failure.
 class LineWriter : public OutputSink {
  public:
   static constexpr std::size_t kDefaultBufferSize = 1 << 16;
@@ -30,7 +30,7 @@ class LineWriter : public OutputSink {
   // Writes what is buffered. Returns false when a write failed.
   bool Flush();
 
-  int error() const { return error_; }
+  SystemError error() const { return error_; }
   std::size_t lines_written() const { return lines_written_; }
 
  private:
@@ -43,7 +43,7 @@ class LineWriter : public OutputSink {
   std::size_t capacity_;
   std::size_t used_ = 0;
   std::size_t lines_written_ = 0;
-  int error_ = 0;
+  SystemError error_;
 };
 
 }  // namespace prg2zarvo

@@ -1,16 +1,15 @@
 #include "interactive/conversion_run.h"
 
-#include <cerrno>
 #include <optional>
 #include <string>
 
-#include "platform/console.h"
 #include "convert/conversion_loop.h"
-#include "interactive/dialogue.h"
-#include "interactive/failure.h"
-#include "platform/files.h"
 #include "convert/line_reader.h"
 #include "convert/line_writer.h"
+#include "interactive/dialogue.h"
+#include "interactive/failure.h"
+#include "platform/console.h"
+#include "platform/files.h"
 
 namespace prg2zarvo {
 
@@ -52,7 +51,7 @@ int RunConversion(Console& console, FileSystem& files) {
   const std::string source_path = *base_name + ".prg";
   const std::string output_path = *base_name + ".pgm";
 
-  int error = 0;
+  SystemError error;
   std::unique_ptr<InputFile> source = files.OpenForReading(source_path, &error);
   if (!source) {
     const bool directory_exists = files.DirectoryOfPathExists(source_path);
@@ -73,18 +72,19 @@ int RunConversion(Console& console, FileSystem& files) {
   const ConversionLoopOutcome outcome = RunConversionLoop(reader, *output);
   std::optional<Failure> failure;
   std::string where;
-  if (outcome.write_error != 0 && outcome.failed_line != 0) {
+  if (outcome.write_error && outcome.failed_line != 0) {
     failure = WriteFailure(outcome.write_error);
     where = " while writing " + output_path + " at line " + std::to_string(outcome.failed_line);
-  } else if (outcome.read_error != 0) {
+  } else if (outcome.read_error) {
     failure = ReadFailure(outcome.read_error);
     where = " while reading " + source_path + " at line " + std::to_string(outcome.lines + 1);
-  } else if (outcome.write_error != 0) {
+  } else if (outcome.write_error) {
     failure = WriteFailure(outcome.write_error);
     where = " while writing " + output_path;
   }
-  if (!output->Close() && !failure) {
-    failure = WriteFailure(errno);
+  const SystemError close_error = output->Close();
+  if (close_error && !failure) {
+    failure = WriteFailure(close_error);
     where = " while closing " + output_path;
   }
   source->Close();

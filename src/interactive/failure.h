@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "platform/system_error.h"
+
 namespace prg2zarvo {
 
 enum class Failure {
@@ -21,16 +23,16 @@ std::string_view FailureMessage(Failure failure);
 
 enum class FileRole { kSource, kOutput };
 
-// The failure for an errno from opening a file. `directory_exists` tells
-// whether the directory part of the path exists; it separates "File not
-// found" from "Path not found" for a missing source file.
-Failure OpenFailure(FileRole role, int error, bool directory_exists);
+// The failure for an error opening a file. `directory_exists` tells whether
+// the directory part of the path exists; it separates "File not found" from
+// "Path not found" for a missing source file.
+Failure OpenFailure(FileRole role, const SystemError& error, bool directory_exists);
 
-// The failure for an errno from writing the output file.
-Failure WriteFailure(int error);
+// The failure for an error writing (or closing) the output file.
+Failure WriteFailure(const SystemError& error);
 
-// The failure for an errno from reading the source file.
-Failure ReadFailure(int error);
+// The failure for an error reading the source file.
+Failure ReadFailure(const SystemError& error);
 
 }  // namespace prg2zarvo
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/byte_stream.h"
+#include "platform/system_error.h"
 
 namespace prg2zarvo {
 
@@ -19,25 +20,29 @@ class InputFile : public ByteSource {
 // A file open for sequential writing.
 class OutputFile : public ByteSink {
  public:
-  // Closes the file. Returns false with errno set when the data written
-  // could not be made complete on disk.
-  virtual bool Close() = 0;
+  // Closes the file and returns what the system reported on closing. A
+  // success says the bytes written were handed to the system, not that they
+  // reached the disk: a failure to write them out later goes unseen.
+  virtual SystemError Close() = 0;
 };
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Opens an existing file for reading; null with `*error` set to an errno on failure.
-  virtual std::unique_ptr<InputFile> OpenForReading(const std::string& path, int* error) = 0;
+  // Opens an existing file for reading; null with `*error` set on failure
+  // (a directory fails as kIsDirectory).
+  virtual std::unique_ptr<InputFile> OpenForReading(const std::string& path,
+                                                    SystemError* error) = 0;
   // Opens a file for writing, created when absent and emptied when present;
-  // null with `*error` set to an errno on failure.
-  virtual std::unique_ptr<OutputFile> OpenForWriting(const std::string& path, int* error) = 0;
+  // null with `*error` set on failure.
+  virtual std::unique_ptr<OutputFile> OpenForWriting(const std::string& path,
+                                                     SystemError* error) = 0;
   // True when the directory part of `path` exists (the current directory
   // when the path names none).
   virtual bool DirectoryOfPathExists(const std::string& path) = 0;
 };
 
-// The real file system, through POSIX calls.
+// The real file system of the platform.
 std::unique_ptr<FileSystem> MakeSystemFileSystem();
 
 }  // namespace prg2zarvo

@@ -4,12 +4,12 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <thread>
 
 #include "platform/console.h"
+#include "platform/standard_streams.h"
 #include "posix/posix_io.h"
 
 namespace prg2zarvo {
@@ -54,8 +54,8 @@ class RawMode {
 class PosixConsole : public Console {
  public:
   PosixConsole()
-      : input_is_terminal_(::isatty(STDIN_FILENO) == 1),
-        output_is_terminal_(::isatty(STDOUT_FILENO) == 1) {}
+      : input_is_terminal_(IsTerminal(StandardStream::kInput)),
+        output_is_terminal_(IsTerminal(StandardStream::kOutput)) {}
 
   void ClearScreen() override {
     if (output_is_terminal_) Write("\x1b[2J\x1b[H");
@@ -80,8 +80,7 @@ class PosixConsole : public Console {
     // One read takes the whole of one key press, also a key that sends an
     // escape sequence, so that none of it is left behind for the shell.
     char keys[16];
-    while (::read(STDIN_FILENO, keys, sizeof keys) < 0 && errno == EINTR) {
-    }
+    ReadSome(STDIN_FILENO, keys, sizeof keys);
   }
 
  private:
@@ -91,9 +90,7 @@ class PosixConsole : public Console {
     RawMode raw(STDIN_FILENO);
     for (;;) {
       char key;
-      const ssize_t n = ::read(STDIN_FILENO, &key, 1);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
+      if (ReadSome(STDIN_FILENO, &key, 1) != 1) return false;
       if (key == '\r' || key == '\n') {
         WriteLineBreak();
         return true;
@@ -149,7 +146,7 @@ class PosixConsole : public Console {
   static bool ReadKeyWithin(int ms, char& c) {
     struct pollfd input = {STDIN_FILENO, POLLIN, 0};
     if (::poll(&input, 1, ms) <= 0) return false;
-    return ::read(STDIN_FILENO, &c, 1) == 1;
+    return ReadSome(STDIN_FILENO, &c, 1) == 1;
   }
 
   // Redirected input: the reply is the next input line, without a trailing
@@ -159,9 +156,7 @@ class PosixConsole : public Console {
     bool got_any = false;
     for (;;) {
       char c;
-      const ssize_t n = ::read(STDIN_FILENO, &c, 1);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
+      if (ReadSome(STDIN_FILENO, &c, 1) != 1) break;
       got_any = true;
       if (c == '\n') break;
       if (reply.size() < limit + 1) reply.push_back(c);

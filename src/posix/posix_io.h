@@ -1,18 +1,31 @@
-// Reading and writing file descriptors, with the retries POSIX asks for.
+// What the POSIX implementation shares: the one read loop, the one
+// write-all loop, and errno turned into the platform's error value.
 #ifndef PRG2ZARVO_POSIX_POSIX_IO_H_
 #define PRG2ZARVO_POSIX_POSIX_IO_H_
 
 #include <cstddef>
+#include <cstdint>
+
+#include "platform/system_error.h"
 
 namespace prg2zarvo {
+
+// The error value for an errno.
+SystemError ErrnoError(int error);
+// The error value for the errno the last failed call left.
+SystemError LastError();
 
 // Reads up to `size` bytes, retrying when a signal interrupts the call.
 // Returns the count, 0 at the end, or -1 with errno set.
 long ReadSome(int fd, char* buffer, std::size_t size);
 
+// As ReadSome, from `offset` on, without moving the descriptor's position.
+long ReadSomeAt(int fd, char* buffer, std::size_t size, std::uint64_t offset);
+
 // Writes all `size` bytes, retrying after interruptions and short writes.
-// Returns false with errno set when a write fails (ENOSPC when the system
-// accepts no more bytes without saying why); what was written stays written.
+// Returns false with errno set when a write fails; a write that takes no
+// bytes at all is taken as a full device (ENOSPC), since trying again
+// would take none either. What was written stays written.
 bool WriteAll(int fd, const char* data, std::size_t size);
 
 }  // namespace prg2zarvo

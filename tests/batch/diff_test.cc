@@ -27,7 +27,7 @@ std::string Diff(const std::vector<std::string>& lines,
     collector.BeginSourceLine(line);
     converter.ConvertLine(line);
   }
-  EXPECT_EQ(diff.Finish(), 0);
+  EXPECT_FALSE(diff.Finish());
   return out.bytes();
 }
 

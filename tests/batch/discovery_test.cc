@@ -15,7 +15,7 @@ namespace {
 using batch_testing::ScratchDirectory;
 using batch_testing::WriteTree;
 
-TEST(Discovery, NamesOutputsAndPaths) {
+TEST(Discovery, NamesOutputs) {
   const struct {
     std::string name;
     bool program;
@@ -36,26 +36,6 @@ TEST(Discovery, NamesOutputsAndPaths) {
     if (c.program) {
       EXPECT_EQ(OutputFileName(c.name), c.output);
     }
-  }
-
-  const struct {
-    std::string path;
-    std::string clean;
-    std::string mirror;
-  } kPaths[] = {
-      {"a/b.prg", "a/b.prg", "a/b.prg"},
-      {"./a//./b.prg", "a/b.prg", "a/b.prg"},
-      {"a/", "a", "a"},
-      {".", ".", ""},
-      {"/abs/x.prg", "/abs/x.prg", "abs/x.prg"},
-      {"../up/x.prg", "../up/x.prg", "up/x.prg"},
-      {"a/../../b/x.prg", "a/../../b/x.prg", "b/x.prg"},
-      {"//x.prg", "/x.prg", "x.prg"},
-  };
-  for (const auto& c : kPaths) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(CleanPath(c.path), c.clean);
-    EXPECT_EQ(MirrorPath(c.path), c.mirror);
   }
 }
 

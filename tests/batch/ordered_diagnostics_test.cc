@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <random>
 #include <string>
 #include <vector>
@@ -100,9 +99,9 @@ Conversion ByLoop(const std::string& input, const How& how, const ConversionLoop
   options.converter.abbreviations = how.abbreviations;
   const ConversionLoopOutcome outcome = RunConversionLoop(
       reader, sink, options, [&](OutputSink& lines) { return diagnostics.MakeSink(lines); });
-  EXPECT_EQ(outcome.read_error, 0);
-  EXPECT_EQ(outcome.write_error, 0);
-  EXPECT_EQ(log.error(), 0);
+  EXPECT_FALSE(outcome.read_error);
+  EXPECT_FALSE(outcome.write_error);
+  EXPECT_FALSE(log.error());
   result.bytes = sink.bytes();
   result.diagnostics = log.ReadAll();
   result.lines_read = outcome.lines;
@@ -225,13 +224,11 @@ class ShortSink : public ByteSink {
  public:
   explicit ShortSink(std::size_t room) : room_(room) {}
   bool Write(const char* /*data*/, std::size_t size) override {
-    if (size > room_) {
-      errno = ENOSPC;
-      return false;
-    }
+    if (size > room_) return false;
     room_ -= size;
     return true;
   }
+  SystemError error() const override { return SystemError(ErrorKind::kDiskFull); }
 
  private:
   std::size_t room_;
@@ -252,7 +249,7 @@ TEST(OrderedDiagnostics, LoopStopsAtAFailedWrite) {
     options.batch_bytes = 100;
     const ConversionLoopOutcome outcome = RunConversionLoop(
         reader, sink, options, [&](OutputSink& lines) { return diagnostics.MakeSink(lines); });
-    EXPECT_EQ(outcome.write_error, ENOSPC);
+    EXPECT_EQ(outcome.write_error.kind(), ErrorKind::kDiskFull);
   }
 }
 

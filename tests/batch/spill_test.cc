@@ -4,7 +4,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
 
 #include "convert/line_writer.h"
@@ -20,7 +19,7 @@ std::string ReadBack(const SpillBuffer& buffer, std::size_t piece) {
     const std::size_t n = std::min<std::size_t>(piece, buffer.size() - bytes.size());
     if (!reader.ReadInto(n, bytes)) break;
   }
-  EXPECT_EQ(reader.error(), 0);
+  EXPECT_FALSE(reader.error());
   return bytes;
 }
 
@@ -47,7 +46,7 @@ TEST(SpillBuffer, GivesBackWhatWasAppendedWhereverItWasKept) {
     EXPECT_EQ(ReadBack(buffer, 1), expected);
     EXPECT_EQ(ReadBack(buffer, 5000), expected);
     StringSink sink;
-    EXPECT_EQ(buffer.CopyTo(sink), 0);
+    EXPECT_FALSE(buffer.CopyTo(sink));
     EXPECT_EQ(sink.bytes(), expected);
 
     // Moved, the bytes go with it; cleared, it starts again.
@@ -67,7 +66,7 @@ TEST(SpillBuffer, FailsWhenTheTemporaryFileCannotBeMade) {
   SpillBuffer buffer(4);
   EXPECT_TRUE(buffer.Append("abc"));  // still in memory
   EXPECT_FALSE(buffer.Append("defgh"));
-  EXPECT_EQ(buffer.error(), ENOENT);
+  EXPECT_EQ(buffer.error().kind(), ErrorKind::kNotFound);
   EXPECT_FALSE(buffer.Append("x"));
   EXPECT_EQ(SpillBuffer::Directory(), "/nonexistent-prg2zarvo-directory");
   if (old != nullptr) {

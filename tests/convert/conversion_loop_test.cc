@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <deque>
 #include <memory>
 #include <random>
@@ -192,8 +191,8 @@ TEST(ConversionLoop, GivesTheBytesOfThePlainLoop) {
       MemorySource source(input.data(), input.size());
       const LoopResult result = ConvertByLoop(source, nullptr, line_ends, options);
       ASSERT_EQ(result.bytes, expected);
-      EXPECT_EQ(result.outcome.read_error, 0);
-      EXPECT_EQ(result.outcome.write_error, 0);
+      EXPECT_FALSE(result.outcome.read_error);
+      EXPECT_FALSE(result.outcome.write_error);
     }
   }
 }
@@ -265,21 +264,19 @@ TEST(ConversionLoop, BatchSinksHandOnEveryLineOnceInOrder) {
   }
 }
 
-// Serves `bytes`, then fails with EIO.
+// Serves `bytes`, then fails as a broken device does.
 class FailingSource : public ByteSource {
  public:
   explicit FailingSource(std::string bytes) : bytes_(std::move(bytes)) {}
   long Read(char* buffer, std::size_t size) override {
-    if (pos_ == bytes_.size()) {
-      errno = EIO;
-      return -1;
-    }
+    if (pos_ == bytes_.size()) return -1;
     // Small reads, so that the failure comes after many refills.
     const std::size_t n = std::min({size, bytes_.size() - pos_, std::size_t{5}});
     bytes_.copy(buffer, n, pos_);
     pos_ += n;
     return static_cast<long>(n);
   }
+  SystemError error() const override { return SystemError(ErrorKind::kInputOutput); }
 
  private:
   std::string bytes_;
@@ -304,7 +301,7 @@ TEST(ConversionLoop, ReadFailureKeepsTheLinesBeforeIt) {
       ++plain_lines;
     }
     plain_writer.Flush();
-    ASSERT_EQ(plain_reader.error(), EIO);
+    ASSERT_EQ(plain_reader.error().kind(), ErrorKind::kInputOutput);
     for (const Setting& setting : kSettings) {
       SCOPED_TRACE("cut at " + std::to_string(cut) + ": " + Describe(setting));
       ConversionLoopOptions options;
@@ -315,9 +312,9 @@ TEST(ConversionLoop, ReadFailureKeepsTheLinesBeforeIt) {
       std::vector<std::string> notes;
       const LoopResult result = ConvertByLoop(source, nullptr, LineEnds::kDos, options, &notes);
       EXPECT_EQ(result.bytes, plain_sink.bytes());
-      EXPECT_EQ(result.outcome.read_error, EIO);
+      EXPECT_EQ(result.outcome.read_error.kind(), ErrorKind::kInputOutput);
       EXPECT_EQ(result.outcome.lines, plain_lines);
-      EXPECT_EQ(result.outcome.write_error, 0);
+      EXPECT_FALSE(result.outcome.write_error);
       // Every line converted ahead of the failed read was handed on.
       ASSERT_EQ(notes.size(), static_cast<std::size_t>(plain_lines));
       EXPECT_EQ(notes.back().rfind(std::to_string(plain_lines) + ": ", 0), 0u) << notes.back();
@@ -332,12 +329,9 @@ class FullDiskSink : public ByteSink {
   bool Write(const char* data, std::size_t size) override {
     const std::size_t n = std::min(size, room_ - bytes_.size());
     bytes_.append(data, n);
-    if (n < size) {
-      errno = ENOSPC;
-      return false;
-    }
-    return true;
+    return n == size;
   }
+  SystemError error() const override { return SystemError(ErrorKind::kDiskFull); }
   const std::string& bytes() const { return bytes_; }
 
  private:
@@ -360,8 +354,8 @@ TEST(ConversionLoop, FullDiskKeepsWhatFitted) {
       FullDiskSink sink(room);
       const LoopResult result = ConvertByLoop(source, &sink, LineEnds::kDos, options);
       EXPECT_EQ(sink.bytes(), expected.substr(0, room));
-      EXPECT_EQ(result.outcome.write_error, ENOSPC);
-      EXPECT_EQ(result.outcome.read_error, 0);
+      EXPECT_EQ(result.outcome.write_error.kind(), ErrorKind::kDiskFull);
+      EXPECT_FALSE(result.outcome.read_error);
     }
   }
 }

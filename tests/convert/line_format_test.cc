@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -161,7 +160,7 @@ TEST(LineReader, AtEndConsumesNothing) {
   EXPECT_EQ(line, "x");
   EXPECT_TRUE(reader.AtEnd());
   EXPECT_TRUE(reader.AtEnd());
-  EXPECT_EQ(reader.error(), 0);
+  EXPECT_FALSE(reader.error());
 }
 
 // A source whose read fails after some bytes.
@@ -169,15 +168,13 @@ class FailingSource : public ByteSource {
  public:
   explicit FailingSource(std::string bytes) : bytes_(std::move(bytes)) {}
   long Read(char* buffer, std::size_t size) override {
-    if (bytes_.empty()) {
-      errno = EIO;
-      return -1;
-    }
+    if (bytes_.empty()) return -1;
     const std::size_t n = std::min(size, bytes_.size());
     bytes_.copy(buffer, n);
     bytes_.erase(0, n);
     return static_cast<long>(n);
   }
+  SystemError error() const override { return SystemError(ErrorKind::kInputOutput); }
 
  private:
   std::string bytes_;
@@ -192,7 +189,7 @@ TEST(LineReader, ReadFailureIsReported) {
   EXPECT_EQ(line, "x");
   ASSERT_FALSE(reader.AtEnd());
   EXPECT_FALSE(reader.ReadLine(line));
-  EXPECT_EQ(reader.error(), EIO);
+  EXPECT_EQ(reader.error().kind(), ErrorKind::kInputOutput);
   EXPECT_TRUE(reader.AtEnd());
 }
 
@@ -204,12 +201,9 @@ class FullDiskSink : public ByteSink {
     const std::size_t n = std::min(size, room_);
     bytes_.append(data, n);
     room_ -= n;
-    if (n < size) {
-      errno = ENOSPC;
-      return false;
-    }
-    return true;
+    return n == size;
   }
+  SystemError error() const override { return SystemError(ErrorKind::kDiskFull); }
   const std::string& bytes() const { return bytes_; }
 
  private:
@@ -225,7 +219,7 @@ TEST(LineWriter, KeepsWhatFittedAndIgnoresLaterLines) {
     LineWriter writer(sink, "\r\n", buffer);
     for (int i = 0; i < 5; ++i) writer.WriteOutputLine(2, line, LineOrigin{});
     EXPECT_FALSE(writer.Flush());
-    EXPECT_EQ(writer.error(), ENOSPC);
+    EXPECT_EQ(writer.error().kind(), ErrorKind::kDiskFull);
     const std::string expected_line = "  " + line + "\r\n";
     EXPECT_EQ(sink.bytes(), (expected_line + expected_line + expected_line).substr(0, 250));
   }

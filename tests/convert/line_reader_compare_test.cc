@@ -2,7 +2,6 @@
 // its buffer) against a byte-by-byte reading of the source line rules.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <random>
 #include <string>
 #include <string_view>
@@ -70,7 +69,7 @@ std::vector<std::string> ReadInPlace(const std::string& input, LineEnds line_end
     EXPECT_TRUE(reader.ReadLine(&line));
     lines.emplace_back(line);
   }
-  EXPECT_EQ(reader.error(), 0);
+  EXPECT_FALSE(reader.error());
   return lines;
 }
 
@@ -132,13 +131,13 @@ TEST(LineReaderFastPath, RawBytesFollowTheLinesRead) {
     char chunk[3];
     while (std::size_t n = reader.ReadRaw(chunk, sizeof chunk)) rest.append(chunk, n);
     EXPECT_EQ(rest, "two\r\nthree\r\n");
-    EXPECT_EQ(reader.error(), 0);
+    EXPECT_FALSE(reader.error());
   }
 }
 
 TEST(LineReaderInPlace, ReportsTheFailureThatFollowedTheBytes) {
   const std::string input = "x\r\ny";
-  LineReader reader(std::string_view(input), LineEnds::kDos, EIO);
+  LineReader reader(std::string_view(input), LineEnds::kDos, SystemError(ErrorKind::kInputOutput));
   std::string_view line;
   ASSERT_FALSE(reader.AtEnd());
   ASSERT_TRUE(reader.ReadLine(&line));
@@ -146,7 +145,7 @@ TEST(LineReaderInPlace, ReportsTheFailureThatFollowedTheBytes) {
   ASSERT_FALSE(reader.AtEnd());
   // The last line has no line end: the failed read behind it loses it.
   EXPECT_FALSE(reader.ReadLine(&line));
-  EXPECT_EQ(reader.error(), EIO);
+  EXPECT_EQ(reader.error().kind(), ErrorKind::kInputOutput);
   EXPECT_TRUE(reader.AtEnd());
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -92,7 +91,7 @@ TEST(RunConversion, OutputThatCannotBeOpenedClosesTheSource) {
   ScriptedConsole console({"x"});
   MemoryFileSystem files;
   files.files["x.prg"] = "x = 1\r\n";
-  files.open_errors["x.pgm"] = EMFILE;
+  files.open_errors["x.pgm"] = SystemError(ErrorKind::kTooManyFiles);
   EXPECT_EQ(RunConversion(console, files), 1);
   EXPECT_EQ(files.log, (Log{"read x.prg", "write x.pgm", "close x.prg"}));
   EXPECT_EQ(console.transcript(),

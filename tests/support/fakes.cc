@@ -1,7 +1,6 @@
 #include "support/fakes.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace prg2zarvo::testing {
@@ -18,6 +17,7 @@ class MemoryInputFile : public InputFile {
     pos_ += n;
     return static_cast<long>(n);
   }
+  SystemError error() const override { return SystemError(); }
   void Close() override {
     if (!closed_) log_.push_back("close " + path_);
     closed_ = true;
@@ -40,16 +40,13 @@ class MemoryOutputFile : public OutputFile {
     const std::size_t n = std::min(size, room_);
     bytes_.append(data, n);
     room_ -= n;
-    if (n < size) {
-      errno = ENOSPC;
-      return false;
-    }
-    return true;
+    return n == size;
   }
-  bool Close() override {
+  SystemError error() const override { return SystemError(ErrorKind::kDiskFull); }
+  SystemError Close() override {
     if (!closed_) log_.push_back("close " + path_);
     closed_ = true;
-    return true;
+    return SystemError();
   }
 
  private:
@@ -71,7 +68,8 @@ bool ScriptedConsole::ReadReply(std::size_t limit, std::string& reply) {
   return true;
 }
 
-std::unique_ptr<InputFile> MemoryFileSystem::OpenForReading(const std::string& path, int* error) {
+std::unique_ptr<InputFile> MemoryFileSystem::OpenForReading(const std::string& path,
+                                                            SystemError* error) {
   log.push_back("read " + path);
   const auto forced = open_errors.find(path);
   if (forced != open_errors.end()) {
@@ -80,13 +78,14 @@ std::unique_ptr<InputFile> MemoryFileSystem::OpenForReading(const std::string& p
   }
   const auto file = files.find(path);
   if (file == files.end()) {
-    *error = ENOENT;
+    *error = SystemError(ErrorKind::kNotFound);
     return nullptr;
   }
   return std::make_unique<MemoryInputFile>(file->second, path, log);
 }
 
-std::unique_ptr<OutputFile> MemoryFileSystem::OpenForWriting(const std::string& path, int* error) {
+std::unique_ptr<OutputFile> MemoryFileSystem::OpenForWriting(const std::string& path,
+                                                             SystemError* error) {
   log.push_back("write " + path);
   const auto forced = open_errors.find(path);
   if (forced != open_errors.end()) {

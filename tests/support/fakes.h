@@ -48,16 +48,16 @@ class ScriptedConsole : public Console {
 // listed in missing_directories.
 class MemoryFileSystem : public FileSystem {
  public:
-  std::unique_ptr<InputFile> OpenForReading(const std::string& path, int* error) override;
-  std::unique_ptr<OutputFile> OpenForWriting(const std::string& path, int* error) override;
+  std::unique_ptr<InputFile> OpenForReading(const std::string& path, SystemError* error) override;
+  std::unique_ptr<OutputFile> OpenForWriting(const std::string& path, SystemError* error) override;
   bool DirectoryOfPathExists(const std::string& path) override;
 
   // Contents by path; output files appear here when opened.
   std::map<std::string, std::string> files;
-  // Opening one of these paths fails with the errno given.
-  std::map<std::string, int> open_errors;
+  // Opening one of these paths fails with the error given.
+  std::map<std::string, SystemError> open_errors;
   std::set<std::string> missing_directories;
-  // Bytes an output file takes before a write fails with ENOSPC.
+  // Bytes an output file takes before a write fails with a full disk.
   std::size_t disk_room = static_cast<std::size_t>(-1);
   // Every open in order: "read PATH", "write PATH"; and "close PATH" for each close.
   std::vector<std::string> log;

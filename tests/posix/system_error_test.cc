@@ -1,10 +1,14 @@
-#include "interactive/failure.h"
-
+// What the POSIX errors become: the interactive run's messages, by the errno
+// an open or a write failed with, and the texts the batch front end prints.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
+
+#include "interactive/failure.h"
+#include "platform/system_error.h"
+#include "posix/posix_io.h"
 
 namespace prg2zarvo {
 namespace {
@@ -16,7 +20,8 @@ struct OpenCase {
   const char* message;
 };
 
-TEST(OpenFailure, ErrnoToMessage) {
+// What the interactive run reports for each errno an open can fail with.
+TEST(PosixErrors, OpenErrnoToMessage) {
   constexpr FileRole kSource = FileRole::kSource;
   constexpr FileRole kOutput = FileRole::kOutput;
   const OpenCase cases[] = {
@@ -35,6 +40,7 @@ TEST(OpenFailure, ErrnoToMessage) {
       {kOutput, ETXTBSY, true, "Permission denied"},
       {kSource, EBUSY, true, "Permission denied"},
       {kOutput, EWOULDBLOCK, true, "Permission denied"},
+      {kOutput, EAGAIN, true, "Permission denied"},
       {kOutput, EMFILE, true, "Too many files"},
       {kOutput, ENFILE, true, "Too many files"},
       {kOutput, ENAMETOOLONG, true, "Too many files"},
@@ -45,13 +51,33 @@ TEST(OpenFailure, ErrnoToMessage) {
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(std::string(c.role == kSource ? "source, " : "output, ") + std::strerror(c.error) +
                  (c.directory_exists ? "" : ", no directory"));
-    EXPECT_EQ(FailureMessage(OpenFailure(c.role, c.error, c.directory_exists)), c.message);
+    EXPECT_EQ(FailureMessage(OpenFailure(c.role, ErrnoError(c.error), c.directory_exists)),
+              c.message);
+  }
+  for (int error : {ENOSPC, EDQUOT, EIO, EFBIG}) {
+    SCOPED_TRACE(std::strerror(error));
+    EXPECT_EQ(FailureMessage(WriteFailure(ErrnoError(error))), "Disk full");
   }
 }
 
-TEST(WriteFailure, FullDisk) {
-  EXPECT_EQ(FailureMessage(WriteFailure(ENOSPC)), "Disk full");
-  EXPECT_EQ(FailureMessage(WriteFailure(EDQUOT)), "Disk full");
+TEST(PosixErrors, TextsAreTheSystemsOwn) {
+  for (int error : {ENOENT, ENOTDIR, EACCES, EISDIR, EMFILE, ENOSPC, ENAMETOOLONG, ELOOP, EBADF}) {
+    EXPECT_EQ(ErrorText(ErrnoError(error)), std::strerror(error));
+  }
+  // A failure known only by its kind reads as the usual errno of that kind.
+  const struct {
+    ErrorKind kind;
+    int error;
+  } kUsual[] = {
+      {ErrorKind::kNotFound, ENOENT},  {ErrorKind::kIsDirectory, EISDIR},
+      {ErrorKind::kDiskFull, ENOSPC},  {ErrorKind::kTooLarge, EFBIG},
+      {ErrorKind::kInputOutput, EIO},
+  };
+  for (const auto& c : kUsual) {
+    EXPECT_EQ(ErrorText(SystemError(c.kind)), std::strerror(c.error));
+    EXPECT_EQ(ErrnoError(c.error).kind(), c.kind);
+  }
+  EXPECT_FALSE(ErrnoError(0));
 }
 
 }  // namespace

@@ -1,0 +1,149 @@
+// Files as the platform has them: an owning handle that reads, writes and
+// describes its file, the ways to open one, and what a path names.
+#ifndef PRG2ZARVO_PLATFORM_FILE_H_
+#define PRG2ZARVO_PLATFORM_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "platform/byte_stream.h"
+#include "platform/system_error.h"
+
+namespace prg2zarvo {
+
+// Which file a path or a handle reaches: two are the same file exactly when
+// their ids are equal, whatever links or names led to it.
+struct FileId {
+  std::uint64_t device = 0;  // the file system that holds it
+  std::uint64_t file = 0;    // the file within that file system
+
+  friend bool operator==(const FileId& a, const FileId& b) {
+    return a.device == b.device && a.file == b.file;
+  }
+  friend bool operator!=(const FileId& a, const FileId& b) { return !(a == b); }
+  friend bool operator<(const FileId& a, const FileId& b) {
+    return a.device != b.device ? a.device < b.device : a.file < b.file;
+  }
+};
+
+enum class FileKind {
+  kRegular,
+  kDirectory,
+  kSymbolicLink,  // only where links are not followed
+  kOther,         // a pipe, a device, a socket
+};
+
+struct FileInfo {
+  FileKind kind = FileKind::kOther;
+  std::uint64_t size = 0;
+  FileId id;
+  // Read, write and execute for owner, group and others, with the set-user,
+  // set-group and sticky bits above them, as POSIX numbers them.
+  unsigned permissions = 0;
+};
+
+// An open file, pipe or stream. Move-only; closes what it owns when it dies.
+// Read and Write retry after interruptions and short counts, so a Write
+// returns only when every byte was taken or the system refused one.
+class File final : public ByteSource, public ByteSink {
+ public:
+  // A descriptor on POSIX, a HANDLE on Windows.
+  using NativeHandle = std::intptr_t;
+  static constexpr NativeHandle kNoHandle = -1;
+
+  File() = default;
+  // Takes `handle`; it is closed with the File only when `owned` (the
+  // standard streams are not).
+  File(NativeHandle handle, bool owned) : handle_(handle), owned_(owned) {}
+  ~File() override { Close(); }
+  File(File&& other) noexcept
+      : handle_(std::exchange(other.handle_, kNoHandle)),
+        owned_(other.owned_),
+        error_(other.error_) {}
+  File& operator=(File&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = std::exchange(other.handle_, kNoHandle);
+      owned_ = other.owned_;
+      error_ = other.error_;
+    }
+    return *this;
+  }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  bool is_open() const { return handle_ != kNoHandle; }
+  // For the platform's own code.
+  NativeHandle handle() const { return handle_; }
+
+  long Read(char* buffer, std::size_t size) override;
+  bool Write(const char* data, std::size_t size) override;
+  // Why the last Read or Write that failed did.
+  SystemError error() const override { return error_; }
+
+  // Reads up to `size` bytes from `offset` on, without moving the position
+  // of Read; `*count` is 0 at the end. Safe to call from several threads.
+  SystemError ReadAt(std::uint64_t offset, char* buffer, std::size_t size,
+                     std::size_t* count) const;
+  SystemError Info(FileInfo* info) const;
+  // Where the next Read reads, and moving it.
+  SystemError Position(std::uint64_t* offset) const;
+  SystemError Seek(std::uint64_t offset);
+  SystemError SetPermissions(unsigned permissions);
+  // Waits until the bytes written are on disk. A file that cannot be
+  // flushed (on a special file system) counts as flushed.
+  SystemError FlushToDisk();
+  // Starts writing `length` bytes from `offset` to disk without waiting
+  // (length 0: all of the file). Only a hint: nothing says when it is done.
+  void StartWriteBack(std::uint64_t offset, std::uint64_t length);
+  // Closes the file and returns what the system reported on closing. A
+  // success says the bytes were handed to the system, not that they are on
+  // disk (see FlushToDisk). Closing a File that is not open succeeds.
+  SystemError Close();
+
+ private:
+  NativeHandle handle_ = kNoHandle;
+  bool owned_ = true;
+  SystemError error_;
+};
+
+enum class FileAccess {
+  kRead,
+  // Reading, and a FIFO opens at once instead of waiting for a writer.
+  kReadWithoutWaiting,
+  // Writing from the start: created when absent (0666 less the process's
+  // file creation mask), emptied when present.
+  kWriteFromStart,
+};
+
+// Opens PATH. For reading, PATH may be a directory on some platforms; look
+// at Info() where that matters.
+SystemError OpenFile(const std::string& path, FileAccess access, File* file);
+
+// Opens a new file for reading and writing that has no name in DIRECTORY, so
+// that it is gone once closed, whatever ends the process. Where the file
+// system cannot make one, NAME-XXXXXX is made and its name removed at once.
+SystemError OpenUnnamedFile(const std::string& directory, const std::string& name, File* file);
+
+// Where temporary files go: $TMPDIR, else the system's directory for them.
+std::string TemporaryDirectory();
+
+enum class Links { kFollow, kNotFollowed };
+
+// What PATH names; with kNotFollowed a symbolic link is described itself.
+SystemError PathInfo(const std::string& path, Links links, FileInfo* info);
+
+// Reads the whole file PATH into `text`; kTooLarge when it holds more than
+// `limit` bytes.
+SystemError ReadSmallFile(const std::string& path, std::size_t limit, std::string* text);
+
+// The permission bits a file created now gets: 0666 less the process's file
+// creation mask. Call it before other threads start: reading the mask on
+// POSIX sets it for a moment.
+unsigned NewFilePermissions();
+
+}  // namespace prg2zarvo
+
+#endif  // PRG2ZARVO_PLATFORM_FILE_H_

@@ -1,0 +1,47 @@
+// Directories over opendir and mkdir.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/directory.h"
+#include "platform/paths.h"
+#include "posix/posix_io.h"
+
+namespace prg2zarvo {
+
+SystemError ListDirectory(const std::string& directory, std::vector<DirectoryEntry>* entries) {
+  entries->clear();
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return LastError();
+  errno = 0;
+  while (struct dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") entries->push_back({name, {}, {}});
+  }
+  const SystemError read_error = ErrnoError(errno);
+  ::closedir(dir);
+  for (DirectoryEntry& entry : *entries) {
+    const std::string path = directory == "." ? entry.name : JoinPath(directory, entry.name);
+    entry.error = PathInfo(path, Links::kNotFollowed, &entry.info);
+  }
+  return read_error;
+}
+
+SystemError MakeDirectories(const std::string& directory) {
+  if (directory.empty()) return SystemError();
+  FileInfo info;
+  if (!PathInfo(directory, Links::kFollow, &info)) {
+    return info.kind == FileKind::kDirectory ? SystemError() : ErrnoError(ENOTDIR);
+  }
+  const std::string parent = DirectoryOf(directory);
+  if (!parent.empty() && parent != directory) {
+    const SystemError error = MakeDirectories(parent);
+    if (error) return error;
+  }
+  // Another job may create the same directory at the same moment.
+  if (::mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) return LastError();
+  return SystemError();
+}
+
+}  // namespace prg2zarvo

@@ -1,0 +1,50 @@
+// A run started with a standard stream closed: files opened on the numbers
+// of the missing streams are neither kept open nor taken for the streams.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "batch/batch_test_util.h"
+#include "batch/job.h"
+
+namespace prg2zarvo {
+namespace {
+
+using batch_testing::Contents;
+using batch_testing::RunResult;
+using batch_testing::ScratchDirectory;
+using batch_testing::WriteTree;
+
+TEST(StandardStreams, ASourceOpenedOnDescriptorZeroIsClosedWithItsJob) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("a.prg"), "x = 1\r\n");
+  Options options;
+  const std::set<FileId> source_ids;
+  const std::map<std::string, Manifest> manifests;
+  JobContext context;
+  context.options = &options;
+  context.source_ids = &source_ids;
+  context.manifests = &manifests;
+  SourceFile file;
+  file.path = scratch.Path("a.prg");
+  file.output_directory = scratch.path();
+  file.output_name = "a.pgm";
+  file.output_path = scratch.Path("a.pgm");
+
+  const int saved = ::dup(STDIN_FILENO);
+  ASSERT_GE(saved, 0);
+  ::close(STDIN_FILENO);
+  const FileResult result = ConvertFile(file, context);
+  const bool still_open = ::fcntl(STDIN_FILENO, F_GETFD) != -1;
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  EXPECT_EQ(result.status, FileStatus::kConverted);
+  EXPECT_FALSE(still_open);
+}
+
+}  // namespace
+}  // namespace prg2zarvo
