@@ -316,6 +316,7 @@ int Convert(const Options& options, const BatchSettings& settings) {
 }  // namespace
 
 int BatchMain(int argc, char** argv) {
+  ReserveStandardStreams();
   const ParseResult parsed = ParseOptions(argc, argv);
   if (!parsed.ok()) {
     PrintError("prg2zarvo: " + parsed.error + "\n");

@@ -10,6 +10,7 @@
 #include "interactive/failure.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/standard_streams.h"
 
 namespace prg2zarvo {
 
@@ -93,6 +94,7 @@ int RunConversion(Console& console, FileSystem& files) {
 }
 
 int RunInteractive() {
+  ReserveStandardStreams();
   std::unique_ptr<Console> console = MakeSystemConsole();
   std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
   return RunConversion(*console, *files);

@@ -18,6 +18,12 @@ enum class StandardStream { kInput, kOutput, kError };
 // True when `stream` is a terminal.
 bool IsTerminal(StandardStream stream);
 
+// Puts a placeholder in the place of each standard stream the process was
+// started without, one that fails every read or write as the missing stream
+// would, so that no file opened later is taken for a standard stream. Call
+// it first thing, before any file is opened.
+void ReserveStandardStreams();
+
 }  // namespace prg2zarvo
 
 #endif  // PRG2ZARVO_PLATFORM_STANDARD_STREAMS_H_

@@ -19,6 +19,24 @@ using batch_testing::RunResult;
 using batch_testing::ScratchDirectory;
 using batch_testing::WriteTree;
 
+TEST(StandardStreams, AClosedInputIsNotReadThroughASource) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("1.prg"), "CLEAR\r\nUSE stock\r\n");
+  WriteTree(scratch.Path("2.prg"), "x = 1\r\n");
+  testing::RunRequest request;
+  request.args = {"-q", "-j", "1", "1.prg", "2.prg", "-"};
+  request.directory = scratch.path();
+  request.setup = [] { return ::close(STDIN_FILENO) == 0; };
+  const RunResult run = testing::RunBinary(request);
+  // "1.prg" is converted first, its source opened on descriptor 0; the
+  // standard input, converted last, is still the closed one.
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "prg2zarvo: <stdin>: Bad file descriptor\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(Contents(scratch.Path("1.pgm")), "CLEAR\r\nUSE stock\r\n");
+  EXPECT_EQ(Contents(scratch.Path("2.pgm")), "x = 1\r\n");
+}
+
 TEST(StandardStreams, ASourceOpenedOnDescriptorZeroIsClosedWithItsJob) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("a.prg"), "x = 1\r\n");
