@@ -2,12 +2,10 @@
 
 #include <getopt.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "batch/version.h"
-
 
 namespace prg2zarvo {
 
@@ -124,10 +122,10 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
         options.output_dir = optarg;
         break;
       case 'j': {
-        errno = 0;
         char* end = nullptr;
+        // A number out of range comes back as LONG_MIN or LONG_MAX, past the limits.
         const long jobs = std::strtol(optarg, &end, 10);
-        if (*optarg == '\0' || *end != '\0' || errno != 0 || jobs < 1 || jobs > kMaxJobs) {
+        if (*optarg == '\0' || *end != '\0' || jobs < 1 || jobs > kMaxJobs) {
           result.error = "invalid number of jobs: " + Quoted(optarg);
           return result;
         }
