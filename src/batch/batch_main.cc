@@ -15,7 +15,6 @@
 #include "batch/manifest.h"
 #include "batch/options.h"
 #include "batch/report.h"
-#include "batch/rules.h"
 #include "batch/runner.h"
 #include "batch/spill.h"
 #include "batch/summary.h"
@@ -23,6 +22,7 @@
 #include "platform/paths.h"
 #include "platform/standard_streams.h"
 #include "platform/temporary_file.h"
+#include "rules/rule.h"
 
 namespace prg2zarvo {
 

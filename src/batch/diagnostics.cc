@@ -15,10 +15,7 @@ bool IsPictureRule(Rule rule) {
          rule == Rule::kPictureYesNo || rule == Rule::kPictureUnsplit;
 }
 
-std::string_view SentenceOf(Rule rule) {
-  const RuleInfo* info = FindRuleInfo(rule);
-  return info != nullptr ? info->short_description : std::string_view();
-}
+std::string_view SentenceOf(Rule rule) { return InfoOf(rule).short_description; }
 
 void AppendDecimal(unsigned long value, std::string& out) {
   char digits[24];
@@ -113,6 +110,8 @@ long DiagnosticCounts::Of(Rule rule) const {
 // A record: line, column (both as base-128 numbers), one byte of rule and
 // severity, the fingerprint in eight bytes (least significant first), the
 // message's length and its bytes.
+static_assert(kRuleCount <= 0x80, "a rule and a severity share one byte of a diagnostic record");
+
 void DiagnosticLog::AppendNumber(std::uint64_t value) {
   while (value >= 0x80) {
     record_ += static_cast<char>((value & 0x7F) | 0x80);

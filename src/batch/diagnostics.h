@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "batch/rules.h"
 #include "batch/spill.h"
 #include "rules/output_sink.h"
+#include "rules/rule.h"
 
 namespace prg2zarvo {
 
@@ -55,7 +55,7 @@ class DiagnosticSink {
   virtual void Add(const Diagnostic& diagnostic) = 0;
 };
 
-// How many diagnostics of each rule, by severity.
+// How many diagnostics of each rule, by severity, indexed by the rule's value.
 struct DiagnosticCounts {
   std::array<std::uint32_t, kRuleCount> warnings{};
   std::array<std::uint32_t, kRuleCount> notes{};

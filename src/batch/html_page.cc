@@ -5,8 +5,8 @@
 
 #include "batch/code_page.h"
 #include "batch/html_text.h"
-#include "batch/rules.h"
 #include "batch/summary.h"
+#include "rules/rule.h"
 
 namespace prg2zarvo {
 

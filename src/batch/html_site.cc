@@ -7,12 +7,12 @@
 #include "batch/content_hash.h"
 #include "batch/html_page.h"
 #include "batch/html_text.h"
-#include "batch/rules.h"
 #include "batch/summary.h"
 #include "batch/version.h"
 #include "platform/directory.h"
 #include "platform/paths.h"
 #include "platform/temporary_file.h"
+#include "rules/rule.h"
 
 namespace prg2zarvo {
 
@@ -307,7 +307,7 @@ std::string RenderRulesPage() {
 std::string RenderIndexPage(const std::vector<FileRecord>& records,
                             const std::vector<std::string>& page_names, bool dry_run) {
   const Summary summary = Summarize(records);
-  const std::vector<RuleInfo>& rules = ReportedRules();
+  const RuleTable& rules = ReportedRules();
   const std::vector<long>& rule_warnings = summary.rule_warnings;
   const std::vector<long>& rule_notes = summary.rule_notes;
   const long warnings = summary.warnings;

@@ -1,9 +1,9 @@
 #include "batch/report.h"
 
 #include "batch/content_hash.h"
-#include "batch/rules.h"
 #include "batch/summary.h"
 #include "batch/version.h"
+#include "rules/rule.h"
 
 namespace prg2zarvo {
 
@@ -178,7 +178,7 @@ class JsonReportWriter : public ReportWriter {
 class SarifReportWriter : public ReportWriter {
  public:
   explicit SarifReportWriter(ByteSink& out) : ReportWriter(out) {
-    const std::vector<RuleInfo>& rules = ReportedRules();
+    const RuleTable& rules = ReportedRules();
     text_ = "{\n";
     text_ += "  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n";
     text_ += "  \"version\": \"2.1.0\",\n";

@@ -47,7 +47,7 @@ void Summary::Add(const FileRecord& record) {
   lines_written += record.lines_written;
   warnings += record.counts.total_warnings;
   notes += record.counts.total - record.counts.total_warnings;
-  const std::vector<RuleInfo>& rules = ReportedRules();
+  const RuleTable& rules = ReportedRules();
   for (std::size_t i = 0; i < rules.size(); ++i) {
     const std::size_t rule = static_cast<std::size_t>(rules[i].rule);
     rule_warnings[i] += record.counts.warnings[rule];

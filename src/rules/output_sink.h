@@ -12,35 +12,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "rules/rule.h"
+
 namespace prg2zarvo {
-
-// What a person has to do about a line, named by a stable rule id (see
-// RuleId()). kNone: nothing to report.
-enum class Rule : std::uint8_t {
-  kNone,
-  kPictureFunction,       // "@" template: functions to translate by hand
-  kPictureLogical,        // "L" template: an option expression is possible
-  kPictureYesNo,          // "Y" template: a yes/no option expression is possible
-  kPictureUnsplit,        // PICTURE clause that cannot be split: left unchanged
-  kUnloadName,            // CLOSE PROCEDURE with no procedure file remembered
-  kSelectAlias,           // SELECT of a work area by number or letter
-  kCloseTableAlias,       // bare USE with no table remembered
-  kLinkOperands,          // SET RELATION TO without operands
-  kColourKept,            // colour specification kept as text
-  kPackRemoved,           // PACK replaced by a warning comment
-  kZapRemoved,            // ZAP replaced by a warning comment
-  kSetDeletedRemoved,     // SET DELETED line removed
-  kSetSafetyRemoved,      // SET SAFETY line blanked
-  kSetScoreboardRemoved,  // SET SCOREBOARD line blanked
-  kLfLineEnds,            // file read with line-feed line ends (batch only)
-  kAbbreviatedKeyword,    // shortened command keyword (batch only)
-  kLineDropped,           // a line reading "-1" is dropped as the suppress marker
-};
-inline constexpr int kRuleCount = static_cast<int>(Rule::kLineDropped) + 1;
-
-// The stable id of a rule, as printed in diagnostics ("picture-function").
-// Empty for Rule::kNone.
-std::string_view RuleId(Rule rule);
 
 // The kind of an output line.
 enum class LineKind : std::uint8_t {

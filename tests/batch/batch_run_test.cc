@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "batch/batch_test_util.h"
-#include "batch/rules.h"
+#include "rules/rule.h"
 
 namespace prg2zarvo {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -182,16 +183,22 @@ TEST(DiagnosticCollector, FingerprintsFollowTheLineTextNotItsNumber) {
 }
 
 TEST(DiagnosticLog, ReadsBackEveryFieldAndCountsByRuleAndSeverity) {
+  // Every rule of the table with both severities, counted the plain way
+  // alongside.
+  const RuleTable& rules = ReportedRules();
   std::vector<Diagnostic> written;
+  std::array<std::uint32_t, kRuleCount> warnings{};
+  std::array<std::uint32_t, kRuleCount> notes{};
   for (int i = 0; i < 200; ++i) {
     Diagnostic d;
     d.line = i == 199 ? 9000000000L : i + 1;
     d.column = static_cast<std::size_t>(i * 977);
     d.severity = i % 3 == 0 ? Severity::kWarning : Severity::kNote;
-    d.rule = static_cast<Rule>(1 + i % (kRuleCount - 1));
+    d.rule = rules[static_cast<std::size_t>(i) % rules.size()].rule;
     d.message = std::string(static_cast<std::size_t>(i % 150), static_cast<char>(i)) + "\r\n";
     d.fingerprint = 0x0123456789ABCDEFULL * static_cast<std::uint64_t>(i);
     written.push_back(d);
+    ++(d.severity == Severity::kWarning ? warnings : notes)[static_cast<std::size_t>(d.rule)];
   }
   for (const std::size_t limit : {std::size_t{3}, std::size_t{1} << 20}) {
     SCOPED_TRACE(limit);
@@ -212,10 +219,12 @@ TEST(DiagnosticLog, ReadsBackEveryFieldAndCountsByRuleAndSeverity) {
     const DiagnosticCounts& counts = log.counts();
     EXPECT_EQ(counts.total, 200);
     EXPECT_EQ(counts.total_warnings, 67);
-    long sum = 0;
-    for (int r = 0; r < kRuleCount; ++r) sum += counts.Of(static_cast<Rule>(r));
-    EXPECT_EQ(sum, 200);
-    EXPECT_EQ(counts.warnings[1], 4u);  // rule 1 and a warning: i = 0, 51, 102, 153
+    EXPECT_EQ(counts.warnings, warnings);
+    EXPECT_EQ(counts.notes, notes);
+    for (const RuleInfo& rule : rules) {
+      const std::size_t r = static_cast<std::size_t>(rule.rule);
+      EXPECT_EQ(counts.Of(rule.rule), static_cast<long>(warnings[r] + notes[r])) << rule.id;
+    }
   }
 }
 

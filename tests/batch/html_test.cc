@@ -12,9 +12,9 @@
 #include "batch/html_page.h"
 #include "batch/html_site.h"
 #include "batch/html_text.h"
-#include "batch/rules.h"
 #include "convert/converter.h"
 #include "convert/line_writer.h"
+#include "rules/rule.h"
 
 namespace prg2zarvo {
 namespace {

@@ -1,0 +1,128 @@
+#include "rules/rule.h"
+
+namespace prg2zarvo {
+namespace {
+
+// clang-format off
+constexpr RuleTable kRules = {{
+    {Rule::kPictureFunction, "picture-function", Severity::kWarning,
+     "PICTURE template with a function: translate it by hand",
+     "A PICTURE template that holds '@' is copied between apostrophes unchanged and the "
+     "warning line \"*!!! You Need To Translate Picture Functions Manually\" is written ahead "
+     "of the statement. Translate the picture function into Zarvo's template notation."},
+    {Rule::kPictureLogical, "picture-logical", Severity::kWarning,
+     "logical PICTURE template: Zarvo can use an option expression",
+     "A PICTURE template that holds 'L' becomes 'u' OPTION 't\"Yes\"f\"No\"' and the warning "
+     "line \"*!!! Zarvo Can Use An Option Expression For Logicals\" is written ahead. Check "
+     "the option expression and remove the warning line."},
+    {Rule::kPictureYesNo, "picture-yes-no", Severity::kWarning,
+     "yes/no PICTURE template: Zarvo can use a yes/no option expression",
+     "A PICTURE template that holds 'Y' becomes 'u' OPTION 't\"Yes\"f\"No\"' and the warning "
+     "line \"*!!! Zarvo Can Use A Yes/No Option Expression For Logicals\" is written ahead. "
+     "Check the option expression and remove the warning line."},
+    {Rule::kPictureUnsplit, "picture-unsplit", Severity::kNote,
+     "PICTURE clause without a template: the line is left unchanged",
+     "A PICTURE keyword followed by nothing but blanks, by a lone delimiter, or by a "
+     "delimiter and a blank has no template to translate; the line is left as it is and no "
+     "warning line is written. Check the clause by hand."},
+    {Rule::kUnloadName, "unload-name", Severity::kWarning,
+     "CLOSE PROCEDURE with no procedure file known: placeholder written",
+     "CLOSE PROCEDURE becomes UNLOAD followed by the name of the procedure file that the last "
+     "SET PROCEDURE TO opened. When none is open, the warning line \"*!!! Zarvo Requires "
+     "Alias to UNLOAD <procedure_name>\" and the placeholder \"* UNLOAD ???\" are written "
+     "instead: write the UNLOAD statement by hand."},
+    {Rule::kSelectAlias, "select-alias", Severity::kWarning,
+     "SELECT of a work area by number or letter: Zarvo needs an alias",
+     "SELECT followed by a single character (a work-area number or letter) becomes the "
+     "comment \"*!!! SELECT 2 -  Needs Alias\". Replace it with a statement that selects the "
+     "table by its alias."},
+    {Rule::kCloseTableAlias, "close-table-alias", Severity::kWarning,
+     "bare USE with no table known: placeholder written",
+     "A bare USE becomes CLOSE TABLE followed by the table or alias that the last USE or "
+     "SELECT named. When none is known, the warning line \"*!!! Zarvo Requires Alias TO CLOSE "
+     "TABLE\" and the placeholder \"* CLOSE TABLE ???\" are written instead: write the CLOSE "
+     "TABLE statement by hand."},
+    {Rule::kLinkOperands, "link-operands", Severity::kWarning,
+     "SET RELATION TO without operands: placeholder written",
+     "SET RELATION TO key INTO alias becomes LINK TO alias BY key. Without operands it "
+     "becomes the warning lines \"*!!! Zarvo Requires LINK TO Tablename/Alias to Unlink "
+     "relationship\" and \"*!!! You Must Complete Syntax On Your Own.\" and the placeholder "
+     "\"* LINK TO ???\": write the LINK TO statement by hand."},
+    {Rule::kColourKept, "colour-kept", Severity::kNote,
+     "colour specification kept as text",
+     "SET COLOR TO with letter colours becomes SET COLOR 3 TO and a number expression, the "
+     "source's colours kept behind \"&&\". A colour specification that the number expression "
+     "cannot express (a macro, lower-case letters, digits) is kept as text behind SET COLOR "
+     "3 TO; check that Zarvo accepts it."},
+    {Rule::kPackRemoved, "pack-removed", Severity::kWarning,
+     "PACK replaced by a warning comment",
+     "A PACK statement becomes the comment \"*!!! Zarvo Does Not Have Any Need For PACK "
+     "statment\". Remove the comment, or the code around it that relied on PACK."},
+    {Rule::kZapRemoved, "zap-removed", Severity::kWarning,
+     "ZAP replaced by a warning comment",
+     "A ZAP statement becomes the comment \"*!!! Zarvo Does Not Use ZAP statment\". Empty the "
+     "table another way, or remove the comment."},
+    {Rule::kSetDeletedRemoved, "set-deleted-removed", Severity::kNote,
+     "SET DELETED line removed",
+     "A SET DELETED statement with an operand is removed: nothing is written for it."},
+    {Rule::kSetSafetyRemoved, "set-safety-removed", Severity::kNote,
+     "SET SAFETY line left blank",
+     "A SET SAFETY statement with an operand is replaced by an empty line (its indent only)."},
+    {Rule::kSetScoreboardRemoved, "set-scoreboard-removed", Severity::kNote,
+     "SET SCOREBOARD line left blank",
+     "A SET SCOREBOARD statement is replaced by an empty line (its indent only)."},
+    {Rule::kLfLineEnds, "lf-line-ends", Severity::kNote,
+     "file without carriage returns: read and written with line-feed line ends",
+     "A file that holds no carriage return is read as lines ended by line feed, and its "
+     "output is written with line-feed line ends too. --dos-line-ends reads every file by "
+     "the DOS line rules instead."},
+    {Rule::kAbbreviatedKeyword, "abbreviated-keyword", Severity::kWarning,
+     "command keyword shortened to four letters: not translated",
+     "dBASE accepts every word of a command keyword cut down to its first four letters or "
+     "more (SELE 2, REST SCRE, SET COLO TO W/B), but the converter translates only the full "
+     "keywords, so such a line passes through unchanged and is reported as a warning. With "
+     "--expand-abbreviations the full keyword, in upper case, is written in place of the "
+     "shortened words before the line is translated (SELE 2 then becomes \"*!!! SELECT 2 -  "
+     "Needs Alias\"), and the diagnostic is a note."},
+    {Rule::kLineDropped, "line-dropped", Severity::kNote, "line reading -1 dropped",
+     "A line that reads \"-1\" once its indent is taken off equals the converter's suppress "
+     "marker, so nothing is written for it."},
+}};
+// clang-format on
+
+// Each entry stands at the place of its rule, so that a rule finds its entry
+// by its value alone. An entry left out leaves a value-initialised one at
+// the end (Rule::kNone, no texts), which fails this check as well; one too
+// many does not compile.
+constexpr bool EachEntryAtItsRule() {
+  for (std::size_t i = 0; i < kRules.size(); ++i) {
+    const RuleInfo& info = kRules[i];
+    if (static_cast<std::size_t>(info.rule) != i + 1) return false;
+    if (info.id.empty() || info.short_description.empty() || info.full_description.empty()) {
+      return false;
+    }
+    for (std::size_t j = 0; j < i; ++j) {
+      if (kRules[j].id == info.id) return false;
+    }
+  }
+  return true;
+}
+static_assert(EachEntryAtItsRule(),
+              "the rule table lists every rule in the order of its value, each with its own id "
+              "and both texts");
+
+}  // namespace
+
+std::string_view SeverityName(Severity severity) {
+  return severity == Severity::kWarning ? "warning" : "note";
+}
+
+const RuleTable& ReportedRules() { return kRules; }
+
+const RuleInfo& InfoOf(Rule rule) { return kRules[static_cast<std::size_t>(rule) - 1]; }
+
+std::string_view RuleId(Rule rule) {
+  return rule == Rule::kNone ? std::string_view() : InfoOf(rule).id;
+}
+
+}  // namespace prg2zarvo
