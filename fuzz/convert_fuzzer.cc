@@ -71,7 +71,7 @@ class CheckingSink : public OutputSink {
   void EndSourceLine(const SourceLineReport& report) override {
     ++source_lines_;
     const std::size_t n = source_lines_;
-    Check(report.row >= 1 && report.row <= 35, "report row out of range", n);
+    Check(report.row != StatementRow::kNone, "report names no statement row", n);
     std::size_t output_statements = 0;
     for (std::size_t i = 0; i < pending_.size(); ++i) {
       const Pending& line = pending_[i];
@@ -90,18 +90,17 @@ class CheckingSink : public OutputSink {
         case LineKind::kStatement:
           break;
       }
-      if (line.origin.stage == Stage::kPicture) {
+      if (line.origin.producer == LineProducer::kPicture) {
         Check(i == 0, "PICTURE warning not the first line", n);
         Check(line.origin.kind == LineKind::kWarning, "PICTURE line not a warning", n);
-        Check(line.origin.row == 0, "PICTURE line with a statement row", n);
+        Check(line.origin.row == StatementRow::kNone, "PICTURE line with a statement row", n);
         Check(!line.origin.is_output_statement, "PICTURE line as output statement", n);
       } else {
-        Check(line.origin.row >= 1 && line.origin.row <= 35, "line row out of range", n);
+        Check(line.origin.row == report.row, "line of another row than the report's", n);
       }
       if (line.origin.is_output_statement) {
         ++output_statements;
         Check(i + 1 == pending_.size(), "output statement not the last line", n);
-        Check(line.origin.row == report.row, "output statement row differs from report", n);
         Check(line.text != kSuppressMarker, "suppress marker written", n);
       }
     }

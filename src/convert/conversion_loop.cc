@@ -25,17 +25,19 @@ constexpr std::size_t kWritePieceBytes = 256 << 10;
 constexpr std::size_t kPageBytes = 4096;
 
 // Which carried texts the lines of a batch converted so far have set. A
-// batch is converted from unknown texts; only two statement rows read them
-// (see kReadsProcedureRow), and a line of such a row that reads a text the
-// batch has not set yet got its output from UnknownText(): it is converted
-// again in order, with the texts left by the lines before the batch.
+// batch is converted from unknown texts, and a line's output depends on the
+// lines before it only through the carried text its row read
+// (SourceLineReport::read): a line that read a text the batch has not set
+// yet got its output from UnknownText(), and is converted again in order,
+// with the texts left by the lines before the batch.
 class TextsSetInBatch {
  public:
-  // Call after converting each line of the batch, with its statement row and
-  // the texts after it. True when the line read a text the batch had not set.
-  bool ReadUnsetText(int row, const TableState& after) {
-    const bool unset =
-        (row == kReadsProcedureRow && !procedure_set_) || (row == kReadsTableRow && !table_set_);
+  // Call after converting each line of the batch, with the carried text its
+  // row read and the texts after it. True when the line read a text the
+  // batch had not set.
+  bool ReadUnsetText(CarriedText read, const TableState& after) {
+    const bool unset = (read == CarriedText::kProcedureStatement && !procedure_set_) ||
+                       (read == CarriedText::kTableStatement && !table_set_);
     if (!procedure_set_ || !table_set_) {
       procedure_set_ = after.procedure_statement != UnknownText();
       table_set_ = after.table_statement != UnknownText() && after.table_keyword != UnknownText();
@@ -59,7 +61,7 @@ void CarryPast(const TableState& batch_end, TableState& state) {
 }
 
 // Appends output lines to a buffer in the output format, counts them, and
-// remembers the statement row of the last source line.
+// remembers the carried text that the last source line's row read.
 class MemoryLineSink : public OutputSink {
  public:
   MemoryLineSink(std::string_view line_end, ByteBuffer& output)
@@ -81,7 +83,7 @@ class MemoryLineSink : public OutputSink {
     lines_ = 0;
   }
   long lines() const { return lines_; }
-  int last_row() const { return last_row_; }
+  CarriedText last_read() const { return last_read_; }
 
   void WriteOutputLine(std::size_t blank_count, std::string_view text,
                        const LineOrigin& /*origin*/) override {
@@ -92,13 +94,13 @@ class MemoryLineSink : public OutputSink {
     std::memcpy(out + text.size(), line_end_.data(), line_end_.size());
     ++lines_;
   }
-  void EndSourceLine(const SourceLineReport& report) override { last_row_ = report.row; }
+  void EndSourceLine(const SourceLineReport& report) override { last_read_ = report.read; }
 
  private:
   std::string_view line_end_;
   ByteBuffer& output_;
   long lines_ = 0;
-  int last_row_ = 0;
+  CarriedText last_read_ = CarriedText::kNone;
 };
 
 // Passes bytes on to another sink and counts those written.
@@ -296,7 +298,7 @@ void ParallelLoop::ConvertBatch(Batch& batch) {
   while (!reader.AtEnd() && reader.ReadLine(&line)) {
     const MemoryLineSink::Mark mark = lines.mark();
     conversion.Convert(line);
-    if (texts.ReadUnsetText(lines.last_row(), conversion.state())) {
+    if (texts.ReadUnsetText(lines.last_read(), conversion.state())) {
       lines.DropBackTo(mark);
       conversion.DropLine();
       batch.holes.push_back({mark.bytes, batch.lines, std::string(line)});

@@ -47,16 +47,16 @@ void Converter::ConvertLine(std::string_view source_line) {
 
   std::string_view statement = line;
   const std::size_t indent = TakeIndent(statement);
-  const int row = MatchStatementRow(statement);
+  const StatementRow row = MatchStatementRow(statement);
   abbreviation_ = Abbreviation{};
-  if (row == kPassThroughRowNumber) {
+  if (IsPassThrough(row)) {
     if (options_.abbreviations != Abbreviations::kIgnore) {
       abbreviation_ = FindAbbreviation(statement);
     }
     // The pass-through row writes nothing ahead and changes no state: the
     // line itself is the output statement, unless it is the suppress marker.
     if (!abbreviation_.found() && statement != kSuppressMarker) {
-      const StatementResult pass_through;
+      const StatementResult pass_through{row};
       WriteOutputStatement(indent, statement, pass_through);
       sink_.EndSourceLine(Report(indent, pass_through, picture));
       return;
@@ -91,6 +91,7 @@ SourceLineReport Converter::Report(std::size_t indent, const StatementResult& re
   SourceLineReport report;
   report.indent = indent;
   report.row = result.row;
+  report.read = result.read;
   report.picture_column = picture.column;
   report.picture_unsplit = picture.unsplit;
   report.statement_rule = result.rule;
@@ -99,13 +100,8 @@ SourceLineReport Converter::Report(std::size_t indent, const StatementResult& re
 
 void Converter::WriteOutputStatement(std::size_t indent, std::string_view text,
                                      const StatementResult& result) {
-  LineOrigin origin;
-  origin.stage = Stage::kStatement;
-  origin.row = result.row;
-  origin.kind = result.kind;
-  origin.rule = result.rule;
-  origin.is_output_statement = true;
-  sink_.WriteOutputLine(indent, text, origin);
+  sink_.WriteOutputLine(indent, text,
+                        LineOrigin::OutputStatement(result.row, result.kind, result.rule));
 }
 
 }  // namespace prg2zarvo

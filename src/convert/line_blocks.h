@@ -19,15 +19,6 @@
 
 namespace prg2zarvo {
 
-// Only two statement rows read the texts carried from line to line: CLOSE
-// PROCEDURE the procedure statement, a bare USE the table statement and
-// keyword. Each leaves the text it read empty, and every other row that
-// changes a text sets it from its own line alone, so a line's output (and
-// what is reported about it) depends on the lines before it only through
-// these two rows.
-inline constexpr int kReadsProcedureRow = 9;
-inline constexpr int kReadsTableRow = 32;
-
 // Stands for a carried text that the lines converted so far did not set. No
 // row can set it: a NUL never reaches a line from the reader, and every
 // value a row remembers is at least three characters long or one blank.
@@ -122,7 +113,7 @@ class BatchRing {
       Slot* slot;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        slot_freed_.wait(lock, [&] { return stopped_ || At(filled_).stage == Stage::kFree; });
+        slot_freed_.wait(lock, [&] { return stopped_ || At(filled_).state == SlotState::kFree; });
         if (stopped_) return;
         slot = &At(filled_);
       }
@@ -130,7 +121,7 @@ class BatchRing {
       slot->in_order = blocks.HoldsLongLine(slot->bytes);
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        slot->stage = Stage::kFilled;
+        slot->state = SlotState::kFilled;
         ++filled_;
         if (end) reading_done_ = true;
       }
@@ -156,7 +147,7 @@ class BatchRing {
   void Converted(Batch& batch) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      static_cast<Slot&>(batch).stage = Stage::kConverted;
+      static_cast<Slot&>(batch).state = SlotState::kConverted;
     }
     batch_converted_.notify_one();
   }
@@ -166,7 +157,7 @@ class BatchRing {
   Batch* Next(long index) {
     std::unique_lock<std::mutex> lock(mutex_);
     batch_converted_.wait(lock, [&] {
-      return stopped_ || (index < filled_ && At(index).stage == Stage::kConverted) ||
+      return stopped_ || (index < filled_ && At(index).state == SlotState::kConverted) ||
              (reading_done_ && index == filled_);
     });
     if (stopped_ || index == filled_) return nullptr;
@@ -178,7 +169,7 @@ class BatchRing {
   void Release(Batch& batch) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      static_cast<Slot&>(batch).stage = Stage::kFree;
+      static_cast<Slot&>(batch).state = SlotState::kFree;
       if (batch.read_error) read_error_ = batch.read_error;
     }
     slot_freed_.notify_one();
@@ -201,9 +192,11 @@ class BatchRing {
   SystemError read_error() const { return read_error_; }
 
  private:
-  enum class Stage { kFree, kFilled, kConverted };
+  // Where a slot's batch stands: free for the reader, filled and waiting
+  // for a conversion thread, or converted and waiting for the writer.
+  enum class SlotState { kFree, kFilled, kConverted };
   struct Slot : Batch {
-    Stage stage = Stage::kFree;
+    SlotState state = SlotState::kFree;
   };
 
   Slot& At(long index) { return slots_[static_cast<std::size_t>(index) % slots_.size()]; }

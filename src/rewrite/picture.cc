@@ -93,13 +93,7 @@ std::string LetterForm(std::string picture, std::string& option) {
 }
 
 void WriteWarning(OutputSink& sink, std::size_t blank_count, std::string_view message, Rule rule) {
-  LineOrigin origin;
-  origin.stage = Stage::kPicture;
-  origin.row = 0;
-  origin.kind = LineKind::kWarning;
-  origin.rule = rule;
-  origin.is_output_statement = false;
-  sink.WriteOutputLine(blank_count, message, origin);
+  sink.WriteOutputLine(blank_count, message, LineOrigin::PictureWarning(rule));
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ bool MatchKey(std::string_view line, std::string_view key, Abbreviation& abbrevi
   if (!shortened) return false;
   abbreviation.length = pos;
   abbreviation.full = std::move(full);
-  return MatchStatementRow(ExpandAbbreviation(line, abbreviation)) != kPassThroughRowNumber;
+  return !IsPassThrough(MatchStatementRow(ExpandAbbreviation(line, abbreviation)));
 }
 
 // Every key starts with a letter, and only a word of four letters or more,

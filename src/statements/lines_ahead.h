@@ -21,24 +21,18 @@ struct OutputKind {
 // an origin naming the row. The sink must outlive this object.
 class LinesAhead {
  public:
-  LinesAhead(OutputSink& sink, std::size_t indent, int row)
+  LinesAhead(OutputSink& sink, std::size_t indent, StatementRow row)
       : sink_(sink), indent_(indent), row_(row) {}
 
   void Write(std::string_view text, LineKind kind = LineKind::kStatement,
              Rule rule = Rule::kNone) const {
-    LineOrigin origin;
-    origin.stage = Stage::kStatement;
-    origin.row = row_;
-    origin.kind = kind;
-    origin.rule = rule;
-    origin.is_output_statement = false;
-    sink_.WriteOutputLine(indent_, text, origin);
+    sink_.WriteOutputLine(indent_, text, LineOrigin::AheadOf(row_, kind, rule));
   }
 
  private:
   OutputSink& sink_;
   std::size_t indent_;
-  int row_;
+  StatementRow row_;
 };
 
 }  // namespace prg2zarvo

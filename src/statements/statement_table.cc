@@ -14,17 +14,7 @@
 namespace prg2zarvo {
 namespace {
 
-enum class Test : std::uint8_t {
-  // The key at the start of an upper-cased copy of the line.
-  kLeadingKeyword,
-  // The line without blanks at its ends equals the key, case included.
-  kWholeLine,
-  // A SELECT line whose operand, without blanks at its ends, is one character.
-  kOneCharacterSelect,
-  kAlways,
-};
-
-enum class Action : std::uint8_t {
+enum class RowAction : std::uint8_t {
   kReplace,    // `text` in place of the first `old_key`, the rest of the line kept
   kFixedText,  // `text` in place of the whole line
   kPassThrough,
@@ -41,24 +31,48 @@ enum class Action : std::uint8_t {
   kOpenTable,
 };
 
+// The carried text an action reads. The actions that set one set it from
+// their own line alone.
+constexpr CarriedText TextReadBy(RowAction action) {
+  switch (action) {
+    case RowAction::kCloseProcedure:
+      return CarriedText::kProcedureStatement;
+    case RowAction::kCloseTable:
+      return CarriedText::kTableStatement;
+    case RowAction::kReplace:
+    case RowAction::kFixedText:
+    case RowAction::kPassThrough:
+    case RowAction::kCloseDatabases:
+    case RowAction::kOpenProcedure:
+    case RowAction::kMenuTo:
+    case RowAction::kSelectArea:
+    case RowAction::kSelectNamed:
+    case RowAction::kSetMessage:
+    case RowAction::kSetRelation:
+    case RowAction::kTranslateColour:
+    case RowAction::kOpenTable:
+      break;
+  }
+  return CarriedText::kNone;
+}
+
 struct Row {
-  Test test;
+  RowTest test;
   std::string_view key;
-  Action action;
+  RowAction action;
   std::string_view old_key = {};
   std::string_view text = {};
   LineKind kind = LineKind::kStatement;
   Rule rule = Rule::kNone;
 };
 
-using T = Test;
-using A = Action;
+using T = RowTest;
+using A = RowAction;
 
-// The rows in the order they are tried; the row number is the place in this
-// list, counted from 1. A key that ends in a blank matches only where that
-// blank follows the keyword.
+// The rows that test a key, in the order they are tried. A key that ends in
+// a blank matches only where that blank follows the keyword.
 // clang-format off
-constexpr Row kRows[] = {
+constexpr Row kKeyedRows[] = {
     {T::kLeadingKeyword, "DO WHILE", A::kReplace, "DO WHILE", "WHILE"},
     {T::kLeadingKeyword, "ENDDO", A::kReplace, "ENDDO", "ENDWHILE"},
     {T::kLeadingKeyword, "DO CASE", A::kReplace, "DO CASE", "SWITCH"},
@@ -104,13 +118,36 @@ constexpr Row kRows[] = {
     {T::kLeadingKeyword, "USE", A::kOpenTable},
     {T::kLeadingKeyword, "ZAP", A::kFixedText, {}, "*!!! Zarvo Does Not Use ZAP statment",
      LineKind::kWarning, Rule::kZapRemoved},
-    {T::kAlways, {}, A::kPassThrough},
 };
 // clang-format on
 
-constexpr int kRowCount = static_cast<int>(sizeof(kRows) / sizeof(kRows[0]));
-static_assert(kRowCount == 35, "the statement table has 35 rows");
-constexpr int kPassThroughRow = kRowCount - 1;  // index of the row that always succeeds
+constexpr std::size_t kKeyedRowCount = sizeof(kKeyedRows) / sizeof(kKeyedRows[0]);
+constexpr std::size_t kRowCount = kKeyedRowCount + 1;
+// A StatementRow holds a row's place, counted from 1, in one byte, and so
+// do the dispatch lists below.
+static_assert(kRowCount < 256, "a row's place fits in one byte");
+
+constexpr bool EveryKeyedRowHasAKey() {
+  for (const Row& row : kKeyedRows) {
+    if (row.key.empty() || row.test == RowTest::kAlways) return false;
+  }
+  return true;
+}
+static_assert(EveryKeyedRowHasAKey(), "the pass-through row comes only after the keyed rows");
+
+// The keyed rows followed by the one that takes every line.
+constexpr std::array<Row, kRowCount> AllRows() {
+  std::array<Row, kRowCount> rows{};
+  for (std::size_t i = 0; i < kKeyedRowCount; ++i) rows[i] = kKeyedRows[i];
+  rows[kKeyedRowCount] = {RowTest::kAlways, {}, RowAction::kPassThrough};
+  return rows;
+}
+
+constexpr std::array<Row, kRowCount> kRows = AllRows();
+constexpr std::size_t kPassThroughIndex = kKeyedRowCount;
+
+constexpr StatementRow RowAt(std::size_t index) { return static_cast<StatementRow>(index + 1); }
+constexpr std::size_t IndexOf(StatementRow row) { return static_cast<std::size_t>(row) - 1; }
 
 // The start of a line, upper-cased one character at a time as a key is
 // compared with it: most keys tried differ from the line within a character
@@ -130,15 +167,15 @@ struct UpperPrefix {
 
 bool RowMatches(const Row& row, std::string_view line, const UpperPrefix& upper) {
   switch (row.test) {
-    case Test::kLeadingKeyword:
+    case RowTest::kLeadingKeyword:
       return upper.StartsWith(row.key);
-    case Test::kWholeLine:
+    case RowTest::kWholeLine:
       return Trim(line) == row.key;
-    case Test::kOneCharacterSelect:
+    case RowTest::kOneCharacterSelect:
       // The key stands at the start, so what follows its first occurrence is
       // everything behind its length.
       return upper.StartsWith(row.key) && Trim(line.substr(row.key.size())).size() == 1;
-    case Test::kAlways:
+    case RowTest::kAlways:
       return true;
   }
   return false;
@@ -148,67 +185,67 @@ bool RowMatches(const Row& row, std::string_view line, const UpperPrefix& upper)
 // row-by-row reference.
 bool RowMatchesPlainly(const Row& row, std::string_view line) {
   switch (row.test) {
-    case Test::kLeadingKeyword:
+    case RowTest::kLeadingKeyword:
       return Find(Upper(line), row.key) == 1;
-    case Test::kWholeLine:
+    case RowTest::kWholeLine:
       return TrimRight(TrimLeft(line)) == row.key;
-    case Test::kOneCharacterSelect:
+    case RowTest::kOneCharacterSelect:
       return Find(Upper(line), row.key) == 1 &&
              TrimRight(TrimLeft(After(line, row.key))).size() == 1;
-    case Test::kAlways:
+    case RowTest::kAlways:
       return true;
   }
   return false;
 }
 
-OutputKind Perform(const Row& row, int row_number, std::string_view line, std::size_t indent,
+OutputKind Perform(const Row& row, StatementRow id, std::string_view line, std::size_t indent,
                    TableState& state, OutputSink& sink, std::string& output_statement) {
-  const LinesAhead ahead(sink, indent, row_number);
+  const LinesAhead ahead(sink, indent, id);
   switch (row.action) {
-    case Action::kReplace:
+    case RowAction::kReplace:
       // The old key lies at the start of the line: the replacement, then
       // everything behind the key as written.
       output_statement.assign(row.text).append(line.substr(row.old_key.size()));
       return {row.kind, row.rule};
-    case Action::kFixedText:
+    case RowAction::kFixedText:
       output_statement.assign(row.text);
       return {row.kind, row.rule};
-    case Action::kPassThrough:
+    case RowAction::kPassThrough:
       output_statement.assign(line);
       return {};
-    case Action::kCloseDatabases:
+    case RowAction::kCloseDatabases:
       return CloseDatabases(line, ahead, output_statement);
-    case Action::kCloseProcedure:
+    case RowAction::kCloseProcedure:
       return CloseProcedure(state, ahead, output_statement);
-    case Action::kOpenProcedure:
+    case RowAction::kOpenProcedure:
       return OpenProcedure(line, state, output_statement);
-    case Action::kMenuTo:
+    case RowAction::kMenuTo:
       return MenuTo(line, ahead, output_statement);
-    case Action::kSelectArea:
+    case RowAction::kSelectArea:
       return SelectArea(line, state, output_statement);
-    case Action::kSelectNamed:
+    case RowAction::kSelectNamed:
       return SelectNamed(line, state, output_statement);
-    case Action::kSetMessage:
+    case RowAction::kSetMessage:
       return SetMessage(line, output_statement);
-    case Action::kSetRelation:
+    case RowAction::kSetRelation:
       return SetRelation(line, ahead, output_statement);
-    case Action::kTranslateColour:
+    case RowAction::kTranslateColour:
       return TranslateColour(line, output_statement);
-    case Action::kCloseTable:
+    case RowAction::kCloseTable:
       return CloseTable(state, ahead, output_statement);
-    case Action::kOpenTable:
+    case RowAction::kOpenTable:
       return OpenTable(line, state, output_statement);
   }
   output_statement.assign(line);
   return {};
 }
 
-StatementResult PerformRow(int index, std::string_view line, std::size_t indent, TableState& state,
-                           OutputSink& sink, std::string& output_statement) {
-  const int row_number = index + 1;
-  const OutputKind kind =
-      Perform(kRows[index], row_number, line, indent, state, sink, output_statement);
-  return {row_number, kind.kind, kind.rule};
+StatementResult PerformRow(std::size_t index, std::string_view line, std::size_t indent,
+                           TableState& state, OutputSink& sink, std::string& output_statement) {
+  const Row& row = kRows[index];
+  const StatementRow id = RowAt(index);
+  const OutputKind kind = Perform(row, id, line, indent, state, sink, output_statement);
+  return {id, kind.kind, kind.rule, TextReadBy(row.action)};
 }
 
 // The rows whose key begins with a given character, in table order. A line
@@ -225,7 +262,7 @@ constexpr std::array<RowList, 256> RowsByFirstCharacter() {
   for (int c = 0; c < 256; ++c) {
     const char upper = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
     RowList& list = lists[c];
-    for (int i = 0; i < kPassThroughRow; ++i) {
+    for (std::size_t i = 0; i < kKeyedRowCount; ++i) {
       if (kRows[i].key[0] == upper) list.rows[list.count++] = static_cast<std::uint8_t>(i);
     }
   }
@@ -248,7 +285,7 @@ struct KeyPrefix {
 
 constexpr std::array<KeyPrefix, kRowCount> KeyPrefixes() {
   std::array<KeyPrefix, kRowCount> prefixes{};
-  for (int i = 0; i < kRowCount; ++i) {
+  for (std::size_t i = 0; i < kRowCount; ++i) {
     const std::string_view key = kRows[i].key;
     for (std::size_t b = 0; b < key.size() && b < 8; ++b) {
       prefixes[i].word |= std::uint64_t{static_cast<unsigned char>(key[b])} << (8 * b);
@@ -282,9 +319,9 @@ std::uint64_t UpperWord(std::string_view line) {
 
 constexpr int CountDistinctKeys() {
   int count = 0;
-  for (int i = 0; i < kPassThroughRow; ++i) {
+  for (std::size_t i = 0; i < kKeyedRowCount; ++i) {
     bool seen = false;
-    for (int j = 0; j < i; ++j) seen = seen || kRows[j].key == kRows[i].key;
+    for (std::size_t j = 0; j < i; ++j) seen = seen || kRows[j].key == kRows[i].key;
     if (!seen) ++count;
   }
   return count;
@@ -295,10 +332,10 @@ constexpr int kDistinctKeyCount = CountDistinctKeys();
 constexpr std::array<StatementKey, kDistinctKeyCount> DistinctKeys() {
   std::array<StatementKey, kDistinctKeyCount> keys{};
   int count = 0;
-  for (int i = 0; i < kPassThroughRow; ++i) {
+  for (std::size_t i = 0; i < kKeyedRowCount; ++i) {
     bool seen = false;
-    for (int j = 0; j < i; ++j) seen = seen || kRows[j].key == kRows[i].key;
-    if (!seen) keys[count++] = {kRows[i].key, kRows[i].test == Test::kWholeLine};
+    for (std::size_t j = 0; j < i; ++j) seen = seen || kRows[j].key == kRows[i].key;
+    if (!seen) keys[count++] = {kRows[i].key, kRows[i].test == RowTest::kWholeLine};
   }
   return keys;
 }
@@ -309,36 +346,54 @@ constexpr std::array<StatementKey, kDistinctKeyCount> kDistinctKeys = DistinctKe
 // keyword test only when its first character starts the key, so only those
 // rows are tried; a line that begins with a blank (which the converter never
 // hands over) may still pass a whole-line test, so it tries every row.
-int MatchingRowIndex(std::string_view line) {
-  if (line.empty()) return kPassThroughRow;
+std::size_t MatchingRowIndex(std::string_view line) {
+  if (line.empty()) return kPassThroughIndex;
   if (line[0] != ' ') {
     const RowList& candidates = kRowsByFirstCharacter[static_cast<unsigned char>(line[0])];
     // Most lines begin with a character that begins no key.
-    if (candidates.count == 0) return kPassThroughRow;
+    if (candidates.count == 0) return kPassThroughIndex;
     const UpperPrefix upper(line);
     const std::uint64_t word = UpperWord(line);
     for (std::uint8_t k = 0; k < candidates.count; ++k) {
-      const int row = candidates.rows[k];
+      const std::size_t row = candidates.rows[k];
       if ((word & kKeyPrefixes[row].mask) != kKeyPrefixes[row].word) continue;
       if (RowMatches(kRows[row], line, upper)) return row;
     }
-    return kPassThroughRow;
+    return kPassThroughIndex;
   }
   const UpperPrefix upper(line);
-  int index = 0;
+  std::size_t index = 0;
   while (!RowMatches(kRows[index], line, upper)) ++index;
   return index;
 }
 
+constexpr std::array<StatementRow, kRowCount> EveryRow() {
+  std::array<StatementRow, kRowCount> rows{};
+  for (std::size_t i = 0; i < kRowCount; ++i) rows[i] = RowAt(i);
+  return rows;
+}
+
+constexpr std::array<StatementRow, kRowCount> kEveryRow = EveryRow();
+
 }  // namespace
 
-int MatchStatementRow(std::string_view line) { return MatchingRowIndex(line) + 1; }
+const StatementRow kPassThroughRow = RowAt(kPassThroughIndex);
 
-StatementResult PerformStatementRow(int row, std::string_view line, std::size_t indent,
+StatementRow MatchStatementRow(std::string_view line) { return RowAt(MatchingRowIndex(line)); }
+
+StatementResult PerformStatementRow(StatementRow row, std::string_view line, std::size_t indent,
                                     TableState& state, OutputSink& sink,
                                     std::string& output_statement) {
-  return PerformRow(row - 1, line, indent, state, sink, output_statement);
+  return PerformRow(IndexOf(row), line, indent, state, sink, output_statement);
 }
+
+RowDescription DescribeRow(StatementRow row) {
+  const Row& described = kRows[IndexOf(row)];
+  return {described.key, described.test};
+}
+
+const StatementRow* StatementRowsBegin() { return kEveryRow.data(); }
+const StatementRow* StatementRowsEnd() { return kEveryRow.data() + kEveryRow.size(); }
 
 const StatementKey* StatementKeysBegin() { return kDistinctKeys.data(); }
 const StatementKey* StatementKeysEnd() { return kDistinctKeys.data() + kDistinctKeys.size(); }
@@ -351,12 +406,12 @@ StatementResult TranslateStatement(std::string_view line, std::size_t indent, Ta
 StatementResult TranslateStatementRowByRow(std::string_view line, std::size_t indent,
                                            TableState& state, OutputSink& sink,
                                            std::string& output_statement) {
-  for (int index = 0; index < kRowCount; ++index) {
+  for (std::size_t index = 0; index < kRowCount; ++index) {
     if (RowMatchesPlainly(kRows[index], line)) {
       return PerformRow(index, line, indent, state, sink, output_statement);
     }
   }
-  return PerformRow(kPassThroughRow, line, indent, state, sink, output_statement);
+  return PerformRow(kPassThroughIndex, line, indent, state, sink, output_statement);
 }
 
 }  // namespace prg2zarvo

@@ -3,6 +3,7 @@
 #define PRG2ZARVO_STATEMENTS_STATEMENT_TABLE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,9 +14,10 @@ namespace prg2zarvo {
 
 // How the output statement was produced.
 struct StatementResult {
-  int row = 35;                          // the row whose test succeeded, 1 to 35
-  LineKind kind = LineKind::kStatement;  // what the output statement is
-  Rule rule = Rule::kNone;               // what to report about it
+  StatementRow row = StatementRow::kNone;  // the row whose test succeeded
+  LineKind kind = LineKind::kStatement;    // what the output statement is
+  Rule rule = Rule::kNone;                 // what to report about it
+  CarriedText read = CarriedText::kNone;   // the carried text the row's action read
 };
 
 // Tries the rows in order on `line` (the source line without its indent) and
@@ -25,26 +27,50 @@ struct StatementResult {
 StatementResult TranslateStatement(std::string_view line, std::size_t indent, TableState& state,
                                    OutputSink& sink, std::string& output_statement);
 
-// The same translation with every row's test tried in turn from row 1, on a
-// full upper-cased copy of the line, without TranslateStatement's shortcuts.
-// Gives exactly what TranslateStatement gives; it is the reference that the
-// shortcuts are tested against.
+// The same translation with every row's test tried in turn from the first,
+// on a full upper-cased copy of the line, without TranslateStatement's
+// shortcuts. Gives exactly what TranslateStatement gives; it is the
+// reference that the shortcuts are tested against.
 StatementResult TranslateStatementRowByRow(std::string_view line, std::size_t indent,
                                            TableState& state, OutputSink& sink,
                                            std::string& output_statement);
 
-// The row (1 to 35) whose test succeeds first on `line`, without performing
-// its action: nothing is written and no state changes.
-int MatchStatementRow(std::string_view line);
+// The row whose test succeeds first on `line`, without performing its
+// action: nothing is written and no state changes.
+StatementRow MatchStatementRow(std::string_view line);
 
-// Performs the action of row `row` (1 to 35, as MatchStatementRow gives it
-// for `line`) as TranslateStatement does.
-StatementResult PerformStatementRow(int row, std::string_view line, std::size_t indent,
+// Performs the action of `row` (as MatchStatementRow gives it for `line`) as
+// TranslateStatement does.
+StatementResult PerformStatementRow(StatementRow row, std::string_view line, std::size_t indent,
                                     TableState& state, OutputSink& sink,
                                     std::string& output_statement);
 
-// The number of the row that passes every line through unchanged.
-inline constexpr int kPassThroughRowNumber = 35;
+// The row that passes every line through unchanged. It comes after every
+// keyed row, so it is the row of every line that no keyed row takes.
+extern const StatementRow kPassThroughRow;
+inline bool IsPassThrough(StatementRow row) { return row == kPassThroughRow; }
+
+// How a row tests a line.
+enum class RowTest : std::uint8_t {
+  // The key at the start of an upper-cased copy of the line.
+  kLeadingKeyword,
+  // The line without blanks at its ends equals the key, case included.
+  kWholeLine,
+  // A SELECT line whose operand, without blanks at its ends, is one character.
+  kOneCharacterSelect,
+  kAlways,  // the pass-through row
+};
+
+// What a row is: its key (empty for the pass-through row) and its test.
+struct RowDescription {
+  std::string_view key;
+  RowTest test;
+};
+RowDescription DescribeRow(StatementRow row);
+
+// The rows, in the order they are tried.
+const StatementRow* StatementRowsBegin();
+const StatementRow* StatementRowsEnd();
 
 // A key of the table and how its row tests it.
 struct StatementKey {

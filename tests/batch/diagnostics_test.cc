@@ -34,12 +34,8 @@ std::vector<std::string> Convert(const std::vector<std::string>& lines) {
   return Formatted(collector.diagnostics());
 }
 
-LineOrigin Origin(LineKind kind, Rule rule, Stage stage = Stage::kStatement) {
-  LineOrigin origin;
-  origin.stage = stage;
-  origin.kind = kind;
-  origin.rule = rule;
-  return origin;
+LineOrigin Origin(LineKind kind, Rule rule) {
+  return LineOrigin::AheadOf(StatementRow::kNone, kind, rule);
 }
 
 TEST(DiagnosticCollector, TurnsReportedOriginsIntoOneDiagnosticPerConstruct) {
@@ -60,7 +56,7 @@ TEST(DiagnosticCollector, TurnsReportedOriginsIntoOneDiagnosticPerConstruct) {
   // Line 2: a PICTURE warning, then an ordinary statement.
   collector.BeginSourceLine("  @ 1,1 GET x PICTURE '@!'");
   collector.WriteOutputLine(2, "*!!! You Need To Translate Picture Functions Manually",
-                            Origin(LineKind::kWarning, Rule::kPictureFunction, Stage::kPicture));
+                            LineOrigin::PictureWarning(Rule::kPictureFunction));
   collector.WriteOutputLine(2, "@ 1,1 GET x PICTURE '@!' ",
                             Origin(LineKind::kStatement, Rule::kNone));
   SourceLineReport picture;

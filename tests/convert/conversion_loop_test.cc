@@ -17,6 +17,7 @@
 #include "convert/converter.h"
 #include "convert/line_reader.h"
 #include "convert/line_writer.h"
+#include "support/statement_rows.h"
 
 namespace prg2zarvo {
 namespace {
@@ -102,15 +103,14 @@ class NotingSink : public BatchSink {
     notes_.clear();
   }
   void BeginSourceLine(std::string_view text) override {
-    notes_.push_back({++line_, std::string(text), 0, 0});
+    notes_.push_back({++line_, std::string(text), StatementRow::kNone, 0});
   }
   void DropSourceLine() override { notes_.pop_back(); }
   void HandOn(long lines_before, long up_to) override {
     while (!notes_.empty() && notes_.front().line <= up_to) {
       const Note& note = notes_.front();
       handed_on_.push_back(std::to_string(lines_before + note.line) + ": " + note.text + " (row " +
-                           std::to_string(note.row) + ", " + std::to_string(note.outputs) +
-                           " lines)");
+                           RowName(note.row) + ", " + std::to_string(note.outputs) + " lines)");
       notes_.pop_front();
     }
   }
@@ -128,7 +128,7 @@ class NotingSink : public BatchSink {
   struct Note {
     long line;
     std::string text;
-    int row;
+    StatementRow row;
     int outputs;
   };
   OutputSink& lines_;

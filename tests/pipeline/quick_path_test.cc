@@ -9,12 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/converter.h"
 #include "rewrite/inline_rewrites.h"
 #include "rewrite/picture.h"
-#include "convert/converter.h"
 #include "statements/abbreviations.h"
 #include "statements/collecting_sink.h"
 #include "statements/statement_table.h"
+#include "support/statement_rows.h"
 
 namespace prg2zarvo {
 namespace {
@@ -23,8 +24,8 @@ namespace {
 class RecordingSink : public CollectingSink {
  public:
   void EndSourceLine(const SourceLineReport& report) override {
-    std::string text = "indent " + std::to_string(report.indent) + " row " +
-                       std::to_string(report.row) + " rule " +
+    std::string text = "indent " + std::to_string(report.indent) + " row " + RowName(report.row) +
+                       " read " + std::to_string(static_cast<int>(report.read)) + " rule " +
                        std::string(RuleId(report.statement_rule)) + " picture " +
                        std::to_string(report.picture_column);
     if (report.suppressed) text += " suppressed";
@@ -59,7 +60,7 @@ void ConvertPlainly(std::string_view source_line, Abbreviations mode, TableState
   StatementResult result = TranslateStatementRowByRow(statement, indent, state, sink, output);
   Abbreviation abbreviation;
   std::string expanded;
-  if (mode != Abbreviations::kIgnore && result.row == kPassThroughRowNumber) {
+  if (mode != Abbreviations::kIgnore && IsPassThrough(result.row)) {
     abbreviation = FindAbbreviation(statement);
     if (abbreviation.found() && mode == Abbreviations::kExpand) {
       expanded = ExpandAbbreviation(statement, abbreviation);
@@ -69,6 +70,7 @@ void ConvertPlainly(std::string_view source_line, Abbreviations mode, TableState
   SourceLineReport report;
   report.indent = indent;
   report.row = result.row;
+  report.read = result.read;
   report.picture_column = picture.column;
   report.picture_unsplit = picture.unsplit;
   report.statement_rule = result.rule;
@@ -81,25 +83,57 @@ void ConvertPlainly(std::string_view source_line, Abbreviations mode, TableState
     report.suppressed = true;
     if (report.statement_rule == Rule::kNone) report.statement_rule = Rule::kLineDropped;
   } else {
-    LineOrigin origin;
-    origin.row = result.row;
-    origin.kind = result.kind;
-    origin.rule = result.rule;
-    origin.is_output_statement = true;
-    sink.WriteOutputLine(indent, output, origin);
+    sink.WriteOutputLine(indent, output,
+                         LineOrigin::OutputStatement(result.row, result.kind, result.rule));
   }
   sink.EndSourceLine(report);
 }
 
 // Pieces that make a stage act or nearly act: keywords whole and shortened,
 // call keys, PICTURE clauses, the suppress marker, blanks and tabs.
-const char* const kPieces[] = {
-    "SET PROCEDURE TO lib", "CLOSE PROCEDURE", "USE", "USE stock", "SELECT 2", "SELECT cust",
-    "SELE", "SELE 2", "REST SCRE", "CLOS DATA", "SET COLO TO W/N", "SET COLOR TO W/N",
-    "DO WHILE", "ENDD", "ENDDO", "PACK", "ZAP", "-1", "-1 ", "@ 2,3 SAY x", "PICTURE \"999\"",
-    "PICTURE '@!'", "PICT", "picture", "EOF()", "IIF(", "LASTKEY() = 27", "REPLICATE('-', 3)",
-    "SPACE( 4)", "STUFF(", "RESTORE FROM m ADDITIVE", "TRIM(name)", "v", "(", ")", "* note",
-    "&& x", "x = 1", " ", "  ", "\t", "\x84", ""};
+const char* const kPieces[] = {"SET PROCEDURE TO lib",
+                               "CLOSE PROCEDURE",
+                               "USE",
+                               "USE stock",
+                               "SELECT 2",
+                               "SELECT cust",
+                               "SELE",
+                               "SELE 2",
+                               "REST SCRE",
+                               "CLOS DATA",
+                               "SET COLO TO W/N",
+                               "SET COLOR TO W/N",
+                               "DO WHILE",
+                               "ENDD",
+                               "ENDDO",
+                               "PACK",
+                               "ZAP",
+                               "-1",
+                               "-1 ",
+                               "@ 2,3 SAY x",
+                               "PICTURE \"999\"",
+                               "PICTURE '@!'",
+                               "PICT",
+                               "picture",
+                               "EOF()",
+                               "IIF(",
+                               "LASTKEY() = 27",
+                               "REPLICATE('-', 3)",
+                               "SPACE( 4)",
+                               "STUFF(",
+                               "RESTORE FROM m ADDITIVE",
+                               "TRIM(name)",
+                               "v",
+                               "(",
+                               ")",
+                               "* note",
+                               "&& x",
+                               "x = 1",
+                               " ",
+                               "  ",
+                               "\t",
+                               "\x84",
+                               ""};
 
 std::string GeneratedLine(std::mt19937& random) {
   auto pick = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };

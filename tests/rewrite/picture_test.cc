@@ -43,8 +43,8 @@ void ExpectWarning(const CollectingSink& sink, const char* warning, std::size_t 
   const WrittenLine& line = sink.lines.front();
   EXPECT_EQ(line.text, warning);
   EXPECT_EQ(line.blank_count, blank_count);
-  EXPECT_EQ(line.origin.stage, Stage::kPicture);
-  EXPECT_EQ(line.origin.row, 0);
+  EXPECT_EQ(line.origin.producer, LineProducer::kPicture);
+  EXPECT_EQ(line.origin.row, StatementRow::kNone);
   EXPECT_EQ(line.origin.kind, LineKind::kWarning);
   EXPECT_EQ(line.origin.rule, rule);
   EXPECT_FALSE(line.origin.is_output_statement);

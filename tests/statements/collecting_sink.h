@@ -9,13 +9,16 @@
 #include <vector>
 
 #include "rules/output_sink.h"
+#include "support/statement_rows.h"
 
 namespace prg2zarvo {
 
-// The origin as one short text: "row 9 warning unload-name ahead".
+// The origin as one short text: "«CLOSE PROCEDURE» warning unload-name
+// ahead" (the statement row by its name, see RowName), "picture warning
+// picture-logical ahead".
 inline std::string DescribeOrigin(const LineOrigin& origin) {
-  std::string text = origin.stage == Stage::kStatement ? "row " : "picture row ";
-  text += std::to_string(origin.row);
+  std::string text =
+      origin.producer == LineProducer::kPicture ? "picture" : "«" + RowName(origin.row) + "»";
   switch (origin.kind) {
     case LineKind::kStatement:
       text += " statement";

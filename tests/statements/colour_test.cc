@@ -6,6 +6,7 @@
 
 #include "statements/collecting_sink.h"
 #include "statements/statement_table.h"
+#include "support/statement_rows.h"
 
 namespace prg2zarvo {
 namespace {
@@ -64,7 +65,7 @@ TEST(Colour, Translations) {
     std::string output;
     const StatementResult result = TranslateStatement(c.line, 2, state, sink, output);
     EXPECT_EQ(output, c.output);
-    EXPECT_EQ(result.row, 31);
+    EXPECT_EQ(result.row, RowNamed("SET COLOR TO"));
     EXPECT_EQ(result.kind, LineKind::kStatement);
     EXPECT_EQ(result.rule, c.kept ? Rule::kColourKept : Rule::kNone);
     EXPECT_TRUE(sink.TakeLines().empty());

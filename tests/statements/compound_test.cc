@@ -53,13 +53,15 @@ TEST(CompoundForms, LinesWritten) {
 
 TEST(CompoundForms, Origins) {
   const CompoundCase cases[] = {
-      {"CLOSE DATABASES", {"row 8 statement ahead", "row 8 statement output"}},
-      {"MENU TO choice", {"row 12 statement ahead", "row 12 statement output"}},
-      {"SET MESSAGE TO 24 CENTER", {"row 26 statement output"}},
-      {"SET RELATION TO a INTO b", {"row 28 statement output"}},
+      {"CLOSE DATABASES",
+       {"«CLOSE DATABASES» statement ahead", "«CLOSE DATABASES» statement output"}},
+      {"MENU TO choice", {"«MENU TO » statement ahead", "«MENU TO » statement output"}},
+      {"SET MESSAGE TO 24 CENTER", {"«SET MESSAGE TO » statement output"}},
+      {"SET RELATION TO a INTO b", {"«SET RELATION TO» statement output"}},
       {"SET RELATION TO",
-       {"row 28 warning link-operands ahead", "row 28 warning link-operands ahead",
-        "row 28 placeholder link-operands output"}},
+       {"«SET RELATION TO» warning link-operands ahead",
+        "«SET RELATION TO» warning link-operands ahead",
+        "«SET RELATION TO» placeholder link-operands output"}},
   };
   for (const CompoundCase& c : cases) {
     SCOPED_TRACE(std::string("source: «") + c.source + "»");

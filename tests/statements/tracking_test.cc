@@ -145,17 +145,20 @@ TEST(Tracking, Origins) {
   };
   const Case cases[] = {
       {{"CLOSE PROCEDURE"},
-       {"row 9 warning unload-name ahead", "row 9 placeholder unload-name output"}},
-      {{"SET PROCEDURE TO p", "CLOSE PROCEDURE"}, {"row 9 statement output"}},
-      {{"SET PROCEDURE TO p"}, {"row 10 statement output"}},
-      {{"SELECT 2"}, {"row 17 warning select-alias output"}},
-      {{"SELECT cust"}, {"row 18 statement output"}},
+       {"«CLOSE PROCEDURE» warning unload-name ahead",
+        "«CLOSE PROCEDURE» placeholder unload-name output"}},
+      {{"SET PROCEDURE TO p", "CLOSE PROCEDURE"}, {"«CLOSE PROCEDURE» statement output"}},
+      {{"SET PROCEDURE TO p"}, {"«SET PROCEDURE TO » statement output"}},
+      {{"SELECT 2"}, {"«SELECT (one character)» warning select-alias output"}},
+      {{"SELECT cust"}, {"«SELECT» statement output"}},
       {{"USE"},
-       {"row 32 warning close-table-alias ahead", "row 32 placeholder close-table-alias output"}},
+       {"«USE (whole line)» warning close-table-alias ahead",
+        "«USE (whole line)» placeholder close-table-alias output"}},
       {{"SELECT 2", "USE"},
-       {"row 32 warning close-table-alias ahead", "row 32 placeholder close-table-alias output"}},
-      {{"USE cust", "USE"}, {"row 32 statement output"}},
-      {{"USE cust"}, {"row 33 statement output"}},
+       {"«USE (whole line)» warning close-table-alias ahead",
+        "«USE (whole line)» placeholder close-table-alias output"}},
+      {{"USE cust", "USE"}, {"«USE (whole line)» statement output"}},
+      {{"USE cust"}, {"«USE» statement output"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("last source: «") + c.sources.back() + "»");
