@@ -38,7 +38,7 @@ bool SameReports(const std::vector<ReportRequest>& a, const std::vector<ReportRe
 bool SameResult(const ParseResult& a, const ParseResult& b) {
   const Options& x = a.options;
   const Options& y = b.options;
-  return a.error == b.error && x.action == y.action && x.paths == y.paths &&
+  return a.error == b.error && x.command == y.command && x.paths == y.paths &&
          x.output_dir == y.output_dir && SameReports(x.reports, y.reports) &&
          x.html_dir == y.html_dir && x.jobs == y.jobs && x.force == y.force &&
          x.dry_run == y.dry_run && x.diff == y.diff && x.quiet == y.quiet &&
@@ -75,7 +75,7 @@ void CheckArguments(const std::vector<std::string>& arguments) {
     for (const std::string& argument : arguments) given |= argument == path;
     Check(given, "a path that is not one of the arguments");
   }
-  if (has_end_of_options || options.action != Action::kConvert) return;
+  if (has_end_of_options || options.command != Command::kConvert) return;
 
   std::vector<std::string> extended = arguments;
   extended.push_back("--");

@@ -324,17 +324,17 @@ int BatchMain(int argc, char** argv) {
     return kExitUsage;
   }
   const Options& options = parsed.options;
-  switch (options.action) {
-    case Action::kHelp:
+  switch (options.command) {
+    case Command::kHelp:
       PrintOutput(HelpText());
       return kExitOk;
-    case Action::kVersion:
+    case Command::kVersion:
       PrintOutput(VersionText());
       return kExitOk;
-    case Action::kListRules:
+    case Command::kListRules:
       PrintOutput(ListRules());
       return kExitOk;
-    case Action::kConvert:
+    case Command::kConvert:
       break;
   }
   return RunBatch(options, BatchSettings());

@@ -21,7 +21,7 @@ struct BatchSettings {
 // not overwritten, 2 for bad usage.
 int BatchMain(int argc, char** argv);
 
-// Converts as `options` say (their action must be Action::kConvert), printing
+// Converts as `options` say (their command must be Command::kConvert), printing
 // on standard output and standard error. Returns the exit status.
 int RunBatch(const Options& options, const BatchSettings& settings);
 

@@ -207,15 +207,15 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
 
   // --help and --version win over everything else, as in GNU programs.
   if (help) {
-    options.action = Action::kHelp;
+    options.command = Command::kHelp;
     return result;
   }
   if (version) {
-    options.action = Action::kVersion;
+    options.command = Command::kVersion;
     return result;
   }
   if (list_rules) {
-    options.action = Action::kListRules;
+    options.command = Command::kListRules;
     return result;
   }
   if (options.paths.empty()) {

@@ -8,7 +8,8 @@
 
 namespace prg2zarvo {
 
-enum class Action { kConvert, kHelp, kVersion, kListRules };
+// What the command line asks for.
+enum class Command { kConvert, kHelp, kVersion, kListRules };
 
 enum class ReportFormat { kJson, kSarif };
 
@@ -18,7 +19,7 @@ struct ReportRequest {
 };
 
 struct Options {
-  Action action = Action::kConvert;
+  Command command = Command::kConvert;
   // Operands in the order given: files, directories, "@FILE" lists, "-".
   std::vector<std::string> paths;
   // -o DIR: the root of the mirrored output tree; empty: outputs beside sources.

@@ -174,14 +174,14 @@ TEST(BatchRun, RefusesToOverwriteOutputsEditedByHand) {
 TEST(BatchRun, ManifestIsNoMoreWritableThanTheOutputs) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("M.prg"), "x\r\n");
-  testing::RunRequest request;
+  test_support::RunRequest request;
   request.args = {"-q", "."};
   request.directory = scratch.path();
   request.setup = [] {
     umask(022);
     return true;
   };
-  ASSERT_EQ(testing::RunBinary(request).exit_status, 0);
+  ASSERT_EQ(test_support::RunBinary(request).exit_status, 0);
   struct stat output, manifest;
   ASSERT_EQ(stat(scratch.Path("M.pgm").c_str(), &output), 0);
   ASSERT_EQ(stat(scratch.Path(".prg2zarvo-manifest").c_str(), &manifest), 0);
@@ -249,7 +249,7 @@ TEST(BatchRun, ReportsBadFilesAndGoesOn) {
   WriteTree(scratch.Path("C.prg"), "x\r\n");
   chmod((scratch.Path("B.prg")).c_str(), 0);
   chmod(scratch.path().c_str(), 0777);
-  testing::RunRequest request;
+  test_support::RunRequest request;
   request.args = {"-q", ".", "missing.prg"};
   request.directory = scratch.path();
   if (geteuid() == 0) {
@@ -262,16 +262,16 @@ TEST(BatchRun, ReportsBadFilesAndGoesOn) {
              setresuid(nobody, nobody, nobody) == 0;
     };
   }
-  const RunResult run = testing::RunBinary(request);
+  const RunResult run = test_support::RunBinary(request);
   if (run.setup_failed) GTEST_SKIP() << "cannot drop root rights here";
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err,
             "A.prg:1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n"
             "prg2zarvo: B.prg: Permission denied\n"
             "prg2zarvo: missing.prg: No such file or directory\n");
-  EXPECT_TRUE(testing::PathExists(scratch.Path("A.pgm")));
-  EXPECT_FALSE(testing::PathExists(scratch.Path("B.pgm")));
-  EXPECT_TRUE(testing::PathExists(scratch.Path("C.pgm")));
+  EXPECT_TRUE(test_support::PathExists(scratch.Path("A.pgm")));
+  EXPECT_FALSE(test_support::PathExists(scratch.Path("B.pgm")));
+  EXPECT_TRUE(test_support::PathExists(scratch.Path("C.pgm")));
 }
 
 TEST(BatchRun, UsageErrorsAndInformation) {

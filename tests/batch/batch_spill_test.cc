@@ -63,7 +63,7 @@ void WriteApplication(const std::string& root) {
 // captured like the binary's) with `spill_memory` bytes kept in memory.
 RunResult RunWithSpillLimit(const std::vector<std::string>& args, const std::string& directory,
                             std::size_t spill_memory) {
-  testing::RunRequest request;
+  test_support::RunRequest request;
   request.directory = directory;
   request.setup = [args, spill_memory] {
     std::vector<const char*> argv = {"prg2zarvo"};
@@ -77,7 +77,7 @@ RunResult RunWithSpillLimit(const std::vector<std::string>& args, const std::str
     _exit(status);
     return false;
   };
-  return testing::RunBinary(request);
+  return test_support::RunBinary(request);
 }
 
 TEST(BatchSpill, ATinyMemoryLimitChangesNothing) {
@@ -136,11 +136,11 @@ TEST(BatchSpill, ASpillThatCannotBeMadeFailsTheFileAndKeepsItsOutput) {
   const std::string previous = Contents(scratch.Path("BIG.pgm"));
   WriteTree(scratch.Path("BIG.prg"), ProgramWithManyDiagnostics(6000, "\r\n"));
 
-  testing::RunRequest request;
+  test_support::RunRequest request;
   request.directory = scratch.path();
   request.args = {"-q", "BIG.prg"};
   request.setup = [] { return setenv("TMPDIR", "/nonexistent-prg2zarvo-directory", 1) == 0; };
-  const RunResult run = testing::RunBinary(request, testing::BinaryPath());
+  const RunResult run = test_support::RunBinary(request, test_support::BinaryPath());
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "prg2zarvo: /nonexistent-prg2zarvo-directory: No such file or directory\n");
   EXPECT_EQ(Contents(scratch.Path("BIG.pgm")), previous);

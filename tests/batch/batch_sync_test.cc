@@ -78,13 +78,13 @@ TEST(BatchSync, OutputsAreOnDiskBeforeTheyAreRenamedAndBeforeTheManifest) {
               "ZAP\r\nUSE\r\nx = " + std::to_string(i) + "\r\n");
   }
   // One output exists already, so that one rename replaces a file.
-  testing::RunRequest first;
+  test_support::RunRequest first;
   first.directory = scratch.path();
   first.args = {"-q", "-o", "out", "app/d0/F0.prg"};
-  ASSERT_EQ(testing::RunBinary(first).exit_status, 0);
+  ASSERT_EQ(test_support::RunBinary(first).exit_status, 0);
   WriteTree(scratch.Path("app/d0/F0.prg"), "PACK\r\n");
 
-  testing::RunRequest request;
+  test_support::RunRequest request;
   request.directory = scratch.path();
   // LeakSanitizer cannot work under ptrace; the sanitizer build turns it off.
   request.args = {"-f",
@@ -103,7 +103,7 @@ TEST(BatchSync, OutputsAreOnDiskBeforeTheyAreRenamedAndBeforeTheManifest) {
                   "-o",
                   "out",
                   "app"};
-  const RunResult run = testing::RunBinary(request, kStrace);
+  const RunResult run = test_support::RunBinary(request, kStrace);
   const std::string trace = Contents(scratch.Path("trace"));
   if (run.exit_status != 0 && trace.find("rename") == std::string::npos) {
     GTEST_SKIP() << "strace cannot trace here: " << run.err;

@@ -11,28 +11,28 @@
 
 namespace prg2zarvo::batch_testing {
 
-using testing::RunResult;
-using testing::ScratchDirectory;
+using test_support::RunResult;
+using test_support::ScratchDirectory;
 
 // Writes `bytes` to `path`, creating the directories on the way.
 inline void WriteTree(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  testing::WriteFile(path, bytes);
+  test_support::WriteFile(path, bytes);
 }
 
 // The bytes of `path`; "<missing>" when it cannot be read.
 inline std::string Contents(const std::string& path) {
-  return testing::ReadFile(path).value_or("<missing>");
+  return test_support::ReadFile(path).value_or("<missing>");
 }
 
 // Runs the binary with `args` in `directory`, standard input `input`.
 inline RunResult RunPrg2zarvo(const std::vector<std::string>& args,
                               const std::string& directory = "", const std::string& input = "") {
-  testing::RunRequest request;
+  test_support::RunRequest request;
   request.args = args;
   request.directory = directory;
   request.input = input;
-  return testing::RunBinary(request);
+  return test_support::RunBinary(request);
 }
 
 // Every entry below `root` (relative paths, sorted), symbolic links included

@@ -54,7 +54,7 @@ class HtmlBrowser : public ::testing::Test {
 
   // The document Chromium builds from `page` in the site, serialized.
   std::string Dom(const std::string& page) {
-    testing::RunRequest request;
+    test_support::RunRequest request;
     request.args = {"--headless", "--disable-gpu", "--no-first-run",
                     "--disable-background-networking", "--disable-component-update",
                     "--disable-sync",
@@ -65,7 +65,7 @@ class HtmlBrowser : public ::testing::Test {
     request.args.push_back("--dump-dom");
     request.args.push_back(PathToUri(scratch_.Path("site/" + page)));
     request.directory = scratch_.path();
-    const RunResult run = testing::RunBinary(request, chromium_);
+    const RunResult run = test_support::RunBinary(request, chromium_);
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_NE(run.out.find("</html>"), std::string::npos) << page << "\n" << run.err;
     return run.out;
@@ -93,7 +93,8 @@ TEST_F(HtmlBrowser, RendersTheExampleApplication) {
   for (const auto& entry : std::filesystem::directory_iterator(std::string(PRG2ZARVO_SOURCE_DIR) +
                                                                "/examples/inventry")) {
     if (entry.path().extension() != ".prg") continue;
-    std::filesystem::copy(entry.path(), scratch_.Path("inventry/" + entry.path().filename().string()));
+    std::filesystem::copy(entry.path(),
+                          scratch_.Path("inventry/" + entry.path().filename().string()));
   }
   WriteTree(scratch_.Path("inventry/XSS.prg"), "? \"<script>alert(1)</script>\"\r\n");
   long files = 0;

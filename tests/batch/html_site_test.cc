@@ -75,7 +75,7 @@ TEST(HtmlSite, DryRunWritesTheSiteButNoOutput) {
   WriteApplication(scratch);
   const RunResult run = RunPrg2zarvo({"-q", "-n", "--html=site", "app"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_FALSE(testing::PathExists(scratch.Path("app/A.pgm")));
+  EXPECT_FALSE(test_support::PathExists(scratch.Path("app/A.pgm")));
   EXPECT_NE(Contents(scratch.Path("site/index.html")).find("dry run: no output was written"),
             std::string::npos);
   EXPECT_NE(Contents(scratch.Path("site/app__A.prg.html")).find("converted (dry run: not written)"),
@@ -104,7 +104,7 @@ TEST(HtmlSite, FilesWithoutAPageAreListedWithTheReason) {
   EXPECT_NE(index.find("<td class=\"path\">missing.prg</td><td>failed<br><span "
                        "class=\"tag\">prg2zarvo: missing.prg: No such file or directory</span>"),
             std::string::npos);
-  EXPECT_FALSE(testing::PathExists(scratch.Path("site/missing.prg.html")));
+  EXPECT_FALSE(test_support::PathExists(scratch.Path("site/missing.prg.html")));
 }
 
 TEST(HtmlSite, ASiteDirectoryThatCannotBeMadeCostsOnlyTheSite) {

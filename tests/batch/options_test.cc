@@ -59,7 +59,7 @@ TEST(ParseOptions, OptionsAndOperandsInAnyOrder) {
              "--report=r.json", "--dos-line-ends", "--expand-abbreviations", "--", "-q", "@list"});
   ASSERT_TRUE(result.ok()) << result.error;
   const Options& o = result.options;
-  EXPECT_EQ(o.action, Action::kConvert);
+  EXPECT_EQ(o.command, Command::kConvert);
   EXPECT_EQ(o.paths, (std::vector<std::string>{"app", "-q", "@list"}));
   EXPECT_EQ(o.output_dir, "out");
   EXPECT_EQ(o.jobs, 8);
@@ -79,12 +79,12 @@ TEST(ParseOptions, OptionsAndOperandsInAnyOrder) {
 }
 
 TEST(ParseOptions, InformationalActionsNeedNoOperand) {
-  EXPECT_EQ(Parse({"--help"}).options.action, Action::kHelp);
-  EXPECT_EQ(Parse({"--version"}).options.action, Action::kVersion);
-  EXPECT_EQ(Parse({"--list-rules"}).options.action, Action::kListRules);
+  EXPECT_EQ(Parse({"--help"}).options.command, Command::kHelp);
+  EXPECT_EQ(Parse({"--version"}).options.command, Command::kVersion);
+  EXPECT_EQ(Parse({"--list-rules"}).options.command, Command::kListRules);
   // --help wins over a usage problem that comes after it only when parsing
   // got that far: an unknown option is still an error.
-  EXPECT_EQ(Parse({"--version", "--help"}).options.action, Action::kHelp);
+  EXPECT_EQ(Parse({"--version", "--help"}).options.command, Command::kHelp);
   EXPECT_FALSE(Parse({"--help", "--bogus"}).ok());
 }
 

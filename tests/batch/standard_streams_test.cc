@@ -23,11 +23,11 @@ TEST(StandardStreams, AClosedInputIsNotReadThroughASource) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("1.prg"), "CLEAR\r\nUSE stock\r\n");
   WriteTree(scratch.Path("2.prg"), "x = 1\r\n");
-  testing::RunRequest request;
+  test_support::RunRequest request;
   request.args = {"-q", "-j", "1", "1.prg", "2.prg", "-"};
   request.directory = scratch.path();
   request.setup = [] { return ::close(STDIN_FILENO) == 0; };
-  const RunResult run = testing::RunBinary(request);
+  const RunResult run = test_support::RunBinary(request);
   // "1.prg" is converted first, its source opened on descriptor 0; the
   // standard input, converted last, is still the closed one.
   EXPECT_EQ(run.exit_status, 1);

@@ -11,8 +11,8 @@
 namespace prg2zarvo {
 namespace {
 
-using testing::MemoryFileSystem;
-using testing::ScriptedConsole;
+using test_support::MemoryFileSystem;
+using test_support::ScriptedConsole;
 
 using Log = std::vector<std::string>;
 

@@ -10,7 +10,7 @@
 namespace prg2zarvo {
 namespace {
 
-using testing::ScriptedConsole;
+using test_support::ScriptedConsole;
 
 struct ReplyCase {
   std::string reply;

@@ -19,13 +19,13 @@
 namespace prg2zarvo {
 namespace {
 
-using testing::PathExists;
-using testing::ReadFile;
-using testing::RunBinary;
-using testing::RunRequest;
-using testing::RunResult;
-using testing::ScratchDirectory;
-using testing::WriteFile;
+using test_support::PathExists;
+using test_support::ReadFile;
+using test_support::RunBinary;
+using test_support::RunRequest;
+using test_support::RunResult;
+using test_support::ScratchDirectory;
+using test_support::WriteFile;
 
 constexpr uid_t kNobody = 65534;
 
@@ -38,7 +38,7 @@ std::string Dialogue(const std::string& reply) {
 class RedirectedRun : public ::testing::Test {
  protected:
   RunResult Run(const std::string& reply, std::function<bool()> setup = nullptr,
-                const std::string& binary = testing::BinaryPath()) {
+                const std::string& binary = test_support::BinaryPath()) {
     RunRequest request;
     request.input = reply + "\n";
     request.directory = dir_.path();
@@ -137,7 +137,7 @@ TEST_F(RedirectedRun, RefusedAccess) {
   ASSERT_EQ(::chmod(Path("ro.pgm").c_str(), 0444), 0);
 
   // The build tree may lie where the ordinary user cannot reach.
-  const std::optional<std::string> program = ReadFile(testing::BinaryPath());
+  const std::optional<std::string> program = ReadFile(test_support::BinaryPath());
   ASSERT_TRUE(program);
   const std::string binary = Path("prg2zarvo");
   ASSERT_TRUE(WriteFile(binary, *program));
@@ -161,17 +161,17 @@ TEST_F(RedirectedRun, OutputHeldByARunningProgram) {
   ASSERT_TRUE(WriteFile(Path("x.prg"), "x = 1\r\n"));
   ASSERT_TRUE(WriteFile(Path("x.pgm"), *sleeper));
   ASSERT_EQ(::chmod(Path("x.pgm").c_str(), 0755), 0);
-  const pid_t running = testing::StartProcess({Path("x.pgm"), "60"});
+  const pid_t running = test_support::StartProcess({Path("x.pgm"), "60"});
   ASSERT_GT(running, 0);
   const int probe = ::open(Path("x.pgm").c_str(), O_WRONLY);
   const int probe_error = errno;
   if (probe >= 0) ::close(probe);
   if (probe >= 0 || probe_error != ETXTBSY) {
-    testing::StopProcess(running);
+    test_support::StopProcess(running);
     GTEST_SKIP() << "this system lets a running program file be written";
   }
   ExpectReport(Run("x"), "x", "Permission denied while opening x.pgm");
-  testing::StopProcess(running);
+  test_support::StopProcess(running);
   EXPECT_EQ(ReadFile(Path("x.pgm")), sleeper);
 }
 
@@ -221,7 +221,7 @@ TEST_F(RedirectedRun, WriteLimitKeepsWhatFitted) {
 // is the same.
 TEST_F(RedirectedRun, ThreadsThatCannotStartChangeNothing) {
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
-  const std::optional<std::string> program = ReadFile(testing::BinaryPath());
+  const std::optional<std::string> program = ReadFile(test_support::BinaryPath());
   ASSERT_TRUE(program);
   const std::string binary = Path("prg2zarvo");
   ASSERT_TRUE(WriteFile(binary, *program));

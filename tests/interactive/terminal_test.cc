@@ -12,10 +12,10 @@
 namespace prg2zarvo {
 namespace {
 
-using testing::ReadFile;
-using testing::ScratchDirectory;
-using testing::TerminalSession;
-using testing::WriteFile;
+using test_support::ReadFile;
+using test_support::ScratchDirectory;
+using test_support::TerminalSession;
+using test_support::WriteFile;
 
 const std::string kClearScreen = "\x1b[2J\x1b[H";
 const std::string kPromptText(kPrompt);

@@ -16,9 +16,9 @@
 namespace prg2zarvo {
 namespace {
 
-using testing::ReadFile;
-using testing::ScratchDirectory;
-using testing::WriteFile;
+using test_support::ReadFile;
+using test_support::ScratchDirectory;
+using test_support::WriteFile;
 
 std::vector<std::string> Names(const std::string& directory) {
   std::vector<DirectoryEntry> entries;

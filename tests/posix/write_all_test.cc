@@ -16,8 +16,8 @@
 namespace prg2zarvo {
 namespace {
 
-using testing::ScratchDirectory;
-using testing::ZeroByteWrites;
+using test_support::ScratchDirectory;
+using test_support::ZeroByteWrites;
 
 TEST(WriteAll, AWriteThatTakesNothingIsAFullDiskAtOnce) {
   ScratchDirectory scratch;

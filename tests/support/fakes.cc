@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace prg2zarvo::testing {
+namespace prg2zarvo::test_support {
 
 namespace {
 
@@ -103,4 +103,4 @@ bool MemoryFileSystem::DirectoryOfPathExists(const std::string& path) {
   return missing_directories.count(path.substr(0, slash)) == 0;
 }
 
-}  // namespace prg2zarvo::testing
+}  // namespace prg2zarvo::test_support

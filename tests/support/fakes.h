@@ -14,7 +14,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 
-namespace prg2zarvo::testing {
+namespace prg2zarvo::test_support {
 
 // Plays `replies` one per ReadReply and then reports the end of the input.
 // The transcript holds what the run wrote, with line breaks as "\r\n", each
@@ -63,6 +63,6 @@ class MemoryFileSystem : public FileSystem {
   std::vector<std::string> log;
 };
 
-}  // namespace prg2zarvo::testing
+}  // namespace prg2zarvo::test_support
 
 #endif  // PRG2ZARVO_TESTS_SUPPORT_FAKES_H_

@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace prg2zarvo::testing {
+namespace prg2zarvo::test_support {
 
 namespace {
 
@@ -357,4 +357,4 @@ bool TerminalSession::EndsWithin(int milliseconds) {
 
 bool TerminalSession::WaitForEnd() { return EndsWithin(kPatienceMilliseconds); }
 
-}  // namespace prg2zarvo::testing
+}  // namespace prg2zarvo::test_support

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace prg2zarvo::testing {
+namespace prg2zarvo::test_support {
 
 // The binary under test.
 std::string BinaryPath();
@@ -119,6 +119,6 @@ class TerminalSession {
   std::string transcript_;
 };
 
-}  // namespace prg2zarvo::testing
+}  // namespace prg2zarvo::test_support
 
 #endif  // PRG2ZARVO_TESTS_SUPPORT_RUN_BINARY_H_

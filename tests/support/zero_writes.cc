@@ -13,7 +13,7 @@ std::atomic<int> zero_writes_caught{0};
 
 }  // namespace
 
-namespace prg2zarvo::testing {
+namespace prg2zarvo::test_support {
 
 ZeroByteWrites::ZeroByteWrites() {
   zero_writes_caught = 0;
@@ -24,13 +24,13 @@ ZeroByteWrites::~ZeroByteWrites() { zero_writes_armed = false; }
 
 int ZeroByteWrites::calls() const { return zero_writes_caught; }
 
-}  // namespace prg2zarvo::testing
+}  // namespace prg2zarvo::test_support
 
 // Takes the place of the C library's write() for the whole test binary; it
 // passes every call straight to the system unless a ZeroByteWrites is alive.
 extern "C" ssize_t write(int fd, const void* data, size_t size) {
   if (zero_writes_armed && fd > STDERR_FILENO && size > 0) {
-    if (++zero_writes_caught <= prg2zarvo::testing::ZeroByteWrites::kMostZeros) return 0;
+    if (++zero_writes_caught <= prg2zarvo::test_support::ZeroByteWrites::kMostZeros) return 0;
     errno = EIO;
     return -1;
   }

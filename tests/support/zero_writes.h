@@ -4,7 +4,7 @@
 #ifndef PRG2ZARVO_TESTS_SUPPORT_ZERO_WRITES_H_
 #define PRG2ZARVO_TESTS_SUPPORT_ZERO_WRITES_H_
 
-namespace prg2zarvo::testing {
+namespace prg2zarvo::test_support {
 
 class ZeroByteWrites {
  public:
@@ -21,6 +21,6 @@ class ZeroByteWrites {
   int calls() const;
 };
 
-}  // namespace prg2zarvo::testing
+}  // namespace prg2zarvo::test_support
 
 #endif  // PRG2ZARVO_TESTS_SUPPORT_ZERO_WRITES_H_
