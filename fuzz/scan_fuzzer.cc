@@ -1,5 +1,6 @@
-// The text primitives and byte scans that look at many characters at a time,
-// each against a plain byte-by-byte reading of its contract. The first byte
+// The text primitives against plain byte-by-byte readings of their
+// contracts, and the byte scans that look at many characters at a time
+// against their plain twins. The first byte
 // of the input gives the length of a key (0 to 7), the next bytes the key,
 // the rest is the text, tried at sixteen alignments.
 #include <cstddef>
@@ -12,8 +13,6 @@
 #include <string_view>
 
 #include "text/byte_scan.h"
-#include "convert/converter.h"
-#include "convert/line_reader.h"
 #include "text/text.h"
 
 namespace prg2zarvo {
@@ -42,12 +41,11 @@ std::string PlainUpper(std::string_view text) {
 void CheckText(std::string_view text, std::string_view key) {
   const std::string upper = PlainUpper(text);
   Check(Upper(text) == upper, "Upper");
-  std::string into = "left over";
-  UpperInto(text, into);
-  Check(into == upper, "UpperInto");
   Check(Find(text, key) == PlainFind(text, key), "Find");
   const std::size_t at = PlainFind(upper, key);
   Check(FindUpper(text, key) == at, "FindUpper");
+  Check(FindUpperPlainly(text, key) == at, "FindUpperPlainly");
+  Check(UpperWord(text) == UpperWordPlainly(text), "UpperWord");
 
   if (at > 0) {
     Check(Before(text, key) == text.substr(0, at - 1), "Before");
@@ -59,8 +57,8 @@ void CheckText(std::string_view text, std::string_view key) {
 
   std::size_t blanks = 0;
   while (blanks < text.size() && text[blanks] == ' ') ++blanks;
-  std::string_view rest = text;
-  Check(TakeIndent(rest) == blanks && rest == text.substr(blanks), "TakeIndent");
+  Check(CountLeadingBlanks(text) == blanks, "CountLeadingBlanks");
+  Check(CountLeadingBlanksPlainly(text) == blanks, "CountLeadingBlanksPlainly");
   Check(TrimLeft(text) == text.substr(blanks), "TrimLeft");
   std::size_t end = text.size();
   while (end > 0 && text[end - 1] == ' ') --end;
@@ -99,16 +97,9 @@ void CheckText(std::string_view text, std::string_view key) {
         "FindAnyOfFour");
   const WantedCharacter a{four[0], static_cast<char>(four[2] & 0x20)};
   const WantedCharacter b{four[1], static_cast<char>(four[3] & 0x20)};
-  unsigned held = 0;
-  for (char t : text) {
-    if ((t | a.fold) == a.wanted) held |= 1;
-    if ((t | b.fold) == b.wanted) held |= 2;
-  }
-  Check(HeldCharacters(text, a, b) == held, "HeldCharacters");
+  Check(HeldCharacters(text, a, b) == HeldCharactersPlainly(text, a, b), "HeldCharacters");
   for (std::size_t from = 0; from <= text.size(); from += 1 + from / 4) {
-    std::size_t found = from;
-    while (found < text.size() && (text[found] | a.fold) != a.wanted) ++found;
-    Check(FindCharacter(text, from, a) == found, "FindCharacter");
+    Check(FindCharacter(text, from, a) == FindCharacterPlainly(text, from, a), "FindCharacter");
   }
 }
 

@@ -1,34 +1,14 @@
 #include "convert/converter.h"
 
-#include <cstdint>
-#include <cstring>
-
 #include "rewrite/inline_rewrites.h"
 #include "rewrite/picture.h"
 #include "statements/statement_table.h"
+#include "text/byte_scan.h"
 
 namespace prg2zarvo {
 
 std::size_t TakeIndent(std::string_view& line) {
-  std::size_t indent = 0;
-#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  // Eight characters at a time: after the xor with blanks, the first byte
-  // that is not zero is the first character that is not a blank, and the
-  // lowest byte of the word is the first character.
-  constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
-  while (line.size() - indent >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, line.data() + indent, sizeof word);
-    word ^= kBlanks;
-    if (word != 0) {
-      indent += static_cast<std::size_t>(__builtin_ctzll(word)) / 8;
-      line.remove_prefix(indent);
-      return indent;
-    }
-    indent += 8;
-  }
-#endif
-  while (indent < line.size() && line[indent] == ' ') ++indent;
+  const std::size_t indent = CountLeadingBlanks(line);
   line.remove_prefix(indent);
   return indent;
 }

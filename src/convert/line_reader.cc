@@ -3,39 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "text/byte_scan.h"
 
 namespace prg2zarvo {
 
 namespace {
 constexpr char kEndOfFileMark = 26;
 }  // namespace
-
-const char* FindAnyOfFourPlainly(const char* begin, const char* end, char a, char b, char c,
-                                 char d) {
-  while (begin < end && *begin != a && *begin != b && *begin != c && *begin != d) ++begin;
-  return begin;
-}
-
-const char* FindAnyOfFour(const char* begin, const char* end, char a, char b, char c, char d) {
-#if defined(__SSE2__)
-  const __m128i va = _mm_set1_epi8(a);
-  const __m128i vb = _mm_set1_epi8(b);
-  const __m128i vc = _mm_set1_epi8(c);
-  const __m128i vd = _mm_set1_epi8(d);
-  while (end - begin >= 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)),
-                                      _mm_or_si128(_mm_cmpeq_epi8(x, vc), _mm_cmpeq_epi8(x, vd)));
-    const int mask = _mm_movemask_epi8(hits);
-    if (mask != 0) return begin + __builtin_ctz(static_cast<unsigned>(mask));
-    begin += 16;
-  }
-#endif
-  return FindAnyOfFourPlainly(begin, end, a, b, c, d);
-}
 
 LineReader::LineReader(ByteSource& source, LineEnds line_ends, std::size_t buffer_size)
     : source_(&source),

@@ -93,13 +93,6 @@ class LineReader {
   std::string assembled_;
 };
 
-// Position of the first byte in [begin, end) that is one of the four given
-// bytes, or `end`. FindAnyOfFour looks at sixteen bytes at a time where the
-// processor allows it; FindAnyOfFourPlainly is the byte-by-byte reference.
-const char* FindAnyOfFour(const char* begin, const char* end, char a, char b, char c, char d);
-const char* FindAnyOfFourPlainly(const char* begin, const char* end, char a, char b, char c,
-                                 char d);
-
 }  // namespace prg2zarvo
 
 #endif  // PRG2ZARVO_CONVERT_LINE_READER_H_

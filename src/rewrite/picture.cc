@@ -35,12 +35,6 @@ std::size_t FindKeyword(std::string_view line) {
   return 0;
 }
 
-std::size_t LeadingBlanks(std::string_view line) {
-  std::size_t n = 0;
-  while (n < line.size() && line[n] == ' ') ++n;
-  return n;
-}
-
 // Takes the fill and grouping symbols out of a numeric template; each one
 // found becomes part of the option that asks the target for it.
 void RemoveSymbols(std::string& picture, std::string& option) {
@@ -124,7 +118,7 @@ PictureResult TranslatePicture(std::string& line, OutputSink& sink) {
       blank == std::string_view::npos ? std::string_view() : body.substr(blank + 1);
   const std::string picture(delimited.substr(0, delimited.size() - 1));
 
-  const std::size_t blank_count = LeadingBlanks(whole);
+  const std::size_t blank_count = CountLeadingBlanks(whole);
   std::string option(kNoOption);
   std::string translated;
   // The tests on the template are exact: a lower-case letter is never taken

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "text/byte_scan.h"
 #include "text/text.h"
 
 namespace prg2zarvo {

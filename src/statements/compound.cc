@@ -1,5 +1,6 @@
 #include "statements/compound.h"
 
+#include "text/byte_scan.h"
 #include "text/text.h"
 
 namespace prg2zarvo {

@@ -1,14 +1,13 @@
 #include "statements/statement_table.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 #include "statements/colour.h"
 #include "statements/compound.h"
 #include "statements/lines_ahead.h"
 #include "statements/tracking.h"
+#include "text/byte_scan.h"
 #include "text/text.h"
 
 namespace prg2zarvo {
@@ -186,11 +185,11 @@ bool RowMatches(const Row& row, std::string_view line, const UpperPrefix& upper)
 bool RowMatchesPlainly(const Row& row, std::string_view line) {
   switch (row.test) {
     case RowTest::kLeadingKeyword:
-      return Find(Upper(line), row.key) == 1;
+      return FindUpperPlainly(line, row.key) == 1;
     case RowTest::kWholeLine:
       return TrimRight(TrimLeft(line)) == row.key;
     case RowTest::kOneCharacterSelect:
-      return Find(Upper(line), row.key) == 1 &&
+      return FindUpperPlainly(line, row.key) == 1 &&
              TrimRight(TrimLeft(After(line, row.key))).size() == 1;
     case RowTest::kAlways:
       return true;
@@ -296,26 +295,6 @@ constexpr std::array<KeyPrefix, kRowCount> KeyPrefixes() {
 }
 
 constexpr std::array<KeyPrefix, kRowCount> kKeyPrefixes = KeyPrefixes();
-
-// The first eight characters of `line` as a little-endian word with the
-// letters a to z upper-cased, as UpperChar does, and zero bytes past the end
-// of a shorter line (no key holds a NUL).
-std::uint64_t UpperWord(std::string_view line) {
-  unsigned char bytes[8] = {};
-  std::memcpy(bytes, line.data(), std::min<std::size_t>(line.size(), 8));
-  std::uint64_t word = 0;
-  for (int b = 7; b >= 0; --b) word = (word << 8) | bytes[b];
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-  // For each byte below 128: its high bit set in `at_least_a` when it is 'a'
-  // or above, in `above_z` when it is above 'z'; the sums never carry into
-  // the next byte.
-  const std::uint64_t low = word & ~kHighs;
-  const std::uint64_t at_least_a = low + (0x80 - 'a') * kOnes;
-  const std::uint64_t above_z = low + (0x7f - 'z') * kOnes;
-  const std::uint64_t lower = at_least_a & ~above_z & ~word & kHighs;
-  return word ^ (lower >> 2);  // 0x80 >> 2 is the case bit
-}
 
 constexpr int CountDistinctKeys() {
   int count = 0;

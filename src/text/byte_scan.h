@@ -1,5 +1,9 @@
-// Cheap whole-line tests that let the rewriting stages pass over ordinary
-// lines without searching them for every key.
+// The scans that look at a text many bytes at a time: the case-blind key
+// search, the tests that let the rewriting stages pass over ordinary lines
+// without searching them for every key, the line reader's search for line
+// ends, the indent count and the statement table's first word. Each has a
+// plain twin (its name followed by "Plainly") that gives the same answer one
+// byte at a time; the twin is the reference the fast scan is tested against.
 #ifndef PRG2ZARVO_TEXT_BYTE_SCAN_H_
 #define PRG2ZARVO_TEXT_BYTE_SCAN_H_
 
@@ -8,11 +12,20 @@
 #include <cstring>
 #include <string_view>
 
+#include "text/text.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace prg2zarvo {
+
+// Position of `key` in Upper(text), as Find gives it, without building the
+// copy (sixteen places at a time where the processor allows it); `key` is
+// upper case or holds no letter (a key with a lower-case letter is never
+// found).
+std::size_t FindUpper(std::string_view text, std::string_view key);
+std::size_t FindUpperPlainly(std::string_view text, std::string_view key);
 
 // A character to look for: c matches when (c | fold) == wanted. A fold of
 // 0x20 with a lower-case `wanted` finds that letter in either case; a fold of
@@ -20,6 +33,8 @@ namespace prg2zarvo {
 struct WantedCharacter {
   char wanted;
   char fold;
+
+  bool Matches(char c) const { return (c | fold) == wanted; }
 };
 
 namespace byte_scan_internal {
@@ -45,6 +60,15 @@ inline std::uint64_t MatchMarks(const char* at, std::uint64_t fold, std::uint64_
 
 // Bit 0 of the result is set when `text` holds a character that matches `a`,
 // bit 1 when it holds one that matches `b`; one pass answers both.
+inline unsigned HeldCharactersPlainly(std::string_view text, WantedCharacter a, WantedCharacter b) {
+  unsigned held = 0;
+  for (char c : text) {
+    if (a.Matches(c)) held |= 1;
+    if (b.Matches(c)) held |= 2;
+  }
+  return held;
+}
+
 inline unsigned HeldCharacters(std::string_view text, WantedCharacter a, WantedCharacter b) {
   using byte_scan_internal::MatchMarks;
   using byte_scan_internal::Spread;
@@ -94,6 +118,14 @@ inline unsigned HeldCharacters(std::string_view text, WantedCharacter a, WantedC
 
 // Index of the first character at or after `from` that matches `c`;
 // text.size() when there is none.
+inline std::size_t FindCharacterPlainly(std::string_view text, std::size_t from,
+                                        WantedCharacter c) {
+  for (std::size_t at = from; at < text.size(); ++at) {
+    if (c.Matches(text[at])) return at;
+  }
+  return text.size();
+}
+
 inline std::size_t FindCharacter(std::string_view text, std::size_t from, WantedCharacter c) {
   std::size_t at = from;
 #if defined(__SSE2__)
@@ -118,6 +150,86 @@ inline std::size_t FindCharacter(std::string_view text, std::size_t from, Wanted
     if ((text[at] | c.fold) == c.wanted) return at;
   }
   return text.size();
+}
+
+// Position of the first byte in [begin, end) that is one of the four given
+// bytes, or `end`.
+inline const char* FindAnyOfFourPlainly(const char* begin, const char* end, char a, char b, char c,
+                                        char d) {
+  while (begin < end && *begin != a && *begin != b && *begin != c && *begin != d) ++begin;
+  return begin;
+}
+
+inline const char* FindAnyOfFour(const char* begin, const char* end, char a, char b, char c,
+                                 char d) {
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a);
+  const __m128i vb = _mm_set1_epi8(b);
+  const __m128i vc = _mm_set1_epi8(c);
+  const __m128i vd = _mm_set1_epi8(d);
+  while (end - begin >= 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(x, vc), _mm_cmpeq_epi8(x, vd)));
+    const int mask = _mm_movemask_epi8(hits);
+    if (mask != 0) return begin + __builtin_ctz(static_cast<unsigned>(mask));
+    begin += 16;
+  }
+#endif
+  return FindAnyOfFourPlainly(begin, end, a, b, c, d);
+}
+
+// The number of blanks (character 32 only) at the start of `text`.
+inline std::size_t CountLeadingBlanksPlainly(std::string_view text) {
+  std::size_t n = 0;
+  while (n < text.size() && text[n] == ' ') ++n;
+  return n;
+}
+
+inline std::size_t CountLeadingBlanks(std::string_view text) {
+  std::size_t n = 0;
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Eight characters at a time: after the xor with blanks, the first byte
+  // that is not zero is the first character that is not a blank, and the
+  // lowest byte of the word is the first character.
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+  while (text.size() - n >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + n, sizeof word);
+    word ^= kBlanks;
+    if (word != 0) return n + static_cast<std::size_t>(__builtin_ctzll(word)) / 8;
+    n += 8;
+  }
+#endif
+  return n + CountLeadingBlanksPlainly(text.substr(n));
+}
+
+// The first eight characters of `text` as a little-endian word (the first
+// character in the lowest byte), with the letters a to z upper-cased as
+// UpperChar does, and zero bytes past the end of a shorter text.
+inline std::uint64_t UpperWordPlainly(std::string_view text) {
+  std::uint64_t word = 0;
+  for (std::size_t b = 0; b < 8 && b < text.size(); ++b) {
+    word |= std::uint64_t{static_cast<unsigned char>(UpperChar(text[b]))} << (8 * b);
+  }
+  return word;
+}
+
+inline std::uint64_t UpperWord(std::string_view text) {
+  using byte_scan_internal::kHighs;
+  using byte_scan_internal::kOnes;
+  unsigned char bytes[8] = {};
+  std::memcpy(bytes, text.data(), text.size() < 8 ? text.size() : 8);
+  std::uint64_t word = 0;
+  for (int b = 7; b >= 0; --b) word = (word << 8) | bytes[b];
+  // For each byte below 128: its high bit set in `at_least_a` when it is 'a'
+  // or above, in `above_z` when it is above 'z'; the sums never carry into
+  // the next byte.
+  const std::uint64_t low = word & ~kHighs;
+  const std::uint64_t at_least_a = low + (0x80 - 'a') * kOnes;
+  const std::uint64_t above_z = low + (0x7f - 'z') * kOnes;
+  const std::uint64_t lower = at_least_a & ~above_z & ~word & kHighs;
+  return word ^ (lower >> 2);  // 0x80 >> 2 is the case bit
 }
 
 }  // namespace prg2zarvo

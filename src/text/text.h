@@ -25,8 +25,6 @@ std::size_t Find(std::string_view subject, std::string_view key);
 
 // Copy of `text` with a-z replaced by A-Z; every other byte unchanged.
 std::string Upper(std::string_view text);
-// Upper-cases `text` into `out` (reusing its storage).
-void UpperInto(std::string_view text, std::string& out);
 
 inline char UpperChar(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
@@ -36,44 +34,21 @@ std::string_view TrimLeft(std::string_view text);
 std::string_view TrimRight(std::string_view text);
 inline std::string_view Trim(std::string_view text) { return TrimRight(TrimLeft(text)); }
 
-// The first / last `n` characters (the whole text when n >= its length).
-// A negative count gives the empty text.
-std::string_view LeftPart(std::string_view text, long n);
-std::string_view RightPart(std::string_view text, long n);
-// At most `n` characters from position `start` on (start counts from 1);
-// empty when start is past the end, n <= 0 or start < 1.
-std::string_view MiddlePart(std::string_view text, long start, long n);
-
-// A text of `n` blanks (empty for n <= 0).
-std::string Blanks(long n);
-
 // Decimal digits of `n`, with one blank ahead when n >= 0 and "-" when n < 0.
 std::string NumberText(long n);
 // The digits of a count without the blank NumberText puts ahead of them.
 std::string CountDigits(std::size_t n);
 
 // ---- Text primitives ------------------------------------------------------
-// The key searches below look in an upper-cased copy of `text`, so they ignore
-// the text's case; keys are upper case or hold no letter at all (a key with a
-// lower-case letter is never found). Pieces returned keep the text's case.
-
-// Position of `key` in Upper(text), without building the copy.
-std::size_t FindUpper(std::string_view text, std::string_view key);
+// The key searches below look in an upper-cased copy of `text` (FindUpper in
+// text/byte_scan.h), so they ignore the text's case; keys are upper case or
+// hold no letter at all (a key with a lower-case letter is never found).
+// Pieces returned keep the text's case.
 
 // Text ahead of the first occurrence of `key`; the whole text when absent.
 std::string_view Before(std::string_view text, std::string_view key);
 // Text behind the first occurrence of `key`; empty when absent.
 std::string_view After(std::string_view text, std::string_view key);
-
-// Before(text, old) + replacement + After(text, old). When `old` does not
-// occur, `replacement` is appended at the end.
-std::string ReplaceFirst(std::string_view text, std::string_view old_key,
-                         std::string_view replacement);
-// Before(text, key) + After(text, key): the text unchanged when absent.
-std::string DeleteFirst(std::string_view text, std::string_view key);
-// Before(text, key) + insert + key + After(text, key): the occurrence is
-// written as the (upper-case) key.
-std::string InsertBefore(std::string_view text, std::string_view key, std::string_view insert);
 
 // Every exact (case-sensitive) occurrence of `old_char` replaced by
 // `replacement`, except that when every character of `text` was `old_char`
@@ -82,10 +57,6 @@ std::string InsertBefore(std::string_view text, std::string_view key, std::strin
 std::string ReplaceEach(std::string_view text, char old_char, std::string_view replacement);
 // `text` with every occurrence of `key_char` removed.
 std::string DeleteEvery(std::string_view text, char key_char);
-
-// `text` without the repeats of `mark` at its start: while Upper(text) begins
-// with `mark`, one character is removed. An empty mark removes everything.
-std::string_view StripLeading(std::string_view text, std::string_view mark);
 
 }  // namespace prg2zarvo
 

@@ -149,22 +149,5 @@ TEST(LineReaderInPlace, ReportsTheFailureThatFollowedTheBytes) {
   EXPECT_TRUE(reader.AtEnd());
 }
 
-TEST(FindAnyOfFour, FindsWhatTheByteByByteSearchFinds) {
-  std::mt19937 random(4);
-  std::string block(96, 'x');
-  for (int round = 0; round < 20000; ++round) {
-    for (char& c : block) c = static_cast<char>(random() % 12 == 0 ? random() % 256 : 'x');
-    const char wanted[4] = {static_cast<char>(random() % 256), static_cast<char>(random() % 256),
-                            '\r', static_cast<char>(random() % 256)};
-    const std::size_t begin = random() % 32;
-    const std::size_t end = begin + random() % (block.size() - begin + 1);
-    const char* data = block.data();
-    ASSERT_EQ(
-        FindAnyOfFour(data + begin, data + end, wanted[0], wanted[1], wanted[2], wanted[3]),
-        FindAnyOfFourPlainly(data + begin, data + end, wanted[0], wanted[1], wanted[2], wanted[3]))
-        << "round " << round;
-  }
-}
-
 }  // namespace
 }  // namespace prg2zarvo

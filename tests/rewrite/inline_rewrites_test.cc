@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/text.h"
@@ -71,6 +73,18 @@ TEST(InlineRewrites, RewritesFirstOccurrenceOfEachKey) {
   }
 }
 
+// Before(text, key) + replacement + After(text, key); `replacement` at the
+// end when the key is absent.
+std::string ReplaceFirst(std::string_view text, std::string_view key,
+                         std::string_view replacement) {
+  return std::string(Before(text, key)).append(replacement).append(After(text, key));
+}
+
+// `text` without the commas at its start.
+std::string_view StripLeadingCommas(std::string_view text) {
+  return text.substr(std::min(text.find_first_not_of(','), text.size()));
+}
+
 // The rewrites as plain successive searches and joins of whole texts, without
 // the gates and in-place cuts of the real stage.
 std::string PlainRewrites(std::string line) {
@@ -85,11 +99,11 @@ std::string PlainRewrites(std::string line) {
     const std::string rest(After(line, "REPLICATE("));
     const std::string first(Before(rest, ","));
     const std::string remainder(After(rest, ","));
-    const std::string count(StripLeading(TrimLeft(Before(remainder, ")")), ","));
+    const std::string count(StripLeadingCommas(TrimLeft(Before(remainder, ")"))));
     const std::string tail(After(remainder, ")"));
     line = head + first + " * " + std::string(TrimLeft(count)) + tail;
   }
-  if (holds("RESTORE FROM") && holds("ADDITIVE")) line = DeleteFirst(line, "ADDITIVE");
+  if (holds("RESTORE FROM") && holds("ADDITIVE")) line = ReplaceFirst(line, "ADDITIVE", "");
   if (holds("SPACE(")) {
     const std::string head(Before(line, "SPACE("));
     const std::string rest(After(line, "SPACE("));

@@ -1,51 +1,192 @@
+// Every scan of byte_scan.h against its plain twin, on generated texts: every
+// length up to a few words and vectors and around longer steps, each placed
+// at every alignment and ending where its allocation ends, filled with bytes
+// that the scans look for or nearly look for (one bit off, the high bit set,
+// NUL), with hits at both edges and everywhere between.
 #include "text/byte_scan.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace prg2zarvo {
 namespace {
 
-bool Matches(char c, WantedCharacter w) { return (c | w.fold) == w.wanted; }
+// Where a scan may start in a text of `size` bytes: at both ends, either
+// side of the first word boundary and half way. With the text placed at
+// every alignment, these start the scan at every alignment too.
+std::vector<std::size_t> Places(std::size_t size) {
+  std::vector<std::size_t> places;
+  for (std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{9}, size / 2,
+                         size - (size > 0), size}) {
+    if (at <= size) places.push_back(at);
+  }
+  return places;
+}
 
-// Word-at-a-time scans against a character-by-character look, for every
-// text length around the word size and every position of up to two hits,
-// with neighbours that differ from the wanted characters in one bit only.
-TEST(ByteScan, AgreesWithCharacterByCharacterLook) {
-  const WantedCharacter paren = {'(', 0};
-  const WantedCharacter letter_v = {'v', 0x20};
-  const char fillers[] = {'x', ')', 'V' ^ 1, static_cast<char>('v' | 0x80), '\0', '\x01'};
-  // Each text gets a hit and, behind it, the other wanted character.
-  const char hits[] = {'(', 'V', 'v', static_cast<char>('(' | 0x80)};
+const WantedCharacter kWanted[] = {{'(', 0},  {'v', 0x20}, {'p', 0x20},
+                                   {'\0', 0}, {'\xa0', 0}, {'\xe1', 0x20}};
+const char kFourSets[][4] = {
+    {'\r', '\n', '\0', '\x1a'}, {'(', 'v', '\x80', '\xff'}, {' ', ' ', ' ', ' '}};
+const char* const kKeys[] = {"A", "AB", "B(", "(", "\xc1", "a", " A", "EOF()", "PICTURE", ""};
+
+// Each check returns an empty text when the fast scan gives what its twin
+// gives on `text`, and else what differed.
+struct Twin {
+  const char* name;
+  std::string (*differs)(std::string_view text);
+};
+
+std::string Differs(const char* what, std::size_t a, std::size_t b, std::size_t fast,
+                    std::size_t plain) {
+  char text[120];
+  std::snprintf(text, sizeof text, "%s (%zu, %zu): fast %zu, plain %zu", what, a, b, fast, plain);
+  return text;
+}
+
+const Twin kTwins[] = {
+    {"HeldCharacters",
+     [](std::string_view text) -> std::string {
+       for (std::size_t a = 0; a < std::size(kWanted); ++a) {
+         const std::size_t b = (a + 1) % std::size(kWanted);
+         const unsigned fast = HeldCharacters(text, kWanted[a], kWanted[b]);
+         const unsigned plain = HeldCharactersPlainly(text, kWanted[a], kWanted[b]);
+         if (fast != plain) return Differs("wanted", a, b, fast, plain);
+       }
+       return {};
+     }},
+    {"FindCharacter",
+     [](std::string_view text) -> std::string {
+       for (std::size_t w = 0; w < std::size(kWanted); ++w) {
+         for (std::size_t from : Places(text.size())) {
+           const std::size_t fast = FindCharacter(text, from, kWanted[w]);
+           const std::size_t plain = FindCharacterPlainly(text, from, kWanted[w]);
+           if (fast != plain) return Differs("wanted, from", w, from, fast, plain);
+         }
+       }
+       return {};
+     }},
+    {"FindAnyOfFour",
+     [](std::string_view text) -> std::string {
+       const char* const data = text.data();
+       for (std::size_t s = 0; s < std::size(kFourSets); ++s) {
+         const char* four = kFourSets[s];
+         for (std::size_t begin : Places(text.size())) {
+           const char* const end = data + text.size();
+           const char* fast = FindAnyOfFour(data + begin, end, four[0], four[1], four[2], four[3]);
+           const char* plain =
+               FindAnyOfFourPlainly(data + begin, end, four[0], four[1], four[2], four[3]);
+           if (fast != plain) {
+             return Differs("set, begin", s, begin, static_cast<std::size_t>(fast - data),
+                            static_cast<std::size_t>(plain - data));
+           }
+         }
+       }
+       return {};
+     }},
+    {"CountLeadingBlanks",
+     [](std::string_view text) -> std::string {
+       for (std::size_t from : Places(text.size())) {
+         const std::size_t fast = CountLeadingBlanks(text.substr(from));
+         const std::size_t plain = CountLeadingBlanksPlainly(text.substr(from));
+         if (fast != plain) return Differs("from", from, 0, fast, plain);
+       }
+       return {};
+     }},
+    {"UpperWord",
+     [](std::string_view text) -> std::string {
+       for (std::size_t from : Places(text.size())) {
+         const std::uint64_t fast = UpperWord(text.substr(from));
+         const std::uint64_t plain = UpperWordPlainly(text.substr(from));
+         if (fast != plain) return Differs("from", from, 0, fast, plain);
+       }
+       return {};
+     }},
+    {"FindUpper",
+     [](std::string_view text) -> std::string {
+       for (std::size_t k = 0; k < std::size(kKeys); ++k) {
+         const std::size_t fast = FindUpper(text, kKeys[k]);
+         const std::size_t plain = FindUpperPlainly(text, kKeys[k]);
+         if (fast != plain) return Differs("key", k, 0, fast, plain);
+       }
+       return {};
+     }},
+};
+
+std::string Printable(std::string_view bytes) {
+  std::string shown;
+  for (unsigned char c : bytes) {
+    if (c >= 32 && c < 127 && c != '\\') {
+      shown += static_cast<char>(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      shown += escaped;
+    }
+  }
+  return shown;
+}
+
+// The texts: runs of one filler byte with one hit at every place (or none),
+// every hit at the two places at each edge and one in turn between them,
+// then random mixes of every byte that matters to some scan.
+std::vector<std::string> GeneratedTexts() {
+  const char fillers[] = {'x', ' ', 'A', '\0', '\x80'};
+  // The letters' edges ('`', 'a', 'z', '{') matter to the upper-casing scans.
+  const char hits[] = {'(',  'V',    'a',    'z',    '`',    '{',   ' ',
+                       '\r', '\x1a', '\xa0', '\xc1', '\xff', '\x01'};
+  std::vector<std::size_t> lengths;
+  for (std::size_t n = 0; n <= 40; ++n) lengths.push_back(n);
+  for (std::size_t n : {47, 48, 49, 63, 64, 65, 127, 128, 129}) lengths.push_back(n);
+  std::vector<std::string> texts;
   for (char filler : fillers) {
-    for (std::size_t size = 0; size <= 26; ++size) {
-      for (std::size_t first = 0; first <= size; ++first) {
-        for (std::size_t second = first; second <= size; ++second) {
-          for (char hit : hits) {
-            std::string text(size, filler);
-            if (first < size) text[first] = hit;
-            if (second < size) text[second] = hit == '(' ? 'v' : '(';
-            SCOPED_TRACE(testing::Message() << "size " << size << " at " << first << ", " << second
-                                            << " hit " << int(hit) << " filler " << int(filler));
-            unsigned held = 0;
-            for (std::size_t i = 0; i < size; ++i) {
-              if (Matches(text[i], paren)) held |= 1;
-              if (Matches(text[i], letter_v)) held |= 2;
-            }
-            ASSERT_EQ(HeldCharacters(text, paren, letter_v), held);
-            for (std::size_t from = 0; from <= size; ++from) {
-              std::size_t first_v = size;
-              for (std::size_t i = from; i < size; ++i) {
-                if (Matches(text[i], letter_v)) {
-                  first_v = i;
-                  break;
-                }
-              }
-              ASSERT_EQ(FindCharacter(text, from, letter_v), first_v) << "from " << from;
-            }
-          }
+    for (std::size_t length : lengths) {
+      texts.emplace_back(length, filler);
+      for (std::size_t at = 0; at < length; ++at) {
+        const bool edge = at < 2 || at + 2 >= length;
+        for (std::size_t h = edge ? 0 : at % sizeof hits; h < sizeof hits; ++h) {
+          std::string text(length, filler);
+          text[at] = hits[h];
+          texts.push_back(text);
+          if (!edge) break;
         }
+      }
+    }
+  }
+  const char mix[] = {'(',  ')',    'v',    'V',    'w',    'p',    'P',    'q',  'a',
+                      'A',  'b',    'B',    'z',    '{',    ' ',    '!',    '\r', '\n',
+                      '\0', '\x1a', '\x80', '\xa0', '\xe1', '\xc1', '\xff', 'x'};
+  std::mt19937 random(2024);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(random() % 100, 'x');
+    for (char& c : text) {
+      if (random() % 4 == 0) c = mix[random() % sizeof mix];
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+TEST(ByteScan, EveryFastScanGivesWhatItsPlainTwinGives) {
+  const std::vector<std::string> texts = GeneratedTexts();
+  for (const std::string& text : texts) {
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+      // The text ends where its allocation ends, so that a scan reading
+      // past it is caught by the address sanitizer.
+      std::unique_ptr<char[]> copy(new char[offset + text.size()]);
+      std::memset(copy.get(), '(', offset);
+      if (!text.empty()) std::memcpy(copy.get() + offset, text.data(), text.size());
+      const std::string_view placed(copy.get() + offset, text.size());
+      for (const Twin& twin : kTwins) {
+        const std::string difference = twin.differs(placed);
+        ASSERT_EQ(difference, "") << twin.name << " on \"" << Printable(text) << "\" at offset "
+                                  << offset;
       }
     }
   }

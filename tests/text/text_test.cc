@@ -22,19 +22,12 @@ TEST(StringRules, UpperChangesOnlyAsciiLetters) {
   EXPECT_EQ(Upper(std::string("a\0z", 3)), std::string("A\0Z", 3));
 }
 
-TEST(StringRules, TrimAndParts) {
+TEST(StringRules, Trim) {
   EXPECT_EQ(TrimLeft("  a b  "), "a b  ");
   EXPECT_EQ(TrimRight("  a b  "), "  a b");
   EXPECT_EQ(TrimLeft("\ta"), "\ta");
   EXPECT_EQ(TrimRight("a\t"), "a\t");
   EXPECT_EQ(TrimLeft("   "), "");
-  EXPECT_EQ(LeftPart("abc", 5), "abc");
-  EXPECT_EQ(LeftPart("abc", 0), "");
-  EXPECT_EQ(RightPart("abc", 2), "bc");
-  EXPECT_EQ(MiddlePart("abc", 4, 1), "");
-  EXPECT_EQ(MiddlePart("abc", 2, 5), "bc");
-  EXPECT_EQ(Blanks(0), "");
-  EXPECT_EQ(Blanks(3), "   ");
 }
 
 TEST(StringRules, NumberTextAndEquality) {
@@ -69,16 +62,6 @@ TEST(TextPrimitives, BeforeAndAfter) {
   }
 }
 
-TEST(TextPrimitives, Joins) {
-  EXPECT_EQ(ReplaceFirst("eof() .or. EOF()", "EOF()", "EOT()"), "EOT() .or. EOF()");
-  EXPECT_EQ(ReplaceFirst("abc", "Z", "Y"), "abcY");
-  EXPECT_EQ(DeleteFirst("RESTORE FROM m additive", "ADDITIVE"), "RESTORE FROM m ");
-  EXPECT_EQ(DeleteFirst("abc", "Z"), "abc");
-  EXPECT_EQ(InsertBefore("SET MESSAGE TO 24 center", "CENTER", "&&"),
-            "SET MESSAGE TO 24 &&CENTER");
-  EXPECT_EQ(InsertBefore("abc", "Z", "&&"), "abc&&Z");
-}
-
 TEST(TextPrimitives, ReplaceEachCountsWhenEveryCharacterIsTheKey) {
   struct Case {
     const char* text;
@@ -86,11 +69,10 @@ TEST(TextPrimitives, ReplaceEachCountsWhenEveryCharacterIsTheKey) {
     const char* replacement;
     const char* expected;
   } cases[] = {
-      {"999", '9', "d", "3"},       {"9.9", '9', "d", "d.d"},
-      {"!!!", '!', "u", "3u"},      {"XX", 'X', "x", "2x"},
-      {"X9X", 'X', "x", "x9x"},     {"AN", 'A', "(ul)", "(ul)N"},
-      {"aA", 'A', "(ul)", "a(ul)"}, {"", '9', "d", "0"},
-      {"", 'X', "x", "0x"},         {"abc", 'Z', "z", "abc"},
+      {"999", '9', "d", "3"},       {"9.9", '9', "d", "d.d"}, {"!!!", '!', "u", "3u"},
+      {"XX", 'X', "x", "2x"},       {"X9X", 'X', "x", "x9x"}, {"AN", 'A', "(ul)", "(ul)N"},
+      {"aA", 'A', "(ul)", "a(ul)"}, {"", '9', "d", "0"},      {"", 'X', "x", "0x"},
+      {"abc", 'Z', "z", "abc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("text: ") + c.text);
@@ -98,21 +80,15 @@ TEST(TextPrimitives, ReplaceEachCountsWhenEveryCharacterIsTheKey) {
   }
 }
 
-TEST(TextPrimitives, DeleteEveryAndStripLeading) {
+TEST(TextPrimitives, DeleteEvery) {
   EXPECT_EQ(DeleteEvery("9,999,999", ','), "9999999");
   EXPECT_EQ(DeleteEvery("abc", '*'), "abc");
-  EXPECT_EQ(StripLeading(",,5", ","), "5");
-  EXPECT_EQ(StripLeading(", ,5", ","), " ,5");
-  EXPECT_EQ(StripLeading("", ","), "");
-  EXPECT_EQ(StripLeading("abab", "AB"), "bab");
-  EXPECT_EQ(StripLeading("abc", ""), "");
 }
 
 // A megabyte of the key must not take quadratic time; these finish at once
 // when the primitives are linear and would take minutes otherwise.
 TEST(TextPrimitives, LinearOnAMegabyteOfTheKey) {
   const std::string commas(1 << 20, ',');
-  EXPECT_EQ(StripLeading(commas + "5", ","), "5");
   EXPECT_EQ(DeleteEvery(commas, ','), "");
   const std::string nines(1 << 20, '9');
   EXPECT_EQ(ReplaceEach(nines, '9', "d"), std::to_string(1 << 20));
