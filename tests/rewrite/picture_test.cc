@@ -121,68 +121,76 @@ TEST(TranslatePicture, TemplateTable) {
 
 struct LineCase {
   const char* line;
-  const char* expected;
-  const char* warning;  // null: no warning line
-  std::size_t blank_count;
-  Rule rule;
+  const char* expected;           // null: the line is left as it is
+  std::size_t column;             // of the first keyword; 0: the line holds none
+  const char* warning = nullptr;  // null: no warning line
+  std::size_t blank_count = 0;
+  Rule rule = Rule::kNone;
+  bool unsplit = false;
 };
 
-TEST(TranslatePicture, SplitsTheFirstClauseOfTheLine) {
+TEST(TranslatePicture, LineTable) {
   const LineCase cases[] = {
       // A blank inside the template ends it; the character ahead of the blank
       // is taken for the closing delimiter.
       {"@ 5,10 GET amount PICTURE '@R 999-999' VALID amount > 0",
-       "@ 5,10 GET amount PICTURE '@' 999-999' VALID amount > 0", kFunctions, 0,
+       "@ 5,10 GET amount PICTURE '@' 999-999' VALID amount > 0", 19, kFunctions, 0,
        Rule::kPictureFunction},
-      {"@ 1,1 SAY x picture '999'", "@ 1,1 SAY x PICTURE '3' ", nullptr, 0, Rule::kNone},
-      {"@ 1,1 GET x PICTURE  '999'  VALID", "@ 1,1 GET x PICTURE '3'  VALID", nullptr, 0,
-       Rule::kNone},
-      {"@ 1,1 GET x PICTURE [999]", "@ 1,1 GET x PICTURE '3' ", nullptr, 0, Rule::kNone},
-      {"@ 1,1 GET x PICTURE \"!!!\"", "@ 1,1 GET x PICTURE '3u' ", nullptr, 0, Rule::kNone},
+      {"@ 1,1 SAY x picture '999'", "@ 1,1 SAY x PICTURE '3' ", 13},
+      {"@ 1,1 GET x PICTURE  '999'  VALID", "@ 1,1 GET x PICTURE '3'  VALID", 13},
+      {"@ 1,1 GET x PICTURE [999]", "@ 1,1 GET x PICTURE '3' ", 13},
+      {"@ 1,1 GET x PICTURE \"!!!\"", "@ 1,1 GET x PICTURE '3u' ", 13},
+      // Only the first clause is split, and the column is the first keyword's.
       {"@ 1,1 SAY a PICTURE '999' GET b PICTURE '!!!'",
-       "@ 1,1 SAY a PICTURE '3' GET b PICTURE '!!!'", nullptr, 0, Rule::kNone},
-      {"* set the PICTURE here", "* set the PICTURE 'er' ", nullptr, 0, Rule::kNone},
-      {"@ 1,1 GET x PICTURE ''", "@ 1,1 GET x PICTURE '' ", nullptr, 0, Rule::kNone},
-      {"@ 1,1 SAY PICTUREST", "@ 1,1 SAY PICTURE '' ", nullptr, 0, Rule::kNone},
+       "@ 1,1 SAY a PICTURE '3' GET b PICTURE '!!!'", 13},
+      {"@ 1,1 SAY x PICTURE '9' GET y PICTURE '9'", "@ 1,1 SAY x PICTURE '1' GET y PICTURE '9'",
+       13},
+      {"PICTURE '9'", "PICTURE '1' ", 1},
+      // The keyword anywhere, in any case, also inside a word.
+      {"* set the PICTURE here", "* set the PICTURE 'er' ", 11},
+      {"@ 1,1 GET x PICTURE ''", "@ 1,1 GET x PICTURE '' ", 13},
+      {"@ 1,1 SAY PICTUREST", "@ 1,1 SAY PICTURE '' ", 11},
       {"    @ 5,10 GET ok PICTURE 'L'", "    @ 5,10 GET ok PICTURE 'u' OPTION 't\"Yes\"f\"No\"' ",
-       kLogicals, 4, Rule::kPictureLogical},
+       19, kLogicals, 4, Rule::kPictureLogical},
+      {"    @ 5,10 GET ok picture 'L'", "    @ 5,10 GET ok PICTURE 'u' OPTION 't\"Yes\"f\"No\"' ",
+       19, kLogicals, 4, Rule::kPictureLogical},
       {"  @ 5,10 GET ok Picture 'Y' VALID ok",
-       "  @ 5,10 GET ok PICTURE 'u' OPTION 't\"Yes\"f\"No\"' VALID ok", kYesNo, 2,
+       "  @ 5,10 GET ok PICTURE 'u' OPTION 't\"Yes\"f\"No\"' VALID ok", 17, kYesNo, 2,
        Rule::kPictureYesNo},
-      {"   @ 5,10 SAY d PICTURE '@D'", "   @ 5,10 SAY d PICTURE '@D' ", kFunctions, 3,
+      {"   @ 5,10 SAY d PICTURE '@D'", "   @ 5,10 SAY d PICTURE '@D' ", 17, kFunctions, 3,
        Rule::kPictureFunction},
       // A tab is no blank: it neither counts towards the blank count nor ends
       // the template.
-      {"\t @ 1,1 SAY x PICTURE '9\t9'", "\t @ 1,1 SAY x PICTURE 'd\td' ", nullptr, 0, Rule::kNone},
-      {" \t@ 1,1 SAY x PICTURE '@9'", " \t@ 1,1 SAY x PICTURE '@9' ", kFunctions, 1,
+      {"\t @ 1,1 SAY x PICTURE '9\t9'", "\t @ 1,1 SAY x PICTURE 'd\td' ", 15},
+      {" \t@ 1,1 SAY x PICTURE '@9'", " \t@ 1,1 SAY x PICTURE '@9' ", 15, kFunctions, 1,
        Rule::kPictureFunction},
+      // No keyword: the line is left alone.
+      {"", nullptr, 0},
+      {"@ 1,1 SAY x", nullptr, 0},
+      {"@ 1,1 SAY x PICTUR '9'", nullptr, 0},
+      {"PIC TURE '9'", nullptr, 0},
+      {"pictur", nullptr, 0},
+      // No template stands between the opening delimiter and the first blank:
+      // the line is kept as it is, without a warning line, and reported as
+      // unsplit.
+      {"@ 1,1 GET x PICTURE", nullptr, 13, nullptr, 0, Rule::kNone, true},
+      {"@ 1,1 GET x PICTURE   ", nullptr, 13, nullptr, 0, Rule::kNone, true},
+      {"@ 1,1 GET x PICTURE '", nullptr, 13, nullptr, 0, Rule::kNone, true},
+      {"@ 1,1 GET x PICTURE   '", nullptr, 13, nullptr, 0, Rule::kNone, true},
+      {"@ 1,1 GET x PICTURE '  ", nullptr, 13, nullptr, 0, Rule::kNone, true},
+      {"@ 1,1 GET x PICTURE ' 999'", nullptr, 13, nullptr, 0, Rule::kNone, true},
+      {"@ 1,1 GET x PICTURE ' @L' VALID", nullptr, 13, nullptr, 0, Rule::kNone, true},
+      {"SETPICTURES", nullptr, 4, nullptr, 0, Rule::kNone, true},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.line);
     std::string line = c.line;
     CollectingSink sink;
     const PictureResult result = TranslatePicture(line, sink);
-    EXPECT_EQ(line, c.expected);
-    EXPECT_FALSE(result.unsplit);
+    EXPECT_EQ(line, c.expected != nullptr ? c.expected : c.line);
+    EXPECT_EQ(result.column, c.column);
+    EXPECT_EQ(result.unsplit, c.unsplit);
     ExpectWarning(sink, c.warning, c.blank_count, c.rule);
-  }
-}
-
-TEST(TranslatePicture, ColumnOfTheFirstKeyword) {
-  const struct {
-    const char* line;
-    std::size_t column;
-  } cases[] = {
-      {"@ 1,1 SAY x PICTURE '9' GET y PICTURE '9'", 13},
-      {"    @ 5,10 GET ok picture 'L'", 19},
-      {"PICTURE '9'", 1},
-      {"SETPICTURES", 4},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    std::string line = c.line;
-    CollectingSink sink;
-    EXPECT_EQ(TranslatePicture(line, sink).column, c.column);
   }
 }
 
@@ -202,45 +210,6 @@ TEST(TranslatePicture, FindsTheKeywordWherePlainSearchDoes) {
     std::string translated = line;
     CollectingSink sink;
     ASSERT_EQ(TranslatePicture(translated, sink).column, expected) << "line: " << line;
-  }
-}
-
-TEST(TranslatePicture, LineWithoutKeywordIsLeftAlone) {
-  const char* const lines[] = {"", "@ 1,1 SAY x", "@ 1,1 SAY x PICTUR '9'", "PIC TURE '9'",
-                               "pictur"};
-  for (const char* text : lines) {
-    SCOPED_TRACE(text);
-    std::string line = text;
-    CollectingSink sink;
-    const PictureResult result = TranslatePicture(line, sink);
-    EXPECT_EQ(line, text);
-    EXPECT_EQ(result.column, 0u);
-    EXPECT_FALSE(result.unsplit);
-    EXPECT_TRUE(sink.lines.empty());
-  }
-}
-
-// No template stands between the opening delimiter and the first blank: the
-// line is kept as it is, without a warning line, and reported as unsplit.
-TEST(TranslatePicture, ClauseWithoutTemplateIsLeftUnsplit) {
-  const char* const lines[] = {
-      "@ 1,1 GET x PICTURE",
-      "@ 1,1 GET x PICTURE   ",
-      "@ 1,1 GET x PICTURE '",
-      "@ 1,1 GET x PICTURE   '",
-      "@ 1,1 GET x PICTURE '  ",
-      "@ 1,1 GET x PICTURE ' 999'",
-      "@ 1,1 GET x PICTURE ' @L' VALID",
-  };
-  for (const char* text : lines) {
-    SCOPED_TRACE(text);
-    std::string line = text;
-    CollectingSink sink;
-    const PictureResult result = TranslatePicture(line, sink);
-    EXPECT_EQ(line, text);
-    EXPECT_EQ(result.column, 13u);
-    EXPECT_TRUE(result.unsplit);
-    EXPECT_TRUE(sink.lines.empty());
   }
 }
 
