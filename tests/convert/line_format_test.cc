@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "convert/converter.h"
 #include "convert/line_reader.h"
 #include "convert/line_writer.h"
+#include "support/printable.h"
 
 namespace prg2zarvo {
 namespace {
@@ -51,19 +51,7 @@ std::vector<std::string> ReadLines(const std::string& input, std::size_t buffer_
   return lines;
 }
 
-std::string Printable(const std::string& bytes) {
-  std::string shown;
-  for (unsigned char c : bytes) {
-    if (c >= 32 && c < 127 && c != '\\') {
-      shown += static_cast<char>(c);
-    } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02x", c);
-      shown += escape;
-    }
-  }
-  return shown.size() > 200 ? shown.substr(0, 200) + "..." : shown;
-}
+std::string Printable(const std::string& bytes) { return test_support::Printable(bytes, 200); }
 
 struct FormatCase {
   const char* what;

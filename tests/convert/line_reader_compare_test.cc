@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/line_reader.h"
+#include "support/printable.h"
 
 namespace prg2zarvo {
 namespace {
@@ -73,19 +74,7 @@ std::vector<std::string> ReadInPlace(const std::string& input, LineEnds line_end
   return lines;
 }
 
-std::string Printable(const std::string& bytes) {
-  std::string shown;
-  for (unsigned char c : bytes) {
-    if (c >= 32 && c < 127 && c != '\\') {
-      shown += static_cast<char>(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      shown += escaped;
-    }
-  }
-  return shown;
-}
+using test_support::Printable;
 
 TEST(LineReaderFastPath, GivesTheLinesOfTheByteByByteRules) {
   // Long runs of ordinary bytes cross the sixteen-byte steps; the special

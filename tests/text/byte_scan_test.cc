@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/printable.h"
+
 namespace prg2zarvo {
 namespace {
 
@@ -119,19 +121,7 @@ const Twin kTwins[] = {
      }},
 };
 
-std::string Printable(std::string_view bytes) {
-  std::string shown;
-  for (unsigned char c : bytes) {
-    if (c >= 32 && c < 127 && c != '\\') {
-      shown += static_cast<char>(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-      shown += escaped;
-    }
-  }
-  return shown;
-}
+using test_support::Printable;
 
 // The texts: runs of one filler byte with one hit at every place (or none),
 // every hit at the two places at each edge and one in turn between them,
