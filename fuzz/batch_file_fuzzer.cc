@@ -24,10 +24,13 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "batch/diagnostics.h"
+#include "batch/diagnostic.h"
+#include "batch/diagnostic_collector.h"
+#include "batch/diagnostic_log.h"
 #include "batch/diff.h"
 #include "batch/job.h"
 #include "batch/ordered_diagnostics.h"
@@ -298,11 +301,15 @@ void ConvertFileInMemory(const uint8_t* data, std::size_t size) {
   LineWriter writer(output, line_end);
   WatchingObserver watcher;
   DiffBuilder diff(result.path, result.output_path, result.diff, setup.spill_memory);
-  DiagnosticCollector collector(writer, &watcher, &result.diagnostics);
+  DiagnosticCollector collector(writer, result.diagnostics, &watcher);
   collector.AddObserver(&diff);
-  collector.set_fingerprints(setup.fingerprints);
+  collector.set_line_keys(setup.fingerprints == Fingerprints::kFull);
   Converter converter(collector, options);
-  if (lf_line_ends && !reader.AtEnd()) collector.AddFileNote(Rule::kLfLineEnds);
+  const bool file_note = lf_line_ends && !reader.AtEnd();
+  if (file_note) {
+    result.diagnostics.Append(FileNote(Rule::kLfLineEnds));
+    collector.ShowFileNote(Rule::kLfLineEnds);
+  }
   std::string_view line;
   while (!reader.AtEnd()) {
     Check(reader.ReadLine(&line), "reading from memory failed");
@@ -317,6 +324,16 @@ void ConvertFileInMemory(const uint8_t* data, std::size_t size) {
   const std::vector<Diagnostic> diagnostics = result.diagnostics.ReadAll();
   Check(SameDiagnostics(diagnostics, watcher.shown()),
         "the log gives back other diagnostics than the observers were shown");
+  // The fingerprints, made from the line keys by counting the occurrences of
+  // each key in the order of the file (the file note has its own).
+  std::vector<Diagnostic> fingerprinted = diagnostics;
+  if (setup.fingerprints == Fingerprints::kFull) {
+    std::unordered_map<std::uint64_t, int> occurrences;
+    for (std::size_t i = file_note ? 1 : 0; i < fingerprinted.size(); ++i) {
+      std::uint64_t& fingerprint = fingerprinted[i].fingerprint;
+      fingerprint = FingerprintOf(fingerprint, occurrences[fingerprint]++);
+    }
+  }
 
   // The same conversion without the collector.
   {
@@ -362,7 +379,7 @@ void ConvertFileInMemory(const uint8_t* data, std::size_t size) {
     Check(outcome.lines == result.lines_read && outcome.lines_written == result.lines_written,
           "the conversion on several threads counts other lines");
     Check(!log.error(), "keeping the diagnostics failed");
-    Check(SameDiagnostics(log.ReadAll(), diagnostics),
+    Check(SameDiagnostics(log.ReadAll(), fingerprinted),
           "the conversion on several threads gives other diagnostics");
   }
 

@@ -8,8 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "batch/diagnostics.h"
+#include "batch/diagnostic.h"
 #include "batch/discovery.h"
+#include "batch/file_error.h"
 #include "batch/html_site.h"
 #include "batch/job.h"
 #include "batch/manifest.h"

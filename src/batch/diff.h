@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/diagnostics.h"
+#include "batch/diagnostic_collector.h"
 #include "batch/spill.h"
 #include "convert/line_writer.h"
 

@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/diagnostics.h"
+#include "batch/diagnostic_collector.h"
+#include "batch/diagnostic_log.h"
 #include "batch/job.h"
 #include "batch/spill.h"
 #include "convert/line_writer.h"

@@ -5,6 +5,7 @@
 
 #include "batch/code_page.h"
 #include "batch/content_hash.h"
+#include "batch/file_error.h"
 #include "batch/html_page.h"
 #include "batch/html_text.h"
 #include "batch/summary.h"

@@ -5,6 +5,7 @@
 
 #include "batch/content_hash.h"
 #include "batch/diff.h"
+#include "batch/file_error.h"
 #include "batch/html_page.h"
 #include "batch/html_site.h"
 #include "batch/ordered_diagnostics.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/diagnostics.h"
+#include "batch/diagnostic_log.h"
 #include "batch/discovery.h"
 #include "batch/manifest.h"
 #include "batch/options.h"

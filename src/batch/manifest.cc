@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "batch/content_hash.h"
-#include "batch/diagnostics.h"
+#include "batch/file_error.h"
 #include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/temporary_file.h"

@@ -14,10 +14,9 @@ namespace {
 class alignas(128) CollectingBatchSink final : public BatchSink, private DiagnosticSink {
  public:
   CollectingBatchSink(OutputSink& lines, OrderedDiagnostics& order, Fingerprints fingerprints)
-      : collector_(lines, nullptr, this), order_(order) {
+      : collector_(lines, *this), order_(order) {
     // The order counts the occurrences of each line key.
-    collector_.set_fingerprints(fingerprints == Fingerprints::kNone ? Fingerprints::kNone
-                                                                    : Fingerprints::kLineKeys);
+    collector_.set_line_keys(fingerprints == Fingerprints::kFull);
   }
 
   DiagnosticCollector& collector() { return collector_; }
@@ -82,7 +81,7 @@ std::unique_ptr<BatchSink> OrderedDiagnostics::MakeSink(OutputSink& lines) {
 
 void OrderedDiagnostics::Append(const Diagnostic& diagnostic, long lines_before) {
   std::uint64_t fingerprint = diagnostic.fingerprint;
-  if (fingerprints_ != Fingerprints::kNone) {
+  if (fingerprints_ == Fingerprints::kFull) {
     fingerprint = FingerprintOf(fingerprint, occurrences_[fingerprint]++);
   }
   log_.Append(lines_before + diagnostic.line, diagnostic.column, diagnostic.severity,

@@ -8,18 +8,24 @@
 #include <unordered_map>
 #include <vector>
 
-#include "batch/diagnostics.h"
+#include "batch/diagnostic.h"
+#include "batch/diagnostic_collector.h"
+#include "batch/diagnostic_log.h"
 #include "convert/conversion_loop.h"
 
 namespace prg2zarvo {
 
+// Whether the diagnostics of a file get their fingerprints (they cost a hash
+// of every diagnosed line, and only a SARIF report shows them).
+enum class Fingerprints { kNone, kFull };
+
 // Makes the conversion loop's batch sinks for one file: each holds a
 // DiagnosticCollector, and what they collect is appended to the file's log
-// in the order of the lines, numbered and fingerprinted as one collector
-// over the whole file numbers and fingerprints them.
+// in the order of the lines, each numbered by its line in the file and, with
+// Fingerprints::kFull, given its fingerprint.
 class OrderedDiagnostics {
  public:
-  // `log` must outlive this. `fingerprints`: kNone or kFull.
+  // `log` must outlive this.
   OrderedDiagnostics(DiagnosticLog& log, Fingerprints fingerprints)
       : log_(log), fingerprints_(fingerprints) {}
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "batch/code_page.h"
-#include "batch/diagnostics.h"
+#include "batch/diagnostic.h"
 #include "batch/job.h"
 #include "batch/options.h"
 #include "batch/summary.h"

@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "batch/file_error.h"
 #include "platform/system_error.h"
 #include "platform/temporary_file.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "batch/diagnostics.h"
+#include "batch/diagnostic_log.h"
 #include "batch/job.h"
 
 namespace prg2zarvo {

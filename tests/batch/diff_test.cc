@@ -5,15 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "batch/diagnostic_log.h"
 #include "convert/converter.h"
+#include "support/sinks.h"
 
 namespace prg2zarvo {
 namespace {
 
-class DiscardingSink : public OutputSink {
- public:
-  void WriteOutputLine(std::size_t, std::string_view, const LineOrigin&) override {}
-};
+using test_support::DiscardingSink;
 
 // The diff of `lines`, its hunks kept in `memory_limit` bytes.
 std::string Diff(const std::vector<std::string>& lines,
@@ -21,7 +20,8 @@ std::string Diff(const std::vector<std::string>& lines,
   StringSink out;
   DiffBuilder diff("P.prg", "P.pgm", out, memory_limit);
   DiscardingSink discard;
-  DiagnosticCollector collector(discard, &diff);
+  DiagnosticLog log;
+  DiagnosticCollector collector(discard, log, &diff);
   Converter converter(collector);
   for (const std::string& line : lines) {
     collector.BeginSourceLine(line);

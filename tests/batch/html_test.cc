@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "batch/diagnostics.h"
+#include "batch/diagnostic_collector.h"
+#include "batch/diagnostic_log.h"
 #include "batch/html_page.h"
 #include "batch/html_site.h"
 #include "batch/html_text.h"
@@ -139,7 +140,7 @@ Rendered RenderConversion(const std::vector<std::string>& lines,
   StringSink bytes;
   LineWriter writer(bytes);
   PageRows rows(memory_limit);
-  DiagnosticCollector collector(writer, &rows, &rendered.result.diagnostics);
+  DiagnosticCollector collector(writer, rendered.result.diagnostics, &rows);
   Converter converter(collector);
   for (const std::string& line : lines) {
     collector.BeginSourceLine(line);

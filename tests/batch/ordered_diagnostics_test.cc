@@ -1,20 +1,25 @@
 // The conversion loop with the batch front end's diagnostics, on several
 // threads and on one, against one collector over the whole file, line by
 // line: the same bytes, diagnostics (numbers, fingerprints, order), line
-// counts and observer calls.
+// counts and observer calls; and what the fingerprints follow.
 #include "batch/ordered_diagnostics.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-#include "batch/diagnostics.h"
+#include "batch/diagnostic.h"
+#include "batch/diagnostic_collector.h"
+#include "batch/diagnostic_log.h"
 #include "convert/conversion_loop.h"
 #include "convert/converter.h"
 #include "convert/line_reader.h"
 #include "convert/line_writer.h"
+#include "support/sinks.h"
 
 namespace prg2zarvo {
 namespace {
@@ -55,8 +60,9 @@ struct How {
 
 std::string_view LineEnd(const How& how) { return how.line_ends == LineEnds::kDos ? "\r\n" : "\n"; }
 
-// One collector over the whole file, line by line, as a job converted before
-// it had the conversion loop.
+// The reference: one collector over the whole file, line by line, and the
+// fingerprints made from its line keys by counting the occurrences of each
+// key in the order of the file (the file note, first, has its own).
 Conversion LineByLine(const std::string& input, const How& how) {
   Conversion result;
   MemorySource source(input.data(), input.size());
@@ -65,10 +71,13 @@ Conversion LineByLine(const std::string& input, const How& how) {
   LineWriter writer(sink, LineEnd(how));
   DiagnosticLog log;
   RecordingObserver observer;
-  DiagnosticCollector collector(writer, &observer, &log);
-  collector.set_fingerprints(how.fingerprints);
+  DiagnosticCollector collector(writer, log, &observer);
+  collector.set_line_keys(how.fingerprints == Fingerprints::kFull);
   Converter converter(collector, ConverterOptions{how.abbreviations});
-  if (how.file_note) collector.AddFileNote(Rule::kLfLineEnds);
+  if (how.file_note) {
+    log.Append(FileNote(Rule::kLfLineEnds));
+    collector.ShowFileNote(Rule::kLfLineEnds);
+  }
   std::string_view line;
   while (!reader.AtEnd() && reader.ReadLine(&line)) {
     collector.BeginSourceLine(line);
@@ -77,6 +86,13 @@ Conversion LineByLine(const std::string& input, const How& how) {
   writer.Flush();
   result.bytes = sink.bytes();
   result.diagnostics = log.ReadAll();
+  if (how.fingerprints == Fingerprints::kFull) {
+    std::unordered_map<std::uint64_t, int> occurrences;
+    for (std::size_t i = how.file_note ? 1 : 0; i < result.diagnostics.size(); ++i) {
+      std::uint64_t& fingerprint = result.diagnostics[i].fingerprint;
+      fingerprint = FingerprintOf(fingerprint, occurrences[fingerprint]++);
+    }
+  }
   result.lines_read = collector.lines_read();
   result.lines_written = collector.lines_written();
   result.observed = observer.record();
@@ -219,20 +235,26 @@ TEST(OrderedDiagnostics, GiveWhatOneCollectorLineByLineGives) {
   }
 }
 
-// A sink that fails once it has taken `room` bytes.
-class ShortSink : public ByteSink {
- public:
-  explicit ShortSink(std::size_t room) : room_(room) {}
-  bool Write(const char* /*data*/, std::size_t size) override {
-    if (size > room_) return false;
-    room_ -= size;
-    return true;
-  }
-  SystemError error() const override { return SystemError(ErrorKind::kDiskFull); }
-
- private:
-  std::size_t room_;
-};
+TEST(OrderedDiagnostics, FingerprintsFollowTheLineTextNotItsNumber) {
+  auto fingerprints = [](const std::string& input) {
+    ConversionLoopOptions options;
+    options.threads = 3;
+    options.sequential_bytes = 0;
+    options.batch_bytes = 1;
+    std::vector<std::uint64_t> prints;
+    for (const Diagnostic& d : ByLoop(input, How{}, options).diagnostics) {
+      prints.push_back(d.fingerprint);
+    }
+    return prints;
+  };
+  const std::vector<std::uint64_t> before = fingerprints("ZAP\r\nx = 1\r\nZAP\r\n");
+  const std::vector<std::uint64_t> moved =
+      fingerprints("* new\r\nZAP\r\ny = 2\r\nx = 1\r\nZAP\r\n");
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_NE(before[0], before[1]);  // the same text twice: told apart by occurrence
+  EXPECT_EQ(before, moved);
+  EXPECT_NE(fingerprints("PACK\r\n"), fingerprints("PACKED = 1\r\n"));
+}
 
 TEST(OrderedDiagnostics, LoopStopsAtAFailedWrite) {
   const std::string input = Program(6, false, 0);
@@ -240,7 +262,7 @@ TEST(OrderedDiagnostics, LoopStopsAtAFailedWrite) {
     SCOPED_TRACE(threads);
     MemorySource source(input.data(), input.size());
     LineReader reader(source);
-    ShortSink sink(1000);
+    test_support::FullDiskSink sink(1000);
     DiagnosticLog log;
     OrderedDiagnostics diagnostics(log, Fingerprints::kFull);
     ConversionLoopOptions options;

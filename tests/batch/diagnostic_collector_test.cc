@@ -1,20 +1,18 @@
-#include "batch/diagnostics.h"
+#include "batch/diagnostic_collector.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 #include <vector>
 
+#include "batch/diagnostic_log.h"
 #include "convert/converter.h"
+#include "support/sinks.h"
 
 namespace prg2zarvo {
 namespace {
 
-class DiscardingSink : public OutputSink {
- public:
-  void WriteOutputLine(std::size_t, std::string_view, const LineOrigin&) override {}
-};
+using test_support::DiscardingSink;
 
 std::vector<std::string> Formatted(const std::vector<Diagnostic>& diagnostics) {
   std::vector<std::string> lines;
@@ -25,13 +23,14 @@ std::vector<std::string> Formatted(const std::vector<Diagnostic>& diagnostics) {
 // Converts `lines` with the real core and formats what it reports.
 std::vector<std::string> Convert(const std::vector<std::string>& lines) {
   DiscardingSink discard;
-  DiagnosticCollector collector(discard, nullptr);
+  DiagnosticLog log;
+  DiagnosticCollector collector(discard, log);
   Converter converter(collector);
   for (const std::string& line : lines) {
     collector.BeginSourceLine(line);
     converter.ConvertLine(line);
   }
-  return Formatted(collector.diagnostics());
+  return Formatted(log.ReadAll());
 }
 
 LineOrigin Origin(LineKind kind, Rule rule) {
@@ -40,7 +39,8 @@ LineOrigin Origin(LineKind kind, Rule rule) {
 
 TEST(DiagnosticCollector, TurnsReportedOriginsIntoOneDiagnosticPerConstruct) {
   DiscardingSink discard;
-  DiagnosticCollector collector(discard, nullptr);
+  DiagnosticLog log;
+  DiagnosticCollector collector(discard, log);
 
   // Line 1: a warning line and the placeholder of the same construct.
   collector.BeginSourceLine("    USE");
@@ -86,7 +86,7 @@ TEST(DiagnosticCollector, TurnsReportedOriginsIntoOneDiagnosticPerConstruct) {
   collector.WriteOutputLine(0, "x = 1", Origin(LineKind::kStatement, Rule::kNone));
   collector.EndSourceLine(SourceLineReport{});
 
-  EXPECT_EQ(Formatted(collector.diagnostics()),
+  EXPECT_EQ(Formatted(log.ReadAll()),
             (std::vector<std::string>{
                 "DIR/MAIN.prg:1:5: warning: Zarvo Requires Alias TO CLOSE TABLE "
                 "[close-table-alias]",
@@ -142,86 +142,6 @@ TEST(DiagnosticCollector, ReportsWhatTheConverterDoes) {
                 "DIR/MAIN.prg:14:13: note: PICTURE clause without a template: the line is left "
                 "unchanged [picture-unsplit]",
             }));
-}
-
-TEST(FormatDiagnostic, KeepsADiagnosticOnOneLine) {
-  Diagnostic d;
-  d.line = 3;
-  d.column = 1;
-  d.severity = Severity::kWarning;
-  d.rule = Rule::kSelectAlias;
-  d.message = std::string("SELECT a\nb\r -  Needs Alias");
-  EXPECT_EQ(FormatDiagnostic("x.prg", d),
-            "x.prg:3:1: warning: SELECT a\\nb\\r -  Needs Alias [select-alias]");
-  EXPECT_EQ(FormatFileError("a/B.prg", "Permission denied"),
-            "prg2zarvo: a/B.prg: Permission denied");
-}
-
-TEST(DiagnosticCollector, FingerprintsFollowTheLineTextNotItsNumber) {
-  auto fingerprints = [](const std::vector<std::string>& lines) {
-    DiscardingSink discard;
-    DiagnosticCollector collector(discard, nullptr);
-    Converter converter(collector);
-    for (const std::string& line : lines) {
-      collector.BeginSourceLine(line);
-      converter.ConvertLine(line);
-    }
-    std::vector<std::uint64_t> prints;
-    for (const Diagnostic& d : collector.diagnostics()) prints.push_back(d.fingerprint);
-    return prints;
-  };
-  const std::vector<std::uint64_t> before = fingerprints({"ZAP", "x = 1", "ZAP"});
-  const std::vector<std::uint64_t> moved = fingerprints({"* new", "ZAP", "y = 2", "x = 1", "ZAP"});
-  ASSERT_EQ(before.size(), 2u);
-  EXPECT_NE(before[0], before[1]);  // the same text twice: told apart by occurrence
-  EXPECT_EQ(before, moved);
-  EXPECT_NE(fingerprints({"PACK"}), fingerprints({"PACKED = 1"}));
-}
-
-TEST(DiagnosticLog, ReadsBackEveryFieldAndCountsByRuleAndSeverity) {
-  // Every rule of the table with both severities, counted the plain way
-  // alongside.
-  const RuleTable& rules = ReportedRules();
-  std::vector<Diagnostic> written;
-  std::array<std::uint32_t, kRuleCount> warnings{};
-  std::array<std::uint32_t, kRuleCount> notes{};
-  for (int i = 0; i < 200; ++i) {
-    Diagnostic d;
-    d.line = i == 199 ? 9000000000L : i + 1;
-    d.column = static_cast<std::size_t>(i * 977);
-    d.severity = i % 3 == 0 ? Severity::kWarning : Severity::kNote;
-    d.rule = rules[static_cast<std::size_t>(i) % rules.size()].rule;
-    d.message = std::string(static_cast<std::size_t>(i % 150), static_cast<char>(i)) + "\r\n";
-    d.fingerprint = 0x0123456789ABCDEFULL * static_cast<std::uint64_t>(i);
-    written.push_back(d);
-    ++(d.severity == Severity::kWarning ? warnings : notes)[static_cast<std::size_t>(d.rule)];
-  }
-  for (const std::size_t limit : {std::size_t{3}, std::size_t{1} << 20}) {
-    SCOPED_TRACE(limit);
-    DiagnosticLog log(limit);
-    for (const Diagnostic& d : written) log.Append(d);
-    EXPECT_EQ(log.spilled(), limit == 3);
-    const std::vector<Diagnostic> read = log.ReadAll();
-    ASSERT_EQ(read.size(), written.size());
-    for (std::size_t i = 0; i < read.size(); ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(read[i].line, written[i].line);
-      EXPECT_EQ(read[i].column, written[i].column);
-      EXPECT_EQ(read[i].severity, written[i].severity);
-      EXPECT_EQ(read[i].rule, written[i].rule);
-      EXPECT_EQ(read[i].message, written[i].message);
-      EXPECT_EQ(read[i].fingerprint, written[i].fingerprint);
-    }
-    const DiagnosticCounts& counts = log.counts();
-    EXPECT_EQ(counts.total, 200);
-    EXPECT_EQ(counts.total_warnings, 67);
-    EXPECT_EQ(counts.warnings, warnings);
-    EXPECT_EQ(counts.notes, notes);
-    for (const RuleInfo& rule : rules) {
-      const std::size_t r = static_cast<std::size_t>(rule.rule);
-      EXPECT_EQ(counts.Of(rule.rule), static_cast<long>(warnings[r] + notes[r])) << rule.id;
-    }
-  }
 }
 
 }  // namespace

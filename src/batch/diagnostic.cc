@@ -1,0 +1,75 @@
+#include "batch/diagnostic.h"
+
+#include "batch/content_hash.h"
+
+namespace prg2zarvo {
+
+namespace {
+
+void AppendDecimal(unsigned long value, std::string& out) {
+  char digits[24];
+  std::size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) out += digits[--n];
+}
+
+}  // namespace
+
+std::string FormatDiagnostic(std::string_view path, const Diagnostic& diagnostic) {
+  std::string text;
+  AppendDiagnostic(path, diagnostic, text);
+  return text;
+}
+
+void AppendDiagnostic(std::string_view path, const Diagnostic& diagnostic, std::string& out) {
+  out += path;
+  out += ':';
+  AppendDecimal(static_cast<unsigned long>(diagnostic.line), out);
+  out += ':';
+  AppendDecimal(diagnostic.column, out);
+  out += ": ";
+  out += SeverityName(diagnostic.severity);
+  out += ": ";
+  std::string_view message = diagnostic.message;
+  for (;;) {
+    const std::size_t special = message.find_first_of("\r\n");
+    out += message.substr(0, special);
+    if (special == std::string_view::npos) break;
+    out += message[special] == '\n' ? "\\n" : "\\r";
+    message.remove_prefix(special + 1);
+  }
+  out += " [";
+  out += RuleId(diagnostic.rule);
+  out += ']';
+}
+
+Diagnostic FileNote(Rule rule) {
+  Diagnostic diagnostic;
+  diagnostic.line = 1;
+  diagnostic.column = 1;
+  diagnostic.severity = Severity::kNote;
+  diagnostic.rule = rule;
+  diagnostic.message = std::string(InfoOf(rule).short_description);
+  diagnostic.fingerprint = HashBytes(RuleId(rule));
+  return diagnostic;
+}
+
+std::uint64_t LineKey(Rule rule, std::string_view source_line) {
+  ContentHash key;
+  key.Update(RuleId(rule));
+  key.Update("\0", 1);
+  key.Update(source_line);
+  return key.Digest();
+}
+
+std::uint64_t FingerprintOf(std::uint64_t line_key, int occurrence) {
+  std::string key = HashHex(line_key);
+  key += ':';
+  AppendDecimal(static_cast<unsigned long>(occurrence), key);
+  return HashBytes(key);
+}
+
+}  // namespace prg2zarvo

@@ -1,0 +1,53 @@
+// A diagnostic: what the batch front end says about one source line, or
+// about the file as a whole, as data; and its one text form.
+#ifndef PRG2ZARVO_BATCH_DIAGNOSTIC_H_
+#define PRG2ZARVO_BATCH_DIAGNOSTIC_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "rules/rule.h"
+
+namespace prg2zarvo {
+
+struct Diagnostic {
+  long line = 0;           // source line number, from 1
+  std::size_t column = 0;  // from 1
+  Severity severity = Severity::kNote;
+  Rule rule = Rule::kNone;
+  std::string message;  // program text in it is in the source's code page
+  // Stable across line moves: a hash of the rule id, the source line's text
+  // and how many earlier diagnostics of the file share both (see
+  // FingerprintOf). 0 when the run shows no fingerprints.
+  std::uint64_t fingerprint = 0;
+};
+
+// "PATH:LINE:COL: SEVERITY: MESSAGE [rule-id]", without a line end. Carriage
+// returns and line feeds inside the message are written as \r and \n so that
+// a diagnostic stays on one line.
+std::string FormatDiagnostic(std::string_view path, const Diagnostic& diagnostic);
+// The same, appended to `out`.
+void AppendDiagnostic(std::string_view path, const Diagnostic& diagnostic, std::string& out);
+
+// The diagnostic about the file as a whole for `rule`, at line 1, column 1,
+// with its fingerprint.
+Diagnostic FileNote(Rule rule);
+
+// A diagnostic's fingerprint comes from its line key (a hash of the rule id
+// and the source line's text) and how many diagnostics of the file had the
+// same key before it.
+std::uint64_t LineKey(Rule rule, std::string_view source_line);
+std::uint64_t FingerprintOf(std::uint64_t line_key, int occurrence);
+
+// Where diagnostics go as they are made.
+class DiagnosticSink {
+ public:
+  virtual ~DiagnosticSink() = default;
+  virtual void Add(const Diagnostic& diagnostic) = 0;
+};
+
+}  // namespace prg2zarvo
+
+#endif  // PRG2ZARVO_BATCH_DIAGNOSTIC_H_

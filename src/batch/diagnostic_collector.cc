@@ -1,0 +1,156 @@
+#include "batch/diagnostic_collector.h"
+
+#include <utility>
+
+namespace prg2zarvo {
+
+namespace {
+
+constexpr std::string_view kWarningMark = "*!!! ";
+
+bool IsPictureRule(Rule rule) {
+  return rule == Rule::kPictureFunction || rule == Rule::kPictureLogical ||
+         rule == Rule::kPictureYesNo || rule == Rule::kPictureUnsplit;
+}
+
+std::string_view SentenceOf(Rule rule) { return InfoOf(rule).short_description; }
+
+}  // namespace
+
+DiagnosticCollector::DiagnosticCollector(OutputSink& next, DiagnosticSink& sink,
+                                         LineObserver* observer)
+    : next_(next), sink_(sink) {
+  if (observer != nullptr) observers_.push_back(observer);
+}
+
+void DiagnosticCollector::BeginSourceLine(std::string_view text) {
+  source_text_ = text;
+  ++line_number_;
+  pending_count_ = 0;
+  line_count_ = 0;
+  for (LineObserver* observer : observers_) observer->SourceLine(text);
+}
+
+void DiagnosticCollector::ShowFileNote(Rule rule) {
+  if (!observers_.empty()) file_notes_.push_back(FileNote(rule));
+}
+
+void DiagnosticCollector::WriteOutputLine(std::size_t blank_count, std::string_view text,
+                                          const LineOrigin& origin) {
+  next_.WriteOutputLine(blank_count, text, origin);
+  ++lines_written_;
+  for (LineObserver* observer : observers_) observer->OutputLine(blank_count, text, origin);
+  if (origin.rule == Rule::kNone) return;
+  if (pending_count_ == pending_.size()) pending_.emplace_back();
+  Pending& pending = pending_[pending_count_++];
+  pending.rule = origin.rule;
+  pending.kind = origin.kind;
+  pending.has_warning_text = origin.kind == LineKind::kWarning &&
+                             text.substr(0, kWarningMark.size()) == kWarningMark &&
+                             text.size() > kWarningMark.size();
+  if (pending.has_warning_text) pending.warning_text.assign(text.substr(kWarningMark.size()));
+}
+
+void DiagnosticCollector::Add(Rule rule, Severity severity, std::size_t column,
+                              std::string_view message, bool message_is_warning_text) {
+  for (std::size_t i = 0; i < line_count_; ++i) {
+    Diagnostic& seen = line_[i];
+    if (seen.rule != rule) continue;
+    // The same construct on the same line: keep one diagnostic, with the
+    // warning's own text when one of its lines is a warning line.
+    if (severity == Severity::kWarning) seen.severity = Severity::kWarning;
+    if (message_is_warning_text && !message_from_warning_[i]) {
+      seen.message.assign(message);
+      message_from_warning_[i] = true;
+    }
+    return;
+  }
+  if (line_count_ == line_.size()) {
+    line_.emplace_back();
+    message_from_warning_.push_back(false);
+  }
+  Diagnostic& diagnostic = line_[line_count_];
+  diagnostic.line = line_number_;
+  diagnostic.column = column;
+  diagnostic.severity = severity;
+  diagnostic.rule = rule;
+  diagnostic.message.assign(message);
+  diagnostic.fingerprint = 0;
+  message_from_warning_[line_count_] = message_is_warning_text;
+  ++line_count_;
+}
+
+void DiagnosticCollector::EndSourceLine(const SourceLineReport& report) {
+  next_.EndSourceLine(report);
+
+  const std::size_t statement_column = report.indent + 1;
+  const std::size_t picture_column =
+      report.picture_column > 0 ? report.picture_column : statement_column;
+  auto column_of = [&](Rule rule) {
+    return IsPictureRule(rule) ? picture_column : statement_column;
+  };
+
+  if (report.picture_unsplit) {
+    Add(Rule::kPictureUnsplit, Severity::kNote, picture_column, SentenceOf(Rule::kPictureUnsplit),
+        false);
+  }
+  for (std::size_t i = 0; i < pending_count_; ++i) {
+    const Pending& pending = pending_[i];
+    const bool manual =
+        pending.kind == LineKind::kWarning || pending.kind == LineKind::kPlaceholder;
+    Add(pending.rule, manual ? Severity::kWarning : Severity::kNote, column_of(pending.rule),
+        pending.has_warning_text ? std::string_view(pending.warning_text)
+                                 : SentenceOf(pending.rule),
+        pending.has_warning_text);
+  }
+  pending_count_ = 0;
+  if (!report.abbreviation_written.empty()) {
+    abbreviation_message_ = "'";
+    abbreviation_message_.append(report.abbreviation_written).append("' is an abbreviation of ");
+    abbreviation_message_.append(report.abbreviation_full);
+    abbreviation_message_.append(
+        report.abbreviation_expanded
+            ? ", written in full before translation"
+            : ", which is not translated; write it in full or convert with "
+              "--expand-abbreviations");
+    Add(Rule::kAbbreviatedKeyword,
+        report.abbreviation_expanded ? Severity::kNote : Severity::kWarning, statement_column,
+        abbreviation_message_, false);
+  }
+  if (report.statement_rule != Rule::kNone) {
+    // Rules of a suppressed statement reach the sink only through the report.
+    Add(report.statement_rule, Severity::kNote, column_of(report.statement_rule),
+        SentenceOf(report.statement_rule), false);
+  }
+
+  // Within a line, by column; the order of the output lines breaks ties.
+  // Lines hold a handful at most, so an insertion sort keeps it stable
+  // without a buffer.
+  for (std::size_t i = 1; i < line_count_; ++i) {
+    for (std::size_t k = i; k > 0 && line_[k].column < line_[k - 1].column; --k) {
+      std::swap(line_[k], line_[k - 1]);
+    }
+  }
+  if (line_keys_) {
+    for (std::size_t i = 0; i < line_count_; ++i) {
+      line_[i].fingerprint = LineKey(line_[i].rule, source_text_);
+    }
+  }
+  for (std::size_t i = 0; i < line_count_; ++i) sink_.Add(line_[i]);
+  ShowObservers();
+}
+
+void DiagnosticCollector::ShowObservers() {
+  if (observers_.empty()) return;
+  if (!file_notes_.empty()) {
+    for (std::size_t i = 0; i < line_count_; ++i) file_notes_.push_back(line_[i]);
+    for (LineObserver* observer : observers_) {
+      observer->EndSourceLine(file_notes_.data(), file_notes_.size());
+    }
+    file_notes_.clear();
+    return;
+  }
+  for (LineObserver* observer : observers_) observer->EndSourceLine(line_.data(), line_count_);
+}
+
+}  // namespace prg2zarvo
