@@ -1,7 +1,7 @@
-// The review site of --html DIR: index.html (the run's summary, the files by
-// manual work left, counts and charts per rule), rules.html (what each rule
-// means) and one page per converted file. Static files with relative links
-// only: no server, no script, nothing fetched from elsewhere.
+// The review site of --html DIR: index.html (see index_page.h), rules.html
+// (rules_page.h) and one page per converted file (html_page.h), each named
+// as page_names.h says. Static files with relative links only: no server, no
+// script, nothing fetched from elsewhere.
 #ifndef PRG2ZARVO_BATCH_HTML_SITE_H_
 #define PRG2ZARVO_BATCH_HTML_SITE_H_
 
@@ -12,38 +12,14 @@
 #include <vector>
 
 #include "batch/discovery.h"
-#include "batch/job.h"
 #include "batch/summary.h"
 #include "platform/byte_stream.h"
 #include "platform/system_error.h"
 
 namespace prg2zarvo {
 
-inline constexpr char kIndexPageName[] = "index.html";
-inline constexpr char kRulesPageName[] = "rules.html";
-
-// The page name of a source path: the path with leading slashes dropped,
-// letters, digits, '-' and '.' kept, each '/' written "__" and every other
-// byte (and a leading '.') "_XX" in hex, then ".html". Never holds a '/',
-// never starts with '.', so it names a file inside the site's directory. A
-// name that would be longer than a file name may be is cut and ends in a
-// hash of the whole path.
-std::string PageFileName(std::string_view path);
-
-// Page names for `paths`, in the same order: PageFileName made unique without
-// regard to letter case (so that the site survives a copy to a file system
-// that ignores it) by "-2", "-3" ... ahead of ".html", and never the name of
-// the index or rules page.
-std::vector<std::string> AssignPageNames(const std::vector<std::string>& paths);
-
-// rules.html, from the rule table behind --list-rules.
-std::string RenderRulesPage();
-
-// index.html for `records`; page_names[i] is the page of records[i], empty
-// when it has none.
-std::string RenderIndexPage(const std::vector<FileRecord>& records,
-                            const std::vector<std::string>& page_names, bool dry_run);
-
+// Writes the site into its directory: the pages of the files as they are
+// converted, then the rules page and the index.
 class HtmlSite {
  public:
   // `files` are the run's sources, each given a page name; `mode` is the

@@ -1,0 +1,36 @@
+#include "batch/rules_page.h"
+
+#include "batch/html_text.h"
+#include "rules/rule.h"
+
+namespace prg2zarvo {
+
+std::string RenderRulesPage() {
+  std::string out = PageStart("Rules - prg2zarvo review");
+  out +=
+      "<h1>Rules</h1>\n<p>Every diagnostic names one of these rules (<code>prg2zarvo "
+      "--list-rules</code> lists them too). A <span class=\"sev warning\">warning</span> means "
+      "the output holds a warning line or a placeholder that a person must finish or remove; a "
+      "<span class=\"sev note\">note</span> means a line was removed, blanked or kept as it was "
+      "without a mark in the output.</p>\n";
+  for (const RuleInfo& rule : ReportedRules()) {
+    out += "<section class=\"rule\" id=\"";
+    out += rule.id;
+    out += "\">\n<h2><code>";
+    out += rule.id;
+    out += "</code> ";
+    out += "<span class=\"sev ";
+    out += SeverityName(rule.severity);
+    out += "\">";
+    out += SeverityName(rule.severity);
+    out += "</span></h2>\n<p><strong>";
+    AppendHtmlEscaped(rule.short_description, out);
+    out += "</strong></p>\n<p>";
+    AppendHtmlEscaped(rule.full_description, out);
+    out += "</p>\n</section>\n";
+  }
+  out += kPageEnd;
+  return out;
+}
+
+}  // namespace prg2zarvo

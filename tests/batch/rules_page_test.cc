@@ -1,0 +1,24 @@
+#include "batch/rules_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "batch/html_text.h"
+#include "rules/rule.h"
+
+namespace prg2zarvo {
+namespace {
+
+TEST(RenderRulesPage, ExplainsEveryRuleAtItsAnchor) {
+  const std::string page = RenderRulesPage();
+  for (const RuleInfo& rule : ReportedRules()) {
+    SCOPED_TRACE(rule.id);
+    EXPECT_NE(page.find("<section class=\"rule\" id=\"" + std::string(rule.id) + "\">"),
+              std::string::npos);
+    EXPECT_NE(page.find(HtmlEscaped(rule.full_description)), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace prg2zarvo
