@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_main.h"
+#include "batch/batch_run.h"
 #include "batch/batch_test_util.h"
 #include "batch/options.h"
 

@@ -1,0 +1,26 @@
+// One run of the batch front end over the files its options name.
+#ifndef PRG2ZARVO_BATCH_BATCH_RUN_H_
+#define PRG2ZARVO_BATCH_BATCH_RUN_H_
+
+#include <cstddef>
+
+#include "batch/options.h"
+#include "batch/spill.h"
+
+namespace prg2zarvo {
+
+// What a run may be tuned by besides its options.
+struct BatchSettings {
+  // Bytes of diagnostics, diff or page text each job keeps in memory (each)
+  // before the rest goes to a temporary file.
+  std::size_t spill_memory = kDefaultSpillMemory;
+};
+
+// Converts as `options` say (their command must be Command::kConvert), printing
+// on standard output and standard error. Returns the exit status (see
+// exit_status.h).
+int RunBatch(const Options& options, const BatchSettings& settings);
+
+}  // namespace prg2zarvo
+
+#endif  // PRG2ZARVO_BATCH_BATCH_RUN_H_

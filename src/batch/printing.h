@@ -1,0 +1,38 @@
+// What the batch front end prints on its standard streams.
+#ifndef PRG2ZARVO_BATCH_PRINTING_H_
+#define PRG2ZARVO_BATCH_PRINTING_H_
+
+#include <cstddef>
+#include <string>
+
+#include "platform/byte_stream.h"
+#include "platform/file.h"
+#include "platform/standard_streams.h"
+#include "platform/system_error.h"
+
+namespace prg2zarvo {
+
+// Writes `text` to standard error, which takes the messages; a failure to
+// write them has nowhere to be reported.
+void PrintError(const std::string& text);
+
+// Writes `text` to standard output, for the commands that print only there
+// (--help, --version, --list-rules).
+void PrintOutput(const std::string& text);
+
+// Writes to standard output and remembers whether a write failed, so that a
+// run reports it once, at its end.
+class StandardOutputSink : public ByteSink {
+ public:
+  bool Write(const char* data, std::size_t size) override;
+  SystemError error() const override { return out_.error(); }
+  bool failed() const { return failed_; }
+
+ private:
+  File out_ = StandardOutput();
+  bool failed_ = false;
+};
+
+}  // namespace prg2zarvo
+
+#endif  // PRG2ZARVO_BATCH_PRINTING_H_

@@ -1,0 +1,72 @@
+#include "batch/result_printer.h"
+
+#include "batch/diagnostic.h"
+#include "batch/file_error.h"
+
+namespace prg2zarvo {
+
+ResultPrinter::ResultPrinter(const std::vector<SourceFile>& files,
+                             std::vector<ReportWriter*> writers, bool show_progress,
+                             bool keep_records)
+    : files_(files),
+      writers_(std::move(writers)),
+      progress_(show_progress, files.size()),
+      keep_records_(keep_records) {}
+
+void ResultPrinter::Print(std::size_t index, FileResult result) {
+  progress_.Clear();
+  text_.clear();
+  for (const std::string& error : result.errors) text_ += error + "\n";
+  for (ReportWriter* writer : writers_) writer->BeginFile(result);
+  DiagnosticLog::Reader reader(result.diagnostics);
+  Diagnostic diagnostic;
+  while (reader.Next(&diagnostic)) {
+    AppendDiagnostic(result.path, diagnostic, text_);
+    text_ += '\n';
+    for (ReportWriter* writer : writers_) writer->AddDiagnostic(diagnostic);
+    if (text_.size() >= kDefaultSpillMemory) {
+      PrintError(text_);
+      text_.clear();
+    }
+  }
+  if (reader.error()) {
+    text_ += FormatFileError(SpillBuffer::Directory(), ErrorText(reader.error())) + "\n";
+    failed_ = true;
+  }
+  for (ReportWriter* writer : writers_) writer->EndFile();
+  if (!result.page_error.empty()) {
+    text_ += result.page_error + "\n";
+    failed_ = true;
+  }
+  PrintError(text_);
+  PrintDiff(result);
+  const SourceFile& file = files_[index];
+  if (result.recorded_hash) {
+    recorded_[file.output_directory].emplace_back(file.output_name, *result.recorded_hash);
+  }
+  if (result.status == FileStatus::kFailed || result.status == FileStatus::kSkipped) {
+    failed_ = true;
+  }
+  FileRecord record = RecordOf(result);
+  summary_.Add(record);
+  if (keep_records_) records_.push_back(std::move(record));
+  progress_.Show(index + 1, file.path);
+}
+
+void ResultPrinter::PrintDiff(const FileResult& result) {
+  if (result.diff.empty()) return;
+  // A failed write to standard output is reported once, at the end.
+  bool refused = false;
+  const SystemError error = result.diff.CopyTo(standard_output_, &refused);
+  if (error && !refused) {
+    PrintError(FormatFileError(SpillBuffer::Directory(), ErrorText(error)) + "\n");
+    failed_ = true;
+  }
+}
+
+void ResultPrinter::Finish() {
+  progress_.Clear();
+  summary_.Finish();
+}
+
+}  // namespace prg2zarvo

@@ -1,0 +1,70 @@
+// Printing each file's result as it comes, in the order of the files.
+#ifndef PRG2ZARVO_BATCH_RESULT_PRINTER_H_
+#define PRG2ZARVO_BATCH_RESULT_PRINTER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "batch/discovery.h"
+#include "batch/job.h"
+#include "batch/printing.h"
+#include "batch/progress.h"
+#include "batch/report.h"
+#include "batch/summary.h"
+
+namespace prg2zarvo {
+
+// By output directory: the outputs to record in its manifest, with their
+// hashes.
+using RecordedOutputs = std::map<std::string, std::vector<std::pair<std::string, std::uint64_t>>>;
+
+// Prints each file's result: its errors and diagnostics on standard error,
+// its diff on standard output, its part of every report; shows the progress
+// line between results; and keeps what the end of the run needs (the
+// summary, the outputs to record, the records of the review site's index).
+class ResultPrinter {
+ public:
+  // `files` are the run's sources; `writers`, the reports that could be
+  // made; `show_progress`, whether the progress line is shown; with
+  // `keep_records` the record of every file is kept (see records()).
+  ResultPrinter(const std::vector<SourceFile>& files, std::vector<ReportWriter*> writers,
+                bool show_progress, bool keep_records);
+
+  // Prints the result of files[index]; call in the order of the files.
+  void Print(std::size_t index, FileResult result);
+  // Call after the last Print: erases the progress line and puts the
+  // summary's files with the most manual work in order.
+  void Finish();
+
+  // True when some file failed or was not overwritten, or its page or its
+  // diagnostics were lost.
+  bool failed() const { return failed_; }
+  // True when a diff could not be written to standard output.
+  bool standard_output_failed() const { return standard_output_.failed(); }
+  const Summary& summary() const { return summary_; }
+  const std::vector<FileRecord>& records() const { return records_; }
+  const RecordedOutputs& recorded() const { return recorded_; }
+
+ private:
+  // Prints the file's diff on standard output.
+  void PrintDiff(const FileResult& result);
+
+  const std::vector<SourceFile>& files_;
+  const std::vector<ReportWriter*> writers_;
+  Progress progress_;
+  const bool keep_records_;
+  StandardOutputSink standard_output_;
+  std::string text_;
+  bool failed_ = false;
+  Summary summary_;
+  std::vector<FileRecord> records_;
+  RecordedOutputs recorded_;
+};
+
+}  // namespace prg2zarvo
+
+#endif  // PRG2ZARVO_BATCH_RESULT_PRINTER_H_
