@@ -25,111 +25,149 @@ constexpr std::size_t kLeastAhead = 32;
 constexpr std::size_t kMostAhead = 256;
 constexpr std::chrono::milliseconds kGatherTime(20);
 
-}  // namespace
+// The threads of one RunJobs: converting threads take the files in order,
+// one committing thread puts their outputs in place, and the calling thread
+// hands the results on. Everything they share is guarded by `mutex_`.
+class JobRunner {
+ public:
+  JobRunner(const std::vector<SourceFile>& files, const JobContext& context, int jobs,
+            const std::function<void(std::size_t index, FileResult result)>& consume)
+      : files_(files),
+        context_(context),
+        consume_(consume),
+        threads_(
+            std::min<std::size_t>(jobs < 1 ? 1 : static_cast<std::size_t>(jobs), files.size())),
+        ahead_(std::min(std::max(kAheadPerThread * threads_, kLeastAhead),
+                        std::max(kMostAhead, threads_))),
+        ready_(files.size()),
+        completed_(files.size()),
+        converting_(threads_) {}
 
-std::vector<std::string> RunJobs(
-    const std::vector<SourceFile>& files, const JobContext& context, int jobs,
-    const std::function<void(std::size_t index, FileResult result)>& consume) {
-  const std::size_t count = files.size();
-  if (count == 0) return {};
-  const std::size_t threads =
-      std::min<std::size_t>(jobs < 1 ? 1 : static_cast<std::size_t>(jobs), count);
-  const std::size_t ahead =
-      std::min(std::max(kAheadPerThread * threads, kLeastAhead), std::max(kMostAhead, threads));
+  std::vector<std::string> Run() {
+    if (files_.empty()) return {};
+    std::vector<std::thread> converting;
+    for (std::size_t t = 0; t < threads_; ++t) converting.emplace_back([this] { Convert(); });
+    std::thread committing([this] { Commit(); });
+    HandOnResults();
+    for (std::thread& thread : converting) thread.join();
+    committing.join();
+    return SyncDirectories();
+  }
 
-  std::mutex mutex;
-  std::condition_variable result_ready;  // the printer waits on it
-  std::condition_variable room_ahead;    // threads wait on it for a file to start
-  std::condition_variable to_commit;     // the committing thread waits on it
-  std::vector<std::optional<FileResult>> ready(count);
-  std::vector<std::optional<FileResult>> completed(count);  // outputs not yet in place
-  std::vector<std::size_t> commit_queue;
-  std::size_t next = 0;      // the next file to start
-  std::size_t consumed = 0;  // results handed to `consume`
-  std::size_t converting = threads;
-
-  auto convert = [&] {
-    std::unique_lock<std::mutex> lock(mutex);
+ private:
+  // A converting thread: converts the next file while it is not too far
+  // ahead of the one handed on.
+  void Convert() {
+    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      room_ahead.wait(lock, [&] { return next >= count || next < consumed + ahead; });
-      if (next >= count) break;
-      const std::size_t i = next++;
+      room_ahead_.wait(lock, [&] { return next_ >= files_.size() || next_ < consumed_ + ahead_; });
+      if (next_ >= files_.size()) break;
+      const std::size_t i = next_++;
       lock.unlock();
-      FileResult result = ConvertFile(files[i], context);
+      FileResult result = ConvertFile(files_[i], context_);
       lock.lock();
       if (result.pending_output) {
-        completed[i] = std::move(result);
-        commit_queue.push_back(i);
-        to_commit.notify_one();
+        completed_[i] = std::move(result);
+        commit_queue_.push_back(i);
+        to_commit_.notify_one();
       } else {
-        ready[i] = std::move(result);
-        result_ready.notify_all();
+        ready_[i] = std::move(result);
+        result_ready_.notify_all();
       }
     }
-    if (--converting == 0) to_commit.notify_one();
-  };
+    if (--converting_ == 0) to_commit_.notify_one();
+  }
 
-  // Puts in place, a batch at a time, every output completed while the
-  // batch before was flushed, so that the flushes keep pace with the threads.
-  std::set<std::string> directories;
-  auto commit = [&] {
-    std::unique_lock<std::mutex> lock(mutex);
+  // The committing thread: puts in place, a batch at a time, every output
+  // completed while the batch before was flushed, so that the flushes keep
+  // pace with the converting threads.
+  void Commit() {
+    std::unique_lock<std::mutex> lock(mutex_);
     std::vector<std::size_t> batch;
     std::vector<FileResult> results;
     std::vector<FileResult*> pointers;
     for (;;) {
-      to_commit.wait(lock, [&] { return !commit_queue.empty() || converting == 0; });
-      if (commit_queue.empty()) return;
+      to_commit_.wait(lock, [&] { return !commit_queue_.empty() || converting_ == 0; });
+      if (commit_queue_.empty()) return;
       // A flush costs the file system a commit of its journal, which holds up
       // the threads' writes: outputs are gathered for a while first, up to
       // half the results the threads may run ahead.
-      to_commit.wait_for(lock, kGatherTime,
-                         [&] { return commit_queue.size() >= ahead / 2 || converting == 0; });
-      batch.swap(commit_queue);
-      commit_queue.clear();
+      to_commit_.wait_for(lock, kGatherTime,
+                          [&] { return commit_queue_.size() >= ahead_ / 2 || converting_ == 0; });
+      batch.swap(commit_queue_);
+      commit_queue_.clear();
       results.clear();
       for (std::size_t i : batch) {
-        results.push_back(std::move(*completed[i]));
-        completed[i].reset();
+        results.push_back(std::move(*completed_[i]));
+        completed_[i].reset();
       }
       lock.unlock();
       pointers.clear();
       for (FileResult& result : results) pointers.push_back(&result);
       for (std::string& directory : CommitOutputs(pointers)) {
-        directories.insert(std::move(directory));
+        renamed_into_.insert(std::move(directory));
       }
       lock.lock();
-      for (std::size_t k = 0; k < batch.size(); ++k) ready[batch[k]] = std::move(results[k]);
+      for (std::size_t k = 0; k < batch.size(); ++k) ready_[batch[k]] = std::move(results[k]);
       batch.clear();
-      result_ready.notify_all();
+      result_ready_.notify_all();
     }
-  };
-
-  std::vector<std::thread> threads_started;
-  for (std::size_t t = 0; t < threads; ++t) threads_started.emplace_back(convert);
-  std::thread committing(commit);
-  for (std::size_t i = 0; i < count; ++i) {
-    std::optional<FileResult> result;
-    {
-      std::unique_lock<std::mutex> lock(mutex);
-      result_ready.wait(lock, [&] { return ready[i].has_value(); });
-      result = std::move(ready[i]);
-      ready[i].reset();
-      consumed = i + 1;
-    }
-    room_ahead.notify_all();
-    consume(i, std::move(*result));
   }
-  for (std::thread& thread : threads_started) thread.join();
-  committing.join();
 
-  // The renames are on disk only once their directories are.
-  if (directories.empty()) return {};
-  const std::vector<std::string> renamed_into(directories.begin(), directories.end());
-  const SystemError error = SyncFileSystems(renamed_into);
-  if (!error) return {};
-  return {
-      FormatFileError(renamed_into.front().empty() ? "." : renamed_into.front(), ErrorText(error))};
+  // The calling thread: hands each result to `consume_` in the order of the
+  // files, as soon as it is ready.
+  void HandOnResults() {
+    for (std::size_t i = 0; i < files_.size(); ++i) {
+      std::optional<FileResult> result;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        result_ready_.wait(lock, [&] { return ready_[i].has_value(); });
+        result = std::move(ready_[i]);
+        ready_[i].reset();
+        consumed_ = i + 1;
+      }
+      room_ahead_.notify_all();
+      consume_(i, std::move(*result));
+    }
+  }
+
+  // The renames are on disk only once their directories are. Call after the
+  // threads ended.
+  std::vector<std::string> SyncDirectories() const {
+    if (renamed_into_.empty()) return {};
+    const std::vector<std::string> directories(renamed_into_.begin(), renamed_into_.end());
+    const SystemError error = SyncFileSystems(directories);
+    if (!error) return {};
+    return {
+        FormatFileError(directories.front().empty() ? "." : directories.front(), ErrorText(error))};
+  }
+
+  const std::vector<SourceFile>& files_;
+  const JobContext& context_;
+  const std::function<void(std::size_t index, FileResult result)>& consume_;
+  const std::size_t threads_;
+  const std::size_t ahead_;
+
+  std::mutex mutex_;
+  std::condition_variable result_ready_;  // the calling thread waits on it
+  std::condition_variable room_ahead_;    // converting threads wait on it for a file to start
+  std::condition_variable to_commit_;     // the committing thread waits on it
+  std::vector<std::optional<FileResult>> ready_;
+  std::vector<std::optional<FileResult>> completed_;  // outputs not yet in place
+  std::vector<std::size_t> commit_queue_;
+  std::size_t next_ = 0;      // the next file to start
+  std::size_t consumed_ = 0;  // results handed to `consume_`
+  std::size_t converting_;    // converting threads not yet ended
+  // Only the committing thread touches it until the threads ended.
+  std::set<std::string> renamed_into_;
+};
+
+}  // namespace
+
+std::vector<std::string> RunJobs(
+    const std::vector<SourceFile>& files, const JobContext& context, int jobs,
+    const std::function<void(std::size_t index, FileResult result)>& consume) {
+  return JobRunner(files, context, jobs, consume).Run();
 }
 
 }  // namespace prg2zarvo
