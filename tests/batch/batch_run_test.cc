@@ -14,18 +14,19 @@
 #include <thread>
 #include <vector>
 
-#include "batch/batch_test_util.h"
 #include "rules/rule.h"
+#include "support/run_binary.h"
+#include "support/scratch_directory.h"
 
 namespace prg2zarvo {
 namespace {
 
-using batch_testing::Contents;
-using batch_testing::ListTree;
-using batch_testing::RunPrg2zarvo;
-using batch_testing::RunResult;
-using batch_testing::ScratchDirectory;
-using batch_testing::WriteTree;
+using test_support::Contents;
+using test_support::ListTree;
+using test_support::RunPrg2zarvo;
+using test_support::RunResult;
+using test_support::ScratchDirectory;
+using test_support::WriteTree;
 
 // A small program with DOS line ends and some of everything.
 const char kProgram[] =

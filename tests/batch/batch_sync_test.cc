@@ -12,15 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_test_util.h"
+#include "support/run_binary.h"
+#include "support/scratch_directory.h"
 
 namespace prg2zarvo {
 namespace {
 
-using batch_testing::Contents;
-using batch_testing::RunResult;
-using batch_testing::ScratchDirectory;
-using batch_testing::WriteTree;
+using test_support::Contents;
+using test_support::RunResult;
+using test_support::ScratchDirectory;
+using test_support::WriteTree;
 
 constexpr char kStrace[] = "/usr/bin/strace";
 constexpr char kTemporaryMark[] = ".prg2zarvo-tmp-";

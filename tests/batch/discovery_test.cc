@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_test_util.h"
+#include "support/scratch_directory.h"
 
 namespace prg2zarvo {
 namespace {
 
-using batch_testing::ScratchDirectory;
-using batch_testing::WriteTree;
+using test_support::ScratchDirectory;
+using test_support::WriteTree;
 
 TEST(Discovery, NamesOutputs) {
   const struct {

@@ -8,18 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_test_util.h"
 #include "batch/options.h"
+#include "support/run_binary.h"
+#include "support/scratch_directory.h"
 
 namespace prg2zarvo {
 namespace {
 
-using batch_testing::Contents;
-using batch_testing::ListTree;
-using batch_testing::RunPrg2zarvo;
-using batch_testing::RunResult;
-using batch_testing::ScratchDirectory;
-using batch_testing::WriteTree;
+using test_support::Contents;
+using test_support::ListTree;
+using test_support::RunPrg2zarvo;
+using test_support::RunResult;
+using test_support::ScratchDirectory;
+using test_support::WriteTree;
 
 void WriteApplication(const ScratchDirectory& scratch) {
   WriteTree(scratch.Path("app/A.prg"), "USE stock\r\nZAP\r\n");

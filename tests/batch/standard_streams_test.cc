@@ -8,16 +8,17 @@
 #include <set>
 #include <string>
 
-#include "batch/batch_test_util.h"
 #include "batch/job.h"
+#include "support/run_binary.h"
+#include "support/scratch_directory.h"
 
 namespace prg2zarvo {
 namespace {
 
-using batch_testing::Contents;
-using batch_testing::RunResult;
-using batch_testing::ScratchDirectory;
-using batch_testing::WriteTree;
+using test_support::Contents;
+using test_support::RunResult;
+using test_support::ScratchDirectory;
+using test_support::WriteTree;
 
 TEST(StandardStreams, AClosedInputIsNotReadThroughASource) {
   ScratchDirectory scratch;

@@ -17,10 +17,17 @@
 #include "convert/converter.h"
 #include "convert/line_reader.h"
 #include "convert/line_writer.h"
+#include "support/plain_conversion.h"
+#include "support/sinks.h"
+#include "support/sources.h"
 #include "support/statement_rows.h"
 
 namespace prg2zarvo {
 namespace {
+
+using test_support::ConvertPlainly;
+using test_support::FailingSource;
+using test_support::FullDiskSink;
 
 // Lines dense in the rows that read and set the texts carried from line to
 // line, so that batches often begin with a CLOSE PROCEDURE or a bare USE
@@ -76,19 +83,6 @@ std::string GeneratedProgram(std::mt19937& random, std::size_t lines, bool line_
     }
   }
   return text;
-}
-
-// The plain loop: one reader, one converter, one writer, line by line.
-std::string ConvertPlainly(const std::string& input, LineEnds line_ends) {
-  MemorySource source(input.data(), input.size());
-  LineReader reader(source, line_ends);
-  StringSink sink;
-  LineWriter writer(sink, line_ends == LineEnds::kDos ? "\r\n" : "\n");
-  Converter converter(writer);
-  std::string line;
-  while (!reader.AtEnd() && reader.ReadLine(line)) converter.ConvertLine(line);
-  writer.Flush();
-  return sink.bytes();
 }
 
 // A batch sink that notes each source line's text, statement row and output
@@ -264,24 +258,8 @@ TEST(ConversionLoop, BatchSinksHandOnEveryLineOnceInOrder) {
   }
 }
 
-// Serves `bytes`, then fails as a broken device does.
-class FailingSource : public ByteSource {
- public:
-  explicit FailingSource(std::string bytes) : bytes_(std::move(bytes)) {}
-  long Read(char* buffer, std::size_t size) override {
-    if (pos_ == bytes_.size()) return -1;
-    // Small reads, so that the failure comes after many refills.
-    const std::size_t n = std::min({size, bytes_.size() - pos_, std::size_t{5}});
-    bytes_.copy(buffer, n, pos_);
-    pos_ += n;
-    return static_cast<long>(n);
-  }
-  SystemError error() const override { return SystemError(ErrorKind::kInputOutput); }
-
- private:
-  std::string bytes_;
-  std::size_t pos_ = 0;
-};
+// Reads this small make a failed read come after many refills.
+constexpr std::size_t kSmallReads = 5;
 
 TEST(ConversionLoop, ReadFailureKeepsTheLinesBeforeIt) {
   std::mt19937 random(5);
@@ -289,7 +267,7 @@ TEST(ConversionLoop, ReadFailureKeepsTheLinesBeforeIt) {
   for (std::size_t cut : {input.size() / 3, input.size() / 2 + 1, input.size() - 1}) {
     const std::string head = input.substr(0, cut);
     // The plain loop over a failing source is the reference.
-    FailingSource plain_source(head);
+    FailingSource plain_source(head, kSmallReads);
     LineReader plain_reader(plain_source);
     StringSink plain_sink;
     LineWriter plain_writer(plain_sink);
@@ -308,7 +286,7 @@ TEST(ConversionLoop, ReadFailureKeepsTheLinesBeforeIt) {
       options.threads = setting.threads;
       options.sequential_bytes = setting.sequential_bytes;
       options.batch_bytes = setting.batch_bytes;
-      FailingSource source(head);
+      FailingSource source(head, kSmallReads);
       std::vector<std::string> notes;
       const LoopResult result = ConvertByLoop(source, nullptr, LineEnds::kDos, options, &notes);
       EXPECT_EQ(result.bytes, plain_sink.bytes());
@@ -321,23 +299,6 @@ TEST(ConversionLoop, ReadFailureKeepsTheLinesBeforeIt) {
     }
   }
 }
-
-// Takes `room` bytes and then fails as a full disk does.
-class FullDiskSink : public ByteSink {
- public:
-  explicit FullDiskSink(std::size_t room) : room_(room) {}
-  bool Write(const char* data, std::size_t size) override {
-    const std::size_t n = std::min(size, room_ - bytes_.size());
-    bytes_.append(data, n);
-    return n == size;
-  }
-  SystemError error() const override { return SystemError(ErrorKind::kDiskFull); }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  std::size_t room_;
-  std::string bytes_;
-};
 
 TEST(ConversionLoop, FullDiskKeepsWhatFitted) {
   std::mt19937 random(28);

@@ -11,10 +11,16 @@
 #include "convert/converter.h"
 #include "convert/line_reader.h"
 #include "convert/line_writer.h"
+#include "support/plain_conversion.h"
 #include "support/printable.h"
+#include "support/sinks.h"
+#include "support/sources.h"
 
 namespace prg2zarvo {
 namespace {
+
+using test_support::FailingSource;
+using test_support::FullDiskSink;
 
 // A literal that may hold NUL characters, without its terminating NUL.
 template <std::size_t N>
@@ -25,18 +31,7 @@ std::string Bytes(const char (&literal)[N]) {
 // The output file for `input`, read and written through buffers of the given sizes.
 std::string Convert(const std::string& input, std::size_t reader_buffer = 1 << 16,
                     std::size_t writer_buffer = 1 << 16) {
-  MemorySource source(input.data(), input.size());
-  LineReader reader(source, LineEnds::kDos, reader_buffer);
-  StringSink sink;
-  LineWriter writer(sink, "\r\n", writer_buffer);
-  Converter converter(writer);
-  std::string line;
-  while (!reader.AtEnd()) {
-    EXPECT_TRUE(reader.ReadLine(line));
-    converter.ConvertLine(line);
-  }
-  EXPECT_TRUE(writer.Flush());
-  return sink.bytes();
+  return test_support::ConvertPlainly(input, LineEnds::kDos, reader_buffer, writer_buffer);
 }
 
 std::vector<std::string> ReadLines(const std::string& input, std::size_t buffer_size) {
@@ -151,23 +146,6 @@ TEST(LineReader, AtEndConsumesNothing) {
   EXPECT_FALSE(reader.error());
 }
 
-// A source whose read fails after some bytes.
-class FailingSource : public ByteSource {
- public:
-  explicit FailingSource(std::string bytes) : bytes_(std::move(bytes)) {}
-  long Read(char* buffer, std::size_t size) override {
-    if (bytes_.empty()) return -1;
-    const std::size_t n = std::min(size, bytes_.size());
-    bytes_.copy(buffer, n);
-    bytes_.erase(0, n);
-    return static_cast<long>(n);
-  }
-  SystemError error() const override { return SystemError(ErrorKind::kInputOutput); }
-
- private:
-  std::string bytes_;
-};
-
 TEST(LineReader, ReadFailureIsReported) {
   FailingSource source("x\r\ny");
   LineReader reader(source);
@@ -180,24 +158,6 @@ TEST(LineReader, ReadFailureIsReported) {
   EXPECT_EQ(reader.error().kind(), ErrorKind::kInputOutput);
   EXPECT_TRUE(reader.AtEnd());
 }
-
-// A sink that takes `room` bytes and then fails as a full disk does.
-class FullDiskSink : public ByteSink {
- public:
-  explicit FullDiskSink(std::size_t room) : room_(room) {}
-  bool Write(const char* data, std::size_t size) override {
-    const std::size_t n = std::min(size, room_);
-    bytes_.append(data, n);
-    room_ -= n;
-    return n == size;
-  }
-  SystemError error() const override { return SystemError(ErrorKind::kDiskFull); }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  std::size_t room_;
-  std::string bytes_;
-};
 
 TEST(LineWriter, KeepsWhatFittedAndIgnoresLaterLines) {
   const std::string line(100, 'x');

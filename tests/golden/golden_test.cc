@@ -2,20 +2,15 @@
 // with their expected outputs, through the core and through the real binary.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "convert/converter.h"
-#include "convert/line_reader.h"
-#include "convert/line_writer.h"
+#include "support/plain_conversion.h"
+#include "support/run_binary.h"
+#include "support/scratch_directory.h"
 
 namespace prg2zarvo {
 namespace {
@@ -25,24 +20,7 @@ namespace fs = std::filesystem;
 const fs::path kExamples = fs::path(PRG2ZARVO_SOURCE_DIR) / "examples" / "inventry";
 const fs::path kGolden = fs::path(PRG2ZARVO_SOURCE_DIR) / "tests" / "golden" / "inventry";
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-std::string ConvertBytes(const std::string& source) {
-  MemorySource input(source.data(), source.size());
-  LineReader reader(input);
-  StringSink output;
-  LineWriter writer(output);
-  Converter converter(writer);
-  std::string line;
-  while (!reader.AtEnd() && reader.ReadLine(line)) converter.ConvertLine(line);
-  writer.Flush();
-  return output.bytes();
-}
+std::string ReadBytes(const fs::path& path) { return test_support::Contents(path.string()); }
 
 std::vector<fs::path> ExamplePrograms() {
   std::vector<fs::path> programs;
@@ -62,9 +40,9 @@ TEST(GoldenExamples, CoreConversionMatchesExpectedBytes) {
   ASSERT_GE(programs.size(), 5u);
   for (const fs::path& program : programs) {
     SCOPED_TRACE(program.filename().string());
-    const std::string converted = ConvertBytes(ReadBytes(program));
+    const std::string converted = test_support::ConvertPlainly(ReadBytes(program));
     if (std::getenv("PRG2ZARVO_UPDATE_GOLDEN") != nullptr) {
-      std::ofstream(GoldenFor(program), std::ios::binary) << converted;
+      ASSERT_TRUE(test_support::WriteFile(GoldenFor(program).string(), converted));
     }
     ASSERT_TRUE(fs::exists(GoldenFor(program)));
     EXPECT_EQ(converted, ReadBytes(GoldenFor(program)));
@@ -74,16 +52,11 @@ TEST(GoldenExamples, CoreConversionMatchesExpectedBytes) {
 // The interactive binary, answering the prompt from a pipe, writes the same
 // bytes as the core.
 TEST(GoldenExamples, InteractiveRunWritesTheExpectedFile) {
-  const fs::path work = fs::temp_directory_path() / ("prg2zarvo-golden-" + std::to_string(::getpid()));
-  fs::remove_all(work);
-  fs::create_directories(work);
+  test_support::ScratchDirectory work;
   const fs::path program = kExamples / "MAIN.prg";
-  fs::copy_file(program, work / "MAIN.prg");
-  const std::string command = "cd '" + work.string() + "' && printf 'MAIN\\n' | '" +
-                              PRG2ZARVO_BINARY + "' >/dev/null 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(ReadBytes(work / "MAIN.pgm"), ReadBytes(GoldenFor(program)));
-  fs::remove_all(work);
+  fs::copy_file(program, work.Path("MAIN.prg"));
+  EXPECT_EQ(test_support::RunPrg2zarvo({}, work.path(), "MAIN\n").exit_status, 0);
+  EXPECT_EQ(ReadBytes(work.Path("MAIN.pgm")), ReadBytes(GoldenFor(program)));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "interactive/dialogue.h"
+#include "support/scratch_directory.h"
 
 namespace prg2zarvo {
 namespace {

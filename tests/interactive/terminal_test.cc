@@ -8,6 +8,7 @@
 
 #include "interactive/dialogue.h"
 #include "support/run_binary.h"
+#include "support/scratch_directory.h"
 
 namespace prg2zarvo {
 namespace {

@@ -13,12 +13,14 @@
 #include "rewrite/inline_rewrites.h"
 #include "rewrite/picture.h"
 #include "statements/abbreviations.h"
-#include "statements/collecting_sink.h"
 #include "statements/statement_table.h"
+#include "support/sinks.h"
 #include "support/statement_rows.h"
 
 namespace prg2zarvo {
 namespace {
+
+using test_support::CollectingSink;
 
 // Keeps the lines with their origins and each report as one text.
 class RecordingSink : public CollectingSink {

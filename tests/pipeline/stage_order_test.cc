@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "convert/converter.h"
-#include "statements/collecting_sink.h"
+#include "support/sinks.h"
 
 namespace prg2zarvo {
 namespace {
+
+using test_support::CollectingSink;
 
 struct Case {
   const char* line;

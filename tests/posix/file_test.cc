@@ -11,7 +11,7 @@
 #include "platform/code_page.h"
 #include "platform/directory.h"
 #include "platform/temporary_file.h"
-#include "support/run_binary.h"
+#include "support/scratch_directory.h"
 
 namespace prg2zarvo {
 namespace {

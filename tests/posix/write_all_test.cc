@@ -10,7 +10,7 @@
 #include "platform/file.h"
 #include "platform/files.h"
 #include "platform/temporary_file.h"
-#include "support/run_binary.h"
+#include "support/scratch_directory.h"
 #include "support/zero_writes.h"
 
 namespace prg2zarvo {

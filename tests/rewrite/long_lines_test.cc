@@ -7,17 +7,14 @@
 #include "rewrite/inline_rewrites.h"
 #include "rewrite/picture.h"
 #include "rules/output_sink.h"
+#include "support/sinks.h"
 
 namespace prg2zarvo {
 namespace {
 
 constexpr std::size_t kMegabyte = 1 << 20;
 
-class CountingSink : public OutputSink {
- public:
-  void WriteOutputLine(std::size_t, std::string_view, const LineOrigin&) override { ++lines; }
-  int lines = 0;
-};
+using test_support::DiscardingSink;
 
 struct LongLineCase {
   const char* name;
@@ -50,11 +47,11 @@ TEST(RewritingStages, MegabyteLines) {
   for (const LongLineCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::string line = c.line;
-    CountingSink sink;
+    DiscardingSink sink;
     ApplyInlineRewrites(line);
     TranslatePicture(line, sink);
     EXPECT_TRUE(line == c.expected);
-    EXPECT_EQ(sink.lines, 0);
+    EXPECT_EQ(sink.lines(), 0);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rules/output_sink.h"
+#include "support/sinks.h"
 #include "text/text.h"
 
 namespace prg2zarvo {
@@ -16,31 +17,18 @@ constexpr const char* kFunctions = "*!!! You Need To Translate Picture Functions
 constexpr const char* kLogicals = "*!!! Zarvo Can Use An Option Expression For Logicals";
 constexpr const char* kYesNo = "*!!! Zarvo Can Use A Yes/No Option Expression For Logicals";
 
-struct WrittenLine {
-  std::size_t blank_count;
-  std::string text;
-  LineOrigin origin;
-};
-
-class CollectingSink : public OutputSink {
- public:
-  void WriteOutputLine(std::size_t blank_count, std::string_view text,
-                       const LineOrigin& origin) override {
-    lines.push_back({blank_count, std::string(text), origin});
-  }
-  std::vector<WrittenLine> lines;
-};
+using test_support::CollectingSink;
 
 // Checks that `sink` holds exactly the warning line `warning` (none when
 // null) with `blank_count` blanks, reported as the PICTURE stage's `rule`.
 void ExpectWarning(const CollectingSink& sink, const char* warning, std::size_t blank_count,
                    Rule rule) {
   if (warning == nullptr) {
-    EXPECT_TRUE(sink.lines.empty()) << sink.lines.front().text;
+    EXPECT_TRUE(sink.written().empty()) << sink.written().front().text;
     return;
   }
-  ASSERT_EQ(sink.lines.size(), 1u);
-  const WrittenLine& line = sink.lines.front();
+  ASSERT_EQ(sink.written().size(), 1u);
+  const CollectingSink::WrittenLine& line = sink.written().front();
   EXPECT_EQ(line.text, warning);
   EXPECT_EQ(line.blank_count, blank_count);
   EXPECT_EQ(line.origin.producer, LineProducer::kPicture);

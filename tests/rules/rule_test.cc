@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_test_util.h"
+#include "support/scratch_directory.h"
 
 namespace prg2zarvo {
 namespace {
@@ -27,7 +27,7 @@ TEST(RuleTable, FindsEachRuleByItsValue) {
 // text explains each.
 TEST(RuleTable, DocumentationListsEveryRuleWithItsSeverity) {
   const std::string reference =
-      batch_testing::Contents(std::string(PRG2ZARVO_SOURCE_DIR) + "/docs/rules.md");
+      test_support::Contents(std::string(PRG2ZARVO_SOURCE_DIR) + "/docs/rules.md");
   const std::regex row("\\n\\| `([a-z-]+)` \\| (note|warning)[ |]");
   std::vector<std::string> documented;
   std::vector<std::string> severities;

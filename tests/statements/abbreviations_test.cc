@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "convert/converter.h"
-#include "statements/collecting_sink.h"
 #include "statements/statement_table.h"
+#include "support/sinks.h"
 
 namespace prg2zarvo {
 namespace {
+
+using test_support::CollectingSink;
 
 struct Shortened {
   const char* line;

@@ -4,12 +4,14 @@
 
 #include <string>
 
-#include "statements/collecting_sink.h"
 #include "statements/statement_table.h"
+#include "support/sinks.h"
 #include "support/statement_rows.h"
 
 namespace prg2zarvo {
 namespace {
+
+using test_support::CollectingSink;
 
 struct ColourCase {
   const char* line;  // without its indent

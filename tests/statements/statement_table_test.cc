@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "convert/converter.h"
-#include "statements/collecting_sink.h"
+#include "support/sinks.h"
 #include "support/statement_rows.h"
 
 namespace prg2zarvo {
 namespace {
+
+using test_support::CollectingSink;
 
 struct RowCase {
   const char* line;  // the source line without its indent

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "convert/converter.h"
-#include "statements/collecting_sink.h"
+#include "support/sinks.h"
 
 namespace prg2zarvo {
 namespace {
+
+using test_support::CollectingSink;
 
 // One source line, the lines written for it, and the three texts after it.
 struct Step {

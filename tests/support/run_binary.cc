@@ -1,12 +1,10 @@
 #include "support/run_binary.h"
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -73,54 +71,9 @@ void DecodeStatus(int status, int* exit_status, int* signal) {
   if (WIFSIGNALED(status)) *signal = WTERMSIG(status);
 }
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
-  ::remove(path);
-  return 0;
-}
-
 }  // namespace
 
 std::string BinaryPath() { return PRG2ZARVO_BINARY; }
-
-ScratchDirectory::ScratchDirectory() {
-  std::string pattern = ::testing::TempDir();
-  if (pattern.empty() || pattern.back() != '/') pattern += '/';
-  pattern += "prg2zarvo-XXXXXX";
-  if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-ScratchDirectory::~ScratchDirectory() {
-  if (!path_.empty()) ::nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-std::string ScratchDirectory::Path(std::string_view name) const {
-  return path_ + "/" + std::string(name);
-}
-
-bool WriteFile(const std::string& path, std::string_view bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
-}
-
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return std::nullopt;
-  std::string bytes;
-  char buffer[1 << 14];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return std::nullopt;
-  return bytes;
-}
-
-bool PathExists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
 
 RunResult RunBinary(const RunRequest& request, const std::string& binary) {
   RunResult result;
@@ -218,6 +171,15 @@ RunResult RunBinary(const RunRequest& request, const std::string& binary) {
   }
   DecodeStatus(wait_status, &result.exit_status, &result.signal);
   return result;
+}
+
+RunResult RunPrg2zarvo(const std::vector<std::string>& args, const std::string& directory,
+                       const std::string& input) {
+  RunRequest request;
+  request.args = args;
+  request.directory = directory;
+  request.input = input;
+  return RunBinary(request);
 }
 
 pid_t StartProcess(const std::vector<std::string>& argv) {

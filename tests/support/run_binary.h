@@ -1,12 +1,12 @@
 // Helpers for end-to-end tests of the prg2zarvo binary: running it with given
-// standard input, or in a pseudo-terminal, in a scratch directory.
+// standard input, or in a pseudo-terminal (in a scratch directory, see
+// scratch_directory.h).
 #ifndef PRG2ZARVO_TESTS_SUPPORT_RUN_BINARY_H_
 #define PRG2ZARVO_TESTS_SUPPORT_RUN_BINARY_H_
 
 #include <sys/types.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,29 +15,6 @@ namespace prg2zarvo::test_support {
 
 // The binary under test.
 std::string BinaryPath();
-
-// A fresh directory, removed with everything in it when the object dies.
-class ScratchDirectory {
- public:
-  ScratchDirectory();
-  ~ScratchDirectory();
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-  const std::string& path() const { return path_; }
-  // `name` inside the directory.
-  std::string Path(std::string_view name) const;
-
- private:
-  std::string path_;
-};
-
-// Writes `bytes` to `path`, replacing it. False on failure.
-bool WriteFile(const std::string& path, std::string_view bytes);
-// The bytes of `path`, nullopt when it cannot be read.
-std::optional<std::string> ReadFile(const std::string& path);
-// True when something (of any type, also a dangling symbolic link) is at `path`.
-bool PathExists(const std::string& path);
 
 struct RunRequest {
   // Arguments after the program name.
@@ -66,6 +43,11 @@ struct RunResult {
 // Runs `binary` (default: the prg2zarvo binary) as a child process and waits
 // for it. Descriptors other than the three standard ones are not inherited.
 RunResult RunBinary(const RunRequest& request, const std::string& binary = BinaryPath());
+
+// Runs the prg2zarvo binary with `args` in `directory` (empty: the test's
+// own), standard input `input`.
+RunResult RunPrg2zarvo(const std::vector<std::string>& args, const std::string& directory = "",
+                       const std::string& input = "");
 
 // Starts `argv` in the background and returns once exec has succeeded (-1 when
 // it failed). StopProcess kills and reaps it.

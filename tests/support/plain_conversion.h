@@ -1,0 +1,23 @@
+// The plain conversion, the reference the other ways of converting are
+// checked against: one reader, one converter, one writer, line by line.
+#ifndef PRG2ZARVO_TESTS_SUPPORT_PLAIN_CONVERSION_H_
+#define PRG2ZARVO_TESTS_SUPPORT_PLAIN_CONVERSION_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "convert/line_reader.h"
+#include "convert/line_writer.h"
+
+namespace prg2zarvo::test_support {
+
+// The output file for `input`, its lines read with `line_ends` and written
+// with the matching line end, through buffers of the sizes given.
+std::string ConvertPlainly(std::string_view input, LineEnds line_ends = LineEnds::kDos,
+                           std::size_t reader_buffer = LineReader::kDefaultBufferSize,
+                           std::size_t writer_buffer = LineWriter::kDefaultBufferSize);
+
+}  // namespace prg2zarvo::test_support
+
+#endif  // PRG2ZARVO_TESTS_SUPPORT_PLAIN_CONVERSION_H_
