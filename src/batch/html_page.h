@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "batch/diagnostic_collector.h"
-#include "batch/diagnostic_log.h"
 #include "batch/job.h"
 #include "batch/spill.h"
 #include "convert/line_writer.h"

@@ -45,12 +45,6 @@ std::string HtmlSite::WritePage(const std::string& path,
   return error ? FormatFileError(page_path, ErrorText(error)) : std::string();
 }
 
-std::string HtmlSite::WritePage(const std::string& path, std::string_view page) const {
-  return WritePage(path, [page](ByteSink& out) {
-    return out.Write(page.data(), page.size()) ? SystemError() : FailureOf(out);
-  });
-}
-
 std::vector<std::string> HtmlSite::Finish(const std::vector<FileRecord>& records) const {
   std::vector<std::string> errors;
   std::string error = WriteFile(kRulesPageName, RenderRulesPage());

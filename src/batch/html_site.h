@@ -39,13 +39,10 @@ class HtmlSite {
   // for different paths. Returns "" or the error line.
   std::string WritePage(const std::string& path,
                         const std::function<SystemError(ByteSink&)>& write) const;
-  std::string WritePage(const std::string& path, std::string_view page) const;
 
   // Writes rules.html and then index.html, linking the page of each record
   // whose has_page is set. Call after the last page. Returns the error lines.
   std::vector<std::string> Finish(const std::vector<FileRecord>& records) const;
-
-  bool dry_run() const { return dry_run_; }
 
  private:
   std::string WriteFile(const std::string& name, std::string_view content) const;
