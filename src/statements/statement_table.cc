@@ -314,7 +314,7 @@ constexpr std::array<StatementKey, kDistinctKeyCount> DistinctKeys() {
   for (std::size_t i = 0; i < kKeyedRowCount; ++i) {
     bool seen = false;
     for (std::size_t j = 0; j < i; ++j) seen = seen || kRows[j].key == kRows[i].key;
-    if (!seen) keys[count++] = {kRows[i].key, kRows[i].test == RowTest::kWholeLine};
+    if (!seen) keys[count++] = {kRows[i].key};
   }
   return keys;
 }

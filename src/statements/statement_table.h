@@ -72,10 +72,9 @@ RowDescription DescribeRow(StatementRow row);
 const StatementRow* StatementRowsBegin();
 const StatementRow* StatementRowsEnd();
 
-// A key of the table and how its row tests it.
+// A key of the table.
 struct StatementKey {
   std::string_view key;  // upper case; may end in a blank
-  bool whole_line;       // the line must equal the key (blanks at its ends ignored)
 };
 
 // The distinct keys of the rows that test a keyword, in the order of the rows.
