@@ -80,6 +80,21 @@ void DiagnosticCollector::Add(Rule rule, Severity severity, std::size_t column,
   ++line_count_;
 }
 
+std::string_view DiagnosticCollector::KeywordPrefixMessage(const SourceLineReport& report) {
+  const std::string_view key = report.keyword_prefix_key;
+  const std::size_t blank = key.rfind(' ');
+  std::string& message = keyword_prefix_message_;
+  message.assign("'").append(report.keyword_prefix_word).append("' was read as ");
+  if (blank != std::string_view::npos) message.append(key.substr(blank + 1)).append(" of ");
+  message.append("the keyword ").append(key);
+  if (report.keyword_prefix_result.empty()) {
+    message.append("; the line became empty");
+  } else {
+    message.append("; the line became '").append(report.keyword_prefix_result).append("'");
+  }
+  return message;
+}
+
 void DiagnosticCollector::EndSourceLine(const SourceLineReport& report) {
   next_.EndSourceLine(report);
 
@@ -116,6 +131,10 @@ void DiagnosticCollector::EndSourceLine(const SourceLineReport& report) {
     Add(Rule::kAbbreviatedKeyword,
         report.abbreviation_expanded ? Severity::kNote : Severity::kWarning, statement_column,
         abbreviation_message_, false);
+  }
+  if (!report.keyword_prefix_word.empty()) {
+    Add(Rule::kKeywordPrefix, Severity::kWarning, statement_column, KeywordPrefixMessage(report),
+        false);
   }
   if (report.statement_rule != Rule::kNone) {
     // Rules of a suppressed statement reach the sink only through the report.

@@ -69,6 +69,8 @@ class DiagnosticCollector : public OutputSink {
 
   void Add(Rule rule, Severity severity, std::size_t column, std::string_view message,
            bool message_is_warning_text);
+  // The message of a keyword-prefix diagnostic, in keyword_prefix_message_.
+  std::string_view KeywordPrefixMessage(const SourceLineReport& report);
   // The line's diagnostics to the observers, the file notes ahead of line 1's.
   void ShowObservers();
 
@@ -89,6 +91,7 @@ class DiagnosticCollector : public OutputSink {
   // File notes not yet shown to the observers: they come with line 1.
   std::vector<Diagnostic> file_notes_;
   std::string abbreviation_message_;
+  std::string keyword_prefix_message_;
 };
 
 }  // namespace prg2zarvo

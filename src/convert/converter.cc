@@ -44,10 +44,12 @@ void Converter::ConvertLine(std::string_view source_line) {
   }
   StatementResult result =
       PerformStatementRow(row, statement, indent, state_, sink_, output_statement_);
+  std::string_view translated = statement;
   if (abbreviation_.found() && options_.abbreviations == Abbreviations::kExpand) {
     // The line is translated again in its full form.
     expanded_ = ExpandAbbreviation(statement, abbreviation_);
-    result = TranslateStatement(expanded_, indent, state_, sink_, output_statement_);
+    translated = expanded_;
+    result = TranslateStatement(translated, indent, state_, sink_, output_statement_);
   }
 
   SourceLineReport report = Report(indent, result, picture);
@@ -55,6 +57,13 @@ void Converter::ConvertLine(std::string_view source_line) {
     report.abbreviation_written = statement.substr(0, abbreviation_.length);
     report.abbreviation_full = abbreviation_.full;
     report.abbreviation_expanded = options_.abbreviations == Abbreviations::kExpand;
+  }
+  // Only a keyed row can have taken its key from the start of a longer word.
+  const KeywordRunOn run_on = FindKeywordRunOn(result.row, translated);
+  if (run_on.found()) {
+    report.keyword_prefix_word = run_on.word;
+    report.keyword_prefix_key = run_on.key;
+    report.keyword_prefix_result = output_statement_;
   }
 
   if (output_statement_ == kSuppressMarker) {

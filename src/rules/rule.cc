@@ -87,6 +87,16 @@ constexpr RuleTable kRules = {{
     {Rule::kLineDropped, "line-dropped", Severity::kNote, "line reading -1 dropped",
      "A line that reads \"-1\" once its indent is taken off equals the converter's suppress "
      "marker, so nothing is written for it."},
+    {Rule::kKeywordPrefix, "keyword-prefix", Severity::kWarning,
+     "statement keyword taken from the start of a longer word",
+     "A statement keyword that does not end in a blank is recognised at the start of the line "
+     "also where the line's word goes on behind it (a letter, digit or underscore follows), "
+     "and the line is translated as that statement all the same: SET DEVICE TO PRINTER "
+     "becomes SET OUTPUT TO PRINTERER, next_char := 1 becomes ENDFOR_char := 1, a call "
+     "ZAPARQ() becomes the ZAP warning comment, USEREDE() is taken for a USE of a table. The "
+     "diagnostic names the word as written, the keyword it was taken for and what the line "
+     "became: restore the line by hand. SET PRINT ON and SET PRINT OFF, whose keyword ends "
+     "inside the word by design, are not reported."},
 }};
 // clang-format on
 

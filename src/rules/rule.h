@@ -33,6 +33,7 @@ enum class Rule : std::uint8_t {
   kLfLineEnds,            // file read with line-feed line ends (batch only)
   kAbbreviatedKeyword,    // shortened command keyword (batch only)
   kLineDropped,           // a line reading "-1" is dropped as the suppress marker
+  kKeywordPrefix,         // a statement key taken from the start of a longer word (batch only)
   kCount,
 };
 

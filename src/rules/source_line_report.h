@@ -44,6 +44,13 @@ struct SourceLineReport {
   std::string_view abbreviation_full;
   // The full keyword was written in place of the shortened one.
   bool abbreviation_expanded = false;
+  // The row's key ended inside a longer word of the statement (NEXTREC
+  // taken for NEXT): that word as written, the key, and the output
+  // statement the row made of the line. The views are valid only during
+  // EndSourceLine; all empty when the key ended where the word did.
+  std::string_view keyword_prefix_word;
+  std::string_view keyword_prefix_key;
+  std::string_view keyword_prefix_result;
 };
 
 }  // namespace prg2zarvo

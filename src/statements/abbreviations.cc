@@ -9,18 +9,6 @@ namespace {
 
 constexpr std::size_t kShortestAbbreviation = 4;
 
-bool ContinuesWord(char c) {
-  const char u = UpperChar(c);
-  return (u >= 'A' && u <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// Length of the word that starts at `pos`.
-std::size_t WordLength(std::string_view line, std::size_t pos) {
-  std::size_t end = pos;
-  while (end < line.size() && ContinuesWord(line[end])) ++end;
-  return end - pos;
-}
-
 bool EqualsUpper(std::string_view written, std::string_view upper_word) {
   if (written.size() != upper_word.size()) return false;
   for (std::size_t i = 0; i < written.size(); ++i) {
@@ -42,7 +30,7 @@ bool MatchKey(std::string_view line, std::string_view key, Abbreviation& abbrevi
     const bool last = blank == std::string_view::npos;
     words = last ? std::string_view() : words.substr(blank + 1);
 
-    const std::size_t length = WordLength(line, pos);
+    const std::size_t length = WordLength(line.substr(pos));
     if (length == 0) return false;
     const std::string_view written = line.substr(pos, length);
     if (EqualsUpper(written, key_word)) {
@@ -75,7 +63,7 @@ bool MatchKey(std::string_view line, std::string_view key, Abbreviation& abbrevi
 // Every key starts with a letter, and only a word of four letters or more,
 // or one of the short words that begin keys, can start an abbreviation.
 bool MayStartAbbreviation(std::string_view line) {
-  const std::size_t length = WordLength(line, 0);
+  const std::size_t length = WordLength(line);
   if (length >= kShortestAbbreviation) return true;
   const std::string_view word = line.substr(0, length);
   return EqualsUpper(word, "DO") || EqualsUpper(word, "SET");

@@ -1,5 +1,6 @@
 #include "statements/statement_table.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -63,6 +64,10 @@ struct Row {
   std::string_view text = {};
   LineKind kind = LineKind::kStatement;
   Rule rule = Rule::kNone;
+  // The words, blank-separated, that the key's last word is meant to begin
+  // ("SET PRINT O" is ON and OFF): a line holding one of them whole is not a
+  // keyword run on into a longer word.
+  std::string_view meant_words = {};
 };
 
 using T = RowTest;
@@ -105,7 +110,8 @@ constexpr Row kKeyedRows[] = {
     {T::kLeadingKeyword, "SET MARGIN TO", A::kReplace,
      "SET MARGIN TO", "SET PRINTER LEFT MARGIN TO"},
     {T::kLeadingKeyword, "SET MESSAGE TO ", A::kSetMessage},
-    {T::kLeadingKeyword, "SET PRINT O", A::kReplace, "SET PRINT O", "SET PRINTER O"},
+    {T::kLeadingKeyword, "SET PRINT O", A::kReplace, "SET PRINT O", "SET PRINTER O",
+     LineKind::kStatement, Rule::kNone, "ON OFF"},
     {T::kLeadingKeyword, "SET RELATION TO", A::kSetRelation},
     // The empty text: only the indent's blanks are written.
     {T::kLeadingKeyword, "SET SAFETY ", A::kFixedText, {}, "",
@@ -364,6 +370,29 @@ StatementResult PerformStatementRow(StatementRow row, std::string_view line, std
                                     TableState& state, OutputSink& sink,
                                     std::string& output_statement) {
   return PerformRow(IndexOf(row), line, indent, state, sink, output_statement);
+}
+
+KeywordRunOn FindKeywordRunOn(StatementRow row, std::string_view line) {
+  const Row& matched = kRows[IndexOf(row)];
+  if (matched.test != RowTest::kLeadingKeyword && matched.test != RowTest::kOneCharacterSelect) {
+    return {};
+  }
+  const std::string_view key = matched.key;
+  if (key.back() == ' ' || line.size() <= key.size() || !ContinuesWord(line[key.size()])) {
+    return {};
+  }
+  const std::size_t blank = key.rfind(' ');
+  const std::size_t start = blank == std::string_view::npos ? 0 : blank + 1;
+  const std::string_view word =
+      line.substr(start, key.size() - start + WordLength(line.substr(key.size())));
+  std::string_view meant = matched.meant_words;
+  while (!meant.empty()) {
+    const std::size_t end = std::min(meant.find(' '), meant.size());
+    const std::string_view whole = meant.substr(0, end);
+    if (word.size() == whole.size() && UpperPrefix(word).StartsWith(whole)) return {};
+    meant.remove_prefix(std::min(end + 1, meant.size()));
+  }
+  return {word, key};
 }
 
 RowDescription DescribeRow(StatementRow row) {

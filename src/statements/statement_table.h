@@ -45,6 +45,24 @@ StatementResult PerformStatementRow(StatementRow row, std::string_view line, std
                                     TableState& state, OutputSink& sink,
                                     std::string& output_statement);
 
+// A key that a line's word runs on past: the line starts with the key, but
+// the key's last word is only the start of a longer word of the line.
+struct KeywordRunOn {
+  // That word as written, from where the key's last word starts ("PRINTER",
+  // "next_char"); empty when the key ends where the line's word does.
+  std::string_view word;
+  std::string_view key;  // the row's key ("SET DEVICE TO PRINT", "NEXT")
+
+  bool found() const { return !word.empty(); }
+};
+
+// Whether the key of `row`, a row whose test passed on `line`, ends inside
+// a word of the line: the character behind the key goes on a word (a letter,
+// a digit or an underscore). A key that ends in a blank, a whole-line key and
+// a key followed by one of the whole words its row means it to begin (ON and
+// OFF behind "SET PRINT O") never do.
+KeywordRunOn FindKeywordRunOn(StatementRow row, std::string_view line);
+
 // The row that passes every line through unchanged. It comes after every
 // keyed row, so it is the row of every line that no keyed row takes.
 extern const StatementRow kPassThroughRow;

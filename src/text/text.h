@@ -30,6 +30,21 @@ inline char UpperChar(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
 }
 
+// True for the characters that go on a word of the source language: the
+// letters A-Z and a-z, the digits and the underscore.
+inline bool ContinuesWord(char c) {
+  const char u = UpperChar(c);
+  return (u >= 'A' && u <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The length of the word that starts `text`: its characters up to the first
+// that does not go on a word.
+inline std::size_t WordLength(std::string_view text) {
+  std::size_t end = 0;
+  while (end < text.size() && ContinuesWord(text[end])) ++end;
+  return end;
+}
+
 std::string_view TrimLeft(std::string_view text);
 std::string_view TrimRight(std::string_view text);
 inline std::string_view Trim(std::string_view text) { return TrimRight(TrimLeft(text)); }

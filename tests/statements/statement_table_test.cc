@@ -132,6 +132,46 @@ TEST(StatementTable, ThroughTheConverter) {
   }
 }
 
+// A key whose last word is only the start of the line's word, beside keys
+// followed by a blank, an operator, the line's end or the words they mean.
+TEST(StatementTable, KeywordRunOnIntoALongerWord) {
+  struct Case {
+    const char* line;
+    const char* word;  // empty: no run-on
+    const char* key;
+  };
+  const Case cases[] = {
+      {"SET DEVICE TO PRINTER", "PRINTER", "SET DEVICE TO PRINT"},
+      {"next_char := 1", "next_char", "NEXT"},
+      {"ZAPARQ( {1} )", "ZAPARQ", "ZAP"},
+      {"USEREDE( x )", "USEREDE", "USE"},
+      {"ENDDO_()", "ENDDO_", "ENDDO"},
+      {"packcou with osfr", "packcou", "PACK"},
+      {"NEXT2", "NEXT2", "NEXT"},
+      {"SELECTa", "SELECTa", "SELECT"},
+      {"set print one", "one", "SET PRINT O"},
+      {"SET PRINT ONX", "ONX", "SET PRINT O"},
+      {"SET PRINT ON", "", ""},
+      {"set print off", "", ""},
+      {"SET PRINT OFF && printer", "", ""},
+      {"SET DEVICE TO PRINT", "", ""},
+      {"NEXT i", "", ""},
+      {"NEXT", "", ""},
+      {"ZAP&&now", "", ""},
+      {"USE+x", "", ""},
+      {"ENDDO.", "", ""},
+      {"GOTO TOP", "", ""},  // a key that ends in a blank
+      {"USE", "", ""},       // the whole-line row
+      {"x = NEXTVAL", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("line: «") + c.line + "»");
+    const KeywordRunOn run_on = FindKeywordRunOn(MatchStatementRow(c.line), c.line);
+    EXPECT_EQ(run_on.word, c.word);
+    EXPECT_EQ(run_on.key, c.key);
+  }
+}
+
 // Every key, without the blank some end in, and pieces that cut keys short
 // or run them on, and that the served rows look for; the generated lines
 // are random mixes of these.
