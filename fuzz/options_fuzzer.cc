@@ -41,8 +41,9 @@ bool SameResult(const ParseResult& a, const ParseResult& b) {
   return a.error == b.error && x.command == y.command && x.paths == y.paths &&
          x.output_dir == y.output_dir && SameReports(x.reports, y.reports) &&
          x.html_dir == y.html_dir && x.jobs == y.jobs && x.force == y.force &&
-         x.dry_run == y.dry_run && x.diff == y.diff && x.quiet == y.quiet &&
-         x.dos_line_ends == y.dos_line_ends && x.expand_abbreviations == y.expand_abbreviations;
+         x.dry_run == y.dry_run && x.diff == y.diff && x.verbosity == y.verbosity &&
+         x.dos_line_ends == y.dos_line_ends && x.expand_abbreviations == y.expand_abbreviations &&
+         x.select == y.select && x.ignore == y.ignore && x.min_severity == y.min_severity;
 }
 
 ParseResult Parse(const std::vector<std::string>& arguments) {
@@ -85,7 +86,8 @@ void CheckArguments(const std::vector<std::string>& arguments) {
   std::vector<std::string> paths = options.paths;
   paths.push_back("-q");
   Check(more.options.paths == paths, "an operand behind \"--\" was not taken as the last path");
-  Check(!more.options.quiet || options.quiet, "an operand behind \"--\" was taken as an option");
+  Check(more.options.verbosity == options.verbosity,
+        "an operand behind \"--\" was taken as an option");
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ class BatchRun {
 
   int Run() {
     Discover();
+    Configure();
     LoadState();
     OpenSite();
     OpenReports();
@@ -55,6 +56,17 @@ class BatchRun {
   void Discover() {
     discovery_ = DiscoverSources(options_);
     context_.source_ids = &discovery_.source_ids;
+  }
+
+  // Every file gets the settings of the command line.
+  void Configure() {
+    FileSettings& settings = settings_;
+    if (options_.select) settings.selection.rules = *options_.select;
+    if (options_.ignore) settings.selection.rules &= ~*options_.ignore;
+    if (options_.min_severity) settings.selection.min_severity = *options_.min_severity;
+    settings.expand_abbreviations = options_.expand_abbreviations;
+    settings.dos_line_ends = options_.dos_line_ends;
+    for (SourceFile& file : discovery_.files) file.settings = &settings;
   }
 
   // Manifests are read before any job starts and written after the last
@@ -97,9 +109,15 @@ class BatchRun {
     // One file alone gets the threads to itself (the conversion loop takes no
     // more than it can use).
     if (discovery_.files.size() == 1) context_.threads_per_file = std::max(jobs, 1);
+    // -q shows warnings and worse, -qq only errors; -v every file's own
+    // notes about the whole file.
+    const MinimumSeverity shown = options_.verbosity >= 0    ? MinimumSeverity::kNote
+                                  : options_.verbosity == -1 ? MinimumSeverity::kWarning
+                                                             : MinimumSeverity::kError;
     printer_ = std::make_unique<ResultPrinter>(
-        discovery_.files, reports_.writers(), !options_.quiet && IsTerminal(StandardStream::kError),
-        site_.has_value());
+        discovery_.files, reports_.writers(),
+        options_.verbosity >= 0 && IsTerminal(StandardStream::kError), site_.has_value(), shown,
+        options_.verbosity > 0);
     const std::vector<std::string> sync_errors =
         RunJobs(discovery_.files, context_, jobs > 0 ? jobs : 1,
                 [this](std::size_t index, FileResult result) {
@@ -133,7 +151,8 @@ class BatchRun {
   void FinishReports() { Fail(reports_.Finish(printer_->summary(), new_file_mode_)); }
 
   void PrintSummary() {
-    if (!options_.quiet) PrintError(FormatSummary(printer_->summary(), options_.dry_run));
+    PrintError(printer_->FileNoteCounts());
+    if (options_.verbosity >= -1) PrintError(FormatSummary(printer_->summary(), options_.dry_run));
     if (printer_->standard_output_failed()) Fail("prg2zarvo: standard output: write error");
   }
 
@@ -150,6 +169,7 @@ class BatchRun {
   // Permission bits of a new output, a manifest, a report and a page.
   const unsigned new_file_mode_;
   Discovery discovery_;
+  FileSettings settings_;
   std::map<std::string, Manifest> manifests_;  // by output directory
   JobContext context_;
   std::optional<HtmlSite> site_;

@@ -32,7 +32,9 @@ void DiagnosticCollector::BeginSourceLine(std::string_view text) {
 }
 
 void DiagnosticCollector::ShowFileNote(Rule rule) {
-  if (!observers_.empty()) file_notes_.push_back(FileNote(rule));
+  if (!observers_.empty() && selection_.Reports(rule, Severity::kNote)) {
+    file_notes_.push_back(FileNote(rule));
+  }
 }
 
 void DiagnosticCollector::WriteOutputLine(std::size_t blank_count, std::string_view text,
@@ -141,6 +143,16 @@ void DiagnosticCollector::EndSourceLine(const SourceLineReport& report) {
     Add(report.statement_rule, Severity::kNote, column_of(report.statement_rule),
         SentenceOf(report.statement_rule), false);
   }
+
+  // Selected once a construct's lines have made its one diagnostic, whose
+  // severity is the highest of theirs.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < line_count_; ++i) {
+    if (!selection_.Reports(line_[i].rule, line_[i].severity)) continue;
+    if (kept != i) std::swap(line_[kept], line_[i]);
+    ++kept;
+  }
+  line_count_ = kept;
 
   // Within a line, by column; the order of the output lines breaks ties.
   // Lines hold a handful at most, so an insertion sort keeps it stable

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch/diagnostic.h"
+#include "batch/rule_selection.h"
 #include "rules/output_sink.h"
 #include "rules/rule.h"
 
@@ -42,6 +43,10 @@ class DiagnosticCollector : public OutputSink {
   // key (see LineKey), for a caller that numbers the occurrences of each key
   // over the whole file and so makes the fingerprint.
   void set_line_keys(bool line_keys) { line_keys_ = line_keys; }
+
+  // Only the diagnostics `selection` reports reach the sink and the
+  // observers; every one of them unless set.
+  void set_selection(const RuleSelection& selection) { selection_ = selection; }
 
   // Call before converting each source line; `text` is the line as read and
   // must stay valid until EndSourceLine.
@@ -78,6 +83,7 @@ class DiagnosticCollector : public OutputSink {
   DiagnosticSink& sink_;
   std::vector<LineObserver*> observers_;
   bool line_keys_ = false;
+  RuleSelection selection_;
   std::string_view source_text_;
   long line_number_ = 0;
   long lines_written_ = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/file_settings.h"
 #include "batch/options.h"
 #include "platform/file.h"
 
@@ -27,6 +28,9 @@ struct SourceFile {
   // `path` (or after `error_path` when that is set).
   std::string error;
   std::string error_path;
+  // What the file is converted and reported with; null for the defaults.
+  // Set once the run's configuration is known, after discovery.
+  const FileSettings* settings = nullptr;
 };
 
 struct Discovery {

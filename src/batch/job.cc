@@ -19,6 +19,7 @@ namespace prg2zarvo {
 
 namespace {
 
+const FileSettings kDefaultSettings;
 constexpr char kEndOfFileMark = 26;
 constexpr std::size_t kChunk = 1 << 16;
 constexpr char kStandardOutputName[] = "standard output";
@@ -70,7 +71,11 @@ SystemError HashFile(ByteSource& source, std::uint64_t* hash) {
 class Job {
  public:
   Job(const SourceFile& file, const JobContext& context)
-      : file_(file), options_(*context.options), context_(context), result_(context.spill_memory) {
+      : file_(file),
+        options_(*context.options),
+        settings_(file.settings != nullptr ? *file.settings : kDefaultSettings),
+        context_(context),
+        result_(context.spill_memory) {
     result_.path = file.path;
     result_.output_path = file.output_path;
   }
@@ -163,7 +168,7 @@ class Job {
   }
 
   bool ChooseLineEnds() {
-    if (options_.dos_line_ends) return true;
+    if (settings_.dos_line_ends) return true;
     bool found = false;
     if (source_is_regular_) {
       std::uint64_t start = 0;
@@ -227,7 +232,8 @@ class Job {
     if (temporary_) sink_->set_writeback_interval(kWritebackInterval);
     // Fingerprints are shown only in a SARIF report.
     OrderedDiagnostics diagnostics(result_.diagnostics,
-                                   WantsFingerprints() ? Fingerprints::kFull : Fingerprints::kNone);
+                                   WantsFingerprints() ? Fingerprints::kFull : Fingerprints::kNone,
+                                   settings_.selection);
     std::unique_ptr<DiffBuilder> diff;
     if (options_.diff) {
       diff = std::make_unique<DiffBuilder>(file_.path, file_.output_path, result_.diff,
@@ -247,7 +253,7 @@ class Job {
     loop.threads = diff || page_rows_ ? 1 : context_.threads_per_file;
     loop.line_end = result_.lf_line_ends ? "\n" : "\r\n";
     loop.converter.abbreviations =
-        options_.expand_abbreviations ? Abbreviations::kExpand : Abbreviations::kReport;
+        settings_.expand_abbreviations ? Abbreviations::kExpand : Abbreviations::kReport;
     const ConversionLoopOutcome outcome = RunConversionLoop(
         reader, *sink_, loop,
         [&diagnostics](OutputSink& lines) { return diagnostics.MakeSink(lines); });
@@ -341,6 +347,7 @@ class Job {
 
   const SourceFile& file_;
   const Options& options_;
+  const FileSettings& settings_;
   const JobContext& context_;
   FileResult result_;
 

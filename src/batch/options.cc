@@ -18,6 +18,9 @@ enum LongOnly {
   kHtml,
   kDosLineEnds,
   kExpandAbbreviations,
+  kSelect,
+  kIgnore,
+  kMinSeverity,
   kListRules,
   kHelp,
   kVersion,
@@ -27,6 +30,7 @@ const struct option kLongOptions[] = {
     {"output-dir", required_argument, nullptr, 'o'},
     {"jobs", required_argument, nullptr, 'j'},
     {"quiet", no_argument, nullptr, 'q'},
+    {"verbose", no_argument, nullptr, 'v'},
     {"force", no_argument, nullptr, 'f'},
     {"dry-run", no_argument, nullptr, 'n'},
     {"diff", no_argument, nullptr, kDiff},
@@ -34,13 +38,16 @@ const struct option kLongOptions[] = {
     {"html", required_argument, nullptr, kHtml},
     {"dos-line-ends", no_argument, nullptr, kDosLineEnds},
     {"expand-abbreviations", no_argument, nullptr, kExpandAbbreviations},
+    {"select", required_argument, nullptr, kSelect},
+    {"ignore", required_argument, nullptr, kIgnore},
+    {"min-severity", required_argument, nullptr, kMinSeverity},
     {"list-rules", no_argument, nullptr, kListRules},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 
-constexpr char kShortOptions[] = ":o:j:qfn";
+constexpr char kShortOptions[] = ":o:j:qvfn";
 constexpr int kMaxJobs = 1024;
 
 std::string Quoted(std::string_view text) {
@@ -133,7 +140,10 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
         break;
       }
       case 'q':
-        options.quiet = true;
+        --options.verbosity;
+        break;
+      case 'v':
+        ++options.verbosity;
         break;
       case 'f':
         options.force = true;
@@ -170,6 +180,24 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
         break;
       case kExpandAbbreviations:
         options.expand_abbreviations = true;
+        break;
+      case kSelect:
+      case kIgnore: {
+        std::optional<RuleSet>& rules = c == kSelect ? options.select : options.ignore;
+        if (!rules) rules.emplace();
+        const std::string error = AddRulePatterns(optarg, *rules);
+        if (!error.empty()) {
+          result.error = LongName(c) + ": " + error;
+          return result;
+        }
+        break;
+      }
+      case kMinSeverity:
+        options.min_severity = ParseMinimumSeverity(optarg);
+        if (!options.min_severity) {
+          result.error = "invalid severity " + Quoted(optarg) + " (note, warning or error)";
+          return result;
+        }
         break;
       case kListRules:
         list_rules = true;
@@ -273,12 +301,24 @@ std::string HelpText() {
          "      --expand-abbreviations  write command keywords shortened to four letters\n"
          "                          (SELE 2, REST SCRE) in full before translating them\n"
          "  -j, --jobs=N          convert N files at once (default: one per core)\n"
-         "  -q, --quiet           print no summary and no progress line\n"
+         "      --select=RULES    report only the diagnostics of RULES: rule ids, comma-\n"
+         "                          separated, a trailing * taking every id that starts\n"
+         "                          so (picture-*); may be given again to add more\n"
+         "      --ignore=RULES    report none of the diagnostics of RULES (as above)\n"
+         "      --min-severity=LEVEL  report no diagnostic less severe than LEVEL: note\n"
+         "                          (the default), warning or error\n"
+         "  -q, --quiet           show only warnings and errors on standard error, and no\n"
+         "                          progress line; -qq only errors, and no summary\n"
+         "  -v, --verbose         show each file's note about its line ends, not only\n"
+         "                          how many files had one\n"
          "      --list-rules      list the rule ids of the diagnostics and exit\n"
          "      --help            display this help and exit\n"
          "      --version         output version information and exit\n"
          "\n"
          "Diagnostics have the form PATH:LINE:COLUMN: SEVERITY: MESSAGE [RULE-ID].\n"
+         "--select, --ignore and --min-severity apply to standard error, the reports, the\n"
+         "review site and the summary's counts alike, -q and -v to standard error only;\n"
+         "the outputs never depend on any of them.\n"
          "Exit status: 0 if every file was converted, 1 if some file failed or was not\n"
          "overwritten, 2 for bad usage.\n";
 }

@@ -2,9 +2,12 @@
 #ifndef PRG2ZARVO_BATCH_OPTIONS_H_
 #define PRG2ZARVO_BATCH_OPTIONS_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "batch/rule_selection.h"
 
 namespace prg2zarvo {
 
@@ -32,10 +35,17 @@ struct Options {
   bool force = false;
   bool dry_run = false;
   bool diff = false;
-  bool quiet = false;
+  // What standard error shows: each -v adds one, each -q takes one away
+  // (see HelpText).
+  int verbosity = 0;
   bool dos_line_ends = false;
   // Write shortened command keywords (SELE 2) in full before translating.
   bool expand_abbreviations = false;
+  // --select and --ignore, each the rules of all the times it was given;
+  // unset when it was not.
+  std::optional<RuleSet> select;
+  std::optional<RuleSet> ignore;
+  std::optional<MinimumSeverity> min_severity;
 };
 
 struct ParseResult {

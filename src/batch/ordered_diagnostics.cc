@@ -68,12 +68,14 @@ class alignas(128) CollectingBatchSink final : public BatchSink, private Diagnos
 }  // namespace
 
 void OrderedDiagnostics::AddFileNote(Rule rule) {
+  if (!selection_.Reports(rule, Severity::kNote)) return;
   log_.Append(FileNote(rule));
   file_notes_.push_back(rule);
 }
 
 std::unique_ptr<BatchSink> OrderedDiagnostics::MakeSink(OutputSink& lines) {
   auto sink = std::make_unique<CollectingBatchSink>(lines, *this, fingerprints_);
+  sink->collector().set_selection(selection_);
   for (LineObserver* observer : observers_) sink->collector().AddObserver(observer);
   for (Rule rule : file_notes_) sink->collector().ShowFileNote(rule);
   return sink;

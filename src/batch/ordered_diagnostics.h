@@ -11,6 +11,7 @@
 #include "batch/diagnostic.h"
 #include "batch/diagnostic_collector.h"
 #include "batch/diagnostic_log.h"
+#include "batch/rule_selection.h"
 #include "convert/conversion_loop.h"
 
 namespace prg2zarvo {
@@ -25,9 +26,11 @@ enum class Fingerprints { kNone, kFull };
 // Fingerprints::kFull, given its fingerprint.
 class OrderedDiagnostics {
  public:
-  // `log` must outlive this.
-  OrderedDiagnostics(DiagnosticLog& log, Fingerprints fingerprints)
-      : log_(log), fingerprints_(fingerprints) {}
+  // `log` must outlive this. Only the diagnostics `selection` reports are
+  // kept.
+  OrderedDiagnostics(DiagnosticLog& log, Fingerprints fingerprints,
+                     const RuleSelection& selection = {})
+      : log_(log), fingerprints_(fingerprints), selection_(selection) {}
 
   // Shown every line by the collectors made after; only for a conversion on
   // one thread, which makes one. `observer` must outlive the collectors.
@@ -49,6 +52,7 @@ class OrderedDiagnostics {
  private:
   DiagnosticLog& log_;
   const Fingerprints fingerprints_;
+  const RuleSelection selection_;
   std::vector<LineObserver*> observers_;
   std::vector<Rule> file_notes_;
   // How many diagnostics appended so far had each line key.

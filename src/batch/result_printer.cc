@@ -7,11 +7,31 @@ namespace prg2zarvo {
 
 ResultPrinter::ResultPrinter(const std::vector<SourceFile>& files,
                              std::vector<ReportWriter*> writers, bool show_progress,
-                             bool keep_records)
+                             bool keep_records, MinimumSeverity shown, bool each_file_note)
     : files_(files),
       writers_(std::move(writers)),
       progress_(show_progress, files.size()),
-      keep_records_(keep_records) {}
+      keep_records_(keep_records),
+      shown_(shown),
+      each_file_note_(each_file_note) {}
+
+bool ResultPrinter::Shows(const Diagnostic& diagnostic) {
+  if (static_cast<int>(diagnostic.severity) < static_cast<int>(shown_)) return false;
+  if (each_file_note_ || InfoOf(diagnostic.rule).files_phrase.empty()) return true;
+  ++file_notes_[static_cast<std::size_t>(diagnostic.rule)];
+  return false;
+}
+
+std::string ResultPrinter::FileNoteCounts() const {
+  std::string text;
+  for (const RuleInfo& rule : ReportedRules()) {
+    const long count = file_notes_[static_cast<std::size_t>(rule.rule)];
+    if (count == 0) continue;
+    text += "prg2zarvo: note: " + GroupedNumber(count) + (count == 1 ? " file " : " files ");
+    text += std::string(rule.files_phrase) + " [" + std::string(rule.id) + "]\n";
+  }
+  return text;
+}
 
 void ResultPrinter::Print(std::size_t index, FileResult result) {
   progress_.Clear();
@@ -21,8 +41,10 @@ void ResultPrinter::Print(std::size_t index, FileResult result) {
   DiagnosticLog::Reader reader(result.diagnostics);
   Diagnostic diagnostic;
   while (reader.Next(&diagnostic)) {
-    AppendDiagnostic(result.path, diagnostic, text_);
-    text_ += '\n';
+    if (Shows(diagnostic)) {
+      AppendDiagnostic(result.path, diagnostic, text_);
+      text_ += '\n';
+    }
     for (ReportWriter* writer : writers_) writer->AddDiagnostic(diagnostic);
     if (text_.size() >= kDefaultSpillMemory) {
       PrintError(text_);

@@ -2,6 +2,7 @@
 #ifndef PRG2ZARVO_BATCH_RESULT_PRINTER_H_
 #define PRG2ZARVO_BATCH_RESULT_PRINTER_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -14,6 +15,7 @@
 #include "batch/printing.h"
 #include "batch/progress.h"
 #include "batch/report.h"
+#include "batch/rule_selection.h"
 #include "batch/summary.h"
 
 namespace prg2zarvo {
@@ -31,8 +33,13 @@ class ResultPrinter {
   // `files` are the run's sources; `writers`, the reports that could be
   // made; `show_progress`, whether the progress line is shown; with
   // `keep_records` the record of every file is kept (see records()).
+  // Standard error shows the diagnostics of `shown` severity or more, and
+  // with `each_file_note` the notes said alike of whole files one by one,
+  // else only their count (see FileNoteCounts). The reports get every
+  // diagnostic.
   ResultPrinter(const std::vector<SourceFile>& files, std::vector<ReportWriter*> writers,
-                bool show_progress, bool keep_records);
+                bool show_progress, bool keep_records,
+                MinimumSeverity shown = MinimumSeverity::kNote, bool each_file_note = true);
 
   // Prints the result of files[index]; call in the order of the files.
   void Print(std::size_t index, FileResult result);
@@ -45,11 +52,18 @@ class ResultPrinter {
   bool failed() const { return failed_; }
   // True when a diff could not be written to standard output.
   bool standard_output_failed() const { return standard_output_.failed(); }
+  // For each rule of the notes said alike of whole files that were not
+  // shown one by one, a line with their count ("prg2zarvo: note: 1,903
+  // files read with line-feed line ends [lf-line-ends]"); empty when none.
+  std::string FileNoteCounts() const;
   const Summary& summary() const { return summary_; }
   const std::vector<FileRecord>& records() const { return records_; }
   const RecordedOutputs& recorded() const { return recorded_; }
 
  private:
+  // Whether standard error shows `diagnostic`; counts the file notes it
+  // does not show one by one.
+  bool Shows(const Diagnostic& diagnostic);
   // Prints the file's diff on standard output.
   void PrintDiff(const FileResult& result);
 
@@ -57,6 +71,10 @@ class ResultPrinter {
   const std::vector<ReportWriter*> writers_;
   Progress progress_;
   const bool keep_records_;
+  const MinimumSeverity shown_;
+  const bool each_file_note_;
+  // Notes of whole files not shown one by one, by the rule's value.
+  std::array<long, kRuleCount> file_notes_{};
   StandardOutputSink standard_output_;
   std::string text_;
   bool failed_ = false;

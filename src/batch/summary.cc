@@ -7,6 +7,10 @@ namespace prg2zarvo {
 namespace {
 
 constexpr std::size_t kMostWorkShown = 5;
+// From this many abbreviated-keyword warnings on, the summary points to
+// --expand-abbreviations: a handful is quicker fixed by hand, but past that
+// the shortened keywords are a habit of the application's authors.
+constexpr long kManyAbbreviations = 10;
 
 }  // namespace
 
@@ -70,6 +74,12 @@ Summary Summarize(const std::vector<FileRecord>& records) {
   return summary;
 }
 
+std::string GroupedNumber(long value) {
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return value < 0 ? "-" + digits : digits;
+}
+
 std::string FormatSummary(const Summary& summary, bool dry_run) {
   std::string text =
       "prg2zarvo: " + std::to_string(summary.files) + (summary.files == 1 ? " file" : " files");
@@ -86,6 +96,13 @@ std::string FormatSummary(const Summary& summary, bool dry_run) {
     by_rule += std::string(ReportedRules()[i].id) + " " + std::to_string(summary.rule_counts[i]);
   }
   text += "prg2zarvo: diagnostics by rule: " + (by_rule.empty() ? "none" : by_rule) + "\n";
+  const long abbreviations =
+      summary.rule_warnings[static_cast<std::size_t>(RuleIndex(Rule::kAbbreviatedKeyword))];
+  if (abbreviations >= kManyAbbreviations) {
+    text += "prg2zarvo: hint: --expand-abbreviations translates the " +
+            GroupedNumber(abbreviations) +
+            " shortened keywords warned about as abbreviated-keyword\n";
+  }
   if (!summary.manual_work.empty()) {
     text += "prg2zarvo: most manual work left:";
     const std::size_t shown = std::min(kMostWorkShown, summary.manual_work.size());

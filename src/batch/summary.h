@@ -57,6 +57,9 @@ long ManualWork(const FileResult& result);
 
 Summary Summarize(const std::vector<FileRecord>& records);
 
+// `value` in decimal with its thousands separated by commas ("11,333").
+std::string GroupedNumber(long value);
+
 // The summary as printed on standard error, each line beginning "prg2zarvo: ".
 std::string FormatSummary(const Summary& summary, bool dry_run);
 

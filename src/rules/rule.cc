@@ -75,7 +75,8 @@ constexpr RuleTable kRules = {{
      "file without carriage returns: read and written with line-feed line ends",
      "A file that holds no carriage return is read as lines ended by line feed, and its "
      "output is written with line-feed line ends too. --dos-line-ends reads every file by "
-     "the DOS line rules instead."},
+     "the DOS line rules instead.",
+     "read with line-feed line ends"},
     {Rule::kAbbreviatedKeyword, "abbreviated-keyword", Severity::kWarning,
      "command keyword shortened to four letters: not translated",
      "dBASE accepts every word of a command keyword cut down to its first four letters or "

@@ -57,6 +57,10 @@ struct RuleInfo {
   std::string_view short_description;
   // What the construct becomes and what is left to do by hand.
   std::string_view full_description;
+  // For a note said alike of every file of a kind, rather than of a line:
+  // what one line for the whole run says of the files after their count
+  // ("read with line-feed line ends"). Empty for the rules of lines.
+  std::string_view files_phrase = {};
 };
 
 using RuleTable = std::array<RuleInfo, kReportedRuleCount>;

@@ -49,7 +49,7 @@ TEST(BatchInterrupt, StoppedRunLeavesThePreviousOutput) {
     SCOPED_TRACE(signal_number == SIGKILL ? "SIGKILL" : "SIGTERM");
     ScratchDirectory scratch;
     WriteTree(scratch.Path("X.prg"), "ZAP\r\n");
-    ASSERT_EQ(RunPrg2zarvo({"-q", "X.prg"}, scratch.path()).exit_status, 0);
+    ASSERT_EQ(RunPrg2zarvo({"-qq", "X.prg"}, scratch.path()).exit_status, 0);
     const std::string previous = Contents(scratch.Path("X.pgm"));
     ASSERT_EQ(previous, "*!!! Zarvo Does Not Use ZAP statment\r\n");
 
@@ -63,7 +63,7 @@ TEST(BatchInterrupt, StoppedRunLeavesThePreviousOutput) {
       dup2(null, 1);
       dup2(null, 2);
       if (chdir(scratch.path().c_str()) != 0) _exit(126);
-      execl(PRG2ZARVO_BINARY, PRG2ZARVO_BINARY, "-q", "--dos-line-ends", "X.prg",
+      execl(PRG2ZARVO_BINARY, PRG2ZARVO_BINARY, "-qq", "--dos-line-ends", "X.prg",
             static_cast<char*>(nullptr));
       _exit(127);
     }

@@ -41,7 +41,7 @@ void WriteApplication(const std::string& root) {
 
 RunResult RunBatch(const std::string& root, const std::string& jobs) {
   return RunPrg2zarvo(
-      {"-j", jobs, "--diff", "--report", "r.json", "--report", "r.sarif", "-o", "out", "app"},
+      {"-v", "-j", jobs, "--diff", "--report", "r.json", "--report", "r.sarif", "-o", "out", "app"},
       root);
 }
 

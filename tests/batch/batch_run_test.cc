@@ -17,6 +17,7 @@
 #include "rules/rule.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
+#include "support/summary.h"
 
 namespace prg2zarvo {
 namespace {
@@ -26,6 +27,7 @@ using test_support::ListTree;
 using test_support::RunPrg2zarvo;
 using test_support::RunResult;
 using test_support::ScratchDirectory;
+using test_support::WithoutSummary;
 using test_support::WriteTree;
 
 // A small program with DOS line ends and some of everything.
@@ -55,10 +57,10 @@ TEST(BatchRun, ConvertsATreeLikeTheInteractiveRun) {
   WriteTree(scratch.Path("ref/MAIN.prg"), kProgram);
   ASSERT_EQ(RunPrg2zarvo({}, scratch.path(), "ref/MAIN\n").exit_status, 0);
 
-  const RunResult run = RunPrg2zarvo({"-q", "app"}, scratch.path());
+  const RunResult run = RunPrg2zarvo({"-v", "app"}, scratch.path());
   EXPECT_EQ(run.exit_status, 1);  // the directory named like a program file
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err,
+  EXPECT_EQ(WithoutSummary(run.err),
             "app/MAIN.prg:5:18: warning: Zarvo Can Use An Option Expression For Logicals "
             "[picture-logical]\n"
             "app/MAIN.prg:9:1: warning: Zarvo Requires Alias TO CLOSE TABLE [close-table-alias]\n"
@@ -95,40 +97,41 @@ TEST(BatchRun, LineFeedFilesKeepLineFeedLineEnds) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("LF.prg"), "USE\n  goto 5\n");
   WriteTree(scratch.Path("CRLF.prg"), "USE\r\n  goto 5\r\n");
-  RunResult run = RunPrg2zarvo({"-q", "."}, scratch.path());
+  RunResult run = RunPrg2zarvo({"-v", "."}, scratch.path());
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(Contents(scratch.Path("LF.pgm")),
             "*!!! Zarvo Requires Alias TO CLOSE TABLE\n* CLOSE TABLE ???\n  GO 5\n");
   EXPECT_EQ(Contents(scratch.Path("CRLF.pgm")),
             "*!!! Zarvo Requires Alias TO CLOSE TABLE\r\n* CLOSE TABLE ???\r\n  GO 5\r\n");
-  EXPECT_EQ(run.err,
+  EXPECT_EQ(WithoutSummary(run.err),
             "CRLF.prg:1:1: warning: Zarvo Requires Alias TO CLOSE TABLE [close-table-alias]\n"
             "LF.prg:1:1: note: file without carriage returns: read and written with line-feed "
             "line ends [lf-line-ends]\n"
             "LF.prg:1:1: warning: Zarvo Requires Alias TO CLOSE TABLE [close-table-alias]\n");
 
   // By the DOS rules the whole file is one line holding its line feeds.
-  run = RunPrg2zarvo({"-q", "--dos-line-ends", "--force", "LF.prg"}, scratch.path());
+  run = RunPrg2zarvo({"-qq", "--dos-line-ends", "--force", "LF.prg"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(Contents(scratch.Path("LF.pgm")), "USE\n  goto 5\n\r\n");
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(WithoutSummary(run.err), "");
 }
 
 TEST(BatchRun, FilterModeConvertsStandardInput) {
-  RunResult run = RunPrg2zarvo({"-q", "-"}, "", "DO WHILE .T.\r\n  ZAP\r\nENDDO");
+  RunResult run = RunPrg2zarvo({"-v", "-"}, "", "DO WHILE .T.\r\n  ZAP\r\nENDDO");
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out, "WHILE .T.\r\n  *!!! Zarvo Does Not Use ZAP statment\r\nENDWHILE\r\n");
-  EXPECT_EQ(run.err, "<stdin>:2:3: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n");
+  EXPECT_EQ(WithoutSummary(run.err),
+            "<stdin>:2:3: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n");
 
   // From a pipe, which can be read only once, line-feed text still counts as such.
   ScratchDirectory scratch;
   const std::string command = "printf 'USE\\n  zap\\n' | " + std::string(PRG2ZARVO_BINARY) +
-                              " -q - >" + (scratch.Path("out")) + " 2>" + (scratch.Path("err"));
+                              " -v - >" + (scratch.Path("out")) + " 2>" + (scratch.Path("err"));
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(Contents(scratch.Path("out")),
             "*!!! Zarvo Requires Alias TO CLOSE TABLE\n* CLOSE TABLE ???\n"
             "  *!!! Zarvo Does Not Use ZAP statment\n");
-  EXPECT_EQ(Contents(scratch.Path("err")),
+  EXPECT_EQ(WithoutSummary(Contents(scratch.Path("err"))),
             "<stdin>:1:1: note: file without carriage returns: read and written with line-feed "
             "line ends [lf-line-ends]\n"
             "<stdin>:1:1: warning: Zarvo Requires Alias TO CLOSE TABLE [close-table-alias]\n"
@@ -143,9 +146,9 @@ TEST(BatchRun, RefusesToOverwriteOutputsEditedByHand) {
   WriteTree(scratch.Path("O.prg"), "y\r\n");
   WriteTree(scratch.Path("O.pgm"), "y\r\n");  // not ours, but already the conversion
 
-  RunResult run = RunPrg2zarvo({"-q", "."}, scratch.path());
+  RunResult run = RunPrg2zarvo({"-v", "."}, scratch.path());
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err,
+  EXPECT_EQ(WithoutSummary(run.err),
             "M.prg:1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n"
             "prg2zarvo: N.pgm: not overwritten: prg2zarvo did not write it (--force overwrites "
             "it)\n");
@@ -162,12 +165,12 @@ TEST(BatchRun, RefusesToOverwriteOutputsEditedByHand) {
   EXPECT_NE(run.err.find("0 converted, 1 unchanged, 1 skipped, 0 failed"), std::string::npos);
   EXPECT_EQ(Contents(scratch.Path("M.pgm")), finished);
 
-  run = RunPrg2zarvo({"-q", "--force", "M.prg", "N.prg"}, scratch.path());
+  run = RunPrg2zarvo({"-qq", "--force", "M.prg", "N.prg"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(Contents(scratch.Path("M.pgm")), "*!!! Zarvo Does Not Use ZAP statment\r\n");
   EXPECT_EQ(Contents(scratch.Path("N.pgm")), "x\r\n");
   // Once written with --force, the outputs are known.
-  EXPECT_EQ(RunPrg2zarvo({"-q", "."}, scratch.path()).exit_status, 0);
+  EXPECT_EQ(RunPrg2zarvo({"-qq", "."}, scratch.path()).exit_status, 0);
 }
 
 // The manifest decides which outputs may be overwritten, so nobody who may
@@ -176,7 +179,7 @@ TEST(BatchRun, ManifestIsNoMoreWritableThanTheOutputs) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("M.prg"), "x\r\n");
   test_support::RunRequest request;
-  request.args = {"-q", "."};
+  request.args = {"-qq", "."};
   request.directory = scratch.path();
   request.setup = [] {
     umask(022);
@@ -194,9 +197,9 @@ TEST(BatchRun, ShortenedKeywordsAreWarnedAboutAndExpandedOnRequest) {
   ScratchDirectory scratch;
   const std::string source = "    SELE 2\r\nREST SCRE\r\nENDDATE = x\r\n";
   WriteTree(scratch.Path("A.prg"), source);
-  RunResult run = RunPrg2zarvo({"-q", "A.prg"}, scratch.path());
+  RunResult run = RunPrg2zarvo({"-v", "A.prg"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.err,
+  EXPECT_EQ(WithoutSummary(run.err),
             "A.prg:1:5: warning: 'SELE' is an abbreviation of SELECT, which is not translated; "
             "write it in full or convert with --expand-abbreviations [abbreviated-keyword]\n"
             "A.prg:2:1: warning: 'REST SCRE' is an abbreviation of RESTORE SCREEN, which is not "
@@ -204,9 +207,9 @@ TEST(BatchRun, ShortenedKeywordsAreWarnedAboutAndExpandedOnRequest) {
             "[abbreviated-keyword]\n");
   EXPECT_EQ(Contents(scratch.Path("A.pgm")), source);
 
-  run = RunPrg2zarvo({"-q", "--expand-abbreviations", "A.prg"}, scratch.path());
+  run = RunPrg2zarvo({"-v", "--expand-abbreviations", "A.prg"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.err,
+  EXPECT_EQ(WithoutSummary(run.err),
             "A.prg:1:5: warning: SELECT 2 -  Needs Alias [select-alias]\n"
             "A.prg:1:5: note: 'SELE' is an abbreviation of SELECT, written in full before "
             "translation [abbreviated-keyword]\n"
@@ -222,7 +225,7 @@ TEST(BatchRun, NeverWritesASource) {
   WriteTree(scratch.Path("X.prg"), "ZAP\r\n");
   mkdir((scratch.Path("out")).c_str(), 0777);
   ASSERT_EQ(symlink("../X.prg", (scratch.Path("out/X.pgm")).c_str()), 0);
-  const RunResult run = RunPrg2zarvo({"-q", "--force", "-o", "out", "X.prg"}, scratch.path());
+  const RunResult run = RunPrg2zarvo({"-qq", "--force", "-o", "out", "X.prg"}, scratch.path());
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "prg2zarvo: out/X.pgm: not written: it is a source file\n");
   EXPECT_EQ(Contents(scratch.Path("X.prg")), "ZAP\r\n");
@@ -251,7 +254,7 @@ TEST(BatchRun, ReportsBadFilesAndGoesOn) {
   chmod((scratch.Path("B.prg")).c_str(), 0);
   chmod(scratch.path().c_str(), 0777);
   test_support::RunRequest request;
-  request.args = {"-q", ".", "missing.prg"};
+  request.args = {"-v", ".", "missing.prg"};
   request.directory = scratch.path();
   if (geteuid() == 0) {
     // Root reads every file: the run drops its rights first.
@@ -266,7 +269,7 @@ TEST(BatchRun, ReportsBadFilesAndGoesOn) {
   const RunResult run = test_support::RunBinary(request);
   if (run.setup_failed) GTEST_SKIP() << "cannot drop root rights here";
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err,
+  EXPECT_EQ(WithoutSummary(run.err),
             "A.prg:1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n"
             "prg2zarvo: B.prg: Permission denied\n"
             "prg2zarvo: missing.prg: No such file or directory\n");

@@ -133,13 +133,13 @@ TEST(BatchSpill, ATinyMemoryLimitChangesNothing) {
 TEST(BatchSpill, ASpillThatCannotBeMadeFailsTheFileAndKeepsItsOutput) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("BIG.prg"), ProgramWithManyDiagnostics(20, "\r\n"));
-  ASSERT_EQ(RunPrg2zarvo({"-q", "BIG.prg"}, scratch.path()).exit_status, 0);
+  ASSERT_EQ(RunPrg2zarvo({"-qq", "BIG.prg"}, scratch.path()).exit_status, 0);
   const std::string previous = Contents(scratch.Path("BIG.pgm"));
   WriteTree(scratch.Path("BIG.prg"), ProgramWithManyDiagnostics(6000, "\r\n"));
 
   test_support::RunRequest request;
   request.directory = scratch.path();
-  request.args = {"-q", "BIG.prg"};
+  request.args = {"-qq", "BIG.prg"};
   request.setup = [] { return setenv("TMPDIR", "/nonexistent-prg2zarvo-directory", 1) == 0; };
   const RunResult run = test_support::RunBinary(request, test_support::BinaryPath());
   EXPECT_EQ(run.exit_status, 1);

@@ -81,7 +81,7 @@ TEST(BatchSync, OutputsAreOnDiskBeforeTheyAreRenamedAndBeforeTheManifest) {
   // One output exists already, so that one rename replaces a file.
   test_support::RunRequest first;
   first.directory = scratch.path();
-  first.args = {"-q", "-o", "out", "app/d0/F0.prg"};
+  first.args = {"-qq", "-o", "out", "app/d0/F0.prg"};
   ASSERT_EQ(test_support::RunBinary(first).exit_status, 0);
   WriteTree(scratch.Path("app/d0/F0.prg"), "PACK\r\n");
 
@@ -98,7 +98,7 @@ TEST(BatchSync, OutputsAreOnDiskBeforeTheyAreRenamedAndBeforeTheManifest) {
                   "-o",
                   "trace",
                   PRG2ZARVO_BINARY,
-                  "-q",
+                  "-qq",
                   "-j",
                   "4",
                   "-o",

@@ -105,7 +105,7 @@ TEST_F(HtmlBrowser, RendersTheExampleApplication) {
     ++files;
     lines += static_cast<long>(std::count(bytes.begin(), bytes.end(), '\n'));
   }
-  const RunResult run = RunPrg2zarvo({"-q", "--html", "site", "inventry"}, scratch_.path());
+  const RunResult run = RunPrg2zarvo({"-qq", "--html", "site", "inventry"}, scratch_.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
 
   const std::string index = Dom("index.html");

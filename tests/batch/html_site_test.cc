@@ -41,7 +41,7 @@ TEST(HtmlSite, WritesOnePagePerFileTheRulesAndTheIndex) {
   ScratchDirectory scratch;
   WriteApplication(scratch);
   const RunResult run =
-      RunPrg2zarvo({"-q", "-j", "1", "-o", "out", "--html", "site/review", "app"}, scratch.path());
+      RunPrg2zarvo({"-qq", "-j", "1", "-o", "out", "--html", "site/review", "app"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0) << run.err;
   // No temporary file is left, and nothing else lands in the directory.
   EXPECT_EQ(ListTree(scratch.Path("site/review")),
@@ -61,7 +61,7 @@ TEST(HtmlSite, WritesOnePagePerFileTheRulesAndTheIndex) {
 
   // The same run on eight threads gives the same site, byte for byte.
   std::filesystem::remove_all(scratch.Path("out"));
-  ASSERT_EQ(RunPrg2zarvo({"-q", "-j", "8", "-o", "out", "--html", "again", "app"}, scratch.path())
+  ASSERT_EQ(RunPrg2zarvo({"-qq", "-j", "8", "-o", "out", "--html", "again", "app"}, scratch.path())
                 .exit_status,
             0);
   for (const std::string& name : ListTree(scratch.Path("site/review"))) {
@@ -74,7 +74,7 @@ TEST(HtmlSite, WritesOnePagePerFileTheRulesAndTheIndex) {
 TEST(HtmlSite, DryRunWritesTheSiteButNoOutput) {
   ScratchDirectory scratch;
   WriteApplication(scratch);
-  const RunResult run = RunPrg2zarvo({"-q", "-n", "--html=site", "app"}, scratch.path());
+  const RunResult run = RunPrg2zarvo({"-qq", "-n", "--html=site", "app"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_FALSE(test_support::PathExists(scratch.Path("app/A.pgm")));
   EXPECT_NE(Contents(scratch.Path("site/index.html")).find("dry run: no output was written"),
@@ -90,7 +90,7 @@ TEST(HtmlSite, FilesWithoutAPageAreListedWithTheReason) {
   ASSERT_EQ(mkdir(scratch.Path("site").c_str(), 0777), 0);
   ASSERT_EQ(mkdir(scratch.Path("site/app__sub__B.PRG.html").c_str(), 0777), 0);
   const RunResult run =
-      RunPrg2zarvo({"-q", "--html", "site", "app", "missing.prg"}, scratch.path());
+      RunPrg2zarvo({"-qq", "--html", "site", "app", "missing.prg"}, scratch.path());
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_NE(run.err.find("prg2zarvo: site/app__sub__B.PRG.html: Is a directory\n"),
             std::string::npos)
@@ -112,7 +112,7 @@ TEST(HtmlSite, ASiteDirectoryThatCannotBeMadeCostsOnlyTheSite) {
   ScratchDirectory scratch;
   WriteApplication(scratch);
   WriteTree(scratch.Path("site"), "a file, not a directory");
-  const RunResult run = RunPrg2zarvo({"-q", "--html", "site", "app"}, scratch.path());
+  const RunResult run = RunPrg2zarvo({"-qq", "--html", "site", "app"}, scratch.path());
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err.rfind("prg2zarvo: site: Not a directory\n", 0), 0u) << run.err;
   EXPECT_EQ(Contents(scratch.Path("site")), "a file, not a directory");

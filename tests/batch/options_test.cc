@@ -45,6 +45,14 @@ TEST(ParseOptions, UsageErrors) {
       {{"@"}, "missing file name after '@'"},
       {{"--diff", "-"},
        "'-' writes the conversion to standard output and cannot be used with --diff"},
+      {{"--select=zap-remove", "a.prg"},
+       "--select: unknown rule id 'zap-remove' (did you mean 'zap-removed'?)"},
+      {{"--ignore", "pack-removed,set-safety-remove", "a.prg"},
+       "--ignore: unknown rule id 'set-safety-remove' (did you mean 'set-safety-removed'?)"},
+      {{"--ignore=pickture-*", "a.prg"}, "--ignore: no rule id starts with 'pickture-'"},
+      {{"--select=,", "a.prg"}, "--select: empty rule id"},
+      {{"--select=frobnicate", "a.prg"}, "--select: unknown rule id 'frobnicate'"},
+      {{"--min-severity=warn", "a.prg"}, "invalid severity 'warn' (note, warning or error)"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(Joined(c.args));
@@ -63,8 +71,8 @@ TEST(ParseOptions, OptionsAndOperandsInAnyOrder) {
   EXPECT_EQ(o.paths, (std::vector<std::string>{"app", "-q", "@list"}));
   EXPECT_EQ(o.output_dir, "out");
   EXPECT_EQ(o.jobs, 8);
-  EXPECT_TRUE(o.quiet && o.force && o.dry_run && o.diff && o.dos_line_ends &&
-              o.expand_abbreviations);
+  EXPECT_EQ(o.verbosity, -1);
+  EXPECT_TRUE(o.force && o.dry_run && o.diff && o.dos_line_ends && o.expand_abbreviations);
   ASSERT_EQ(o.reports.size(), 2u);
   EXPECT_EQ(o.reports[0].format, ReportFormat::kSarif);
   EXPECT_EQ(o.reports[1].format, ReportFormat::kJson);
@@ -74,8 +82,26 @@ TEST(ParseOptions, OptionsAndOperandsInAnyOrder) {
   ASSERT_TRUE(plain.ok()) << plain.error;
   EXPECT_EQ(plain.options.jobs, 0);
   EXPECT_TRUE(plain.options.dry_run);
-  EXPECT_FALSE(plain.options.force || plain.options.quiet || plain.options.diff);
+  EXPECT_FALSE(plain.options.force || plain.options.diff);
+  EXPECT_EQ(plain.options.verbosity, 0);
+  EXPECT_FALSE(plain.options.select || plain.options.ignore || plain.options.min_severity);
   EXPECT_EQ(plain.options.paths, std::vector<std::string>{"-"});
+}
+
+TEST(ParseOptions, SelectionGathersEveryTimeItIsGiven) {
+  const ParseResult result =
+      Parse({"--select", "picture-*", "--select=zap-removed, pack-removed",
+             "--ignore=picture-unsplit", "--min-severity", "warning", "-qq", "-v", "a.prg"});
+  ASSERT_TRUE(result.ok()) << result.error;
+  const Options& o = result.options;
+  ASSERT_TRUE(o.select && o.ignore);
+  EXPECT_EQ(RuleIds(*o.select),
+            "picture-function,picture-logical,picture-yes-no,picture-unsplit,pack-removed,"
+            "zap-removed");
+  EXPECT_EQ(RuleIds(*o.ignore), "picture-unsplit");
+  EXPECT_EQ(o.min_severity, MinimumSeverity::kWarning);
+  EXPECT_EQ(o.verbosity, -1);
+  EXPECT_EQ(*Parse({"--select=*", "a.prg"}).options.select, AllRules());
 }
 
 TEST(ParseOptions, InformationalActionsNeedNoOperand) {
@@ -93,7 +119,7 @@ TEST(ParseOptions, RepeatedParsesAreIndependent) {
   ASSERT_TRUE(Parse({"-q", "a.prg"}).ok());
   const ParseResult second = Parse({"b.prg"});
   ASSERT_TRUE(second.ok());
-  EXPECT_FALSE(second.options.quiet);
+  EXPECT_EQ(second.options.verbosity, 0);
   EXPECT_EQ(second.options.paths, std::vector<std::string>{"b.prg"});
 }
 

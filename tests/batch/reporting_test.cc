@@ -1,9 +1,14 @@
 // End-to-end tests of what the batch front end reports, on the real binary.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "batch/summary.h"
+#include "rules/rule.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
 
@@ -66,6 +71,162 @@ TEST(Reporting, KeywordRunOnIntoALongerWord) {
             "SCOREBOARD; the line became empty [keyword-prefix]\n"
             "A.prg:11:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n");
   EXPECT_EQ(Contents(scratch.Path("A.pgm")), Contents(scratch.Path("ref/A.pgm")));
+}
+
+// How many times each rule id stands in `text` as `before` ID `after`.
+std::map<std::string, int> RuleCounts(const std::string& text, const std::string& before,
+                                      const std::string& after) {
+  std::map<std::string, int> counts;
+  for (const RuleInfo& rule : ReportedRules()) {
+    const std::string needle = before + std::string(rule.id) + after;
+    int n = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos;
+         at = text.find(needle, at + 1)) {
+      ++n;
+    }
+    if (n > 0) counts[std::string(rule.id)] = n;
+  }
+  return counts;
+}
+
+// The counts per rule on the review site's index.
+std::map<std::string, int> SiteCounts(const std::string& index) {
+  static const std::regex kRow("<tr id=\"rule-([a-z-]+)\">.*?<td class=\"num\">([0-9]+)</td>");
+  std::map<std::string, int> counts;
+  for (std::sregex_iterator it(index.begin(), index.end(), kRow), end; it != end; ++it) {
+    counts[(*it)[1]] = std::stoi((*it)[2]);
+  }
+  return counts;
+}
+
+void WriteMixedTree(const ScratchDirectory& scratch) {
+  WriteTree(scratch.Path("app/A.prg"),
+            "ZAP\r\nPACK\r\nSET DELETED ON\r\n@ 1,1 GET x PICTURE 'L'\r\nSELE 2\r\n");
+  WriteTree(scratch.Path("app/B.prg"), "USE\nSET SAFETY OFF\n");
+}
+
+// Selection decides what standard error, both reports, the review site and
+// the summary show, alike, and never what is written.
+TEST(Reporting, SelectionAppliesToEveryReportAlike) {
+  const struct {
+    std::vector<std::string> args;
+    std::map<std::string, int> counts;
+  } kCases[] = {
+      {{},
+       {{"abbreviated-keyword", 1},
+        {"close-table-alias", 1},
+        {"lf-line-ends", 1},
+        {"pack-removed", 1},
+        {"picture-logical", 1},
+        {"set-deleted-removed", 1},
+        {"set-safety-removed", 1},
+        {"zap-removed", 1}}},
+      {{"--select", "picture-*,zap-removed"}, {{"picture-logical", 1}, {"zap-removed", 1}}},
+      {{"--ignore", "zap-removed", "--ignore=set-*,abbreviated-keyword"},
+       {{"close-table-alias", 1},
+        {"lf-line-ends", 1},
+        {"pack-removed", 1},
+        {"picture-logical", 1}}},
+      {{"--select=set-*", "--select", "lf-line-ends", "--ignore", "set-safety-removed"},
+       {{"lf-line-ends", 1}, {"set-deleted-removed", 1}}},
+      {{"--min-severity", "warning"},
+       {{"abbreviated-keyword", 1},
+        {"close-table-alias", 1},
+        {"pack-removed", 1},
+        {"picture-logical", 1},
+        {"zap-removed", 1}}},
+      {{"--min-severity=error"}, {}},
+  };
+  ScratchDirectory scratch;
+  WriteMixedTree(scratch);
+  std::string outputs;
+  for (const auto& c : kCases) {
+    std::vector<std::string> args = c.args;
+    for (const char* arg :
+         {"--force", "--report", "r.json", "--report", "r.sarif", "--html", "site", "app"}) {
+      args.push_back(arg);
+    }
+    SCOPED_TRACE(testing::PrintToString(args));
+    const RunResult run = RunPrg2zarvo(args, scratch.path());
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(RuleCounts(run.err, "[", "]\n"), c.counts) << run.err;
+    EXPECT_EQ(RuleCounts(Contents(scratch.Path("r.json")), "\"rule\": \"", "\""), c.counts);
+    EXPECT_EQ(RuleCounts(Contents(scratch.Path("r.sarif")), "\"ruleId\": \"", "\""), c.counts);
+    EXPECT_EQ(SiteCounts(Contents(scratch.Path("site/index.html"))), c.counts);
+    const std::string written =
+        Contents(scratch.Path("app/A.pgm")) + Contents(scratch.Path("app/B.pgm"));
+    if (outputs.empty()) outputs = written;
+    EXPECT_EQ(written, outputs);
+  }
+}
+
+// -q shows warnings and the summary, -qq only errors; the notes said of
+// whole files come once, counted, and one by one with -v.
+TEST(Reporting, QuietAndVerboseLadder) {
+  ScratchDirectory scratch;
+  WriteMixedTree(scratch);
+  WriteTree(scratch.Path("app/C.prg"), "x\n");
+  // The later runs find the outputs unchanged.
+  const std::string summary_rest =
+      "prg2zarvo: 8 lines read, 9 lines written\n"
+      "prg2zarvo: diagnostics by rule: picture-logical 1, close-table-alias 1, pack-removed 1, "
+      "zap-removed 1, set-deleted-removed 1, set-safety-removed 1, lf-line-ends 2, "
+      "abbreviated-keyword 1\n"
+      "prg2zarvo: most manual work left: app/A.prg (4), app/B.prg (1)\n";
+  const std::string summary =
+      "prg2zarvo: 3 files: 3 converted, 0 unchanged, 0 skipped, 0 failed\n" + summary_rest;
+  const std::string summary_again =
+      "prg2zarvo: 3 files: 0 converted, 3 unchanged, 0 skipped, 0 failed\n" + summary_rest;
+  const std::string a_warnings =
+      "app/A.prg:1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n"
+      "app/A.prg:2:1: warning: Zarvo Does Not Have Any Need For PACK statment [pack-removed]\n"
+      "app/A.prg:4:13: warning: Zarvo Can Use An Option Expression For Logicals "
+      "[picture-logical]\n"
+      "app/A.prg:5:1: warning: 'SELE' is an abbreviation of SELECT, which is not translated; "
+      "write it in full or convert with --expand-abbreviations [abbreviated-keyword]\n";
+  const std::string lf_note =
+      ":1:1: note: file without carriage returns: read and written with line-feed line ends "
+      "[lf-line-ends]\n";
+
+  RunResult run = RunPrg2zarvo({"-q", "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err, a_warnings +
+                         "app/B.prg:1:1: warning: Zarvo Requires Alias TO CLOSE TABLE "
+                         "[close-table-alias]\n" +
+                         summary);
+  run = RunPrg2zarvo({"-qq", "app", "missing.prg"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "prg2zarvo: missing.prg: No such file or directory\n");
+
+  run = RunPrg2zarvo({"app"}, scratch.path());
+  EXPECT_EQ(run.err.substr(run.err.find("app/B.prg:1:1: warning")),
+            "app/B.prg:1:1: warning: Zarvo Requires Alias TO CLOSE TABLE [close-table-alias]\n"
+            "app/B.prg:2:1: note: SET SAFETY line left blank [set-safety-removed]\n"
+            "prg2zarvo: note: 2 files read with line-feed line ends [lf-line-ends]\n" +
+                summary_again);
+  run = RunPrg2zarvo({"-v", "app"}, scratch.path());
+  EXPECT_NE(run.err.find("app/B.prg" + lf_note), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("app/C.prg" + lf_note + summary_again), std::string::npos) << run.err;
+}
+
+TEST(Reporting, ManyShortenedKeywordsPointToTheirExpansion) {
+  ScratchDirectory scratch;
+  std::string source;
+  for (int i = 0; i < 10; ++i) source += "SELE " + std::to_string(i) + "\r\n";
+  WriteTree(scratch.Path("A.prg"), source.substr(0, source.size() - 8));
+  RunResult run = RunPrg2zarvo({"-q", "A.prg"}, scratch.path());
+  EXPECT_EQ(run.err.find("hint:"), std::string::npos) << run.err;
+  WriteTree(scratch.Path("A.prg"), source);
+  run = RunPrg2zarvo({"-q", "A.prg"}, scratch.path());
+  EXPECT_NE(run.err.find("\nprg2zarvo: hint: --expand-abbreviations translates the 10 "
+                         "shortened keywords warned about as abbreviated-keyword\n"),
+            std::string::npos)
+      << run.err;
+  run = RunPrg2zarvo({"-q", "--expand-abbreviations", "A.prg"}, scratch.path());
+  EXPECT_EQ(run.err.find("hint:"), std::string::npos) << run.err;
+  EXPECT_EQ(GroupedNumber(1903), "1,903");
+  EXPECT_EQ(GroupedNumber(11333444), "11,333,444");
+  EXPECT_EQ(GroupedNumber(999), "999");
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST(StandardStreams, AClosedInputIsNotReadThroughASource) {
   WriteTree(scratch.Path("1.prg"), "CLEAR\r\nUSE stock\r\n");
   WriteTree(scratch.Path("2.prg"), "x = 1\r\n");
   test_support::RunRequest request;
-  request.args = {"-q", "-j", "1", "1.prg", "2.prg", "-"};
+  request.args = {"-qq", "-j", "1", "1.prg", "2.prg", "-"};
   request.directory = scratch.path();
   request.setup = [] { return ::close(STDIN_FILENO) == 0; };
   const RunResult run = test_support::RunBinary(request);
