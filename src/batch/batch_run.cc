@@ -39,8 +39,9 @@ class BatchRun {
   }
 
   int Run() {
+    if (!Configure()) return kExitUsage;
     Discover();
-    Configure();
+    for (SourceFile& file : discovery_.files) file.settings = &settings_;
     LoadState();
     OpenSite();
     OpenReports();
@@ -58,15 +59,24 @@ class BatchRun {
     context_.source_ids = &discovery_.source_ids;
   }
 
-  // Every file gets the settings of the command line.
-  void Configure() {
+  // The settings of the command line, for every file; false after a usage
+  // error.
+  bool Configure() {
     FileSettings& settings = settings_;
+    if (!options_.encoding.empty()) {
+      code_page_ = CodePage::Open(options_.encoding);
+      if (code_page_ == nullptr) {
+        PrintError("prg2zarvo: unknown code page '" + options_.encoding + "'\n");
+        return false;
+      }
+      settings.code_page = code_page_.get();
+    }
     if (options_.select) settings.selection.rules = *options_.select;
     if (options_.ignore) settings.selection.rules &= ~*options_.ignore;
     if (options_.min_severity) settings.selection.min_severity = *options_.min_severity;
     settings.expand_abbreviations = options_.expand_abbreviations;
     settings.dos_line_ends = options_.dos_line_ends;
-    for (SourceFile& file : discovery_.files) file.settings = &settings;
+    return true;
   }
 
   // Manifests are read before any job starts and written after the last
@@ -169,6 +179,7 @@ class BatchRun {
   // Permission bits of a new output, a manifest, a report and a page.
   const unsigned new_file_mode_;
   Discovery discovery_;
+  std::unique_ptr<CodePage> code_page_;
   FileSettings settings_;
   std::map<std::string, Manifest> manifests_;  // by output directory
   JobContext context_;

@@ -46,6 +46,15 @@ void AppendDiagnostic(std::string_view path, const Diagnostic& diagnostic, std::
   out += ']';
 }
 
+void DecodeMessage(const CodePage& code_page, Diagnostic& diagnostic) {
+  for (const char c : diagnostic.message) {
+    if ((c & 0x80) != 0) {
+      diagnostic.message = code_page.ToUtf8(diagnostic.message);
+      return;
+    }
+  }
+}
+
 Diagnostic FileNote(Rule rule) {
   Diagnostic diagnostic;
   diagnostic.line = 1;

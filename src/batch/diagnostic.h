@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "batch/code_page.h"
 #include "rules/rule.h"
 
 namespace prg2zarvo {
@@ -17,7 +18,7 @@ struct Diagnostic {
   std::size_t column = 0;  // from 1
   Severity severity = Severity::kNote;
   Rule rule = Rule::kNone;
-  std::string message;  // program text in it is in the source's code page
+  std::string message;  // program text in it is in the source's code page until decoded
   // Stable across line moves: a hash of the rule id, the source line's text
   // and how many earlier diagnostics of the file share both (see
   // FingerprintOf). 0 when the run shows no fingerprints.
@@ -30,6 +31,10 @@ struct Diagnostic {
 std::string FormatDiagnostic(std::string_view path, const Diagnostic& diagnostic);
 // The same, appended to `out`.
 void AppendDiagnostic(std::string_view path, const Diagnostic& diagnostic, std::string& out);
+
+// Decodes the program text of `diagnostic`'s message from `code_page` to
+// UTF-8, in place.
+void DecodeMessage(const CodePage& code_page, Diagnostic& diagnostic);
 
 // The diagnostic about the file as a whole for `rule`, at line 1, column 1,
 // with its fingerprint.

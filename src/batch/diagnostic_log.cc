@@ -43,11 +43,15 @@ void DiagnosticLog::Append(long line, std::size_t column, Severity severity, Rul
   record_ += message;
   bytes_.Append(record_);
   counts_.Add(rule, severity);
+  if (!quotes_non_ascii_) {
+    for (const char c : message) quotes_non_ascii_ = quotes_non_ascii_ || (c & 0x80) != 0;
+  }
 }
 
 void DiagnosticLog::Clear() {
   bytes_.Clear();
   counts_ = DiagnosticCounts();
+  quotes_non_ascii_ = false;
 }
 
 bool DiagnosticLog::Reader::ReadNumber(std::uint64_t* value) {

@@ -45,6 +45,9 @@ class DiagnosticLog : public DiagnosticSink {
   long size() const { return counts_.total; }
   bool empty() const { return counts_.total == 0; }
   const DiagnosticCounts& counts() const { return counts_; }
+  // Whether some message holds a byte above 127: program text that is
+  // shown only once its code page is known.
+  bool quotes_non_ascii() const { return quotes_non_ascii_; }
   // The failure to keep them, if any (see SpillBuffer).
   SystemError error() const { return bytes_.error(); }
   bool spilled() const { return bytes_.spilled(); }
@@ -73,6 +76,7 @@ class DiagnosticLog : public DiagnosticSink {
 
   SpillBuffer bytes_;
   DiagnosticCounts counts_;
+  bool quotes_non_ascii_ = false;
   std::string record_;
 };
 

@@ -2,6 +2,7 @@
 #ifndef PRG2ZARVO_BATCH_FILE_SETTINGS_H_
 #define PRG2ZARVO_BATCH_FILE_SETTINGS_H_
 
+#include "batch/code_page.h"
 #include "batch/rule_selection.h"
 
 namespace prg2zarvo {
@@ -14,6 +15,9 @@ struct FileSettings {
   bool expand_abbreviations = false;
   // Read the file by the DOS line rules even when it holds no carriage return.
   bool dos_line_ends = false;
+  // The code page its program text is shown in; null when none was set, so
+  // that it is UTF-8 if the file is, else the default (see HoldsUtf8).
+  const CodePage* code_page = nullptr;
 };
 
 }  // namespace prg2zarvo

@@ -65,13 +65,14 @@ void AppendLineAnchor(long line, std::string& out) {
 }
 
 // The row of the line's diagnostics, below its output rows.
-void AppendDiagnosticRow(const Diagnostic* diagnostics, std::size_t count, std::string& out) {
+void AppendDiagnosticRow(const Diagnostic* diagnostics, std::size_t count,
+                         const CodePage& code_page, std::string& out) {
   out += "<tr class=\"d\"><td></td><td colspan=\"3\">";
   for (std::size_t i = 0; i < count; ++i) {
     const Diagnostic& d = diagnostics[i];
     if (i > 0) out += "<br>";
     AppendSeverity(d.severity, out);
-    AppendHtmlProgramText(d.message, out);
+    AppendHtmlProgramText(d.message, code_page, out);
     out += ' ';
     AppendRuleLink(d.rule, out);
   }
@@ -88,6 +89,9 @@ void AppendFacts(const FileResult& result, bool dry_run, std::string& out) {
   if (dry_run && result.status == FileStatus::kConverted) out += " (dry run: not written)";
   out += "</span> &middot; ";
   out += result.lf_line_ends ? "line-feed line ends" : "DOS line ends";
+  out += " &middot; program text shown in <span id=\"code-page\">";
+  AppendHtmlEscaped(result.code_page->name(), out);
+  out += "</span>";
   out += " &middot; <span id=\"lines-read\">";
   AppendNumber(result.lines_read, out);
   out += "</span> lines read, <span id=\"lines-written\">";
@@ -118,7 +122,8 @@ bool WriteOn(std::string& text, ByteSink& out, bool all = false) {
 }
 
 // The diagnostics in the order they were found, which is by line.
-SystemError AppendDiagnosticList(const DiagnosticLog& log, std::string& out, ByteSink& sink) {
+SystemError AppendDiagnosticList(const DiagnosticLog& log, const CodePage& code_page,
+                                 std::string& out, ByteSink& sink) {
   out += "<h2 id=\"diagnostics\">Diagnostics</h2>\n";
   if (log.empty()) {
     out += "<p>None: nothing is left to do by hand.</p>\n";
@@ -141,7 +146,7 @@ SystemError AppendDiagnosticList(const DiagnosticLog& log, std::string& out, Byt
     AppendNumber(static_cast<long>(d.column), out);
     out += "</a> ";
     AppendSeverity(d.severity, out);
-    AppendHtmlProgramText(d.message, out);
+    AppendHtmlProgramText(d.message, code_page, out);
     out += ' ';
     AppendRuleLink(d.rule, out);
     out += "</li>\n";
@@ -173,7 +178,8 @@ std::string_view StatusText(FileStatus status) {
   return "failed";
 }
 
-PageRows::PageRows(std::size_t memory_limit) : rows_(memory_limit) {}
+PageRows::PageRows(std::size_t memory_limit, const CodePage& code_page)
+    : rows_(memory_limit), code_page_(code_page) {}
 
 void PageRows::SourceLine(std::string_view text) {
   source_.assign(text);
@@ -232,7 +238,7 @@ void PageRows::EndSourceLine(const Diagnostic* diagnostics, std::size_t count) {
     out += '"';
   }
   out += '>';
-  AppendHtmlProgramText(source_, out);
+  AppendHtmlProgramText(source_, code_page_, out);
   out += "</td>";
   if (outputs_count_ == 0) {
     out +=
@@ -248,14 +254,14 @@ void PageRows::EndSourceLine(const Diagnostic* diagnostics, std::size_t count) {
     out += OutputClass(output.kind, output.rule);
     out += "\">";
     out.append(output.blank_count, ' ');
-    AppendHtmlProgramText(output.text, out);
+    AppendHtmlProgramText(output.text, code_page_, out);
     if (output.kind == LineKind::kBlanked && output.text.empty()) {
       out += "<span class=\"tag\">blank line</span>";
     }
     out += "</td></tr>\n";
   }
   if (count > 0) {
-    AppendDiagnosticRow(diagnostics, count, out);
+    AppendDiagnosticRow(diagnostics, count, code_page_, out);
     ++chunk_rows_;
   }
   out += "</tbody>\n";
@@ -269,7 +275,7 @@ SystemError WriteFilePage(const FileResult& result, const PageRows& rows, bool d
   text += HtmlPath(result.path);
   text += "</h1>\n";
   AppendFacts(result, dry_run, text);
-  const SystemError error = AppendDiagnosticList(result.diagnostics, text, out);
+  const SystemError error = AppendDiagnosticList(result.diagnostics, *result.code_page, text, out);
   if (error) return error;
 
   text += "<h2 id=\"lines\">Source and conversion</h2>\n";

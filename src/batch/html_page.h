@@ -25,7 +25,9 @@ std::string_view StatusText(FileStatus status);
 // written: memory is bounded by the longest line, whatever the file's size.
 class PageRows : public LineObserver {
  public:
-  explicit PageRows(std::size_t memory_limit = kDefaultSpillMemory);
+  // Program text is shown decoded from `code_page`, which must outlive this.
+  explicit PageRows(std::size_t memory_limit = kDefaultSpillMemory,
+                    const CodePage& code_page = DefaultCodePage());
 
   void SourceLine(std::string_view text) override;
   void OutputLine(std::size_t blank_count, std::string_view text,
@@ -48,6 +50,7 @@ class PageRows : public LineObserver {
   bool Unchanged() const;
 
   SpillBuffer rows_;
+  const CodePage& code_page_;
   std::string source_;
   // Only the first outputs_count_ are the current line's; the rest keep
   // their room for the lines to come.
@@ -61,7 +64,7 @@ class PageRows : public LineObserver {
 
 // Writes the page of `result`, whose lines `rows` rendered, to `out`: the
 // facts, the list of diagnostics (read back from the result), the rows.
-// Program text is decoded from code page 437 and escaped; links are relative
+// Program text is decoded from the result's code page and escaped; links are relative
 // (index.html and rules.html beside the page, #L12 within it). Returns the
 // failure of a read of a spill file or of a write, if any.
 SystemError WriteFilePage(const FileResult& result, const PageRows& rows, bool dry_run,

@@ -120,10 +120,12 @@ std::string HtmlEscaped(std::string_view utf8) {
   return out;
 }
 
-void AppendHtmlProgramText(std::string_view cp437, std::string& out) {
-  for (char ch : cp437) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (!AppendAsciiEscaped(c, true, out)) AppendCp437Char(c, out);
+void AppendHtmlProgramText(std::string_view text, const CodePage& code_page, std::string& out) {
+  thread_local std::string utf8;
+  utf8.clear();
+  code_page.AppendUtf8(text, utf8);
+  for (char ch : utf8) {
+    if (!AppendAsciiEscaped(static_cast<unsigned char>(ch), true, out)) out += ch;
   }
 }
 

@@ -1,10 +1,12 @@
-// Text for the review site: HTML escaping, program text decoded from code
-// page 437, and the frame every page shares.
+// Text for the review site: HTML escaping, program text decoded from its
+// code page, and the frame every page shares.
 #ifndef PRG2ZARVO_BATCH_HTML_TEXT_H_
 #define PRG2ZARVO_BATCH_HTML_TEXT_H_
 
 #include <string>
 #include <string_view>
+
+#include "batch/code_page.h"
 
 namespace prg2zarvo {
 
@@ -15,11 +17,11 @@ namespace prg2zarvo {
 void AppendHtmlEscaped(std::string_view utf8, std::string& out);
 std::string HtmlEscaped(std::string_view utf8);
 
-// Program text in code page 437, decoded to UTF-8 and escaped as above,
+// Program text in `code_page`, decoded to UTF-8 and escaped as above,
 // except that a control character other than tab is shown in caret form in
 // a span of class "ctl" (^A for byte 1, ^? for DEL). For text between tags
 // only, not for attribute values.
-void AppendHtmlProgramText(std::string_view cp437, std::string& out);
+void AppendHtmlProgramText(std::string_view text, const CodePage& code_page, std::string& out);
 
 // A path (valid UTF-8 kept, else read as code page 437), escaped as above.
 std::string HtmlPath(std::string_view path);

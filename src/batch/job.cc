@@ -54,6 +54,20 @@ SystemError ScanForCarriageReturn(ByteSource& source, File* copy, bool* found) {
   }
 }
 
+// Whether `source`, from where it stands to its end, is text in UTF-8.
+SystemError ScanForUtf8(ByteSource& source, bool* utf8) {
+  std::unique_ptr<char[]> buffer(new char[kChunk]);
+  Utf8Detector detector;
+  for (;;) {
+    const long n = source.Read(buffer.get(), kChunk);
+    if (n < 0) return FailureOf(source);
+    if (n == 0) break;
+    detector.Add(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
+  }
+  *utf8 = detector.HoldsUtf8();
+  return SystemError();
+}
+
 // Hashes `source` from where it stands to its end.
 SystemError HashFile(ByteSource& source, std::uint64_t* hash) {
   std::unique_ptr<char[]> buffer(new char[kChunk]);
@@ -88,8 +102,14 @@ class Job {
     if (!OpenSource()) return std::move(result_);
     if (!file_.standard_input && !CheckExistingOutput()) return std::move(result_);
     if (!ChooseLineEnds()) return std::move(result_);
+    // The review page shows program text line by line as it is converted;
+    // everything else only once the file is.
+    if (page_wanted() && !ChooseCodePage()) return std::move(result_);
     if (!OpenOutput()) return std::move(result_);
     if (!Convert()) return std::move(result_);
+    if (!page_wanted() && result_.diagnostics.quotes_non_ascii() && !ChooseCodePage()) {
+      return std::move(result_);
+    }
     Finish();
     if (page_rows_ && result_.status != FileStatus::kFailed) WritePage();
     return std::move(result_);
@@ -167,14 +187,45 @@ class Job {
     return true;
   }
 
+  bool page_wanted() const { return context_.html_site != nullptr; }
+
+  // The code page set for the file, or UTF-8 when the file is in it, else
+  // the default. The input is read for it from its start and left there, as
+  // long as it can be read again: a pipe read by the DOS line rules is not
+  // copied, and is shown in the default code page.
+  bool ChooseCodePage() {
+    if (settings_.code_page != nullptr) {
+      result_.code_page = settings_.code_page;
+      return true;
+    }
+    if (!source_is_regular_ && input_ != &spool_) return true;
+    std::uint64_t position = 0;
+    bool utf8 = false;
+    SystemError error = input_->Position(&position);
+    if (!error) error = input_->Seek(input_start_);
+    if (!error) error = ScanForUtf8(*input_, &utf8);
+    if (!error) error = input_->Seek(position);
+    if (error) {
+      Fail(file_.path, ErrorText(error));
+      return false;
+    }
+    if (utf8) result_.code_page = &Utf8CodePage();
+    return true;
+  }
+
   bool ChooseLineEnds() {
+    if (source_is_regular_) {
+      const SystemError error = source_.Position(&input_start_);
+      if (error) {
+        Fail(file_.path, ErrorText(error));
+        return false;
+      }
+    }
     if (settings_.dos_line_ends) return true;
     bool found = false;
     if (source_is_regular_) {
-      std::uint64_t start = 0;
-      SystemError error = source_.Position(&start);
-      if (!error) error = ScanForCarriageReturn(source_, nullptr, &found);
-      if (!error) error = source_.Seek(start);
+      SystemError error = ScanForCarriageReturn(source_, nullptr, &found);
+      if (!error) error = source_.Seek(input_start_);
       if (error) {
         Fail(file_.path, ErrorText(error));
         return false;
@@ -243,7 +294,7 @@ class Job {
     // With --html the rows of the file's page are rendered line by line and
     // kept in a spill buffer until the page is written.
     if (context_.html_site != nullptr) {
-      page_rows_ = std::make_unique<PageRows>(context_.spill_memory);
+      page_rows_ = std::make_unique<PageRows>(context_.spill_memory, *result_.code_page);
       diagnostics.AddObserver(page_rows_.get());
     }
     if (result_.lf_line_ends && !reader.AtEnd()) diagnostics.AddFileNote(Rule::kLfLineEnds);
@@ -356,6 +407,8 @@ class Job {
   File source_;
   File spool_;
   File* input_ = nullptr;
+  // Where the input's text starts (0 for a copy of a pipe).
+  std::uint64_t input_start_ = 0;
   bool source_is_regular_ = false;
   bool has_existing_ = false;
   std::uint64_t existing_hash_ = 0;

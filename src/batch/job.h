@@ -46,6 +46,9 @@ struct FileResult {
   long lines_read = 0;
   long lines_written = 0;
   bool lf_line_ends = false;
+  // The code page the file's program text is shown in, with the messages of
+  // its diagnostics; never null.
+  const CodePage* code_page = &DefaultCodePage();
   SpillBuffer diff;  // with --diff
   // With --html: the file's review page was written, or the error line that
   // tells why it could not be.

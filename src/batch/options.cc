@@ -21,6 +21,7 @@ enum LongOnly {
   kSelect,
   kIgnore,
   kMinSeverity,
+  kEncoding,
   kListRules,
   kHelp,
   kVersion,
@@ -41,6 +42,7 @@ const struct option kLongOptions[] = {
     {"select", required_argument, nullptr, kSelect},
     {"ignore", required_argument, nullptr, kIgnore},
     {"min-severity", required_argument, nullptr, kMinSeverity},
+    {"encoding", required_argument, nullptr, kEncoding},
     {"list-rules", no_argument, nullptr, kListRules},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -199,6 +201,13 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
           return result;
         }
         break;
+      case kEncoding:
+        if (*optarg == '\0') {
+          result.error = "option '--encoding' requires a code page name";
+          return result;
+        }
+        options.encoding = optarg;
+        break;
       case kListRules:
         list_rules = true;
         break;
@@ -307,6 +316,10 @@ std::string HelpText() {
          "      --ignore=RULES    report none of the diagnostics of RULES (as above)\n"
          "      --min-severity=LEVEL  report no diagnostic less severe than LEVEL: note\n"
          "                          (the default), warning or error\n"
+         "      --encoding=NAME   show program text in diagnostics, reports and the review\n"
+         "                          site decoded from code page NAME (cp437, cp850, cp866,\n"
+         "                          cp1252, iso-8859-1, utf-8, ...); without it a file in\n"
+         "                          UTF-8 is shown as such, any other in cp437\n"
          "  -q, --quiet           show only warnings and errors on standard error, and no\n"
          "                          progress line; -qq only errors, and no summary\n"
          "  -v, --verbose         show each file's note about its line ends, not only\n"

@@ -46,6 +46,8 @@ struct Options {
   std::optional<RuleSet> select;
   std::optional<RuleSet> ignore;
   std::optional<MinimumSeverity> min_severity;
+  // --encoding: the code page program text is shown in; empty when not given.
+  std::string encoding;
 };
 
 struct ParseResult {

@@ -115,6 +115,7 @@ class JsonReportWriter : public ReportWriter {
                                      : JsonString(PathToUtf8(result.output_path)));
     text_ += ", \"status\": " + JsonString(StatusName(result.status));
     text_ += std::string(", \"line_ends\": ") + (result.lf_line_ends ? "\"lf\"" : "\"dos\"");
+    text_ += ", \"code_page\": " + JsonString(result.code_page->name());
     text_ += ", \"lines_read\": " + std::to_string(result.lines_read);
     text_ += ", \"lines_written\": " + std::to_string(result.lines_written);
     text_ += ", \"manual_work\": " + std::to_string(ManualWork(result));
@@ -132,7 +133,7 @@ class JsonReportWriter : public ReportWriter {
              ", \"column\": " + std::to_string(d.column) +
              ", \"severity\": " + JsonString(SeverityName(d.severity)) +
              ", \"rule\": " + JsonString(RuleId(d.rule)) +
-             ", \"message\": " + JsonString(Cp437ToUtf8(d.message)) + "}";
+             ", \"message\": " + JsonString(d.message) + "}";
     WriteOn();
   }
 
@@ -208,7 +209,7 @@ class SarifReportWriter : public ReportWriter {
         "      {\"ruleId\": " + JsonString(RuleId(d.rule)) +
         ", \"ruleIndex\": " + std::to_string(RuleIndex(d.rule)) +
         ", \"level\": " + JsonString(SeverityName(d.severity)) +
-        ", \"message\": {\"text\": " + JsonString(Cp437ToUtf8(d.message)) + "}" +
+        ", \"message\": {\"text\": " + JsonString(d.message) + "}" +
         ", \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": " + uri_ +
         "}, \"region\": {\"startLine\": " + std::to_string(d.line) +
         ", \"startColumn\": " + std::to_string(d.column) +
@@ -237,7 +238,10 @@ std::string WholeReport(ReportWriter& writer, const StringSink& sink,
     writer.BeginFile(result);
     DiagnosticLog::Reader reader(result.diagnostics);
     Diagnostic diagnostic;
-    while (reader.Next(&diagnostic)) writer.AddDiagnostic(diagnostic);
+    while (reader.Next(&diagnostic)) {
+      DecodeMessage(*result.code_page, diagnostic);
+      writer.AddDiagnostic(diagnostic);
+    }
     writer.EndFile();
     records.push_back(RecordOf(result));
   }

@@ -1,6 +1,6 @@
 // Machine-readable reports: JSON of our own shape, and SARIF 2.1.0 for
-// code-scanning dashboards. Both are UTF-8; program text is decoded from the
-// PC code page 437.
+// code-scanning dashboards. Both are UTF-8; program text is decoded from each
+// file's code page.
 #ifndef PRG2ZARVO_BATCH_REPORT_H_
 #define PRG2ZARVO_BATCH_REPORT_H_
 
@@ -35,6 +35,7 @@ class ReportWriter {
   virtual ~ReportWriter() = default;
 
   virtual void BeginFile(const FileResult& result) = 0;
+  // `diagnostic`'s message is decoded to UTF-8 (see DecodeMessage).
   virtual void AddDiagnostic(const Diagnostic& diagnostic) = 0;
   virtual void EndFile() = 0;
   // Writes the end of the report and whatever is still held.

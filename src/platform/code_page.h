@@ -2,8 +2,8 @@
 #ifndef PRG2ZARVO_PLATFORM_CODE_PAGE_H_
 #define PRG2ZARVO_PLATFORM_CODE_PAGE_H_
 
+#include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,7 +11,8 @@ namespace prg2zarvo {
 
 class CodePageDecoder {
  public:
-  // A decoder from the code page named `code_page` ("CP437", "CP850").
+  // A decoder from the code page named `code_page` ("CP437", "cp850",
+  // "ISO-8859-1": any name the platform's converter knows).
   explicit CodePageDecoder(const std::string& code_page);
   ~CodePageDecoder();
   CodePageDecoder(const CodePageDecoder&) = delete;
@@ -19,10 +20,20 @@ class CodePageDecoder {
 
   // False when the platform cannot convert from that code page.
   bool available() const;
-  // The UTF-8 of `text`; nullopt when the decoder is not available or some
-  // byte of `text` has no character in the code page. Not for several
-  // threads at once.
-  std::optional<std::string> Decode(std::string_view text);
+
+  // Why DecodeSome stopped.
+  enum class Stop {
+    kEnd,         // every byte was decoded
+    kInvalid,     // the next byte starts no character of the code page
+    kIncomplete,  // the text ends inside a character
+  };
+
+  // Appends the UTF-8 of `text` to `out`, from its start up to its end or
+  // the first byte that cannot be decoded, and returns how many bytes were
+  // decoded; `*stop` says why it stopped. Each call starts afresh, whatever
+  // the one before met. Nothing is decoded when the decoder is not
+  // available (kInvalid). Not for several threads at once.
+  std::size_t DecodeSome(std::string_view text, std::string& out, Stop* stop);
 
  private:
   struct State;

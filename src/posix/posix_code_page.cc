@@ -1,4 +1,5 @@
 // Code pages through iconv.
+#include <errno.h>
 #include <iconv.h>
 
 #include "platform/code_page.h"
@@ -25,22 +26,32 @@ CodePageDecoder::~CodePageDecoder() {
 
 bool CodePageDecoder::available() const { return state_->converter != kNoConverter; }
 
-std::optional<std::string> CodePageDecoder::Decode(std::string_view text) {
-  if (!available()) return std::nullopt;
-  // A character of a code page takes at most four bytes in UTF-8.
-  std::string utf8(text.size() * 4, '\0');
+std::size_t CodePageDecoder::DecodeSome(std::string_view text, std::string& out, Stop* stop) {
+  *stop = Stop::kInvalid;
+  if (!available()) return 0;
   char* in = const_cast<char*>(text.data());
   std::size_t in_left = text.size();
-  char* out = utf8.data();
-  std::size_t out_left = utf8.size();
-  const bool whole =
-      iconv(state_->converter, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1) &&
-      in_left == 0;
+  const std::size_t start = out.size();
+  std::size_t used = 0;  // bytes of `out` past `start` that hold UTF-8
+  *stop = Stop::kEnd;
+  while (in_left > 0) {
+    // A character of a code page takes at most four bytes in UTF-8.
+    out.resize(start + used + in_left * 4 + 4);
+    char* to = out.data() + start + used;
+    std::size_t to_left = out.size() - start - used;
+    const std::size_t room = to_left;
+    const bool failed =
+        iconv(state_->converter, &in, &in_left, &to, &to_left) == static_cast<std::size_t>(-1);
+    used += room - to_left;
+    if (!failed) break;
+    if (errno == E2BIG) continue;
+    *stop = errno == EINVAL ? Stop::kIncomplete : Stop::kInvalid;
+    break;
+  }
+  out.resize(start + used);
   // Ready for the next text whatever happened to this one.
   iconv(state_->converter, nullptr, nullptr, nullptr, nullptr);
-  if (!whole) return std::nullopt;
-  utf8.resize(utf8.size() - out_left);
-  return utf8;
+  return text.size() - in_left;
 }
 
 }  // namespace prg2zarvo

@@ -17,10 +17,9 @@ assert paths == sorted(paths), paths
 # Every diagnostic of the JSON report is a line of standard error.
 for f in files:
     for d in f["diagnostics"]:
-        if d["message"].isascii():
-            line = "%s:%d:%d: %s: %s [%s]" % (f["path"], d["line"], d["column"],
-                                             d["severity"], d["message"], d["rule"])
-            assert line + "\n" in stderr, line
+        line = "%s:%d:%d: %s: %s [%s]" % (f["path"], d["line"], d["column"],
+                                         d["severity"], d["message"], d["rule"])
+        assert line + "\n" in stderr, line
 
 umlaut = next(f for f in files if f["path"] == "app/u/UMLAUT.prg")
 assert umlaut["diagnostics"][0]["message"] == "SELECT \u00fc -  Needs Alias", umlaut

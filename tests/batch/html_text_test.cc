@@ -48,7 +48,7 @@ TEST(HtmlText, DecodesProgramTextFromCodePage437) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.cp437);
     std::string html;
-    AppendHtmlProgramText(c.cp437, html);
+    AppendHtmlProgramText(c.cp437, DefaultCodePage(), html);
     EXPECT_EQ(html, c.html);
   }
 }

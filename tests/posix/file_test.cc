@@ -95,17 +95,41 @@ TEST(TemporaryFile, ReplacesItsTargetOnlyWhenCommitted) {
   EXPECT_EQ(Names(scratch.path()), std::vector<std::string>{"x.pgm"});
 }
 
-TEST(CodePage, DecodesWhatTheCodePageHas) {
-  CodePageDecoder cp437("CP437");
-  ASSERT_TRUE(cp437.available());
-  EXPECT_EQ(cp437.Decode("a\x80\xe1\xb0"), "a\xC3\x87\xC3\x9F\xE2\x96\x91");  // aÇß░
-  EXPECT_EQ(cp437.Decode(""), "");
-  CodePageDecoder ascii("ASCII");
-  EXPECT_EQ(ascii.Decode("ab"), "ab");
-  EXPECT_EQ(ascii.Decode("a\x80"), std::nullopt);
-  CodePageDecoder none("NO-SUCH-CODE-PAGE");
-  EXPECT_FALSE(none.available());
-  EXPECT_EQ(none.Decode("a"), std::nullopt);
+TEST(CodePageDecoder, DecodesUpToWhatTheCodePageHasNot) {
+  using Stop = CodePageDecoder::Stop;
+  const struct {
+    const char* code_page;
+    std::string text;
+    std::size_t decoded;
+    std::string utf8;
+    Stop stop;
+  } kCases[] = {
+      {"CP437", "a\x80\xe1\xb0", 4, "a\xC3\x87\xC3\x9F\xE2\x96\x91", Stop::kEnd},  // aÇß░
+      {"CP437", "", 0, "", Stop::kEnd},
+      {"ASCII",
+       "ab\x80"
+       "c",
+       2, "ab", Stop::kInvalid},
+      {"UTF-8", "\xC3\xA4\xC3", 2, "\xC3\xA4", Stop::kIncomplete},
+      {"NO-SUCH-CODE-PAGE", "a", 0, "", Stop::kInvalid},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.code_page);
+    CodePageDecoder decoder(c.code_page);
+    std::string out = "kept ";
+    Stop stop = Stop::kEnd;
+    EXPECT_EQ(decoder.DecodeSome(c.text, out, &stop), c.decoded);
+    EXPECT_EQ(out, "kept " + c.utf8);
+    EXPECT_EQ(stop, c.stop);
+  }
+  EXPECT_FALSE(CodePageDecoder("NO-SUCH-CODE-PAGE").available());
+  // Each text starts afresh after one that failed.
+  CodePageDecoder utf8("UTF-8");
+  std::string out;
+  Stop stop;
+  utf8.DecodeSome("\xE2\x82", out, &stop);
+  EXPECT_EQ(utf8.DecodeSome("\xAC", out, &stop), 0u);
+  EXPECT_EQ(stop, Stop::kInvalid);
 }
 
 }  // namespace
