@@ -43,7 +43,8 @@ bool SameResult(const ParseResult& a, const ParseResult& b) {
          x.html_dir == y.html_dir && x.jobs == y.jobs && x.force == y.force &&
          x.dry_run == y.dry_run && x.diff == y.diff && x.verbosity == y.verbosity &&
          x.dos_line_ends == y.dos_line_ends && x.expand_abbreviations == y.expand_abbreviations &&
-         x.select == y.select && x.ignore == y.ignore && x.min_severity == y.min_severity;
+         x.select == y.select && x.ignore == y.ignore && x.min_severity == y.min_severity &&
+         x.encoding == y.encoding && x.config_file == y.config_file && x.no_config == y.no_config;
 }
 
 ParseResult Parse(const std::vector<std::string>& arguments) {

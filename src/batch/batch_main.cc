@@ -3,6 +3,7 @@
 #include <string>
 
 #include "batch/batch_run.h"
+#include "batch/configuration.h"
 #include "batch/exit_status.h"
 #include "batch/options.h"
 #include "batch/printing.h"
@@ -48,6 +49,16 @@ int BatchMain(int argc, char** argv) {
     case Command::kListRules:
       PrintOutput(ListRules());
       return kExitOk;
+    case Command::kShowConfig: {
+      Configuration configuration;
+      const std::string error = configuration.Load(options);
+      if (!error.empty()) {
+        PrintError(error + "\n");
+        return kExitUsage;
+      }
+      PrintOutput(configuration.Show());
+      return kExitOk;
+    }
     case Command::kConvert:
       break;
   }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "batch/configuration.h"
 #include "batch/discovery.h"
 #include "batch/exit_status.h"
 #include "batch/file_error.h"
@@ -41,7 +42,7 @@ class BatchRun {
   int Run() {
     if (!Configure()) return kExitUsage;
     Discover();
-    for (SourceFile& file : discovery_.files) file.settings = &settings_;
+    for (SourceFile& file : discovery_.files) file.settings = configuration_.SettingsOf(file);
     LoadState();
     OpenSite();
     OpenReports();
@@ -59,23 +60,16 @@ class BatchRun {
     context_.source_ids = &discovery_.source_ids;
   }
 
-  // The settings of the command line, for every file; false after a usage
-  // error.
+  // The settings of the command line over those of the configuration
+  // files; false after a usage error.
   bool Configure() {
-    FileSettings& settings = settings_;
-    if (!options_.encoding.empty()) {
-      code_page_ = CodePage::Open(options_.encoding);
-      if (code_page_ == nullptr) {
-        PrintError("prg2zarvo: unknown code page '" + options_.encoding + "'\n");
-        return false;
-      }
-      settings.code_page = code_page_.get();
+    const std::string error = configuration_.Load(options_);
+    if (!error.empty()) {
+      PrintError(error + "\n");
+      return false;
     }
-    if (options_.select) settings.selection.rules = *options_.select;
-    if (options_.ignore) settings.selection.rules &= ~*options_.ignore;
-    if (options_.min_severity) settings.selection.min_severity = *options_.min_severity;
-    settings.expand_abbreviations = options_.expand_abbreviations;
-    settings.dos_line_ends = options_.dos_line_ends;
+    options_.output_dir = configuration_.output_dir();
+    options_.jobs = configuration_.jobs();
     return true;
   }
 
@@ -175,12 +169,12 @@ class BatchRun {
     for (const std::string& error : errors) Fail(error);
   }
 
-  const Options& options_;
+  // The options with the run's settings of the configuration files in them.
+  Options options_;
   // Permission bits of a new output, a manifest, a report and a page.
   const unsigned new_file_mode_;
   Discovery discovery_;
-  std::unique_ptr<CodePage> code_page_;
-  FileSettings settings_;
+  Configuration configuration_;
   std::map<std::string, Manifest> manifests_;  // by output directory
   JobContext context_;
   std::optional<HtmlSite> site_;

@@ -19,10 +19,12 @@ class Finder {
   explicit Finder(const Options& options) : options_(options) {}
 
   void AddOperand(const std::string& operand) {
+    ++operand_;
     if (operand == "-") {
       SourceFile file;
       file.path = kStandardInputName;
       file.standard_input = true;
+      file.operand = operand_;
       files_.push_back(std::move(file));
       return;
     }
@@ -34,8 +36,9 @@ class Finder {
   }
 
   Discovery Finish() {
-    std::sort(files_.begin(), files_.end(),
-              [](const SourceFile& a, const SourceFile& b) { return a.path < b.path; });
+    // A file that several operands name keeps the first.
+    std::stable_sort(files_.begin(), files_.end(),
+                     [](const SourceFile& a, const SourceFile& b) { return a.path < b.path; });
     files_.erase(std::unique(files_.begin(), files_.end(),
                              [](const SourceFile& a, const SourceFile& b) {
                                return a.path == b.path && a.error == b.error;
@@ -59,6 +62,7 @@ class Finder {
   void AddError(const std::string& path, std::string reason) {
     SourceFile file;
     file.path = path;
+    file.operand = operand_;
     file.error = std::move(reason);
     files_.push_back(std::move(file));
   }
@@ -66,6 +70,7 @@ class Finder {
   void AddFile(const std::string& path, const FileInfo& info) {
     SourceFile file;
     file.path = path;
+    file.operand = operand_;
     file.output_name = OutputFileName(NameOf(path));
     if (options_.output_dir.empty()) {
       file.output_directory = DirectoryOf(path);
@@ -152,6 +157,7 @@ class Finder {
   }
 
   const Options& options_;
+  std::size_t operand_ = static_cast<std::size_t>(-1);  // the one being added
   std::vector<SourceFile> files_;
   std::set<FileId> ids_;
 };

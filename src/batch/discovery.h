@@ -28,6 +28,9 @@ struct SourceFile {
   // `path` (or after `error_path` when that is set).
   std::string error;
   std::string error_path;
+  // The place among the options' operands of the one that named the file
+  // (or the @LIST that did).
+  std::size_t operand = 0;
   // What the file is converted and reported with; null for the defaults.
   // Set once the run's configuration is known, after discovery.
   const FileSettings* settings = nullptr;

@@ -22,6 +22,9 @@ enum LongOnly {
   kIgnore,
   kMinSeverity,
   kEncoding,
+  kConfig,
+  kNoConfig,
+  kShowConfig,
   kListRules,
   kHelp,
   kVersion,
@@ -43,6 +46,9 @@ const struct option kLongOptions[] = {
     {"ignore", required_argument, nullptr, kIgnore},
     {"min-severity", required_argument, nullptr, kMinSeverity},
     {"encoding", required_argument, nullptr, kEncoding},
+    {"config", required_argument, nullptr, kConfig},
+    {"no-config", no_argument, nullptr, kNoConfig},
+    {"show-config", no_argument, nullptr, kShowConfig},
     {"list-rules", no_argument, nullptr, kListRules},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -117,6 +123,7 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
   bool help = false;
   bool version = false;
   bool list_rules = false;
+  bool show_config = false;
   optind = 0;  // a full re-initialisation of getopt's state
   opterr = 0;
   for (;;) {
@@ -208,6 +215,19 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
         }
         options.encoding = optarg;
         break;
+      case kConfig:
+        if (*optarg == '\0') {
+          result.error = "option '--config' requires a file name";
+          return result;
+        }
+        options.config_file = optarg;
+        break;
+      case kNoConfig:
+        options.no_config = true;
+        break;
+      case kShowConfig:
+        show_config = true;
+        break;
       case kListRules:
         list_rules = true;
         break;
@@ -253,6 +273,14 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
   }
   if (list_rules) {
     options.command = Command::kListRules;
+    return result;
+  }
+  if (!options.config_file.empty() && options.no_config) {
+    result.error = "--config and --no-config cannot be used together";
+    return result;
+  }
+  if (show_config) {
+    options.command = Command::kShowConfig;
     return result;
   }
   if (options.paths.empty()) {
@@ -324,6 +352,11 @@ std::string HelpText() {
          "                          progress line; -qq only errors, and no summary\n"
          "  -v, --verbose         show each file's note about its line ends, not only\n"
          "                          how many files had one\n"
+         "      --config=FILE     read the settings from FILE, not from the prg2zarvo.toml\n"
+         "                          found in or above the directory of each PATH\n"
+         "      --no-config       read no configuration file\n"
+         "      --show-config     print the settings in force for the PATHs (default: .)\n"
+         "                          and where each came from, and exit\n"
          "      --list-rules      list the rule ids of the diagnostics and exit\n"
          "      --help            display this help and exit\n"
          "      --version         output version information and exit\n"
@@ -332,6 +365,11 @@ std::string HelpText() {
          "--select, --ignore and --min-severity apply to standard error, the reports, the\n"
          "review site and the summary's counts alike, -q and -v to standard error only;\n"
          "the outputs never depend on any of them.\n"
+         "\n"
+         "The settings a project keeps (select, ignore, min-severity, expand-abbreviations,\n"
+         "dos-line-ends, encoding, output-dir, jobs, and per-path tables of them) may be\n"
+         "written in a prg2zarvo.toml beside the sources or above them; options given on\n"
+         "the command line win over it.\n"
          "Exit status: 0 if every file was converted, 1 if some file failed or was not\n"
          "overwritten, 2 for bad usage.\n";
 }

@@ -12,7 +12,7 @@
 namespace prg2zarvo {
 
 // What the command line asks for.
-enum class Command { kConvert, kHelp, kVersion, kListRules };
+enum class Command { kConvert, kHelp, kVersion, kListRules, kShowConfig };
 
 enum class ReportFormat { kJson, kSarif };
 
@@ -48,6 +48,10 @@ struct Options {
   std::optional<MinimumSeverity> min_severity;
   // --encoding: the code page program text is shown in; empty when not given.
   std::string encoding;
+  // --config FILE: the configuration file of every operand; empty when not
+  // given. --no-config: none at all.
+  std::string config_file;
+  bool no_config = false;
 };
 
 struct ParseResult {

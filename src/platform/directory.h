@@ -24,6 +24,9 @@ struct DirectoryEntry {
 // entries read before it are kept.
 SystemError ListDirectory(const std::string& directory, std::vector<DirectoryEntry>* entries);
 
+// The absolute path of the current directory, into `path`.
+SystemError CurrentDirectory(std::string* path);
+
 // Creates DIRECTORY and its missing parents; one that exists, also made by
 // another thread meanwhile, is fine.
 SystemError MakeDirectories(const std::string& directory);

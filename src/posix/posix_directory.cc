@@ -1,8 +1,10 @@
 // Directories over opendir and mkdir.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "platform/directory.h"
 #include "platform/paths.h"
@@ -26,6 +28,19 @@ SystemError ListDirectory(const std::string& directory, std::vector<DirectoryEnt
     entry.error = PathInfo(path, Links::kNotFollowed, &entry.info);
   }
   return read_error;
+}
+
+SystemError CurrentDirectory(std::string* path) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+      *path = std::move(buffer);
+      return SystemError();
+    }
+    if (errno != ERANGE) return LastError();
+    buffer.resize(buffer.size() * 2);
+  }
 }
 
 SystemError MakeDirectories(const std::string& directory) {

@@ -53,6 +53,10 @@ TEST(ParseOptions, UsageErrors) {
       {{"--select=,", "a.prg"}, "--select: empty rule id"},
       {{"--select=frobnicate", "a.prg"}, "--select: unknown rule id 'frobnicate'"},
       {{"--min-severity=warn", "a.prg"}, "invalid severity 'warn' (note, warning or error)"},
+      {{"--config=", "a.prg"}, "option '--config' requires a file name"},
+      {{"--config=p.toml", "--no-config", "a.prg"},
+       "--config and --no-config cannot be used together"},
+      {{"--encoding=", "a.prg"}, "option '--encoding' requires a code page name"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(Joined(c.args));
@@ -108,6 +112,7 @@ TEST(ParseOptions, InformationalActionsNeedNoOperand) {
   EXPECT_EQ(Parse({"--help"}).options.command, Command::kHelp);
   EXPECT_EQ(Parse({"--version"}).options.command, Command::kVersion);
   EXPECT_EQ(Parse({"--list-rules"}).options.command, Command::kListRules);
+  EXPECT_EQ(Parse({"--show-config"}).options.command, Command::kShowConfig);
   // --help wins over a usage problem that comes after it only when parsing
   // got that far: an unknown option is still an error.
   EXPECT_EQ(Parse({"--version", "--help"}).options.command, Command::kHelp);

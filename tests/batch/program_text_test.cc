@@ -84,6 +84,23 @@ TEST(ProgramText, ShownInItsCodePageEverywhere) {
   }
 }
 
+TEST(ProgramText, APerPathTableSetsTheCodePageOfItsFiles) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("prg2zarvo.toml"),
+            "encoding = \"cp850\"\n[per-path.\"ru/*\"]\nencoding = \"cp866\"\n");
+  WriteTree(scratch.Path("ru/R.prg"), SourceWith("\xAF\xE0"));
+  WriteTree(scratch.Path("pt/P.prg"), SourceWith("\x87\xC6"));
+  const RunResult run = RunPrg2zarvo({"-q", "--report", "r.json", "."}, scratch.path());
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_NE(run.err.find("'USEX('\xC3\xA7\xC3\xA3')'"), std::string::npos) << run.err;  // çã
+  EXPECT_NE(run.err.find("'USEX('\xD0\xBF\xD1\x80')'"), std::string::npos) << run.err;  // пр
+  const std::string json = Contents(scratch.Path("r.json"));
+  EXPECT_NE(json.find("\"path\": \"ru/R.prg\", \"output\": \"ru/R.pgm\", \"status\": "
+                      "\"converted\", \"line_ends\": \"dos\", \"code_page\": \"cp866\""),
+            std::string::npos)
+      << json;
+}
+
 TEST(ProgramText, AnUnknownCodePageIsAUsageError) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("P.prg"), "x\r\n");
