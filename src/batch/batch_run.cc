@@ -42,7 +42,6 @@ class BatchRun {
   int Run() {
     if (!Configure()) return kExitUsage;
     Discover();
-    for (SourceFile& file : discovery_.files) file.settings = configuration_.SettingsOf(file);
     LoadState();
     OpenSite();
     OpenReports();
@@ -57,6 +56,7 @@ class BatchRun {
  private:
   void Discover() {
     discovery_ = DiscoverSources(options_);
+    for (SourceFile& file : discovery_.files) file.settings = configuration_.SettingsOf(file);
     context_.source_ids = &discovery_.source_ids;
   }
 

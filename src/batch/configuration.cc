@@ -210,7 +210,8 @@ std::string OperandDirectory(const std::string& operand) {
   return directory.empty() ? "." : directory;
 }
 
-void Apply(const FileSettingsLayer& layer, FileSettings& settings, std::string& encoding) {
+// Applies `layer` over `settings`, but for its encoding (see SettingsOf).
+void Apply(const FileSettingsLayer& layer, FileSettings& settings) {
   if (layer.select.value) settings.selection.rules = *layer.select.value;
   if (layer.ignore.value) settings.selection.rules &= ~*layer.ignore.value;
   if (layer.min_severity.value) settings.selection.min_severity = *layer.min_severity.value;
@@ -218,7 +219,6 @@ void Apply(const FileSettingsLayer& layer, FileSettings& settings, std::string& 
     settings.expand_abbreviations = *layer.expand_abbreviations.value;
   }
   if (layer.dos_line_ends.value) settings.dos_line_ends = *layer.dos_line_ends.value;
-  if (layer.encoding.value) encoding = *layer.encoding.value;
 }
 
 // A line of --show-config: the setting, then where it came from.
@@ -486,9 +486,8 @@ const FileSettings* Configuration::SettingsOf(const SourceFile& file) {
   FileSettings& settings = settings_.emplace_back();
   Setting<std::string> encoding;
   for (const FileSettingsLayer* layer : layers) {
-    std::string name;
-    Apply(*layer, settings, name);
-    if (!name.empty()) encoding = layer->encoding;
+    Apply(*layer, settings);
+    if (layer->encoding.value) encoding = layer->encoding;
   }
   settings.code_page = CodePageNamed(encoding);
   made_.emplace(key, &settings);
