@@ -40,7 +40,7 @@ check() {  # what, old path, new path
     echo "same: $1"
   else
     echo "DIFFERENT: $1"
-    diff -r -q "$2" "$3" | head -n 5
+    diff -r -q "$2" "$3" | head -n 5 || true
     differ=1
   fi
 }
