@@ -59,6 +59,10 @@ void CheckText(std::string_view text, std::string_view key) {
   while (blanks < text.size() && text[blanks] == ' ') ++blanks;
   Check(CountLeadingBlanks(text) == blanks, "CountLeadingBlanks");
   Check(CountLeadingBlanksPlainly(text) == blanks, "CountLeadingBlanksPlainly");
+  std::size_t ascii = 0;
+  while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+  Check(CountLeadingAscii(text) == ascii, "CountLeadingAscii");
+  Check(CountLeadingAsciiPlainly(text) == ascii, "CountLeadingAsciiPlainly");
   Check(TrimLeft(text) == text.substr(blanks), "TrimLeft");
   std::size_t end = text.size();
   while (end > 0 && text[end - 1] == ' ') --end;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include "platform/code_page.h"
+#include "text/byte_scan.h"
 
 namespace prg2zarvo {
 
@@ -50,19 +50,6 @@ std::size_t CharacterAt(std::string_view text) {
   return length == 1 || IsCharacter(text.substr(0, length)) ? length : 0;
 }
 
-// How many bytes from `from` on are below 128, eight at a time as far as
-// they go.
-std::size_t AsciiRun(std::string_view text, std::size_t from) {
-  std::size_t i = from;
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    if ((word & 0x8080808080808080u) != 0) break;
-  }
-  while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
-  return i - from;
-}
-
 }  // namespace
 
 std::unique_ptr<CodePage> CodePage::Open(const std::string& name) {
@@ -104,7 +91,7 @@ void CodePage::AppendUtf8(std::string_view text, std::string& out) const {
   std::size_t i = 0;
   while (i < text.size()) {
     if (kind_ == Kind::kUtf8 || ascii_) {
-      const std::size_t ascii = AsciiRun(text, i);
+      const std::size_t ascii = CountLeadingAscii(text.substr(i));
       out.append(text.substr(i, ascii));
       i += ascii;
       if (i == text.size()) return;
@@ -190,7 +177,7 @@ void Utf8Detector::Add(std::string_view piece) {
   }
   std::size_t i = 0;
   while (i < piece.size()) {
-    i += AsciiRun(piece, i);
+    i += CountLeadingAscii(piece.substr(i));
     if (i == piece.size()) return;
     const std::size_t length = SequenceLength(static_cast<unsigned char>(piece[i]));
     if (length == 0) {

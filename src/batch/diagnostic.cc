@@ -1,6 +1,7 @@
 #include "batch/diagnostic.h"
 
 #include "batch/content_hash.h"
+#include "text/byte_scan.h"
 
 namespace prg2zarvo {
 
@@ -47,11 +48,8 @@ void AppendDiagnostic(std::string_view path, const Diagnostic& diagnostic, std::
 }
 
 void DecodeMessage(const CodePage& code_page, Diagnostic& diagnostic) {
-  for (const char c : diagnostic.message) {
-    if ((c & 0x80) != 0) {
-      diagnostic.message = code_page.ToUtf8(diagnostic.message);
-      return;
-    }
+  if (CountLeadingAscii(diagnostic.message) < diagnostic.message.size()) {
+    diagnostic.message = code_page.ToUtf8(diagnostic.message);
   }
 }
 

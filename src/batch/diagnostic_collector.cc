@@ -82,17 +82,17 @@ void DiagnosticCollector::Add(Rule rule, Severity severity, std::size_t column,
   ++line_count_;
 }
 
-std::string_view DiagnosticCollector::KeywordPrefixMessage(const SourceLineReport& report) {
-  const std::string_view key = report.keyword_prefix_key;
+std::string_view DiagnosticCollector::KeywordPrefixMessage(const KeywordPrefix& prefix) {
+  const std::string_view key = prefix.key;
   const std::size_t blank = key.rfind(' ');
   std::string& message = keyword_prefix_message_;
-  message.assign("'").append(report.keyword_prefix_word).append("' was read as ");
+  message.assign("'").append(prefix.word).append("' was read as ");
   if (blank != std::string_view::npos) message.append(key.substr(blank + 1)).append(" of ");
   message.append("the keyword ").append(key);
-  if (report.keyword_prefix_result.empty()) {
+  if (prefix.result.empty()) {
     message.append("; the line became empty");
   } else {
-    message.append("; the line became '").append(report.keyword_prefix_result).append("'");
+    message.append("; the line became '").append(prefix.result).append("'");
   }
   return message;
 }
@@ -134,9 +134,9 @@ void DiagnosticCollector::EndSourceLine(const SourceLineReport& report) {
         report.abbreviation_expanded ? Severity::kNote : Severity::kWarning, statement_column,
         abbreviation_message_, false);
   }
-  if (!report.keyword_prefix_word.empty()) {
-    Add(Rule::kKeywordPrefix, Severity::kWarning, statement_column, KeywordPrefixMessage(report),
-        false);
+  if (report.keyword_prefix != nullptr) {
+    Add(Rule::kKeywordPrefix, Severity::kWarning, statement_column,
+        KeywordPrefixMessage(*report.keyword_prefix), false);
   }
   if (report.statement_rule != Rule::kNone) {
     // Rules of a suppressed statement reach the sink only through the report.
@@ -146,8 +146,8 @@ void DiagnosticCollector::EndSourceLine(const SourceLineReport& report) {
 
   // Selected once a construct's lines have made its one diagnostic, whose
   // severity is the highest of theirs.
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < line_count_; ++i) {
+  std::size_t kept = selects_all_ ? line_count_ : 0;
+  for (std::size_t i = kept; i < line_count_; ++i) {
     if (!selection_.Reports(line_[i].rule, line_[i].severity)) continue;
     if (kept != i) std::swap(line_[kept], line_[i]);
     ++kept;
@@ -168,11 +168,10 @@ void DiagnosticCollector::EndSourceLine(const SourceLineReport& report) {
     }
   }
   for (std::size_t i = 0; i < line_count_; ++i) sink_.Add(line_[i]);
-  ShowObservers();
+  if (!observers_.empty()) ShowObservers();
 }
 
 void DiagnosticCollector::ShowObservers() {
-  if (observers_.empty()) return;
   if (!file_notes_.empty()) {
     for (std::size_t i = 0; i < line_count_; ++i) file_notes_.push_back(line_[i]);
     for (LineObserver* observer : observers_) {

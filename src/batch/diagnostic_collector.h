@@ -46,7 +46,11 @@ class DiagnosticCollector : public OutputSink {
 
   // Only the diagnostics `selection` reports reach the sink and the
   // observers; every one of them unless set.
-  void set_selection(const RuleSelection& selection) { selection_ = selection; }
+  void set_selection(const RuleSelection& selection) {
+    selection_ = selection;
+    selects_all_ =
+        selection.rules == AllRules() && selection.min_severity == MinimumSeverity::kNote;
+  }
 
   // Call before converting each source line; `text` is the line as read and
   // must stay valid until EndSourceLine.
@@ -75,7 +79,7 @@ class DiagnosticCollector : public OutputSink {
   void Add(Rule rule, Severity severity, std::size_t column, std::string_view message,
            bool message_is_warning_text);
   // The message of a keyword-prefix diagnostic, in keyword_prefix_message_.
-  std::string_view KeywordPrefixMessage(const SourceLineReport& report);
+  std::string_view KeywordPrefixMessage(const KeywordPrefix& prefix);
   // The line's diagnostics to the observers, the file notes ahead of line 1's.
   void ShowObservers();
 
@@ -84,6 +88,7 @@ class DiagnosticCollector : public OutputSink {
   std::vector<LineObserver*> observers_;
   bool line_keys_ = false;
   RuleSelection selection_;
+  bool selects_all_ = true;
   std::string_view source_text_;
   long line_number_ = 0;
   long lines_written_ = 0;

@@ -1,5 +1,7 @@
 #include "batch/diagnostic_log.h"
 
+#include "text/byte_scan.h"
+
 namespace prg2zarvo {
 
 void DiagnosticCounts::Add(Rule rule, Severity severity) {
@@ -43,9 +45,7 @@ void DiagnosticLog::Append(long line, std::size_t column, Severity severity, Rul
   record_ += message;
   bytes_.Append(record_);
   counts_.Add(rule, severity);
-  if (!quotes_non_ascii_) {
-    for (const char c : message) quotes_non_ascii_ = quotes_non_ascii_ || (c & 0x80) != 0;
-  }
+  if (!quotes_non_ascii_) quotes_non_ascii_ = CountLeadingAscii(message) < message.size();
 }
 
 void DiagnosticLog::Clear() {

@@ -239,7 +239,7 @@ std::string WholeReport(ReportWriter& writer, const StringSink& sink,
     DiagnosticLog::Reader reader(result.diagnostics);
     Diagnostic diagnostic;
     while (reader.Next(&diagnostic)) {
-      DecodeMessage(*result.code_page, diagnostic);
+      if (result.diagnostics.quotes_non_ascii()) DecodeMessage(*result.code_page, diagnostic);
       writer.AddDiagnostic(diagnostic);
     }
     writer.EndFile();

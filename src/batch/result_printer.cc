@@ -41,7 +41,7 @@ void ResultPrinter::Print(std::size_t index, FileResult result) {
   DiagnosticLog::Reader reader(result.diagnostics);
   Diagnostic diagnostic;
   while (reader.Next(&diagnostic)) {
-    DecodeMessage(*result.code_page, diagnostic);
+    if (result.diagnostics.quotes_non_ascii()) DecodeMessage(*result.code_page, diagnostic);
     if (Shows(diagnostic)) {
       AppendDiagnostic(result.path, diagnostic, text_);
       text_ += '\n';

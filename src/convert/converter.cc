@@ -61,9 +61,8 @@ void Converter::ConvertLine(std::string_view source_line) {
   // Only a keyed row can have taken its key from the start of a longer word.
   const KeywordRunOn run_on = FindKeywordRunOn(result.row, translated);
   if (run_on.found()) {
-    report.keyword_prefix_word = run_on.word;
-    report.keyword_prefix_key = run_on.key;
-    report.keyword_prefix_result = output_statement_;
+    keyword_prefix_ = {run_on.word, run_on.key, output_statement_};
+    report.keyword_prefix = &keyword_prefix_;
   }
 
   if (output_statement_ == kSuppressMarker) {

@@ -62,6 +62,7 @@ class Converter {
   std::string output_statement_;
   std::string expanded_;
   Abbreviation abbreviation_;
+  KeywordPrefix keyword_prefix_;
 };
 
 }  // namespace prg2zarvo

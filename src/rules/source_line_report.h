@@ -21,6 +21,14 @@ enum class CarriedText : std::uint8_t {
   kTableStatement,      // the table statement and keyword the last USE or SELECT left
 };
 
+// A statement key taken from the start of a longer word of the statement
+// (NEXTREC taken for NEXT).
+struct KeywordPrefix {
+  std::string_view word;    // that word as written
+  std::string_view key;     // the row's key
+  std::string_view result;  // the output statement the row made of the line
+};
+
 struct SourceLineReport {
   std::size_t indent = 0;
   // The statement row that produced the output statement.
@@ -44,13 +52,9 @@ struct SourceLineReport {
   std::string_view abbreviation_full;
   // The full keyword was written in place of the shortened one.
   bool abbreviation_expanded = false;
-  // The row's key ended inside a longer word of the statement (NEXTREC
-  // taken for NEXT): that word as written, the key, and the output
-  // statement the row made of the line. The views are valid only during
-  // EndSourceLine; all empty when the key ended where the word did.
-  std::string_view keyword_prefix_word;
-  std::string_view keyword_prefix_key;
-  std::string_view keyword_prefix_result;
+  // Set when the row's key ended inside a longer word; valid only during
+  // EndSourceLine.
+  const KeywordPrefix* keyword_prefix = nullptr;
 };
 
 }  // namespace prg2zarvo

@@ -179,6 +179,30 @@ inline const char* FindAnyOfFour(const char* begin, const char* end, char a, cha
   return FindAnyOfFourPlainly(begin, end, a, b, c, d);
 }
 
+// The number of bytes below 128 at the start of `text`.
+inline std::size_t CountLeadingAsciiPlainly(std::string_view text) {
+  std::size_t n = 0;
+  while (n < text.size() && static_cast<unsigned char>(text[n]) < 0x80) ++n;
+  return n;
+}
+
+inline std::size_t CountLeadingAscii(std::string_view text) {
+  std::size_t n = 0;
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Eight characters at a time: the lowest high bit set in the word marks
+  // the first byte above 127.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  while (text.size() - n >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + n, sizeof word);
+    word &= kHighBits;
+    if (word != 0) return n + static_cast<std::size_t>(__builtin_ctzll(word)) / 8;
+    n += 8;
+  }
+#endif
+  return n + CountLeadingAsciiPlainly(text.substr(n));
+}
+
 // The number of blanks (character 32 only) at the start of `text`.
 inline std::size_t CountLeadingBlanksPlainly(std::string_view text) {
   std::size_t n = 0;

@@ -101,6 +101,15 @@ const Twin kTwins[] = {
        }
        return {};
      }},
+    {"CountLeadingAscii",
+     [](std::string_view text) -> std::string {
+       for (std::size_t from : Places(text.size())) {
+         const std::size_t fast = CountLeadingAscii(text.substr(from));
+         const std::size_t plain = CountLeadingAsciiPlainly(text.substr(from));
+         if (fast != plain) return Differs("from", from, 0, fast, plain);
+       }
+       return {};
+     }},
     {"UpperWord",
      [](std::string_view text) -> std::string {
        for (std::size_t from : Places(text.size())) {
