@@ -54,10 +54,16 @@ class BatchRun {
   }
 
  private:
+  // A directory without a program file is worth a message, and a run that
+  // found nothing at all to convert has failed: the operands were likely wrong.
   void Discover() {
     discovery_ = DiscoverSources(options_);
     for (SourceFile& file : discovery_.files) file.settings = configuration_.SettingsOf(file);
     context_.source_ids = &discovery_.source_ids;
+    for (const std::string& operand : discovery_.empty_operands) {
+      PrintError(FormatFileError(operand, "no program file (*.prg) found in it") + "\n");
+    }
+    if (discovery_.files.empty()) failed_ = true;
   }
 
   // The settings of the command line over those of the configuration

@@ -36,7 +36,7 @@ class Finder {
   }
 
   Discovery Finish() {
-    // A file that several operands name keeps the first.
+    // A file that several operands name keeps the first (and its output).
     std::stable_sort(files_.begin(), files_.end(),
                      [](const SourceFile& a, const SourceFile& b) { return a.path < b.path; });
     files_.erase(std::unique(files_.begin(), files_.end(),
@@ -55,6 +55,7 @@ class Finder {
     Discovery discovery;
     discovery.files = std::move(files_);
     discovery.source_ids = std::move(ids_);
+    discovery.empty_operands = std::move(empty_operands_);
     return discovery;
   }
 
@@ -72,13 +73,9 @@ class Finder {
     file.path = path;
     file.operand = operand_;
     file.output_name = OutputFileName(NameOf(path));
-    if (options_.output_dir.empty()) {
-      file.output_directory = DirectoryOf(path);
-    } else {
-      const std::string below = DirectoryOf(MirrorPath(path));
-      file.output_directory =
-          below.empty() ? options_.output_dir : JoinPath(options_.output_dir, below);
-    }
+    file.output_directory = options_.output_dir.empty()
+                                ? DirectoryOf(path)
+                                : MirroredOutputDirectory(options_.output_dir, root_, path);
     file.output_path = JoinPath(file.output_directory, file.output_name);
     ids_.insert(info.id);
     files_.push_back(std::move(file));
@@ -114,7 +111,11 @@ class Finder {
     if (error) {
       AddError(path, ErrorText(error));
     } else if (info.kind == FileKind::kDirectory) {
+      root_ = path;
+      const std::size_t before = files_.size();
       Walk(path);
+      root_.clear();
+      if (files_.size() == before) empty_operands_.push_back(path);
     } else if (!IsProgramFileName(NameOf(path))) {
       AddError(path, "not a program file (the name does not end in .prg)");
     } else {
@@ -158,8 +159,11 @@ class Finder {
 
   const Options& options_;
   std::size_t operand_ = static_cast<std::size_t>(-1);  // the one being added
+  // The directory operand being searched; empty while a file operand is added.
+  std::string root_;
   std::vector<SourceFile> files_;
   std::set<FileId> ids_;
+  std::vector<std::string> empty_operands_;
 };
 
 }  // namespace
@@ -180,6 +184,20 @@ std::string OutputFileName(const std::string& name) {
     output[at + i] = upper ? static_cast<char>(kLetters[i] - 'a' + 'A') : kLetters[i];
   }
   return output;
+}
+
+std::string MirroredOutputDirectory(const std::string& output_dir, const std::string& root,
+                                    const std::string& path) {
+  if (root.empty()) return output_dir;
+  // "." and ".." and "/" name no directory of their own: their contents go
+  // straight into the output directory, as cp -r puts them.
+  const std::string name = NameOf(root);
+  std::string below = name == "." || name == ".." || name.empty() ? "" : name;
+  std::string inside = path;
+  if (root != ".") inside.erase(0, root.back() == '/' ? root.size() : root.size() + 1);
+  const std::string directory = DirectoryOf(inside);
+  if (!directory.empty()) below = JoinPath(below, directory);
+  return below.empty() ? output_dir : JoinPath(output_dir, below);
 }
 
 Discovery DiscoverSources(const Options& options) {

@@ -41,6 +41,8 @@ struct Discovery {
   std::vector<SourceFile> files;
   // The identity of every source found, so that no output can replace one.
   std::set<FileId> source_ids;
+  // The directory operands below which no program file was found, as shown.
+  std::vector<std::string> empty_operands;
 };
 
 // Expands the operands of `options`: directories are searched recursively
@@ -49,6 +51,15 @@ struct Discovery {
 // input. Problems (a missing path, an unreadable directory, a directory or
 // special file named like a program file) become entries with `error` set.
 Discovery DiscoverSources(const Options& options);
+
+// The directory that receives the output of `path` under the output root
+// `output_dir`, as cp -r copies: a file found below the directory operand
+// `root` keeps its place below the last component of `root` ("app/sub/X.prg"
+// found in "/home/me/app" goes to "DIR/app/sub"); a file named as an operand
+// (`root` empty) goes straight into `output_dir`. `root` and `path` are
+// cleaned (see CleanPath), and `path` lies below `root`.
+std::string MirroredOutputDirectory(const std::string& output_dir, const std::string& root,
+                                    const std::string& path);
 
 // True when NAME ends in ".prg" in any letter case.
 bool IsProgramFileName(const std::string& name);

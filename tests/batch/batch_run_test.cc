@@ -246,6 +246,34 @@ TEST(BatchRun, DryRunWritesNothing) {
   EXPECT_EQ(ListTree(scratch.path()), (std::vector<std::string>{"app", "app/M.prg"}));
 }
 
+TEST(BatchRun, OutputDirectoryMapsLikeCpAndEmptyOperandsAreNamed) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("home/me/app/sub/X.prg"), "ZAP\r\n");
+  WriteTree(scratch.Path("home/me/app/ONE.prg"), "x\r\n");
+  WriteTree(scratch.Path("home/me/other/TWO.prg"), "x\r\n");
+  WriteTree(scratch.Path("home/me/empty/notes.txt"), "");
+  WriteTree(scratch.Path("none/keep"), "");
+  const RunResult run = RunPrg2zarvo({"-q", "-o", scratch.Path("out"), scratch.Path("home/me/app"),
+                                      scratch.Path("home/me/other/TWO.prg"), "home/me/empty"},
+                                     scratch.path());
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(WithoutSummary(run.err),
+            "prg2zarvo: home/me/empty: no program file (*.prg) found in it\n" +
+                scratch.Path("home/me/app/sub/X.prg") +
+                ":1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n");
+  EXPECT_EQ(ListTree(scratch.Path("out")),
+            (std::vector<std::string>{".prg2zarvo-manifest", "TWO.pgm", "app",
+                                      "app/.prg2zarvo-manifest", "app/ONE.pgm", "app/sub",
+                                      "app/sub/.prg2zarvo-manifest", "app/sub/X.pgm"}));
+
+  // Nothing to convert at all is a failure.
+  const RunResult empty = RunPrg2zarvo({"-q", "none", "home/me/empty"}, scratch.path());
+  EXPECT_EQ(empty.exit_status, 1);
+  EXPECT_EQ(WithoutSummary(empty.err),
+            "prg2zarvo: none: no program file (*.prg) found in it\n"
+            "prg2zarvo: home/me/empty: no program file (*.prg) found in it\n");
+}
+
 TEST(BatchRun, ReportsBadFilesAndGoesOn) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("A.prg"), "ZAP\r\n");

@@ -204,7 +204,7 @@ TEST(Configuration, RunSettingsFromTheFileOrTheCommandLine) {
             "give -o DIR on the command line, or name one file with --config\n");
   run = RunPrg2zarvo({"-qq", "-o", "out", "one", "two/B.prg"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(Contents(scratch.Path("out/two/B.pgm")), "y\r\n");
+  EXPECT_EQ(Contents(scratch.Path("out/B.pgm")), "y\r\n");
 }
 
 TEST(Configuration, ShowConfigSaysWhereEachSettingCameFrom) {

@@ -80,19 +80,48 @@ TEST(Discovery, SearchesTreesWithoutFollowingDirectoryLinks) {
                                    }));
 }
 
-TEST(Discovery, MirrorsSourcePathsUnderTheOutputDirectory) {
+TEST(Discovery, MapsOutputsUnderTheOutputDirectoryAsCpDoes) {
+  const struct {
+    std::string root;  // the directory operand; empty for a file operand
+    std::string path;
+    std::string directory;
+  } kCases[] = {
+      {"app", "app/X.prg", "out/app"},
+      {"app", "app/sub/deep/X.prg", "out/app/sub/deep"},
+      {"/home/me/app", "/home/me/app/sub/X.prg", "out/app/sub"},
+      {"../up/app", "../up/app/X.prg", "out/app"},
+      {".", "X.prg", "out"},
+      {".", "sub/X.prg", "out/sub"},
+      {"..", "../sub/X.prg", "out/sub"},
+      {"a/..", "a/../X.prg", "out"},
+      {"/", "/X.prg", "out"},
+      {"/", "/srv/X.prg", "out/srv"},
+      {"", "/home/me/app/sub/X.prg", "out"},
+      {"", "../X.prg", "out"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.root + " " + c.path);
+    EXPECT_EQ(MirroredOutputDirectory("out", c.root, c.path), c.directory);
+  }
+}
+
+TEST(Discovery, RefusesOutputClashesAndNamesEmptyDirectories) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("a/X.prg"), "");
   WriteTree(scratch.Path("b/X.prg"), "");
-  WriteTree(scratch.Path("list"), "a/X.prg\r\n\nb\nmissing.prg\nnotes.txt\n");
+  WriteTree(scratch.Path("c/X.prg"), "");
+  WriteTree(scratch.Path("list"), "a/X.prg\r\n\nb\nmissing.prg\nnotes.txt\nempty\n");
   WriteTree(scratch.Path("notes.txt"), "");
+  WriteTree(scratch.Path("empty/notes.txt"), "");
   WriteTree(scratch.Path("x/keep"), "");
   const std::string here = std::filesystem::current_path().string();
   ASSERT_EQ(chdir(scratch.path().c_str()), 0);
   Options options;
   options.output_dir = "out";
-  // x/../a/X.prg is a/X.prg spelt another way: both would write out/a/X.pgm.
-  options.paths = {"@list", "x/../a/X.prg"};
+  // x/../a/X.prg is a/X.prg spelt another way, and c/X.prg shares its name:
+  // file operands all go straight into out. b/X.prg, named again, keeps the
+  // output of its first operand.
+  options.paths = {"@list", "x/../a/X.prg", "c/X.prg", "b/X.prg", "x"};
   const Discovery found = DiscoverSources(options);
   ASSERT_EQ(chdir(here.c_str()), 0);
 
@@ -102,12 +131,14 @@ TEST(Discovery, MirrorsSourcePathsUnderTheOutputDirectory) {
                     (file.error.empty() ? " -> " + file.output_path : ": " + file.error));
   }
   EXPECT_EQ(lines, (std::vector<std::string>{
-                       "a/X.prg -> out/a/X.pgm",
+                       "a/X.prg -> out/X.pgm",
                        "b/X.prg -> out/b/X.pgm",
+                       "c/X.prg: its output out/X.pgm is also the output of a/X.prg",
                        "missing.prg: No such file or directory",
                        "notes.txt: not a program file (the name does not end in .prg)",
-                       "x/../a/X.prg: its output out/a/X.pgm is also the output of a/X.prg",
+                       "x/../a/X.prg: its output out/X.pgm is also the output of a/X.prg",
                    }));
+  EXPECT_EQ(found.empty_operands, (std::vector<std::string>{"empty", "x"}));
 }
 
 }  // namespace
