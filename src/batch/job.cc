@@ -28,30 +28,36 @@ constexpr char kStandardOutputName[] = "standard output";
 constexpr std::size_t kWritebackInterval = 8 << 20;
 
 // Whether the input ahead of its end (the physical end or an end-of-file
-// mark) holds a carriage return. Reads `source` from where it stands to the
-// first carriage return or the end, in chunks. When `copy` is not null,
-// every byte read is also written to it.
-SystemError ScanForCarriageReturn(ByteSource& source, File* copy, bool* found) {
-  *found = false;
+// mark) is line-feed text: it holds a line feed and no carriage return.
+// Reads `source` from where it stands up to the first carriage return or the
+// end, in chunks. When `copy` is not null, every byte read is also written
+// to it.
+SystemError ScanForLineFeedText(ByteSource& source, File* copy, bool* line_feed_text) {
+  *line_feed_text = false;
   std::unique_ptr<char[]> buffer(new char[kChunk]);
-  bool ended = false;  // an end-of-file mark was seen; what follows only gets copied
+  bool line_feed = false;
+  bool decided = false;  // a carriage return or an end-of-file mark was seen
   for (;;) {
     const long n = source.Read(buffer.get(), kChunk);
     if (n < 0) return FailureOf(source);
-    if (n == 0) return SystemError();
+    if (n == 0) break;
     const std::size_t size = static_cast<std::size_t>(n);
     if (copy != nullptr && !copy->Write(buffer.get(), size)) return FailureOf(*copy);
-    if (ended || *found) continue;
-    const char* cr = static_cast<const char*>(std::memchr(buffer.get(), '\r', size));
+    if (decided) continue;
     const char* mark = static_cast<const char*>(std::memchr(buffer.get(), kEndOfFileMark, size));
-    if (cr != nullptr && (mark == nullptr || cr < mark)) {
-      *found = true;
-      if (copy == nullptr) return SystemError();
-    } else if (mark != nullptr) {
-      ended = true;
-      if (copy == nullptr) return SystemError();
+    const std::size_t ahead =
+        mark != nullptr ? static_cast<std::size_t>(mark - buffer.get()) : size;
+    if (std::memchr(buffer.get(), '\r', ahead) != nullptr) {
+      line_feed = false;
+      decided = true;
+    } else {
+      if (std::memchr(buffer.get(), '\n', ahead) != nullptr) line_feed = true;
+      decided = mark != nullptr;
     }
+    if (decided && copy == nullptr) break;
   }
+  *line_feed_text = line_feed;
+  return SystemError();
 }
 
 // Whether `source`, from where it stands to its end, is text in UTF-8.
@@ -222,9 +228,9 @@ class Job {
       }
     }
     if (settings_.dos_line_ends) return true;
-    bool found = false;
+    bool line_feed_text = false;
     if (source_is_regular_) {
-      SystemError error = ScanForCarriageReturn(source_, nullptr, &found);
+      SystemError error = ScanForLineFeedText(source_, nullptr, &line_feed_text);
       if (!error) error = source_.Seek(input_start_);
       if (error) {
         Fail(file_.path, ErrorText(error));
@@ -239,7 +245,7 @@ class Job {
         Fail(directory, ErrorText(error));
         return false;
       }
-      error = ScanForCarriageReturn(source_, &spool_, &found);
+      error = ScanForLineFeedText(source_, &spool_, &line_feed_text);
       if (error) {
         Fail(file_.path, ErrorText(error));
         return false;
@@ -251,7 +257,7 @@ class Job {
       }
       input_ = &spool_;
     }
-    result_.lf_line_ends = !found;
+    result_.lf_line_ends = line_feed_text;
     return true;
   }
 

@@ -97,8 +97,11 @@ TEST(BatchRun, LineFeedFilesKeepLineFeedLineEnds) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("LF.prg"), "USE\n  goto 5\n");
   WriteTree(scratch.Path("CRLF.prg"), "USE\r\n  goto 5\r\n");
+  // No line end at all: a DOS file of one line, as the interactive run reads it.
+  WriteTree(scratch.Path("ONE.prg"), "  goto 5");
   RunResult run = RunPrg2zarvo({"-v", "."}, scratch.path());
   EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(Contents(scratch.Path("ONE.pgm")), "  GO 5\r\n");
   EXPECT_EQ(Contents(scratch.Path("LF.pgm")),
             "*!!! Zarvo Requires Alias TO CLOSE TABLE\n* CLOSE TABLE ???\n  GO 5\n");
   EXPECT_EQ(Contents(scratch.Path("CRLF.pgm")),
