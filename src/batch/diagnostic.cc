@@ -1,6 +1,9 @@
 #include "batch/diagnostic.h"
 
+#include <algorithm>
+
 #include "batch/content_hash.h"
+#include "batch/name_quoting.h"
 #include "text/byte_scan.h"
 
 namespace prg2zarvo {
@@ -17,6 +20,12 @@ void AppendDecimal(unsigned long value, std::string& out) {
   while (n > 0) out += digits[--n];
 }
 
+// A control character of a message but tab, written escaped.
+bool NeedsEscape(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return (byte < 0x20 && c != '\t') || byte == 0x7F;
+}
+
 }  // namespace
 
 std::string FormatDiagnostic(std::string_view path, const Diagnostic& diagnostic) {
@@ -26,7 +35,7 @@ std::string FormatDiagnostic(std::string_view path, const Diagnostic& diagnostic
 }
 
 void AppendDiagnostic(std::string_view path, const Diagnostic& diagnostic, std::string& out) {
-  out += path;
+  out += PrintableName(path);
   out += ':';
   AppendDecimal(static_cast<unsigned long>(diagnostic.line), out);
   out += ':';
@@ -36,11 +45,12 @@ void AppendDiagnostic(std::string_view path, const Diagnostic& diagnostic, std::
   out += ": ";
   std::string_view message = diagnostic.message;
   for (;;) {
-    const std::size_t special = message.find_first_of("\r\n");
-    out += message.substr(0, special);
-    if (special == std::string_view::npos) break;
-    out += message[special] == '\n' ? "\\n" : "\\r";
-    message.remove_prefix(special + 1);
+    const std::size_t plain = static_cast<std::size_t>(
+        std::find_if(message.begin(), message.end(), NeedsEscape) - message.begin());
+    out.append(message.data(), plain);
+    if (plain == message.size()) break;
+    AppendCEscape(static_cast<unsigned char>(message[plain]), out);
+    message.remove_prefix(plain + 1);
   }
   out += " [";
   out += RuleId(diagnostic.rule);

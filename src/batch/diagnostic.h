@@ -25,9 +25,11 @@ struct Diagnostic {
   std::uint64_t fingerprint = 0;
 };
 
-// "PATH:LINE:COL: SEVERITY: MESSAGE [rule-id]", without a line end. Carriage
-// returns and line feeds inside the message are written as \r and \n so that
-// a diagnostic stays on one line.
+// "PATH:LINE:COL: SEVERITY: MESSAGE [rule-id]", without a line end, PATH
+// quoted when it must be (see PrintableName). Control characters inside the
+// message but tab are written as C escapes (\r, \n, \033; see
+// AppendCEscape), so that a diagnostic stays on one line and program text
+// cannot act on a terminal.
 std::string FormatDiagnostic(std::string_view path, const Diagnostic& diagnostic);
 // The same, appended to `out`.
 void AppendDiagnostic(std::string_view path, const Diagnostic& diagnostic, std::string& out);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "batch/name_quoting.h"
 #include "platform/directory.h"
 #include "platform/paths.h"
 #include "platform/standard_streams.h"
@@ -50,7 +51,8 @@ class Finder {
       if (!file.error.empty() || file.standard_input) continue;
       const auto [it, inserted] = owners.emplace(file.output_path, file.path);
       if (!inserted)
-        file.error = "its output " + file.output_path + " is also the output of " + it->second;
+        file.error = "its output " + PrintableName(file.output_path) + " is also the output of " +
+                     PrintableName(it->second);
     }
     Discovery discovery;
     discovery.files = std::move(files_);

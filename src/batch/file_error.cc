@@ -1,10 +1,12 @@
 #include "batch/file_error.h"
 
+#include "batch/name_quoting.h"
+
 namespace prg2zarvo {
 
 std::string FormatFileError(std::string_view path, std::string_view reason) {
   std::string text = "prg2zarvo: ";
-  text += path;
+  text += PrintableName(path);
   text += ": ";
   text += reason;
   return text;

@@ -7,7 +7,8 @@
 
 namespace prg2zarvo {
 
-// "prg2zarvo: PATH: REASON", without a line end.
+// "prg2zarvo: PATH: REASON", without a line end, PATH quoted when it must
+// be (see PrintableName).
 std::string FormatFileError(std::string_view path, std::string_view reason);
 
 }  // namespace prg2zarvo

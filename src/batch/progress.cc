@@ -1,5 +1,6 @@
 #include "batch/progress.h"
 
+#include "batch/name_quoting.h"
 #include "batch/printing.h"
 
 namespace prg2zarvo {
@@ -11,7 +12,8 @@ void Progress::Clear() {
 
 void Progress::Show(std::size_t done, const std::string& path) {
   if (!shown_) return;
-  PrintError("\r\033[K[" + std::to_string(done) + "/" + std::to_string(total_) + "] " + path);
+  PrintError("\r\033[K[" + std::to_string(done) + "/" + std::to_string(total_) + "] " +
+             PrintableName(path));
   visible_ = true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "batch/name_quoting.h"
+
 namespace prg2zarvo {
 
 namespace {
@@ -107,7 +109,7 @@ std::string FormatSummary(const Summary& summary, bool dry_run) {
     text += "prg2zarvo: most manual work left:";
     const std::size_t shown = std::min(kMostWorkShown, summary.manual_work.size());
     for (std::size_t i = 0; i < shown; ++i) {
-      text += (i == 0 ? " " : ", ") + summary.manual_work[i].first + " (" +
+      text += (i == 0 ? " " : ", ") + PrintableName(summary.manual_work[i].first) + " (" +
               std::to_string(summary.manual_work[i].second) + ")";
     }
     if (shown < summary.manual_work.size()) text += ", ...";
