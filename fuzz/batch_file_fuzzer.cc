@@ -13,8 +13,7 @@
 //   also when it spills to a temporary file;
 // - every diagnostic lies on a line that was read, at a column from 1, and
 //   formats as one line;
-// - the diff is empty exactly when every source line came out as one output
-//   line equal to it;
+// - the diff, applied to the file, gives the output byte for byte;
 // - both reports are well-formed JSON in valid UTF-8.
 #include <algorithm>
 #include <cctype>
@@ -41,6 +40,7 @@
 #include "convert/converter.h"
 #include "convert/line_reader.h"
 #include "convert/line_writer.h"
+#include "support/apply_diff.h"
 
 namespace prg2zarvo {
 namespace {
@@ -224,35 +224,19 @@ bool SameDiagnostics(const std::vector<Diagnostic>& a, const std::vector<Diagnos
   return true;
 }
 
-// Notes whether each source line came out unchanged, and keeps the
-// diagnostics the collector shows with each line.
+// Keeps the diagnostics the collector shows with each line.
 class WatchingObserver : public LineObserver {
  public:
-  void SourceLine(std::string_view text) override {
-    source_.assign(text);
-    outputs_ = 0;
-    same_ = false;
-  }
-  void OutputLine(std::size_t blank_count, std::string_view text,
-                  const LineOrigin& /*origin*/) override {
-    ++outputs_;
-    same_ = source_.size() == blank_count + text.size() &&
-            source_.find_first_not_of(' ') >= blank_count &&
-            std::string_view(source_).substr(blank_count) == text;
-  }
+  void SourceLine(std::string_view /*text*/) override {}
+  void OutputLine(std::size_t /*blank_count*/, std::string_view /*text*/,
+                  const LineOrigin& /*origin*/) override {}
   void EndSourceLine(const Diagnostic* diagnostics, std::size_t count) override {
-    all_unchanged_ = all_unchanged_ && outputs_ == 1 && same_;
     shown_.insert(shown_.end(), diagnostics, diagnostics + count);
   }
 
-  bool all_unchanged() const { return all_unchanged_; }
   const std::vector<Diagnostic>& shown() const { return shown_; }
 
  private:
-  std::string source_;
-  std::size_t outputs_ = 0;
-  bool same_ = false;
-  bool all_unchanged_ = true;
   std::vector<Diagnostic> shown_;
 };
 
@@ -281,9 +265,11 @@ Setup SetupFor(const uint8_t* data, std::size_t size) {
 void ConvertFileInMemory(const uint8_t* data, std::size_t size) {
   const Setup setup = SetupFor(data, size);
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  // The batch front end reads a file that holds no carriage return with
-  // line-feed line ends.
-  const bool lf_line_ends = input.find('\r') == std::string_view::npos;
+  // The batch front end reads a file that holds line feeds and no carriage
+  // return ahead of an end-of-file mark with line-feed line ends.
+  const std::string_view ahead = input.substr(0, input.find('\x1A'));
+  const bool lf_line_ends =
+      ahead.find('\r') == std::string_view::npos && ahead.find('\n') != std::string_view::npos;
   const LineEnds line_ends = lf_line_ends ? LineEnds::kLineFeed : LineEnds::kDos;
   const std::string_view line_end = lf_line_ends ? "\n" : "\r\n";
   ConverterOptions options;
@@ -296,11 +282,12 @@ void ConvertFileInMemory(const uint8_t* data, std::size_t size) {
   result.lf_line_ends = lf_line_ends;
 
   MemorySource source(input.data(), input.size());
-  LineReader reader(source, line_ends);
+  SourceTap tap(source, line_ends);
+  LineReader reader(tap, line_ends);
   StringSink output;
   LineWriter writer(output, line_end);
   WatchingObserver watcher;
-  DiffBuilder diff(result.path, result.output_path, result.diff, setup.spill_memory);
+  DiffBuilder diff(result.path, result.output_path, tap, line_end, result.diff, setup.spill_memory);
   DiagnosticCollector collector(writer, result.diagnostics, &watcher);
   collector.AddObserver(&diff);
   collector.set_line_keys(setup.fingerprints == Fingerprints::kFull);
@@ -390,8 +377,15 @@ void ConvertFileInMemory(const uint8_t* data, std::size_t size) {
     const std::string text = FormatDiagnostic(result.path, diagnostic);
     Check(text.find_first_of("\r\n") == std::string::npos, "diagnostic of more than one line");
   }
-  Check(result.diff.empty() == watcher.all_unchanged(),
-        "diff empty although a line changed, or not empty although none did");
+  {
+    StringSink diff_text;
+    Check(!result.diff.CopyTo(diff_text), "reading the diff back failed");
+    std::string applied;
+    std::string error;
+    Check(test_support::ApplyDiff(diff_text.bytes(), input, &applied, &error),
+          "the diff does not apply to the file");
+    Check(applied == output.bytes(), "the diff applied to the file does not give the output");
+  }
 
   std::vector<FileResult> results;
   results.push_back(std::move(result));

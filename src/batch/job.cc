@@ -9,6 +9,7 @@
 #include "batch/html_page.h"
 #include "batch/html_site.h"
 #include "batch/ordered_diagnostics.h"
+#include "batch/source_tap.h"
 #include "convert/conversion_loop.h"
 #include "convert/line_reader.h"
 #include "platform/directory.h"
@@ -284,7 +285,12 @@ class Job {
   }
 
   bool Convert() {
-    LineReader reader(*input_, result_.lf_line_ends ? LineEnds::kLineFeed : LineEnds::kDos);
+    const LineEnds line_ends = result_.lf_line_ends ? LineEnds::kLineFeed : LineEnds::kDos;
+    const std::string_view line_end = result_.lf_line_ends ? "\n" : "\r\n";
+    // The diff shows every byte of the source: it sees them through a tap.
+    std::unique_ptr<SourceTap> tap;
+    if (options_.diff) tap = std::make_unique<SourceTap>(*input_, line_ends);
+    LineReader reader(tap ? static_cast<ByteSource&>(*tap) : *input_, line_ends);
     sink_ = std::make_unique<HashingSink>(output_);
     if (temporary_) sink_->set_writeback_interval(kWritebackInterval);
     // Fingerprints are shown only in a SARIF report.
@@ -293,8 +299,8 @@ class Job {
                                    settings_.selection);
     std::unique_ptr<DiffBuilder> diff;
     if (options_.diff) {
-      diff = std::make_unique<DiffBuilder>(file_.path, file_.output_path, result_.diff,
-                                           context_.spill_memory);
+      diff = std::make_unique<DiffBuilder>(file_.path, file_.output_path, *tap, line_end,
+                                           result_.diff, context_.spill_memory);
       diagnostics.AddObserver(diff.get());
     }
     // With --html the rows of the file's page are rendered line by line and
@@ -308,7 +314,7 @@ class Job {
     ConversionLoopOptions loop;
     // The diff and the page see the lines one by one, in order.
     loop.threads = diff || page_rows_ ? 1 : context_.threads_per_file;
-    loop.line_end = result_.lf_line_ends ? "\n" : "\r\n";
+    loop.line_end = line_end;
     loop.converter.abbreviations =
         settings_.expand_abbreviations ? Abbreviations::kExpand : Abbreviations::kReport;
     const ConversionLoopOutcome outcome = RunConversionLoop(
@@ -329,6 +335,10 @@ class Job {
       return false;
     }
     SystemError spill_error = diff ? diff->Finish() : SystemError();
+    if (tap && tap->failed()) {
+      Fail(file_.path, ErrorText(FailureOf(*tap)));
+      return false;
+    }
     if (!spill_error) spill_error = result_.diff.error();
     if (!spill_error) spill_error = result_.diagnostics.error();
     if (!spill_error && page_rows_) spill_error = page_rows_->error();

@@ -240,8 +240,9 @@ TEST(BatchRun, DryRunWritesNothing) {
   const RunResult run = RunPrg2zarvo({"-n", "--diff", "-o", "out", "app"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out,
-            "--- a/app/M.prg\n+++ b/out/app/M.pgm\n@@ -1,2 +1,2 @@\n-ZAP\n"
-            "+*!!! Zarvo Does Not Use ZAP statment\n x\n");
+            "diff --git a/app/M.prg b/out/app/M.pgm\ncopy from app/M.prg\ncopy to out/app/M.pgm\n"
+            "--- a/app/M.prg\n+++ b/out/app/M.pgm\n@@ -1,2 +1,2 @@\n-ZAP\r\n"
+            "+*!!! Zarvo Does Not Use ZAP statment\r\n x\r\n");
   EXPECT_NE(run.err.find("app/M.prg:1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n"
                          "prg2zarvo: 1 file (dry run: nothing written): 1 converted"),
             std::string::npos)
@@ -275,6 +276,36 @@ TEST(BatchRun, OutputDirectoryMapsLikeCpAndEmptyOperandsAreNamed) {
   EXPECT_EQ(WithoutSummary(empty.err),
             "prg2zarvo: none: no program file (*.prg) found in it\n"
             "prg2zarvo: home/me/empty: no program file (*.prg) found in it\n");
+}
+
+TEST(BatchRun, NamesHoldingControlBytesAreQuotedWherePrinted) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("app/esc\033]0;owned\a.prg"), "zap\r\n");
+  WriteTree(scratch.Path("app/nl\nfake.prg:9:9: note: forged.prg"), "zap\r\n");
+  WriteTree(scratch.Path("app/cr\rbad.prg/keep"), "");
+  const RunResult run = RunPrg2zarvo({"--diff", "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err.find_first_of("\a\r\033"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err,
+            "prg2zarvo: \"app/cr\\rbad.prg\": Is a directory\n"
+            "\"app/esc\\033]0;owned\\a.prg\":1:1: warning: Zarvo Does Not Use ZAP statment "
+            "[zap-removed]\n"
+            "\"app/nl\\nfake.prg:9:9: note: forged.prg\":1:1: warning: Zarvo Does Not Use ZAP "
+            "statment [zap-removed]\n"
+            "prg2zarvo: 3 files: 2 converted, 0 unchanged, 0 skipped, 1 failed\n"
+            "prg2zarvo: 2 lines read, 2 lines written\n"
+            "prg2zarvo: diagnostics by rule: zap-removed 2\n"
+            "prg2zarvo: most manual work left: \"app/esc\\033]0;owned\\a.prg\" (1), "
+            "\"app/nl\\nfake.prg:9:9: note: forged.prg\" (1)\n");
+  // The diff quotes names as git does; no line of it is forged.
+  EXPECT_EQ(run.out.find_first_of("\a\033"), std::string::npos);
+  EXPECT_NE(run.out.find("diff --git \"a/app/esc\\033]0;owned\\a.prg\" "
+                         "\"b/app/esc\\033]0;owned\\a.pgm\"\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\n+++ \"b/app/nl\\nfake.prg:9:9: note: forged.pgm\"\t\n"),
+            std::string::npos)
+      << run.out;
 }
 
 TEST(BatchRun, ReportsBadFilesAndGoesOn) {

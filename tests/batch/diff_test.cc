@@ -2,66 +2,160 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "batch/diagnostic_log.h"
 #include "convert/converter.h"
-#include "support/sinks.h"
+#include "convert/line_reader.h"
+#include "convert/line_writer.h"
+#include "support/apply_diff.h"
+#include "support/printable.h"
 
 namespace prg2zarvo {
 namespace {
 
-using test_support::DiscardingSink;
+using test_support::Printable;
 
-// The diff of `lines`, its hunks kept in `memory_limit` bytes.
-std::string Diff(const std::vector<std::string>& lines,
-                 std::size_t memory_limit = kDefaultSpillMemory) {
-  StringSink out;
-  DiffBuilder diff("P.prg", "P.pgm", out, memory_limit);
-  DiscardingSink discard;
+struct Converted {
+  std::string diff;
+  std::string output;  // what the conversion wrote
+};
+
+// Converts `source` line by line as a job does, with the diff watching;
+// the reader reads `buffer_size` bytes at a time and the hunks are kept in
+// `memory_limit` bytes.
+Converted Convert(std::string_view source, LineEnds line_ends,
+                  std::size_t buffer_size = LineReader::kDefaultBufferSize,
+                  std::size_t memory_limit = kDefaultSpillMemory) {
+  MemorySource bytes(source.data(), source.size());
+  SourceTap tap(bytes, line_ends);
+  LineReader reader(tap, line_ends, buffer_size);
+  const std::string_view line_end = line_ends == LineEnds::kDos ? "\r\n" : "\n";
+  StringSink diff_bytes;
+  StringSink output;
+  DiffBuilder diff("P.prg", "P.pgm", tap, line_end, diff_bytes, memory_limit);
+  LineWriter writer(output, line_end);
   DiagnosticLog log;
-  DiagnosticCollector collector(discard, log, &diff);
+  DiagnosticCollector collector(writer, log, &diff);
   Converter converter(collector);
-  for (const std::string& line : lines) {
+  std::string line;
+  while (!reader.AtEnd()) {
+    EXPECT_TRUE(reader.ReadLine(line));
     collector.BeginSourceLine(line);
     converter.ConvertLine(line);
   }
+  EXPECT_TRUE(writer.Flush());
   EXPECT_FALSE(diff.Finish());
-  return out.bytes();
+  EXPECT_FALSE(tap.failed());
+  return {diff_bytes.bytes(), output.bytes()};
 }
 
-TEST(DiffBuilder, WritesHunksWithThreeLinesOfContext) {
+// The diff applied to `source`; a failure when it does not apply.
+std::string Apply(const std::string& diff, const std::string& source) {
+  std::string result;
+  std::string error;
+  if (!test_support::ApplyDiff(diff, source, &result, &error)) ADD_FAILURE() << error;
+  return result;
+}
+
+const char kHeader[] = "diff --git a/P.prg b/P.pgm\ncopy from P.prg\ncopy to P.pgm\n";
+const std::string kFiles = std::string(kHeader) + "--- a/P.prg\n+++ b/P.pgm\n";
+
+TEST(DiffBuilder, WritesEveryByteOfSourceAndOutput) {
   const struct {
-    std::vector<std::string> source;
+    const char* what;
+    std::string source;
+    LineEnds line_ends;
     std::string diff;
   } kCases[] = {
-      // Ten unchanged lines between two changes: two hunks.
-      {{"DO WHILE .T.", "a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "a10", "ENDDO"},
-       "--- a/P.prg\n+++ b/P.pgm\n"
-       "@@ -1,4 +1,4 @@\n-DO WHILE .T.\n+WHILE .T.\n a1\n a2\n a3\n"
-       "@@ -9,4 +9,4 @@\n a8\n a9\n a10\n-ENDDO\n+ENDWHILE\n"},
-      // Six unchanged lines between two changes: one hunk; a dropped line and
-      // a line that became two.
-      {{"ZAP", "a1", "a2", "a3", "a4", "a5", "a6", "SET DELETED ON", "USE", "a7"},
-       "--- a/P.prg\n+++ b/P.pgm\n"
-       "@@ -1,10 +1,10 @@\n-ZAP\n+*!!! Zarvo Does Not Use ZAP statment\n"
-       " a1\n a2\n a3\n a4\n a5\n a6\n-SET DELETED ON\n-USE\n"
-       "+*!!! Zarvo Requires Alias TO CLOSE TABLE\n+* CLOSE TABLE ???\n a7\n"},
-      // Ranges of one line and of none.
-      {{"a1", "SET DELETED ON"}, "--- a/P.prg\n+++ b/P.pgm\n@@ -1,2 +1 @@\n a1\n-SET DELETED ON\n"},
-      {{"SET DELETED ON"}, "--- a/P.prg\n+++ b/P.pgm\n@@ -1 +0,0 @@\n-SET DELETED ON\n"},
-      // The indent is part of the compared line.
-      {{"  x", "  goto 5"},
-       "--- a/P.prg\n+++ b/P.pgm\n@@ -1,2 +1,2 @@\n   x\n-  goto 5\n+  GO 5\n"},
-      // Nothing changed: no diff at all.
-      {{"a1", "  a2", ""}, ""},
+      {"ten unchanged lines between two changes: two hunks",
+       "DO WHILE .T.\r\na1\r\na2\r\na3\r\na4\r\na5\r\na6\r\na7\r\na8\r\na9\r\na10\r\nENDDO\r\n",
+       LineEnds::kDos,
+       kFiles + "@@ -1,4 +1,4 @@\n-DO WHILE .T.\r\n+WHILE .T.\r\n a1\r\n a2\r\n a3\r\n" +
+           "@@ -9,4 +9,4 @@\n a8\r\n a9\r\n a10\r\n-ENDDO\r\n+ENDWHILE\r\n"},
+      {"six unchanged lines between changes: one hunk; a dropped line, one that became two",
+       "ZAP\r\na1\r\na2\r\na3\r\na4\r\na5\r\na6\r\nSET DELETED ON\r\nUSE\r\na7\r\n", LineEnds::kDos,
+       kFiles + "@@ -1,10 +1,10 @@\n-ZAP\r\n+*!!! Zarvo Does Not Use ZAP statment\r\n" +
+           " a1\r\n a2\r\n a3\r\n a4\r\n a5\r\n a6\r\n-SET DELETED ON\r\n-USE\r\n" +
+           "+*!!! Zarvo Requires Alias TO CLOSE TABLE\r\n+* CLOSE TABLE ???\r\n a7\r\n"},
+      {"a conversion that is empty", "SET DELETED ON\r\n", LineEnds::kDos,
+       kFiles + "@@ -1 +0,0 @@\n-SET DELETED ON\r\n"},
+      {"nothing changed: the header alone, to copy the file", "a1\r\n  a2\r\n\r\n", LineEnds::kDos,
+       kHeader},
+      {"an empty file", "", LineEnds::kDos, kHeader},
+      {"no line end at the end", "a1\r\nx = 1", LineEnds::kDos,
+       kFiles + "@@ -1,2 +1,2 @@\n a1\r\n-x = 1\n\\ No newline at end of file\n+x = 1\r\n"},
+      {"a line feed inside a line, unchanged and changed", "x = \x8D\ny\r\nzap \x8D\nx\r\n",
+       LineEnds::kDos,
+       kFiles + "@@ -1,4 +1,3 @@\n x = \x8D\n y\r\n-zap \x8D\n-x\r\n" +
+           "+*!!! Zarvo Does Not Use ZAP statment\r\n"},
+      {"carriage returns alone end lines", "a\rb\r\nc\r", LineEnds::kDos,
+       kFiles + "@@ -1,2 +1,3 @@\n-a\rb\r\n+a\r\n+b\r\n-c\r\n\\ No newline at end of file\n" +
+           "+c\r\n"},
+      {"NULs are dropped", std::string("a\0b\r\nc\r\n", 8), LineEnds::kDos,
+       kFiles + "@@ -1,2 +1,2 @@\n-a" + std::string(1, '\0') + "b\r\n+ab\r\n c\r\n"},
+      {"an end-of-file mark and what follows it", "a\r\nb\x1Arest\r\nmore", LineEnds::kDos,
+       kFiles + "@@ -1,3 +1,2 @@\n a\r\n-b\x1Arest\r\n-more\n\\ No newline at end of file\n" +
+           "+b\r\n"},
+      {"line-feed text", "USE\n  goto 5", LineEnds::kLineFeed,
+       kFiles + "@@ -1,2 +1,3 @@\n-USE\n+*!!! Zarvo Requires Alias TO CLOSE TABLE\n" +
+           "+* CLOSE TABLE ???\n-  goto 5\n\\ No newline at end of file\n+  GO 5\n"},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.source.front());
-    EXPECT_EQ(Diff(c.source), c.diff);
-    // A hunk that does not fit in memory comes back the same from its file.
-    EXPECT_EQ(Diff(c.source, 8), c.diff);
+    SCOPED_TRACE(c.what);
+    const Converted converted = Convert(c.source, c.line_ends);
+    EXPECT_EQ(Printable(converted.diff), Printable(c.diff));
+    EXPECT_EQ(Printable(Apply(converted.diff, c.source)), Printable(converted.output));
+    // Whatever the reader's buffer (a line feed read after the line it
+    // ends) and whether a hunk fits in memory, the diff is the same.
+    for (const std::size_t buffer_size : {1, 2, 5}) {
+      SCOPED_TRACE(buffer_size);
+      EXPECT_EQ(Printable(Convert(c.source, c.line_ends, buffer_size, 8).diff), Printable(c.diff));
+    }
+  }
+}
+
+TEST(DiffBuilder, QuotesPathsAsGitDoes) {
+  MemorySource none("", 0);
+  SourceTap tap(none, LineEnds::kDos);
+  StringSink out;
+  DiffBuilder diff("/abs/dir with blank/t\tb\xC3\x84.prg", "out/x\ny.pgm", tap, "\r\n", out);
+  DiagnosticLog log;
+  StringSink written;
+  LineWriter writer(written);
+  DiagnosticCollector collector(writer, log, &diff);
+  Converter converter(collector);
+  collector.BeginSourceLine("");
+  converter.ConvertLine("ZAP");
+  EXPECT_FALSE(diff.Finish());
+  EXPECT_EQ(out.bytes().substr(0, out.bytes().find("@@")),
+            "diff --git \"a/abs/dir with blank/t\\tb\\303\\204.prg\" \"b/out/x\\ny.pgm\"\n"
+            "copy from \"abs/dir with blank/t\\tb\\303\\204.prg\"\n"
+            "copy to \"out/x\\ny.pgm\"\n"
+            "--- \"a/abs/dir with blank/t\\tb\\303\\204.prg\"\t\n"
+            "+++ \"b/out/x\\ny.pgm\"\n");
+}
+
+// Programs of the bytes that matter to line ends and to the rules, in any
+// order: the diff always gives back the output from the source.
+TEST(DiffBuilder, AppliesToTheSourceToGiveTheOutput) {
+  const std::string kPieces[] = {
+      "\r", "\n",  "\r\n", std::string(1, '\0'), "\x1A", "\x8D",          " ",
+      "a",  "ZAP", "USE",  "  goto 5",           "-1",   "SET DELETED ON"};
+  std::mt19937 random(20260101);
+  for (int round = 0; round < 400; ++round) {
+    std::string source;
+    const int pieces = static_cast<int>(random() % 40);
+    for (int i = 0; i < pieces; ++i) source += kPieces[random() % std::size(kPieces)];
+    for (const LineEnds line_ends : {LineEnds::kDos, LineEnds::kLineFeed}) {
+      SCOPED_TRACE(Printable(source));
+      const std::size_t buffer_size = 1 + random() % 9;
+      const Converted converted = Convert(source, line_ends, buffer_size, 16);
+      ASSERT_EQ(Printable(Apply(converted.diff, source)), Printable(converted.output))
+          << Printable(converted.diff);
+    }
   }
 }
 
