@@ -20,6 +20,7 @@
 #include "batch/result_printer.h"
 #include "batch/runner.h"
 #include "batch/summary.h"
+#include "platform/directory.h"
 #include "platform/paths.h"
 #include "platform/standard_streams.h"
 #include "platform/temporary_file.h"
@@ -111,7 +112,19 @@ class BatchRun {
     context_.html_site = &*site_;
   }
 
-  void OpenReports() { reports_.Open(options_.reports, options_.dry_run); }
+  // A SARIF report names the working directory as the root of the relative
+  // paths, and links each rule to its section of the review site's rules
+  // page when there is a site.
+  void OpenReports() {
+    SarifLinks links;
+    if (CurrentDirectory(&links.base_directory)) links.base_directory.clear();
+    if (site_ && !links.base_directory.empty()) {
+      const std::string& site = options_.html_dir;
+      links.rules_page = CleanPath(JoinPath(site[0] == '/' ? std::string() : links.base_directory,
+                                            JoinPath(site, "rules.html")));
+    }
+    reports_.Open(options_.reports, options_.dry_run, links);
+  }
 
   void ConvertFiles() {
     const int jobs =
@@ -158,7 +171,7 @@ class BatchRun {
     if (site_) Fail(site_->Finish(printer_->records()));
   }
 
-  void FinishReports() { Fail(reports_.Finish(printer_->summary(), new_file_mode_)); }
+  void FinishReports() { Fail(reports_.Finish(printer_->summary(), run_errors_, new_file_mode_)); }
 
   void PrintSummary() {
     PrintError(printer_->FileNoteCounts());
@@ -166,9 +179,11 @@ class BatchRun {
     if (printer_->standard_output_failed()) Fail("prg2zarvo: standard output: write error");
   }
 
-  // Prints the error line `error`: the run has failed.
+  // Prints the error line `error`: the run has failed. The reports name it
+  // too when it comes before they are finished.
   void Fail(const std::string& error) {
     PrintError(error + "\n");
+    run_errors_.push_back(error);
     failed_ = true;
   }
   void Fail(const std::vector<std::string>& errors) {
@@ -186,6 +201,7 @@ class BatchRun {
   std::optional<HtmlSite> site_;
   ReportOutputs reports_;
   std::unique_ptr<ResultPrinter> printer_;
+  std::vector<std::string> run_errors_;
   bool failed_ = false;
 };
 

@@ -2,8 +2,10 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "batch/version.h"
 
@@ -15,6 +17,8 @@ namespace {
 enum LongOnly {
   kDiff = 256,
   kReport,
+  kReportFormat,
+  kColor,
   kHtml,
   kDosLineEnds,
   kExpandAbbreviations,
@@ -39,6 +43,8 @@ const struct option kLongOptions[] = {
     {"dry-run", no_argument, nullptr, 'n'},
     {"diff", no_argument, nullptr, kDiff},
     {"report", required_argument, nullptr, kReport},
+    {"report-format", required_argument, nullptr, kReportFormat},
+    {"color", optional_argument, nullptr, kColor},
     {"html", required_argument, nullptr, kHtml},
     {"dos-line-ends", no_argument, nullptr, kDosLineEnds},
     {"expand-abbreviations", no_argument, nullptr, kExpandAbbreviations},
@@ -122,6 +128,7 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
 
   bool help = false;
   bool version = false;
+  std::optional<ReportFormat> report_format;
   bool list_rules = false;
   bool show_config = false;
   optind = 0;  // a full re-initialisation of getopt's state
@@ -163,20 +170,36 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
       case kDiff:
         options.diff = true;
         break;
-      case kReport: {
-        ReportRequest report;
-        report.path = optarg;
-        if (EndsWithNoCase(report.path, ".json")) {
-          report.format = ReportFormat::kJson;
-        } else if (EndsWithNoCase(report.path, ".sarif")) {
-          report.format = ReportFormat::kSarif;
-        } else {
-          result.error = "report file " + Quoted(optarg) + " must end in .json or .sarif";
+      case kReport:
+        if (*optarg == '\0') {
+          result.error = "option '--report' requires a file name";
           return result;
         }
-        options.reports.push_back(std::move(report));
+        options.reports.push_back({optarg, ReportFormat::kJson});
         break;
-      }
+      case kReportFormat:
+        if (std::strcmp(optarg, "json") == 0) {
+          report_format = ReportFormat::kJson;
+        } else if (std::strcmp(optarg, "sarif") == 0) {
+          report_format = ReportFormat::kSarif;
+        } else {
+          result.error = "invalid report format " + Quoted(optarg) + " (json or sarif)";
+          return result;
+        }
+        break;
+      case kColor:
+        if (optarg == nullptr || std::strcmp(optarg, "always") == 0) {
+          options.color = ColorWhen::kAlways;
+        } else if (std::strcmp(optarg, "auto") == 0) {
+          options.color = ColorWhen::kAuto;
+        } else if (std::strcmp(optarg, "never") == 0) {
+          options.color = ColorWhen::kNever;
+        } else {
+          result.error =
+              "invalid argument " + Quoted(optarg) + " for '--color' (auto, always or never)";
+          return result;
+        }
+        break;
       case kHtml:
         if (*optarg == '\0') {
           result.error = "option '--html' requires a directory name";
@@ -299,14 +322,35 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
     result.error = "standard input ('-' or '@-') can be named only once";
     return result;
   }
-  if (options.diff) {
-    for (const std::string& path : options.paths) {
-      if (path == "-") {
-        result.error =
-            "'-' writes the conversion to standard output and cannot be used with --diff";
-        return result;
-      }
+  int reports_to_standard_output = 0;
+  for (ReportRequest& report : options.reports) {
+    if (report.path == kStandardOutputReport) {
+      ++reports_to_standard_output;
+      report.format = report_format.value_or(ReportFormat::kJson);
+    } else if (EndsWithNoCase(report.path, ".json")) {
+      report.format = ReportFormat::kJson;
+    } else if (EndsWithNoCase(report.path, ".sarif")) {
+      report.format = ReportFormat::kSarif;
+    } else if (report_format) {
+      report.format = *report_format;
+    } else {
+      result.error = "report file " + Quoted(report.path) +
+                     " must end in .json or .sarif (or give --report-format)";
+      return result;
     }
+  }
+  // Standard output takes one stream of bytes: a conversion, a diff or a report.
+  const bool converts_to_standard_output =
+      std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end();
+  const int standard_output_users =
+      (converts_to_standard_output ? 1 : 0) + (options.diff ? 1 : 0) + reports_to_standard_output;
+  if (standard_output_users > 1) {
+    result.error = converts_to_standard_output && options.diff
+                       ? "'-' writes the conversion to standard output and cannot be used with "
+                         "--diff"
+                       : "standard output can take only one of the conversion of '-', --diff "
+                         "and a '--report -'";
+    return result;
   }
   return result;
 }
@@ -329,10 +373,13 @@ std::string HelpText() {
          "                          wrote them, or that it did not write\n"
          "  -n, --dry-run         convert and report, but write no output (reports and\n"
          "                          the --html site are still written)\n"
-         "      --diff            print a unified diff (git's form) from each source to its\n"
-         "                          conversion; patch -p1 or git apply makes the outputs\n"
+         "      --diff            print a unified diff in git's form from each source to\n"
+         "                          its conversion (patch -p1 or git apply makes the\n"
+         "                          outputs from it)\n"
          "      --report=FILE     write the diagnostics to FILE: FILE.json, or FILE.sarif\n"
-         "                          for SARIF 2.1.0\n"
+         "                          for SARIF 2.1.0; - writes them to standard output\n"
+         "      --report-format=FORMAT  json or sarif: the format of a report to standard\n"
+         "                          output (default json) or to a FILE of another name\n"
          "      --html=DIR        write a review site to DIR: index.html with the files by\n"
          "                          manual work left, one page per file showing each\n"
          "                          source line beside its conversion, and rules.html\n"
@@ -360,6 +407,8 @@ std::string HelpText() {
          "      --no-config       read no configuration file\n"
          "      --show-config     print the settings in force for the PATHs (default: .)\n"
          "                          and where each came from, and exit\n"
+         "      --color[=WHEN]    colour severities and rule ids: auto (on a terminal,\n"
+         "                          unless NO_COLOR is set; the default), always, never\n"
          "      --list-rules      list the rule ids of the diagnostics and exit\n"
          "      --help            display this help and exit\n"
          "      --version         output version information and exit\n"

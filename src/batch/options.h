@@ -16,8 +16,14 @@ enum class Command { kConvert, kHelp, kVersion, kListRules, kShowConfig };
 
 enum class ReportFormat { kJson, kSarif };
 
+// --color: kAuto colours a terminal unless NO_COLOR is set.
+enum class ColorWhen { kAuto, kAlways, kNever };
+
+// The path of a report written to standard output.
+inline constexpr char kStandardOutputReport[] = "-";
+
 struct ReportRequest {
-  std::string path;
+  std::string path;  // kStandardOutputReport for standard output
   ReportFormat format = ReportFormat::kJson;
 };
 
@@ -52,6 +58,8 @@ struct Options {
   // given. --no-config: none at all.
   std::string config_file;
   bool no_config = false;
+  // Whether diagnostics on standard error are coloured.
+  ColorWhen color = ColorWhen::kAuto;
 };
 
 struct ParseResult {

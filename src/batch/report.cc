@@ -24,6 +24,25 @@ std::string_view StatusName(FileStatus status) {
   return "failed";
 }
 
+constexpr std::string_view kProgramPrefix = "prg2zarvo: ";
+
+// An error line as a report's message: without the program's name ahead.
+std::string_view WithoutProgramName(std::string_view line) {
+  if (line.substr(0, kProgramPrefix.size()) == kProgramPrefix) {
+    line.remove_prefix(kProgramPrefix.size());
+  }
+  return line;
+}
+
+// A JSON array of the error lines, decoded as paths are.
+std::string JsonErrors(const std::vector<std::string>& errors) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < errors.size(); ++i) {
+    text += (i == 0 ? "" : ", ") + JsonString(PathToUtf8(errors[i]));
+  }
+  return text + "]";
+}
+
 }  // namespace
 
 std::string JsonString(std::string_view utf8) {
@@ -119,11 +138,8 @@ class JsonReportWriter : public ReportWriter {
     text_ += ", \"lines_read\": " + std::to_string(result.lines_read);
     text_ += ", \"lines_written\": " + std::to_string(result.lines_written);
     text_ += ", \"manual_work\": " + std::to_string(ManualWork(result));
-    text_ += ",\n     \"errors\": [";
-    for (std::size_t i = 0; i < result.errors.size(); ++i) {
-      text_ += (i == 0 ? "" : ", ") + JsonString(PathToUtf8(result.errors[i]));
-    }
-    text_ += "],\n     \"diagnostics\": [";
+    text_ += ",\n     \"errors\": " + JsonErrors(result.errors);
+    text_ += ",\n     \"diagnostics\": [";
   }
 
   void AddDiagnostic(const Diagnostic& d) override {
@@ -142,8 +158,9 @@ class JsonReportWriter : public ReportWriter {
     WriteOn();
   }
 
-  void Finish(const Summary& summary) override {
+  void Finish(const Summary& summary, const std::vector<std::string>& run_errors) override {
     text_ += files_ == 0 ? "],\n" : "\n  ],\n";
+    text_ += "  \"errors\": " + JsonErrors(run_errors) + ",\n";
     text_ += "  \"summary\": {\"files\": " + std::to_string(summary.files) +
              ", \"converted\": " + std::to_string(summary.converted) +
              ", \"unchanged\": " + std::to_string(summary.unchanged) +
@@ -178,8 +195,10 @@ class JsonReportWriter : public ReportWriter {
 
 class SarifReportWriter : public ReportWriter {
  public:
-  explicit SarifReportWriter(ByteSink& out) : ReportWriter(out) {
+  SarifReportWriter(ByteSink& out, const SarifLinks& links)
+      : ReportWriter(out), base_known_(!links.base_directory.empty()) {
     const RuleTable& rules = ReportedRules();
+    const std::string docs = std::string(PRG2ZARVO_DOC_DIR) + "/";
     text_ = "{\n";
     text_ += "  \"$schema\": \"https://json.schemastore.org/sarif-2.1.0.json\",\n";
     text_ += "  \"version\": \"2.1.0\",\n";
@@ -187,20 +206,35 @@ class SarifReportWriter : public ReportWriter {
     text_ += "    \"tool\": {\"driver\": {\n";
     text_ += "      \"name\": \"prg2zarvo\",\n";
     text_ += "      \"version\": " + JsonString(PRG2ZARVO_VERSION) + ",\n";
+    text_ += "      \"informationUri\": " + JsonString(PathToUri(docs + "README.md")) + ",\n";
     text_ += "      \"rules\": [";
     for (std::size_t i = 0; i < rules.size(); ++i) {
+      const std::string help = links.rules_page.empty()
+                                   ? PathToUri(docs + "rules.md")
+                                   : PathToUri(links.rules_page) + "#" + std::string(rules[i].id);
       text_ += i == 0 ? "\n" : ",\n";
       text_ += "        {\"id\": " + JsonString(rules[i].id) +
                ", \"shortDescription\": {\"text\": " + JsonString(rules[i].short_description) +
                "}, \"fullDescription\": {\"text\": " + JsonString(rules[i].full_description) +
-               "}, \"defaultConfiguration\": {\"level\": " +
+               "}, \"helpUri\": " + JsonString(help) + ", \"defaultConfiguration\": {\"level\": " +
                JsonString(SeverityName(rules[i].severity)) + "}}";
     }
     text_ += "\n      ]\n    }},\n";
+    if (base_known_) {
+      std::string base = PathToUri(links.base_directory);
+      if (base.back() != '/') base += '/';
+      text_ += "    \"originalUriBaseIds\": {\"" + std::string(kBaseId) +
+               "\": {\"uri\": " + JsonString(base) + "}},\n";
+    }
     text_ += "    \"results\": [";
   }
 
-  void BeginFile(const FileResult& result) override { uri_ = JsonString(PathToUri(result.path)); }
+  void BeginFile(const FileResult& result) override {
+    location_ = ArtifactLocation(result.path);
+    if (result.status != FileStatus::kFailed && result.status != FileStatus::kSkipped) return;
+    const char* level = result.status == FileStatus::kFailed ? "error" : "warning";
+    for (const std::string& error : result.errors) AddNotification(level, error, location_);
+  }
 
   void AddDiagnostic(const Diagnostic& d) override {
     text_ += first_ ? "\n" : ",\n";
@@ -210,8 +244,8 @@ class SarifReportWriter : public ReportWriter {
         ", \"ruleIndex\": " + std::to_string(RuleIndex(d.rule)) +
         ", \"level\": " + JsonString(SeverityName(d.severity)) +
         ", \"message\": {\"text\": " + JsonString(d.message) + "}" +
-        ", \"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": " + uri_ +
-        "}, \"region\": {\"startLine\": " + std::to_string(d.line) +
+        ", \"locations\": [{\"physicalLocation\": {\"artifactLocation\": " + location_ +
+        ", \"region\": {\"startLine\": " + std::to_string(d.line) +
         ", \"startColumn\": " + std::to_string(d.column) +
         "}}}], \"partialFingerprints\": {\"prg2zarvo/v1\": " + JsonString(HashHex(d.fingerprint)) +
         "}}";
@@ -220,15 +254,53 @@ class SarifReportWriter : public ReportWriter {
 
   void EndFile() override {}
 
-  void Finish(const Summary& /*summary*/) override {
-    text_ += first_ ? "]\n" : "\n    ]\n";
+  // The run's execution is successful when no file failed or was left, and
+  // nothing else went wrong.
+  void Finish(const Summary& summary, const std::vector<std::string>& run_errors) override {
+    for (const std::string& error : run_errors) AddNotification("error", error, "");
+    const bool successful = summary.failed == 0 && summary.skipped == 0 && run_errors.empty();
+    text_ += first_ ? "],\n" : "\n    ],\n";
+    text_ += "    \"invocations\": [{\"executionSuccessful\": ";
+    text_ += successful ? "true" : "false";
+    text_ += ", \"toolExecutionNotifications\": [";
+    text_ += notifications_.empty() ? "]" : notifications_ + "\n      ]";
+    text_ += "}]\n";
     text_ += "  }]\n}\n";
     WriteOn(true);
   }
 
  private:
+  static constexpr std::string_view kBaseId = "SRCROOT";
+
+  // The artifactLocation of `path`: a relative path is relative to SRCROOT.
+  std::string ArtifactLocation(const std::string& path) const {
+    const std::string uri = PathToUri(path);
+    std::string location = "{\"uri\": " + JsonString(uri);
+    if (base_known_ && uri.rfind("file:", 0) != 0) {
+      location += ", \"uriBaseId\": \"" + std::string(kBaseId) + "\"";
+    }
+    return location + "}";
+  }
+
+  // A toolExecutionNotification for the error line `error`, at the file of
+  // `location` (an artifactLocation) unless it is empty.
+  void AddNotification(const char* level, const std::string& error, const std::string& location) {
+    notifications_ += notifications_.empty() ? "\n" : ",\n";
+    notifications_ += std::string("        {\"level\": \"") + level +
+                      "\", \"message\": {\"text\": " +
+                      JsonString(PathToUtf8(std::string(WithoutProgramName(error)))) + "}";
+    if (!location.empty()) {
+      notifications_ +=
+          ", \"locations\": [{\"physicalLocation\": {\"artifactLocation\": " + location + "}}]";
+    }
+    notifications_ += "}";
+  }
+
+  const bool base_known_;
   bool first_ = true;
-  std::string uri_;
+  std::string location_;
+  // Few: one for each file that failed or was left, and each run error.
+  std::string notifications_;
 };
 
 std::string WholeReport(ReportWriter& writer, const StringSink& sink,
@@ -245,7 +317,7 @@ std::string WholeReport(ReportWriter& writer, const StringSink& sink,
     writer.EndFile();
     records.push_back(RecordOf(result));
   }
-  writer.Finish(Summarize(records));
+  writer.Finish(Summarize(records), {});
   return sink.bytes();
 }
 
@@ -255,8 +327,8 @@ std::unique_ptr<ReportWriter> MakeJsonReportWriter(ByteSink& out, bool dry_run) 
   return std::make_unique<JsonReportWriter>(out, dry_run);
 }
 
-std::unique_ptr<ReportWriter> MakeSarifReportWriter(ByteSink& out) {
-  return std::make_unique<SarifReportWriter>(out);
+std::unique_ptr<ReportWriter> MakeSarifReportWriter(ByteSink& out, const SarifLinks& links) {
+  return std::make_unique<SarifReportWriter>(out, links);
 }
 
 std::string JsonReport(const std::vector<FileResult>& results, bool dry_run) {
@@ -265,9 +337,9 @@ std::string JsonReport(const std::vector<FileResult>& results, bool dry_run) {
   return WholeReport(writer, sink, results);
 }
 
-std::string SarifReport(const std::vector<FileResult>& results) {
+std::string SarifReport(const std::vector<FileResult>& results, const SarifLinks& links) {
   StringSink sink;
-  SarifReportWriter writer(sink);
+  SarifReportWriter writer(sink, links);
   return WholeReport(writer, sink, results);
 }
 

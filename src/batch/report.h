@@ -38,8 +38,10 @@ class ReportWriter {
   // `diagnostic`'s message is decoded to UTF-8 (see DecodeMessage).
   virtual void AddDiagnostic(const Diagnostic& diagnostic) = 0;
   virtual void EndFile() = 0;
-  // Writes the end of the report and whatever is still held.
-  virtual void Finish(const Summary& summary) = 0;
+  // Writes the end of the report and whatever is still held. `run_errors`
+  // are the error lines ("prg2zarvo: PATH: reason") of the run that are
+  // about no one file (a manifest that could not be read, say).
+  virtual void Finish(const Summary& summary, const std::vector<std::string>& run_errors) = 0;
 
   // The first failed write, if any.
   SystemError error() const { return error_; }
@@ -55,12 +57,24 @@ class ReportWriter {
   SystemError error_;
 };
 
+// What a SARIF report links to, so that a viewer finds the files and the
+// explanation of each rule.
+struct SarifLinks {
+  // The absolute path of the directory the relative paths start from (the
+  // working directory), named SRCROOT in originalUriBaseIds; "" for none.
+  std::string base_directory;
+  // The absolute path of the review site's rules.html, whose sections are
+  // named by rule id: each rule's helpUri is its section there. "" for the
+  // installed conversion reference, rules.md, which explains every rule.
+  std::string rules_page;
+};
+
 std::unique_ptr<ReportWriter> MakeJsonReportWriter(ByteSink& out, bool dry_run);
-std::unique_ptr<ReportWriter> MakeSarifReportWriter(ByteSink& out);
+std::unique_ptr<ReportWriter> MakeSarifReportWriter(ByteSink& out, const SarifLinks& links);
 
 // A whole report as a string, for results that are few and small.
 std::string JsonReport(const std::vector<FileResult>& results, bool dry_run);
-std::string SarifReport(const std::vector<FileResult>& results);
+std::string SarifReport(const std::vector<FileResult>& results, const SarifLinks& links = {});
 
 }  // namespace prg2zarvo
 

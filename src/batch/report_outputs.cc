@@ -4,15 +4,22 @@
 
 namespace prg2zarvo {
 
-void ReportOutputs::Open(const std::vector<ReportRequest>& requests, bool dry_run) {
+namespace {
+constexpr char kStandardOutputName[] = "standard output";
+}  // namespace
+
+void ReportOutputs::Open(const std::vector<ReportRequest>& requests, bool dry_run,
+                         const SarifLinks& links) {
   for (const ReportRequest& request : requests) {
     auto output = std::make_unique<Output>();
     output->request = &request;
-    output->error = output->file.Create(request.path);
+    const bool to_standard_output = request.path == kStandardOutputReport;
+    if (!to_standard_output) output->error = output->file.Create(request.path);
     if (!output->error) {
-      output->writer = request.format == ReportFormat::kSarif
-                           ? MakeSarifReportWriter(output->file.file())
-                           : MakeJsonReportWriter(output->file.file(), dry_run);
+      ByteSink& out =
+          to_standard_output ? static_cast<ByteSink&>(standard_output_) : output->file.file();
+      output->writer = request.format == ReportFormat::kSarif ? MakeSarifReportWriter(out, links)
+                                                              : MakeJsonReportWriter(out, dry_run);
     }
     outputs_.push_back(std::move(output));
   }
@@ -26,18 +33,22 @@ std::vector<ReportWriter*> ReportOutputs::writers() const {
   return writers;
 }
 
-std::vector<std::string> ReportOutputs::Finish(const Summary& summary, unsigned mode) {
+std::vector<std::string> ReportOutputs::Finish(const Summary& summary,
+                                               const std::vector<std::string>& run_errors,
+                                               unsigned mode) {
   std::vector<std::string> errors;
   for (const auto& output : outputs_) {
+    const bool to_standard_output = output->request->path == kStandardOutputReport;
     SystemError error = output->error;
     if (!error) {
-      output->writer->Finish(summary);
+      output->writer->Finish(summary, run_errors);
       error = output->writer->error();
     }
-    if (!error) error = output->file.Commit(mode);
+    if (!error && !to_standard_output) error = output->file.Commit(mode);
     if (error) {
-      output->file.Discard();
-      errors.push_back(FormatFileError(output->request->path, ErrorText(error)));
+      if (!to_standard_output) output->file.Discard();
+      errors.push_back(FormatFileError(
+          to_standard_output ? kStandardOutputName : output->request->path, ErrorText(error)));
     }
   }
   return errors;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/report_validation.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
 
@@ -66,7 +67,9 @@ TEST(BatchParallel, JobCountChangesNothing) {
     EXPECT_EQ(Contents(eight.Path("out/" + file)), Contents(one.Path("out/" + file)));
   }
   EXPECT_EQ(Contents(eight.Path("r.json")), Contents(one.Path("r.json")));
-  EXPECT_EQ(Contents(eight.Path("r.sarif")), Contents(one.Path("r.sarif")));
+  EXPECT_EQ(eight.ContentsWithoutRoot("r.sarif"), one.ContentsWithoutRoot("r.sarif"));
+  test_support::ValidateJsonReport(one.Path("r.json"));
+  test_support::ValidateSarif(one.Path("r.sarif"));
 
   WriteTree(one.Path("stderr"), serial.err);
   const std::string command = "python3 " + std::string(PRG2ZARVO_SOURCE_DIR) +
@@ -116,7 +119,7 @@ TEST(BatchParallel, OneLargeFileOnSeveralThreadsChangesNothing) {
     EXPECT_GT(serial.err.size(), 100000u);
     for (const std::string file : {"BIG.pgm", "r.json", "r.sarif", ".prg2zarvo-manifest"}) {
       SCOPED_TRACE(file);
-      EXPECT_TRUE(Contents(four.Path(file)) == Contents(one.Path(file)));
+      EXPECT_TRUE(four.ContentsWithoutRoot(file) == one.ContentsWithoutRoot(file));
     }
   }
 }

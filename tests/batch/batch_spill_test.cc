@@ -11,6 +11,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/options.h"
+#include "support/report_validation.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
 
@@ -109,7 +110,7 @@ TEST(BatchSpill, ATinyMemoryLimitChangesNothing) {
     EXPECT_EQ(run.err, expected.err);
     EXPECT_EQ(run.out, expected.out);
     EXPECT_EQ(Contents(scratch.Path("r.json")), Contents(unlimited.Path("r.json")));
-    EXPECT_EQ(Contents(scratch.Path("r.sarif")), Contents(unlimited.Path("r.sarif")));
+    EXPECT_EQ(scratch.ContentsWithoutRoot("r.sarif"), unlimited.ContentsWithoutRoot("r.sarif"));
     for (const std::string tree : {"site", "out"}) {
       const std::vector<std::string> files = ListTree(unlimited.Path(tree));
       ASSERT_EQ(ListTree(scratch.Path(tree)), files);
@@ -127,7 +128,9 @@ TEST(BatchSpill, ATinyMemoryLimitChangesNothing) {
   const RunResult run = RunPrg2zarvo(with_jobs, binary.path());
   EXPECT_EQ(run.err, expected.err);
   EXPECT_EQ(run.out, expected.out);
-  EXPECT_EQ(Contents(binary.Path("r.sarif")), Contents(unlimited.Path("r.sarif")));
+  EXPECT_EQ(binary.ContentsWithoutRoot("r.sarif"), unlimited.ContentsWithoutRoot("r.sarif"));
+  test_support::ValidateJsonReport(binary.Path("r.json"));
+  test_support::ValidateSarif(binary.Path("r.sarif"));
 }
 
 TEST(BatchSpill, ASpillThatCannotBeMadeFailsTheFileAndKeepsItsOutput) {

@@ -38,7 +38,17 @@ TEST(ParseOptions, UsageErrors) {
       {{"-j", "two", "a.prg"}, "invalid number of jobs: 'two'"},
       {{"--jobs=4x", "a.prg"}, "invalid number of jobs: '4x'"},
       {{"-j", "99999999999999999999", "a.prg"}, "invalid number of jobs: '99999999999999999999'"},
-      {{"--report=out.txt", "a.prg"}, "report file 'out.txt' must end in .json or .sarif"},
+      {{"--report=out.txt", "a.prg"},
+       "report file 'out.txt' must end in .json or .sarif (or give --report-format)"},
+      {{"--report=", "a.prg"}, "option '--report' requires a file name"},
+      {{"--report-format=xml", "a.prg"}, "invalid report format 'xml' (json or sarif)"},
+      {{"--color=yes", "a.prg"}, "invalid argument 'yes' for '--color' (auto, always or never)"},
+      {{"--report", "-", "--diff", "a.prg"},
+       "standard output can take only one of the conversion of '-', --diff and a '--report -'"},
+      {{"--report", "-", "-"},
+       "standard output can take only one of the conversion of '-', --diff and a '--report -'"},
+      {{"--report", "-", "--report=-", "a.prg"},
+       "standard output can take only one of the conversion of '-', --diff and a '--report -'"},
       {{"-q"}, "missing file operand"},
       {{"-", "-"}, "standard input ('-' or '@-') can be named only once"},
       {{"-", "@-"}, "standard input ('-' or '@-') can be named only once"},
@@ -80,6 +90,37 @@ TEST(ParseOptions, OptionsAndOperandsInAnyOrder) {
   ASSERT_EQ(o.reports.size(), 2u);
   EXPECT_EQ(o.reports[0].format, ReportFormat::kSarif);
   EXPECT_EQ(o.reports[1].format, ReportFormat::kJson);
+  EXPECT_EQ(o.color, ColorWhen::kAuto);
+
+  // A report's format: its name's ending, else --report-format, given before
+  // or after it; standard output takes JSON unless told.
+  const struct {
+    std::vector<std::string> args;
+    std::vector<ReportFormat> formats;
+  } kReports[] = {
+      {{"--report", "-"}, {ReportFormat::kJson}},
+      {{"--report", "-", "--report-format=sarif"}, {ReportFormat::kSarif}},
+      {{"--report-format", "sarif", "--report", "-", "--report=x.json"},
+       {ReportFormat::kSarif, ReportFormat::kJson}},
+      {{"--report=x.out", "--report-format=json", "--report=y.SARIF"},
+       {ReportFormat::kJson, ReportFormat::kSarif}},
+  };
+  for (const auto& c : kReports) {
+    SCOPED_TRACE(Joined(c.args));
+    std::vector<std::string> args = c.args;
+    args.push_back("a.prg");
+    const ParseResult parsed = Parse(args);
+    ASSERT_TRUE(parsed.ok()) << parsed.error;
+    std::vector<ReportFormat> formats;
+    for (const ReportRequest& report : parsed.options.reports) formats.push_back(report.format);
+    EXPECT_EQ(formats, c.formats);
+  }
+  for (const auto& [arg, color] :
+       {std::pair{"--color", ColorWhen::kAlways}, std::pair{"--color=always", ColorWhen::kAlways},
+        std::pair{"--color=never", ColorWhen::kNever},
+        std::pair{"--color=auto", ColorWhen::kAuto}}) {
+    EXPECT_EQ(Parse({arg, "a.prg"}).options.color, color) << arg;
+  }
 
   // Defaults; shortened long options.
   const ParseResult plain = Parse({"-", "--dry"});

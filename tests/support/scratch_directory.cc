@@ -35,6 +35,15 @@ std::string ScratchDirectory::Path(std::string_view name) const {
   return path_ + "/" + std::string(name);
 }
 
+std::string ScratchDirectory::ContentsWithoutRoot(std::string_view name) const {
+  std::string bytes = Contents(Path(name));
+  for (std::size_t at = bytes.find(path_); at != std::string::npos && !path_.empty();
+       at = bytes.find(path_, at)) {
+    bytes.replace(at, path_.size(), "ROOT");
+  }
+  return bytes;
+}
+
 bool WriteFile(const std::string& path, std::string_view bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;

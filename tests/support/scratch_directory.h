@@ -21,6 +21,11 @@ class ScratchDirectory {
   const std::string& path() const { return path_; }
   // `name` inside the directory.
   std::string Path(std::string_view name) const;
+  // The bytes of `name` inside the directory with the directory's own path
+  // written as "ROOT" wherever it stands, for comparing files that name
+  // where they were made (a SARIF report's base); "<missing>" when it cannot
+  // be read.
+  std::string ContentsWithoutRoot(std::string_view name) const;
 
  private:
   std::string path_;
