@@ -137,15 +137,14 @@ class BatchRun {
     const MinimumSeverity shown = options_.verbosity >= 0    ? MinimumSeverity::kNote
                                   : options_.verbosity == -1 ? MinimumSeverity::kWarning
                                                              : MinimumSeverity::kError;
-    printer_ = std::make_unique<ResultPrinter>(
-        discovery_.files, reports_.writers(),
-        options_.verbosity >= 0 && IsTerminal(StandardStream::kError), site_.has_value(), shown,
-        options_.verbosity > 0);
-    const std::vector<std::string> sync_errors =
-        RunJobs(discovery_.files, context_, jobs > 0 ? jobs : 1,
-                [this](std::size_t index, FileResult result) {
-                  printer_->Print(index, std::move(result));
-                });
+    const bool show_progress = options_.verbosity >= 0 && IsTerminal(StandardStream::kError);
+    printer_ = std::make_unique<ResultPrinter>(discovery_.files, reports_.writers(), show_progress,
+                                               ColorDiagnostics(options_.color), site_.has_value(),
+                                               shown, options_.verbosity > 0);
+    const std::vector<std::string> sync_errors = RunJobs(
+        discovery_.files, context_, jobs > 0 ? jobs : 1,
+        [this](std::size_t index, FileResult result) { printer_->Print(index, std::move(result)); },
+        show_progress ? std::function<void()>([this] { printer_->Waiting(); }) : nullptr);
     printer_->Finish();
     if (printer_->failed()) failed_ = true;
     Fail(sync_errors);

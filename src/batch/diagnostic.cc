@@ -34,15 +34,29 @@ std::string FormatDiagnostic(std::string_view path, const Diagnostic& diagnostic
   return text;
 }
 
-void AppendDiagnostic(std::string_view path, const Diagnostic& diagnostic, std::string& out) {
+void AppendDiagnostic(std::string_view path, const Diagnostic& diagnostic, std::string& out,
+                      bool color) {
+  // GCC's colours: the place bold, warnings bold magenta, notes bold cyan.
+  const std::string_view bold = color ? "\033[1m" : "";
+  const std::string_view reset = color ? "\033[m" : "";
+  const std::string_view severity_color = !color ? ""
+                                          : diagnostic.severity == Severity::kWarning
+                                              ? "\033[1;35m"
+                                              : "\033[1;36m";
+  out += bold;
   out += PrintableName(path);
   out += ':';
   AppendDecimal(static_cast<unsigned long>(diagnostic.line), out);
   out += ':';
   AppendDecimal(diagnostic.column, out);
-  out += ": ";
+  out += ':';
+  out += reset;
+  out += ' ';
+  out += severity_color;
   out += SeverityName(diagnostic.severity);
-  out += ": ";
+  out += ':';
+  out += reset;
+  out += ' ';
   std::string_view message = diagnostic.message;
   for (;;) {
     const std::size_t plain = static_cast<std::size_t>(
@@ -53,7 +67,9 @@ void AppendDiagnostic(std::string_view path, const Diagnostic& diagnostic, std::
     message.remove_prefix(plain + 1);
   }
   out += " [";
+  out += severity_color;
   out += RuleId(diagnostic.rule);
+  out += reset;
   out += ']';
 }
 

@@ -31,8 +31,10 @@ struct Diagnostic {
 // AppendCEscape), so that a diagnostic stays on one line and program text
 // cannot act on a terminal.
 std::string FormatDiagnostic(std::string_view path, const Diagnostic& diagnostic);
-// The same, appended to `out`.
-void AppendDiagnostic(std::string_view path, const Diagnostic& diagnostic, std::string& out);
+// The same, appended to `out`; with `color`, as GCC colours it on a terminal
+// (the place bold, the severity and the rule id in the severity's colour).
+void AppendDiagnostic(std::string_view path, const Diagnostic& diagnostic, std::string& out,
+                      bool color = false);
 
 // Decodes the program text of `diagnostic`'s message from `code_page` to
 // UTF-8, in place.

@@ -1,6 +1,25 @@
 #include "batch/printing.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace prg2zarvo {
+
+bool ColorDiagnostics(ColorWhen when) {
+  switch (when) {
+    case ColorWhen::kAlways:
+      return true;
+    case ColorWhen::kNever:
+      return false;
+    case ColorWhen::kAuto:
+      break;
+  }
+  const char* no_color = std::getenv("NO_COLOR");
+  if (no_color != nullptr && *no_color != '\0') return false;
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::strcmp(term, "dumb") == 0) return false;
+  return IsTerminal(StandardStream::kError);
+}
 
 void PrintError(const std::string& text) { StandardError().Write(text.data(), text.size()); }
 

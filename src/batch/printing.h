@@ -5,12 +5,18 @@
 #include <cstddef>
 #include <string>
 
+#include "batch/options.h"
 #include "platform/byte_stream.h"
 #include "platform/file.h"
 #include "platform/standard_streams.h"
 #include "platform/system_error.h"
 
 namespace prg2zarvo {
+
+// Whether diagnostics on standard error are coloured, as --color says: with
+// kAuto only on a terminal, unless NO_COLOR is set (to anything but "") or
+// TERM is "dumb".
+bool ColorDiagnostics(ColorWhen when);
 
 // Writes `text` to standard error, which takes the messages; a failure to
 // write them has nowhere to be reported.

@@ -6,11 +6,12 @@
 namespace prg2zarvo {
 
 ResultPrinter::ResultPrinter(const std::vector<SourceFile>& files,
-                             std::vector<ReportWriter*> writers, bool show_progress,
+                             std::vector<ReportWriter*> writers, bool show_progress, bool color,
                              bool keep_records, MinimumSeverity shown, bool each_file_note)
     : files_(files),
       writers_(std::move(writers)),
       progress_(show_progress, files.size()),
+      color_(color),
       keep_records_(keep_records),
       shown_(shown),
       each_file_note_(each_file_note) {}
@@ -43,7 +44,7 @@ void ResultPrinter::Print(std::size_t index, FileResult result) {
   while (reader.Next(&diagnostic)) {
     if (result.diagnostics.quotes_non_ascii()) DecodeMessage(*result.code_page, diagnostic);
     if (Shows(diagnostic)) {
-      AppendDiagnostic(result.path, diagnostic, text_);
+      AppendDiagnostic(result.path, diagnostic, text_, color_);
       text_ += '\n';
     }
     for (ReportWriter* writer : writers_) writer->AddDiagnostic(diagnostic);

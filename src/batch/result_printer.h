@@ -31,18 +31,21 @@ using RecordedOutputs = std::map<std::string, std::vector<std::pair<std::string,
 class ResultPrinter {
  public:
   // `files` are the run's sources; `writers`, the reports that could be
-  // made; `show_progress`, whether the progress line is shown; with
-  // `keep_records` the record of every file is kept (see records()).
-  // Standard error shows the diagnostics of `shown` severity or more, and
-  // with `each_file_note` the notes said alike of whole files one by one,
-  // else only their count (see FileNoteCounts). The reports get every
-  // diagnostic.
+  // made; `show_progress`, whether the progress line is shown; `color`,
+  // whether diagnostics are coloured; with `keep_records` the record of
+  // every file is kept (see records()). Standard error shows the
+  // diagnostics of `shown` severity or more, and with `each_file_note` the
+  // notes said alike of whole files one by one, else only their count (see
+  // FileNoteCounts). The reports get every diagnostic.
   ResultPrinter(const std::vector<SourceFile>& files, std::vector<ReportWriter*> writers,
-                bool show_progress, bool keep_records,
+                bool show_progress, bool color, bool keep_records,
                 MinimumSeverity shown = MinimumSeverity::kNote, bool each_file_note = true);
 
   // Prints the result of files[index]; call in the order of the files.
   void Print(std::size_t index, FileResult result);
+  // Call now and then while waiting for a result: redraws the progress line
+  // if the terminal's size changed.
+  void Waiting() { progress_.Refresh(); }
   // Call after the last Print: erases the progress line and puts the
   // summary's files with the most manual work in order.
   void Finish();
@@ -70,6 +73,7 @@ class ResultPrinter {
   const std::vector<SourceFile>& files_;
   const std::vector<ReportWriter*> writers_;
   Progress progress_;
+  const bool color_;
   const bool keep_records_;
   const MinimumSeverity shown_;
   const bool each_file_note_;

@@ -24,6 +24,7 @@ constexpr std::size_t kAheadPerThread = 16;
 constexpr std::size_t kLeastAhead = 32;
 constexpr std::size_t kMostAhead = 256;
 constexpr std::chrono::milliseconds kGatherTime(20);
+constexpr std::chrono::milliseconds kWaitingInterval(100);
 
 // The threads of one RunJobs: converting threads take the files in order,
 // one committing thread puts their outputs in place, and the calling thread
@@ -31,10 +32,12 @@ constexpr std::chrono::milliseconds kGatherTime(20);
 class JobRunner {
  public:
   JobRunner(const std::vector<SourceFile>& files, const JobContext& context, int jobs,
-            const std::function<void(std::size_t index, FileResult result)>& consume)
+            const std::function<void(std::size_t index, FileResult result)>& consume,
+            const std::function<void()>& waiting)
       : files_(files),
         context_(context),
         consume_(consume),
+        waiting_(waiting),
         threads_(
             std::min<std::size_t>(jobs < 1 ? 1 : static_cast<std::size_t>(jobs), files.size())),
         ahead_(std::min(std::max(kAheadPerThread * threads_, kLeastAhead),
@@ -121,7 +124,16 @@ class JobRunner {
       std::optional<FileResult> result;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        result_ready_.wait(lock, [&] { return ready_[i].has_value(); });
+        const auto is_ready = [&] { return ready_[i].has_value(); };
+        if (waiting_) {
+          while (!result_ready_.wait_for(lock, kWaitingInterval, is_ready)) {
+            lock.unlock();
+            waiting_();
+            lock.lock();
+          }
+        } else {
+          result_ready_.wait(lock, is_ready);
+        }
         result = std::move(ready_[i]);
         ready_[i].reset();
         consumed_ = i + 1;
@@ -145,6 +157,7 @@ class JobRunner {
   const std::vector<SourceFile>& files_;
   const JobContext& context_;
   const std::function<void(std::size_t index, FileResult result)>& consume_;
+  const std::function<void()>& waiting_;
   const std::size_t threads_;
   const std::size_t ahead_;
 
@@ -166,8 +179,9 @@ class JobRunner {
 
 std::vector<std::string> RunJobs(
     const std::vector<SourceFile>& files, const JobContext& context, int jobs,
-    const std::function<void(std::size_t index, FileResult result)>& consume) {
-  return JobRunner(files, context, jobs, consume).Run();
+    const std::function<void(std::size_t index, FileResult result)>& consume,
+    const std::function<void()>& waiting) {
+  return JobRunner(files, context, jobs, consume, waiting).Run();
 }
 
 }  // namespace prg2zarvo

@@ -20,12 +20,16 @@ namespace prg2zarvo {
 // few results per thread ahead of the one `consume` waits for, so the
 // results held at a time are bounded whatever the number of files.
 //
+// While the calling thread waits for a result, it calls `waiting` (unless
+// empty) every tenth of a second.
+//
 // Before it returns, the file systems that received outputs are flushed, so
 // that every output put in place is on disk; returns the error line of a
 // flush that failed.
 std::vector<std::string> RunJobs(
     const std::vector<SourceFile>& files, const JobContext& context, int jobs,
-    const std::function<void(std::size_t index, FileResult result)>& consume);
+    const std::function<void(std::size_t index, FileResult result)>& consume,
+    const std::function<void()>& waiting = nullptr);
 
 }  // namespace prg2zarvo
 

@@ -18,6 +18,18 @@ enum class StandardStream { kInput, kOutput, kError };
 // True when `stream` is a terminal.
 bool IsTerminal(StandardStream stream);
 
+// The width in columns of the terminal that `stream` is; 0 when it is none
+// or does not tell.
+int TerminalColumns(StandardStream stream);
+
+// From now on, notes every change of the terminal's size (SIGWINCH) for
+// TerminalResized. System calls that the signal interrupts are restarted.
+void WatchTerminalSize();
+
+// True when the terminal's size changed since the last call (once
+// WatchTerminalSize was called).
+bool TerminalResized();
+
 // Puts a placeholder in the place of each standard stream the process was
 // started without, one that fails every read or write as the missing stream
 // would, so that no file opened later is taken for a standard stream. Call

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -220,8 +221,16 @@ TerminalSession::~TerminalSession() {
 }
 
 bool TerminalSession::Start(const std::string& directory, const std::string& binary) {
+  return Start(directory, TerminalSetup(), binary);
+}
+
+bool TerminalSession::Start(const std::string& directory, const TerminalSetup& setup,
+                            const std::string& binary) {
   int slave = -1;
-  if (::openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0) return false;
+  struct winsize size {};
+  size.ws_col = static_cast<unsigned short>(setup.columns);
+  size.ws_row = static_cast<unsigned short>(setup.rows);
+  if (::openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return false;
   ::fcntl(master_, F_SETFD, FD_CLOEXEC);
   struct termios settings;
   if (::tcgetattr(slave, &settings) == 0) {
@@ -229,6 +238,7 @@ bool TerminalSession::Start(const std::string& directory, const std::string& bin
     ::tcsetattr(slave, TCSANOW, &settings);
   }
   std::vector<std::string> argv{binary};
+  argv.insert(argv.end(), setup.args.begin(), setup.args.end());
   std::vector<char*> argument_vector = ArgumentVector(argv);
   pid_ = ::fork();
   if (pid_ == 0) {
@@ -236,11 +246,26 @@ bool TerminalSession::Start(const std::string& directory, const std::string& bin
     if (::login_tty(slave) != 0) ::_exit(127);
     CloseOtherDescriptors(-1);
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    for (const std::string& change : setup.environment) {
+      const std::size_t equals = change.find('=');
+      if (equals == std::string::npos) {
+        ::unsetenv(change.c_str());
+      } else {
+        ::setenv(change.substr(0, equals).c_str(), change.c_str() + equals + 1, 1);
+      }
+    }
     ::execv(binary.c_str(), argument_vector.data());
     ::_exit(127);
   }
   ::close(slave);
   return pid_ > 0;
+}
+
+void TerminalSession::Resize(int columns, int rows) {
+  struct winsize size {};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(rows);
+  ::ioctl(master_, TIOCSWINSZ, &size);
 }
 
 bool TerminalSession::ReadSome(int milliseconds) {

@@ -54,6 +54,16 @@ RunResult RunPrg2zarvo(const std::vector<std::string>& args, const std::string& 
 pid_t StartProcess(const std::vector<std::string>& argv);
 void StopProcess(pid_t pid);
 
+// How a TerminalSession starts its program.
+struct TerminalSetup {
+  std::vector<std::string> args;  // after the program name
+  // The terminal's size.
+  int columns = 80;
+  int rows = 24;
+  // Changes to the environment: "NAME=VALUE" sets, "NAME" alone unsets.
+  std::vector<std::string> environment;
+};
+
 // The binary on the slave side of a pseudo-terminal, as if a person ran it.
 // Output post-processing is off (no line feed becomes carriage return, line
 // feed), so the transcript holds the very bytes the program wrote.
@@ -66,6 +76,11 @@ class TerminalSession {
 
   // Starts `binary` in `directory`. False when no pseudo-terminal could be made.
   bool Start(const std::string& directory, const std::string& binary = BinaryPath());
+  bool Start(const std::string& directory, const TerminalSetup& setup,
+             const std::string& binary = BinaryPath());
+
+  // Gives the terminal a new size; the program gets SIGWINCH.
+  void Resize(int columns, int rows);
 
   // Reads output until the transcript holds `text` at or after `from`. False
   // when the program ends or the generous timeout passes first.
