@@ -96,7 +96,7 @@ TEST(DiffApply, PatchAndGitApplyGiveTheConvertedFiles) {
   // is left (no rejected hunks, no backups).
   const std::vector<std::string> files = FilesBelow(scratch.Path("converted"));
   EXPECT_EQ(std::count_if(files.begin(), files.end(), IsOutput), 17);
-  for (const std::string& tree : {"by-patch", "by-git"}) {
+  for (const std::string tree : {"by-patch", "by-git"}) {
     SCOPED_TRACE(tree);
     EXPECT_EQ(FilesBelow(scratch.Path(tree)), files);
     for (const std::string& path : files) {

@@ -90,7 +90,9 @@ TEST(ProgressLine, FitsTheWidthCuttingTheMiddleOfThePath) {
     SCOPED_TRACE(Printable(c.path) + " in " + std::to_string(c.columns));
     const std::string line = ProgressLine(3, 12, c.path, c.columns);
     EXPECT_EQ(Printable(line), Printable(c.line));
-    if (c.columns > 0) EXPECT_LE(Columns(line), static_cast<std::size_t>(c.columns - 1));
+    if (c.columns > 0) {
+      EXPECT_LE(Columns(line), static_cast<std::size_t>(c.columns - 1));
+    }
   }
 }
 
