@@ -254,8 +254,8 @@ class SarifReportWriter : public ReportWriter {
 
   void EndFile() override {}
 
-  // The run's execution is successful when no file failed or was left, and
-  // nothing else went wrong.
+  // The run's execution is successful when no file failed or was not
+  // overwritten, and nothing else went wrong.
   void Finish(const Summary& summary, const std::vector<std::string>& run_errors) override {
     for (const std::string& error : run_errors) AddNotification("error", error, "");
     const bool successful = summary.failed == 0 && summary.skipped == 0 && run_errors.empty();
