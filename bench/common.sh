@@ -18,17 +18,22 @@ build_release() {
 }
 
 # timed LABEL COMMAND...: runs the command with standard input and output as
-# given by the caller, appends its wall time in seconds to $TIMES_DIR/LABEL
-# and its peak resident size in kilobytes to $TIMES_DIR/LABEL.rss.
+# given by the caller, appends its wall time in seconds to $TIMES_DIR/LABEL,
+# its CPU time (user and system, all its threads) in seconds to
+# $TIMES_DIR/LABEL.cpu and its peak resident size in kilobytes to
+# $TIMES_DIR/LABEL.rss.
 timed() {
   local label=$1
   shift
-  local start stop
+  local start stop status=0
   start=$(date +%s%N)
-  /usr/bin/time -f %M -o "$TIMES_DIR/$label.rss.last" "$@"
+  /usr/bin/time -f '%M %U %S' -o "$TIMES_DIR/$label.last" "$@" || status=$?
   stop=$(date +%s%N)
   awk -v a="$start" -v b="$stop" 'BEGIN { printf "%.6f\n", (b - a) / 1e9 }' >>"$TIMES_DIR/$label"
-  cat "$TIMES_DIR/$label.rss.last" >>"$TIMES_DIR/$label.rss"
+  # GNU time writes a "Command exited with non-zero status" line first then.
+  tail -n 1 "$TIMES_DIR/$label.last" | awk '{ print $1 }' >>"$TIMES_DIR/$label.rss"
+  tail -n 1 "$TIMES_DIR/$label.last" | awk '{ printf "%.2f\n", $2 + $3 }' >>"$TIMES_DIR/$label.cpu"
+  return "$status"
 }
 
 # median FILE: the median of the numbers in FILE, one a line.

@@ -3,13 +3,23 @@
 # one run, on one large generated file of ordinary program text.
 #
 #   bench/throughput.sh [--size 250M] [--runs 5] [--seed 1] [--peer FILE]
+#                       [--pinned] [--cpu N] [--no-sed] [--compare OTHER_BINARY]
 #
 # Builds Release in build-bench (PRG2ZARVO_BENCH_BUILD_DIR), writes the file
 # into a temporary directory (removed at the end), then times, alternating,
 # `cat FILE > OUT`, the interactive converter (`printf 'BASE\n' | prg2zarvo`),
-# the batch converter (`prg2zarvo FILE`, when the batch front end is built)
-# and `sed -f peer.sed FILE > OUT`. Prints the medians, the ratios against
-# the targets and the converter's peak resident size.
+# the batch converter on the file (`prg2zarvo FILE`) and as a filter
+# (`prg2zarvo - < FILE > OUT`), both with their diagnostics written to a file,
+# and `sed -f peer.sed FILE > OUT`. Prints the medians of the wall time and of
+# the CPU time (user and system, all threads, from GNU time), the ratios
+# against the targets and the peak resident sizes.
+#
+# --pinned also times cat, the interactive converter and the batch converter
+# on the file pinned to one core (`taskset -c N`, core 0 unless --cpu says
+# otherwise): the cost of a byte on one core. --no-sed leaves the sed peer
+# out (it takes the longest by far). --compare times another prg2zarvo
+# binary (an older build) the same way in the same runs and prints its rows
+# and ratios too.
 #
 # The sed peer is the project's shared bench/peer.sed beside the repository
 # (../shared/bench/peer.sed from the project root); --peer or
@@ -22,22 +32,41 @@ runs=5
 seed=1
 peer=${PRG2ZARVO_PEER_SED:-$(dirname "$ROOT")/shared/bench/peer.sed}
 sed_bin=${SED:-sed}
+pinned=0
+cpu=0
+with_sed=1
+compare=""
+usage="usage: $0 [--size 250M] [--runs 5] [--seed 1] [--peer FILE] [--pinned] [--cpu N] [--no-sed] [--compare BIN]"
 while [[ $# -gt 0 ]]; do
   case $1 in
     --size) size=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
     --peer) peer=$2; shift 2 ;;
-    *) echo "usage: $0 [--size 250M] [--runs 5] [--seed 1] [--peer FILE]" >&2; exit 2 ;;
+    --pinned) pinned=1; shift ;;
+    --cpu) cpu=$2; pinned=1; shift 2 ;;
+    --no-sed) with_sed=0; shift ;;
+    --compare) compare=$2; shift 2 ;;
+    *) echo "$usage" >&2; exit 2 ;;
   esac
 done
 
-[[ -r $peer ]] || { echo "throughput: no sed peer script at $peer (use --peer)" >&2; exit 2; }
-if ! "$sed_bin" --version 2>/dev/null | head -n 1 | grep -q 'GNU sed'; then
-  echo "throughput: $sed_bin is not GNU sed" >&2
-  exit 2
+if ((with_sed)); then
+  [[ -r $peer ]] || { echo "throughput: no sed peer script at $peer (use --peer or --no-sed)" >&2; exit 2; }
+  if ! "$sed_bin" --version 2>/dev/null | head -n 1 | grep -q 'GNU sed'; then
+    echo "throughput: $sed_bin is not GNU sed" >&2
+    exit 2
+  fi
 fi
 [[ -x /usr/bin/time ]] || { echo "throughput: needs /usr/bin/time (GNU time)" >&2; exit 2; }
+if ((pinned)) && ! command -v taskset >/dev/null; then
+  echo "throughput: --pinned needs taskset (util-linux)" >&2
+  exit 2
+fi
+if [[ -n $compare ]]; then
+  [[ -x $compare ]] || { echo "throughput: $compare is not an executable" >&2; exit 2; }
+  compare=$(cd "$(dirname "$compare")" && pwd)/$(basename "$compare")
+fi
 
 build_release
 work=$(mktemp -d "${TMPDIR:-/tmp}/prg2zarvo-throughput.XXXXXX")
@@ -51,57 +80,112 @@ bytes=$(stat -c %s "$file")
 lines=$(tr -dc '\r' <"$file" | wc -c)
 cat "$file" >/dev/null  # into the page cache before the first timed run
 
-# The batch front end exists when the binary accepts --version.
-batch=0
-if "$BIN" --version >/dev/null 2>&1; then batch=1; fi
-
 cd "$work"
 # Each command starts with no output file and no dirty pages left by the one
 # before, so that none pays for another's writeback.
 settle() {
-  rm -f out.cat big.pgm out.sed
+  rm -f out.cat big.pgm out.sed out.filter diagnostics
   sync
+}
+pin=()
+if ((pinned)); then pin=(taskset -c "$cpu"); fi
+
+# converters PREFIX BINARY: one run of each way of converting with BINARY,
+# labelled PREFIX-interactive and so on.
+converters() {
+  settle
+  printf 'big\n' | timed "$1-interactive" "$2" >/dev/null
+  [[ -s big.pgm ]] || { echo "throughput: $2 wrote nothing" >&2; exit 1; }
+  settle
+  timed "$1-batch" "$2" "$file" >/dev/null 2>diagnostics
+  settle
+  timed "$1-filter" "$2" - <"$file" >out.filter 2>diagnostics
+  if ((pinned)); then
+    settle
+    printf 'big\n' | timed "$1-interactive-pinned" "${pin[@]}" "$2" >/dev/null
+    settle
+    timed "$1-batch-pinned" "${pin[@]}" "$2" "$file" >/dev/null 2>diagnostics
+  fi
 }
 for ((r = 1; r <= runs; r++)); do
   settle
   timed cat cat "$file" >out.cat
-  settle
-  printf 'big\n' | timed converter "$BIN" >/dev/null
-  [[ -s big.pgm ]] || { echo "throughput: the converter wrote nothing" >&2; exit 1; }
-  if ((batch)); then
+  if ((pinned)); then
     settle
-    timed batch "$BIN" "$file" >/dev/null 2>&1
+    timed cat-pinned "${pin[@]}" cat "$file" >out.cat
   fi
-  settle
-  timed sed "$sed_bin" -f "$peer" "$file" >out.sed
+  converters new "$BIN"
+  if [[ -n $compare ]]; then converters old "$compare"; fi
+  if ((with_sed)); then
+    settle
+    timed sed "$sed_bin" -f "$peer" "$file" >out.sed
+  fi
 done
 settle
 
-cat_s=$(median "$TIMES_DIR/cat")
-conv_s=$(median "$TIMES_DIR/converter")
-sed_s=$(median "$TIMES_DIR/sed")
 mb=$(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1048576 }')
-
 echo "file: $bytes bytes ($mb MiB), $lines lines, seed $seed; $runs runs each; $(nproc) cores"
-printf '%-26s %10s %10s %12s\n' "" "median s" "MiB/s" "peak RSS KB"
+if ((pinned)); then echo "pinned: taskset -c $cpu"; fi
+printf '%-40s %9s %9s %9s %12s\n' "" "wall s" "MiB/s" "CPU s" "peak RSS KB"
 row() {
-  printf '%-26s %10.3f %10.1f %12s\n' "$1" "$2" "$(awk -v b="$bytes" -v s="$2" 'BEGIN { print b / 1048576 / s }')" "$3"
+  local t
+  t=$(median "$TIMES_DIR/$2")
+  printf '%-40s %9.3f %9.1f %9.2f %12s\n' "$1" "$t" \
+    "$(awk -v b="$bytes" -v s="$t" 'BEGIN { print b / 1048576 / s }')" \
+    "$(median "$TIMES_DIR/$2.cpu")" "$(maximum "$TIMES_DIR/$2.rss")"
 }
-row "cat" "$cat_s" "$(maximum "$TIMES_DIR/cat.rss")"
-row "prg2zarvo (interactive)" "$conv_s" "$(maximum "$TIMES_DIR/converter.rss")"
-if ((batch)); then
-  row "prg2zarvo FILE (batch)" "$(median "$TIMES_DIR/batch")" "$(maximum "$TIMES_DIR/batch.rss")"
-fi
-row "sed -f peer.sed" "$sed_s" "$(maximum "$TIMES_DIR/sed.rss")"
+row "cat" cat
+if ((pinned)); then row "cat, pinned" cat-pinned; fi
+# rows PREFIX NAME
+rows() {
+  row "$2 (interactive)" "$1-interactive"
+  row "$2 FILE (batch)" "$1-batch"
+  row "$2 - (batch filter)" "$1-filter"
+  if ((pinned)); then
+    row "$2 (interactive), pinned" "$1-interactive-pinned"
+    row "$2 FILE (batch), pinned" "$1-batch-pinned"
+  fi
+}
+rows new prg2zarvo
+if [[ -n $compare ]]; then rows old "$(basename "$compare")"; fi
+if ((with_sed)); then row "sed -f peer.sed" sed; fi
 
-conv_cat=$(ratio "$conv_s" "$cat_s")
-sed_conv=$(ratio "$sed_s" "$conv_s")
-rss_kb=$(maximum "$TIMES_DIR/converter.rss")
+wall() { median "$TIMES_DIR/$1"; }
+cpu_of() {
+  # CPU times of 0.00 (below GNU time's resolution) count as 0.01.
+  awk -v c="$(median "$TIMES_DIR/$1.cpu")" 'BEGIN { print c < 0.01 ? 0.01 : c }'
+}
 verdict() { if awk "BEGIN { exit !($1) }"; then echo ok; else echo MISSED; fi; }
-echo "converter/cat wall time: $conv_cat (target <= 2)  $(verdict "$conv_cat <= 2")"
-echo "sed/converter wall time: $sed_conv (target >= 30)  $(verdict "$sed_conv >= 30")"
-echo "converter peak RSS: $rss_kb KB (target < 8192)  $(verdict "$rss_kb < 8192")"
-if ((batch)); then
-  batch_s=$(median "$TIMES_DIR/batch")
-  echo "batch/cat wall time: $(ratio "$batch_s" "$cat_s"); sed/batch: $(ratio "$sed_s" "$batch_s")"
+# check TEXT VALUE TARGET-EXPRESSION: one line of a ratio and its target.
+check() {
+  printf '%-48s %6s  (target %s)  %s\n' "$1" "$2" "$3" "$(verdict "$2 $3")"
+}
+# ratios PREFIX
+ratios() {
+  local interactive batch filter
+  interactive=$(cpu_of "$1-interactive")
+  check "interactive/cat wall time" "$(ratio "$(wall "$1-interactive")" "$(wall cat)")" "<= 1.3"
+  check "interactive/cat CPU time" "$(ratio "$interactive" "$(cpu_of cat)")" "<= 4"
+  if ((pinned)); then
+    check "interactive/cat wall time, pinned" \
+      "$(ratio "$(wall "$1-interactive-pinned")" "$(wall cat-pinned)")" "<= 2.5"
+  fi
+  check "batch FILE/interactive CPU time" "$(ratio "$(cpu_of "$1-batch")" "$interactive")" "<= 1.5"
+  check "batch -/interactive CPU time" "$(ratio "$(cpu_of "$1-filter")" "$interactive")" "<= 1.5"
+  if ((with_sed)); then
+    check "sed/interactive wall time" "$(ratio "$(wall sed)" "$(wall "$1-interactive")")" ">= 30"
+  fi
+  check "interactive peak RSS KB" "$(maximum "$TIMES_DIR/$1-interactive.rss")" "< 8192"
+}
+echo "prg2zarvo:"
+ratios new
+if [[ -n $compare ]]; then
+  echo "$(basename "$compare"):"
+  ratios old
+  printf '%-48s %6s\n' "interactive wall time / $(basename "$compare")'s" \
+    "$(ratio "$(wall new-interactive)" "$(wall old-interactive)")"
+  if ((pinned)); then
+    printf '%-48s %6s\n' "interactive wall time, pinned / $(basename "$compare")'s" \
+      "$(ratio "$(wall new-interactive-pinned)" "$(wall old-interactive-pinned)")"
+  fi
 fi
