@@ -7,9 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/converter.h"
+#include "convert/line_reader.h"
+#include "convert/line_runs.h"
 #include "convert_buffer.h"
 #include "prg_gen.h"
-#include "convert/converter.h"
 #include "rules/output_sink.h"
 
 namespace {
@@ -117,6 +119,36 @@ BENCHMARK(BM_WholeBuffer)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The line reader cutting 16 MB of generated text into the pieces the loop
+// converts: runs of untouched lines and single lines, nothing converted.
+void BM_LineRuns(benchmark::State& state) {
+  const std::string text = prg2zarvo::bench::OrdinaryText(2, 16u << 20);
+  for (auto _ : state) {
+    prg2zarvo::LineReader reader(text, prg2zarvo::LineEnds::kDos);
+    prg2zarvo::LineRuns runs(reader, "\r\n");
+    prg2zarvo::LineRuns::Piece piece;
+    long lines = 0;
+    while (runs.Next(&piece)) lines += piece.untouched > 0 ? piece.untouched : 1;
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_LineRuns)->Unit(benchmark::kMillisecond);
+
+// The line reader alone, one line at a time, for comparison.
+void BM_ReadLines(benchmark::State& state) {
+  const std::string text = prg2zarvo::bench::OrdinaryText(2, 16u << 20);
+  for (auto _ : state) {
+    prg2zarvo::LineReader reader(text, prg2zarvo::LineEnds::kDos);
+    std::string_view line;
+    long lines = 0;
+    while (!reader.AtEnd() && reader.ReadLine(&line)) ++lines;
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond);
 
 const int kRegistered = [] {
   for (const LineKind& kind : kKinds) {

@@ -6,6 +6,9 @@
 //   are copied or viewed, read from a source or from memory in place, and
 //   when the rest of the source is taken raw after some lines and cut again;
 //   no line holds NUL, character 26 or (with line-feed line ends) a line feed;
+// - LineRuns cuts the same lines, and every line it puts in a run of
+//   untouched lines is one the converter writes as it stands and reports
+//   nothing about;
 // - the writer's bytes are the lines handed to it, each followed by its line
 //   end, whatever its buffer size;
 // - every line written for a source line carries that line's indent as its
@@ -24,13 +27,16 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "convert/conversion_loop.h"
 #include "convert/converter.h"
 #include "convert/line_reader.h"
+#include "convert/line_runs.h"
 #include "convert/line_writer.h"
 #include "rules/output_sink.h"
+#include "statements/statement_table.h"
 
 namespace prg2zarvo {
 namespace {
@@ -196,6 +202,56 @@ void CheckLines(const std::vector<std::string>& lines, LineEnds line_ends) {
   }
 }
 
+// Keeps what a sink is told, as text.
+class TellingSink : public OutputSink {
+ public:
+  void WriteOutputLine(std::size_t blank_count, std::string_view text,
+                       const LineOrigin& origin) override {
+    told_ += "line " + std::to_string(blank_count) + " " + std::string(text) + " " +
+             std::to_string(static_cast<int>(origin.row)) + " " +
+             std::to_string(static_cast<int>(origin.kind)) + " " +
+             std::to_string(static_cast<int>(origin.rule)) +
+             (origin.is_output_statement ? " output\n" : " ahead\n");
+  }
+  void EndSourceLine(const SourceLineReport& report) override {
+    told_ += "report " + std::to_string(report.indent) + " " +
+             std::to_string(static_cast<int>(report.row)) + " " +
+             std::to_string(static_cast<int>(report.read)) + " " +
+             std::to_string(static_cast<int>(report.statement_rule)) + " " +
+             std::to_string(report.picture_column) + " " + std::to_string(report.suppressed) +
+             std::to_string(report.picture_unsplit) + " " +
+             std::string(report.abbreviation_written) + "\n";
+  }
+  std::string Take() { return std::exchange(told_, {}); }
+
+ private:
+  std::string told_;
+};
+
+// Checks that a line of a run is one that the converter, whatever it does
+// with shortened keywords, hands on as the run hands it on.
+class UntouchedCheck {
+ public:
+  void Check(std::string_view line, std::string_view line_end, std::size_t n) {
+    bytes_.assign(line).append(line_end);
+    passed_.WritePassedLines({bytes_, 1, line_end, kPassThroughRow});
+    const std::string expected = passed_.Take();
+    for (std::size_t i = 0; i < 3; ++i) {
+      converters_[i].ConvertLine(line);
+      prg2zarvo::Check(converted_[i].Take() == expected,
+                       "a line of a run is one the converter changes", n);
+    }
+  }
+
+ private:
+  std::string bytes_;
+  TellingSink passed_;
+  TellingSink converted_[3];
+  Converter converters_[3] = {Converter(converted_[0], ConverterOptions{Abbreviations::kIgnore}),
+                              Converter(converted_[1], ConverterOptions{Abbreviations::kReport}),
+                              Converter(converted_[2], ConverterOptions{Abbreviations::kExpand})};
+};
+
 // Reads the lines in every way the reader offers and checks that all give
 // the same lines; returns them.
 std::vector<std::string> ReadAllWays(std::string_view input, LineEnds line_ends,
@@ -234,6 +290,34 @@ std::vector<std::string> ReadAllWays(std::string_view input, LineEnds line_ends,
   Check(read + rest.size() == lines.size() &&
             std::equal(rest.begin(), rest.end(), lines.begin() + static_cast<long>(read)),
         "the raw bytes behind the lines read give other lines", read);
+
+  // In runs of untouched lines and single lines, from a small buffer and
+  // from the bytes in place.
+  const std::string_view line_end = line_ends == LineEnds::kDos ? "\r\n" : "\n";
+  MemorySource runs_source(input.data(), input.size());
+  LineReader small_runs(runs_source, line_ends, setup.small_buffer);
+  LineReader in_place_runs(input, line_ends);
+  UntouchedCheck untouched;
+  for (LineReader* reader : {&small_runs, &in_place_runs}) {
+    LineRuns runs(*reader, line_end);
+    LineRuns::Piece piece;
+    std::size_t n = 0;
+    while (runs.Next(&piece)) {
+      if (piece.untouched == 0) {
+        Check(n < lines.size() && piece.bytes == lines[n], "LineRuns cuts another line", n + 1);
+        ++n;
+        continue;
+      }
+      ForEachPassedLine({piece.bytes, piece.untouched, line_end, kPassThroughRow},
+                        [&](std::string_view line) {
+                          Check(n < lines.size() && line == lines[n],
+                                "a run of LineRuns holds another line", n + 1);
+                          untouched.Check(line, line_end, n + 1);
+                          ++n;
+                        });
+    }
+    Check(n == lines.size() && !reader->error(), "LineRuns cuts other lines", n);
+  }
   return lines;
 }
 

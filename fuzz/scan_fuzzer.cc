@@ -1,8 +1,11 @@
 // The text primitives against plain byte-by-byte readings of their
 // contracts, and the byte scans that look at many characters at a time
-// against their plain twins. The first byte
+// against their plain twins; the marks of a block of pieces, the rewriting
+// keys' places made from them and the statement table's quick ruling out
+// of a statement against plain tests, on the whole input. The first byte
 // of the input gives the length of a key (0 to 7), the next bytes the key,
 // the rest is the text, tried at sixteen alignments.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +14,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "rewrite/key_places.h"
+#include "statements/abbreviations.h"
+#include "statements/statement_table.h"
 #include "text/byte_scan.h"
 #include "text/text.h"
 
@@ -107,6 +114,43 @@ void CheckText(std::string_view text, std::string_view key) {
   }
 }
 
+constexpr std::array<WantedCharacter, 6> kMarked = {
+    {{'\r', 0}, {'\n', 0}, {'\0', 0}, {' ', 0}, {'(', 0}, {'p', 0x20}}};
+
+// The marks of whole pieces of 64 bytes and the key places made from them,
+// against the plain marks and the plain test of each byte; and what a
+// statement ruled out by MayBeginWithKey must be.
+void CheckBlocks(std::string_view text) {
+  const std::size_t pieces = text.size() / kMarkedPieceBytes;
+  std::vector<PieceMarks<kMarked.size()>> plain(pieces), fast(pieces);
+  MarkCharactersPlainly<kMarked>(text.data(), pieces, plain.data());
+  MarkCharacters<kMarked>(text.data(), pieces, fast.data());
+  Check(plain == fast, "MarkCharacters");
+#if defined(__SSE2__)
+  byte_scan_internal::MarkCharactersSse2<kMarked>(text.data(), pieces, fast.data());
+  Check(plain == fast, "MarkCharactersSse2");
+#endif
+
+  std::vector<PieceMarks<kRewriteKeyCharacterCount>> keys(pieces);
+  MarkCharacters<kRewriteKeyCharacters>(text.data(), pieces, keys.data());
+  const PieceMarks<kRewriteKeyCharacterCount> none{};
+  for (std::size_t j = 0; j < pieces; ++j) {
+    const std::uint64_t places =
+        RewriteKeyPlaces(keys[j].data(), j > 0 ? keys[j - 1].data() : none.data());
+    for (std::size_t i = 0; i < kMarkedPieceBytes; ++i) {
+      Check(((places >> i) & 1) == RewriteKeyEndsAtPlainly(text, j * kMarkedPieceBytes + i),
+            "RewriteKeyPlaces");
+    }
+  }
+
+  const std::string_view statement = text.substr(CountLeadingBlanks(text));
+  if (!MayBeginWithKey(statement)) {
+    Check(IsPassThrough(MatchStatementRow(statement)), "MayBeginWithKey rules out a keyed row");
+    Check(!FindAbbreviationKeyByKey(statement).found(),
+          "MayBeginWithKey rules out a shortened keyword");
+  }
+}
+
 }  // namespace
 }  // namespace prg2zarvo
 
@@ -125,5 +169,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!text.empty()) std::memcpy(copy.get() + offset, text.data(), text.size());
     prg2zarvo::CheckText(std::string_view(copy.get() + offset, text.size()), key);
   }
+  prg2zarvo::CheckBlocks(std::string_view(bytes, size));
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/line_blocks.h"
+#include "convert/line_runs.h"
 #include "convert/line_writer.h"
 #include "statements/table_state.h"
 
@@ -95,6 +96,15 @@ class MemoryLineSink : public OutputSink {
     ++lines_;
   }
   void EndSourceLine(const SourceLineReport& report) override { last_read_ = report.read; }
+  void WritePassedLines(const PassedLines& passed) override {
+    if (passed.line_end != line_end_) {
+      OutputSink::WritePassedLines(passed);
+      return;
+    }
+    output_.Append(passed.bytes.data(), passed.bytes.size());
+    lines_ += passed.count;
+    last_read_ = CarriedText::kNone;
+  }
 
  private:
   std::string_view line_end_;
@@ -127,7 +137,8 @@ class Conversion {
   Conversion(OutputSink& lines, const ConversionLoopOptions& options,
              const BatchSinkFactory& make_sink)
       : sink_(make_sink ? make_sink(lines) : nullptr),
-        converter_(sink_ ? *sink_ : lines, options.converter) {}
+        converter_(sink_ ? *sink_ : lines, options.converter),
+        line_end_(options.line_end) {}
 
   // A new batch, converted from the carried texts `state`.
   void Begin(const TableState& state) {
@@ -137,6 +148,17 @@ class Conversion {
   void Convert(std::string_view line) {
     if (sink_) sink_->BeginSourceLine(line);
     converter_.ConvertLine(line);
+  }
+  // Converts the next piece of `runs`; false at the end of the input or at a
+  // failed read.
+  bool ConvertNext(LineRuns& runs, LineRuns::Piece* piece) {
+    if (!runs.Next(piece)) return false;
+    if (piece->untouched > 0) {
+      converter_.PassUntouched(piece->bytes, piece->untouched, line_end_);
+    } else {
+      Convert(piece->bytes);
+    }
+    return true;
   }
   void DropLine() {
     if (sink_) sink_->DropSourceLine();
@@ -149,7 +171,11 @@ class Conversion {
  private:
   std::unique_ptr<BatchSink> sink_;
   Converter converter_;
+  std::string_view line_end_;
 };
+
+// The source lines a piece holds.
+long LinesOf(const LineRuns::Piece& piece) { return piece.untouched > 0 ? piece.untouched : 1; }
 
 // A line whose output was left out of a batch's output because it depends
 // on texts carried into the batch.
@@ -294,16 +320,18 @@ void ParallelLoop::ConvertBatch(Batch& batch) {
   conversion.Begin(UnknownState());
   TextsSetInBatch texts;
   LineReader reader(batch.bytes.view(), reader_.line_ends(), batch.read_error);
-  std::string_view line;
-  while (!reader.AtEnd() && reader.ReadLine(&line)) {
+  LineRuns runs(reader, options_.line_end);
+  LineRuns::Piece piece;
+  for (;;) {
     const MemoryLineSink::Mark mark = lines.mark();
-    conversion.Convert(line);
-    if (texts.ReadUnsetText(lines.last_read(), conversion.state())) {
+    if (!conversion.ConvertNext(runs, &piece)) break;
+    // Untouched lines read and set no carried text.
+    if (piece.untouched == 0 && texts.ReadUnsetText(lines.last_read(), conversion.state())) {
       lines.DropBackTo(mark);
       conversion.DropLine();
-      batch.holes.push_back({mark.bytes, batch.lines, std::string(line)});
+      batch.holes.push_back({mark.bytes, batch.lines, std::string(piece.bytes)});
     }
-    ++batch.lines;
+    batch.lines += LinesOf(piece);
   }
   batch.end_state = conversion.state();
 }
@@ -379,10 +407,10 @@ bool ParallelLoop::ConvertInOrder(Batch& batch) {
   const long before = lines_;
   in_order_.Begin(state_);
   LineReader reader(batch.bytes.view(), reader_.line_ends(), batch.read_error);
-  std::string_view line;
-  while (!reader.AtEnd() && reader.ReadLine(&line)) {
-    ++lines_;
-    in_order_.Convert(line);
+  LineRuns runs(reader, options_.line_end);
+  LineRuns::Piece piece;
+  while (in_order_.ConvertNext(runs, &piece)) {
+    lines_ += LinesOf(piece);
     if (writer_.error()) break;
   }
   if (!writer_.Flush()) {
@@ -418,7 +446,8 @@ ConversionLoopOutcome RunConversionLoop(LineReader& reader, ByteSink& output,
   // time, so that it holds little.
   std::size_t bytes_handed_on = 0;
   bool parallel_tried = false;
-  std::string_view line;
+  LineRuns runs(reader, options.line_end);
+  LineRuns::Piece piece;
   while (!reader.AtEnd()) {
     if (threads > 1 && !parallel_tried && bytes >= options.sequential_bytes) {
       parallel_tried = true;
@@ -433,10 +462,9 @@ ConversionLoopOutcome RunConversionLoop(LineReader& reader, ByteSink& output,
                             in_order.state(), outcome.lines);
       if (parallel.Run(&outcome)) return outcome;
     }
-    if (!reader.ReadLine(&line)) break;
-    ++outcome.lines;
-    bytes += line.size() + 1;
-    in_order.Convert(line);
+    if (!in_order.ConvertNext(runs, &piece)) break;
+    outcome.lines += LinesOf(piece);
+    bytes += piece.untouched > 0 ? piece.bytes.size() : piece.bytes.size() + 1;
     if (writer.error()) {
       outcome.write_error = writer.error();
       outcome.failed_line = outcome.lines;

@@ -61,6 +61,16 @@ class BatchSink : public OutputSink {
   // `up_to` and not handed on before; the batch's line n is the source's
   // line lines_before + n.
   virtual void HandOn(long lines_before, long up_to) = 0;
+
+  // Lines the converter passed through as they stand with nothing to report
+  // come together, without a BeginSourceLine of their own; by default each
+  // is begun and written as if it came alone.
+  void WritePassedLines(const PassedLines& lines) override {
+    ForEachPassedLine(lines, [&](std::string_view line) {
+      BeginSourceLine(line);
+      WritePassedLine(line, lines.row);
+    });
+  }
 };
 
 // Makes a BatchSink whose lines go on to `lines`. The loop calls it on the

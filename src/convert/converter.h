@@ -43,6 +43,13 @@ class Converter {
   // Converts one source line (without its line end).
   void ConvertLine(std::string_view source_line);
 
+  // Hands on `count` source lines that ConvertLine would pass through as
+  // they stand with nothing to report (as LineRuns finds them), given with
+  // their line ends as `bytes`; `line_end` is the line end behind each.
+  void PassUntouched(std::string_view bytes, long count, std::string_view line_end) {
+    sink_.WritePassedLines({bytes, count, line_end, kPassThroughRow});
+  }
+
   const TableState& state() const { return state_; }
   // Replaces the texts carried from line to line, as if the lines before had
   // left them so.

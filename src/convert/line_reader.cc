@@ -65,6 +65,11 @@ bool LineReader::AtEndSlowly() {
   return data_[pos_] == kEndOfFileMark;
 }
 
+std::string_view LineReader::Buffered() {
+  if (AtEnd()) return {};
+  return std::string_view(data_ + pos_, end_ - pos_);
+}
+
 std::size_t LineReader::ReadRaw(char* out, std::size_t size) {
   SkipPendingLineFeed();
   if (pos_ == end_ && !eof_ && !error_) {

@@ -54,6 +54,17 @@ class LineReader {
   // valid until the next call of AtEnd() or ReadLine().
   bool ReadLine(std::string_view* line);
 
+  // The bytes buffered behind the lines read so far, as they stand in the
+  // source, for a caller that cuts some of them into lines itself; reads
+  // more first when none are buffered. Empty when AtEnd() is true. Valid
+  // until the next call of AtEnd(), ReadLine() or Buffered().
+  std::string_view Buffered();
+
+  // Takes the first `n` bytes of Buffered() as read. They must end where a
+  // line ends as the reader cuts lines (behind the line feed that a DOS line
+  // end consumes).
+  void Consume(std::size_t n) { pos_ += n; }
+
   // Copies up to `size` of the bytes behind the lines read so far, as they
   // stand in the source, for a caller that cuts the rest into lines itself.
   // Returns the number copied: 0 at the physical end or on a failed read

@@ -67,4 +67,14 @@ void LineWriter::WriteOutputLine(std::size_t blank_count, std::string_view text,
   if (!error_) ++lines_written_;
 }
 
+void LineWriter::WritePassedLines(const PassedLines& lines) {
+  if (lines.line_end != line_end_) {
+    OutputSink::WritePassedLines(lines);
+    return;
+  }
+  if (error_) return;
+  Append(lines.bytes.data(), lines.bytes.size());
+  if (!error_) lines_written_ += static_cast<std::size_t>(lines.count);
+}
+
 }  // namespace prg2zarvo

@@ -26,6 +26,9 @@ class LineWriter : public OutputSink {
 
   void WriteOutputLine(std::size_t blank_count, std::string_view text,
                        const LineOrigin& origin) override;
+  // The lines' bytes go on as they are (their line end must be this
+  // writer's).
+  void WritePassedLines(const PassedLines& lines) override;
 
   // Writes what is buffered. Returns false when a write failed.
   bool Flush();

@@ -327,6 +327,67 @@ constexpr std::array<StatementKey, kDistinctKeyCount> DistinctKeys() {
 
 constexpr std::array<StatementKey, kDistinctKeyCount> kDistinctKeys = DistinctKeys();
 
+// The first characters of a key that every statement passing its row's
+// test, or starting a shortened form of it, begins with: a shortened word
+// keeps at least four letters, and a shorter word stands whole.
+constexpr std::size_t kKeyStartLength = 4;
+
+struct KeyStarts {
+  std::uint8_t count = 0;
+  KeyPrefix starts[4] = {};
+};
+
+// The distinct key starts, by the first character of the statement (in
+// either case).
+constexpr std::array<KeyStarts, 256> KeyStartsByFirstCharacter() {
+  std::array<KeyStarts, 256> lists{};
+  for (const StatementKey& key : kDistinctKeys) {
+    KeyPrefix start;
+    for (std::size_t b = 0; b < key.key.size() && b < kKeyStartLength; ++b) {
+      start.word |= std::uint64_t{static_cast<unsigned char>(key.key[b])} << (8 * b);
+      start.mask |= std::uint64_t{0xff} << (8 * b);
+    }
+    const unsigned char first = static_cast<unsigned char>(key.key[0]);
+    const bool letter = first >= 'A' && first <= 'Z';
+    for (unsigned char c : {first, static_cast<unsigned char>(letter ? first | 0x20 : first)}) {
+      KeyStarts& list = lists[c];
+      bool seen = false;
+      for (std::uint8_t i = 0; i < list.count; ++i) {
+        seen = seen || (list.starts[i].word == start.word && list.starts[i].mask == start.mask);
+      }
+      if (seen) continue;
+      if (list.count == 4) throw "more key starts share a first character than a list holds";
+      list.starts[list.count++] = start;
+    }
+  }
+  return lists;
+}
+
+constexpr std::array<KeyStarts, 256> kKeyStartsByFirstCharacter = KeyStartsByFirstCharacter();
+
+// The first two characters of a statement as one number, as MayBeginWithKey
+// makes it.
+constexpr unsigned FoldedPair(unsigned char first, unsigned char second) {
+  return (static_cast<unsigned>(first | 0x20) << 8) | static_cast<unsigned>(second | 0x20);
+}
+
+constexpr std::size_t ShortestKeyLength() {
+  std::size_t shortest = kDistinctKeys[0].key.size();
+  for (const StatementKey& key : kDistinctKeys) shortest = std::min(shortest, key.key.size());
+  return shortest;
+}
+static_assert(ShortestKeyLength() >= 2, "a statement is ruled out by its first two characters");
+
+constexpr std::array<std::uint64_t, 1024> KeyStartPairs() {
+  std::array<std::uint64_t, 1024> bits{};
+  for (const StatementKey& key : kDistinctKeys) {
+    const unsigned pair =
+        FoldedPair(static_cast<unsigned char>(key.key[0]), static_cast<unsigned char>(key.key[1]));
+    bits[pair / 64] |= std::uint64_t{1} << (pair % 64);
+  }
+  return bits;
+}
+
 // The index of the first row whose test passes on `line`. A line can pass a
 // keyword test only when its first character starts the key, so only those
 // rows are tried; a line that begins with a blank (which the converter never
@@ -365,6 +426,22 @@ constexpr std::array<StatementRow, kRowCount> kEveryRow = EveryRow();
 const StatementRow kPassThroughRow = RowAt(kPassThroughIndex);
 
 StatementRow MatchStatementRow(std::string_view line) { return RowAt(MatchingRowIndex(line)); }
+
+namespace statement_table_internal {
+
+constexpr std::array<std::uint64_t, 1024> kKeyStartPairs = KeyStartPairs();
+
+bool MayBeginWithKeyStart(std::string_view statement) {
+  const KeyStarts& list = kKeyStartsByFirstCharacter[static_cast<unsigned char>(statement[0])];
+  // A key start is four characters at most.
+  const std::uint64_t word = UpperWord(statement.substr(0, kKeyStartLength));
+  for (std::uint8_t i = 0; i < list.count; ++i) {
+    if ((word & list.starts[i].mask) == list.starts[i].word) return true;
+  }
+  return false;
+}
+
+}  // namespace statement_table_internal
 
 StatementResult PerformStatementRow(StatementRow row, std::string_view line, std::size_t indent,
                                     TableState& state, OutputSink& sink,

@@ -2,6 +2,7 @@
 #ifndef PRG2ZARVO_STATEMENTS_STATEMENT_TABLE_H_
 #define PRG2ZARVO_STATEMENTS_STATEMENT_TABLE_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,6 +39,37 @@ StatementResult TranslateStatementRowByRow(std::string_view line, std::size_t in
 // The row whose test succeeds first on `line`, without performing its
 // action: nothing is written and no state changes.
 StatementRow MatchStatementRow(std::string_view line);
+
+namespace statement_table_internal {
+// One bit for each pair of first characters, letters in lower case, that
+// some key begins with; and the test of the first four characters.
+extern const std::array<std::uint64_t, 1024> kKeyStartPairs;
+bool MayBeginWithKeyStart(std::string_view statement);
+}  // namespace statement_table_internal
+
+// False when `statement` (a line without its indent) begins with no key of
+// the table, whole or shortened: the first four characters of every key (all
+// of a shorter key) differ from its first characters, in either letter case.
+// Such a statement takes the pass-through row, and FindAbbreviation finds no
+// shortened keyword in it.
+inline bool MayBeginWithKey(std::string_view statement);
+
+// False when no key of the table begins with these two characters in either
+// letter case: then MayBeginWithKey is false for every statement that begins
+// with them. Bytes that are not letters may share an answer with another
+// byte, which only lets more statements through.
+inline bool MayBeginWithKeyPair(char first, char second) {
+  const unsigned pair = (static_cast<unsigned>(static_cast<unsigned char>(first) | 0x20) << 8) |
+                        (static_cast<unsigned char>(second) | 0x20);
+  return (statement_table_internal::kKeyStartPairs[pair / 64] >> (pair % 64) & 1) != 0;
+}
+
+inline bool MayBeginWithKey(std::string_view statement) {
+  // Every key is longer than one character, so one look at the first two
+  // rules out most statements.
+  return statement.size() >= 2 && MayBeginWithKeyPair(statement[0], statement[1]) &&
+         statement_table_internal::MayBeginWithKeyStart(statement);
+}
 
 // Performs the action of `row` (as MatchStatementRow gives it for `line`) as
 // TranslateStatement does.

@@ -7,6 +7,7 @@
 #ifndef PRG2ZARVO_TEXT_BYTE_SCAN_H_
 #define PRG2ZARVO_TEXT_BYTE_SCAN_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define PRG2ZARVO_HAVE_AVX2_SCAN 1
 #endif
 
 namespace prg2zarvo {
@@ -239,13 +244,10 @@ inline std::uint64_t UpperWordPlainly(std::string_view text) {
   return word;
 }
 
-inline std::uint64_t UpperWord(std::string_view text) {
+// The bytes of `word` with the letters a to z upper-cased as UpperChar does.
+inline std::uint64_t UpperBytes(std::uint64_t word) {
   using byte_scan_internal::kHighs;
   using byte_scan_internal::kOnes;
-  unsigned char bytes[8] = {};
-  std::memcpy(bytes, text.data(), text.size() < 8 ? text.size() : 8);
-  std::uint64_t word = 0;
-  for (int b = 7; b >= 0; --b) word = (word << 8) | bytes[b];
   // For each byte below 128: its high bit set in `at_least_a` when it is 'a'
   // or above, in `above_z` when it is above 'z'; the sums never carry into
   // the next byte.
@@ -254,6 +256,144 @@ inline std::uint64_t UpperWord(std::string_view text) {
   const std::uint64_t above_z = low + (0x7f - 'z') * kOnes;
   const std::uint64_t lower = at_least_a & ~above_z & ~word & kHighs;
   return word ^ (lower >> 2);  // 0x80 >> 2 is the case bit
+}
+
+inline std::uint64_t UpperWord(std::string_view text) {
+  std::uint64_t word = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (text.size() >= 8) {
+    std::memcpy(&word, text.data(), sizeof word);
+  } else if (text.size() >= 4) {
+    // Two loads of four that overlap, rather than a copy of each byte.
+    std::uint32_t head;
+    std::uint32_t tail;
+    std::memcpy(&head, text.data(), sizeof head);
+    std::memcpy(&tail, text.data() + text.size() - 4, sizeof tail);
+    word = head | (std::uint64_t{tail} << (8 * (text.size() - 4)));
+  } else {
+    for (std::size_t b = 0; b < text.size(); ++b) {
+      word |= std::uint64_t{static_cast<unsigned char>(text[b])} << (8 * b);
+    }
+  }
+#else
+  for (std::size_t b = 0; b < 8 && b < text.size(); ++b) {
+    word |= std::uint64_t{static_cast<unsigned char>(text[b])} << (8 * b);
+  }
+#endif
+  return UpperBytes(word);
+}
+
+// ---- Marks over a block ---------------------------------------------------
+
+// The number of bits set in `bits`, without a library call where the
+// processor has no instruction for it.
+inline int CountBits(std::uint64_t bits) {
+#if defined(__POPCNT__)
+  return __builtin_popcountll(bits);
+#else
+  bits -= (bits >> 1) & 0x5555555555555555ull;
+  bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+  bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0full;
+  return static_cast<int>((bits * 0x0101010101010101ull) >> 56);
+#endif
+}
+
+// A block is marked in pieces of this many bytes, one bit a byte.
+inline constexpr std::size_t kMarkedPieceBytes = 64;
+
+// For one piece: marks[k] has bit i set when byte i of the piece matches the
+// k-th wanted character.
+template <std::size_t N>
+using PieceMarks = std::array<std::uint64_t, N>;
+
+// Marks `pieces` pieces of 64 bytes from `begin` (all of them readable) for
+// the characters of kWanted (a std::array of WantedCharacter with static
+// storage, so that its characters are known where it is compiled): marks[j]
+// for the piece that starts at begin + 64 * j.
+template <const auto& kWanted>
+void MarkCharactersPlainly(const char* begin, std::size_t pieces,
+                           PieceMarks<kWanted.size()>* marks) {
+  for (std::size_t j = 0; j < pieces; ++j) {
+    const char* const piece = begin + kMarkedPieceBytes * j;
+    for (std::size_t k = 0; k < kWanted.size(); ++k) {
+      std::uint64_t bits = 0;
+      for (std::size_t i = 0; i < kMarkedPieceBytes; ++i) {
+        if (kWanted[k].Matches(piece[i])) bits |= std::uint64_t{1} << i;
+      }
+      marks[j][k] = bits;
+    }
+  }
+}
+
+namespace byte_scan_internal {
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time; the four sixteen-bit masks of a piece are joined
+// into its word.
+template <const auto& kWanted>
+void MarkCharactersSse2(const char* begin, std::size_t pieces, PieceMarks<kWanted.size()>* marks) {
+  constexpr std::size_t kCount = kWanted.size();
+  for (std::size_t j = 0; j < pieces; ++j) {
+    const char* const piece = begin + kMarkedPieceBytes * j;
+    std::uint64_t bits[kCount] = {};
+    for (std::size_t q = 0; q < 4; ++q) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + 16 * q));
+      const __m128i folded = _mm_or_si128(x, _mm_set1_epi8(0x20));
+      for (std::size_t k = 0; k < kCount; ++k) {
+        const __m128i hits =
+            _mm_cmpeq_epi8(kWanted[k].fold != 0 ? folded : x, _mm_set1_epi8(kWanted[k].wanted));
+        bits[k] |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hits))} << (16 * q);
+      }
+    }
+    for (std::size_t k = 0; k < kCount; ++k) marks[j][k] = bits[k];
+  }
+}
+#endif
+
+#if defined(PRG2ZARVO_HAVE_AVX2_SCAN)
+// Thirty-two bytes at a time, on processors that have AVX2.
+template <const auto& kWanted>
+__attribute__((target("avx2"))) void MarkCharactersAvx2(const char* begin, std::size_t pieces,
+                                                        PieceMarks<kWanted.size()>* marks) {
+  constexpr std::size_t kCount = kWanted.size();
+  for (std::size_t j = 0; j < pieces; ++j) {
+    const char* const piece = begin + kMarkedPieceBytes * j;
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(piece));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(piece + 32));
+    const __m256i low_folded = _mm256_or_si256(low, _mm256_set1_epi8(0x20));
+    const __m256i high_folded = _mm256_or_si256(high, _mm256_set1_epi8(0x20));
+    for (std::size_t k = 0; k < kCount; ++k) {
+      const __m256i wanted = _mm256_set1_epi8(kWanted[k].wanted);
+      const bool fold = kWanted[k].fold != 0;
+      const std::uint32_t low_bits = static_cast<std::uint32_t>(
+          _mm256_movemask_epi8(_mm256_cmpeq_epi8(fold ? low_folded : low, wanted)));
+      const std::uint32_t high_bits = static_cast<std::uint32_t>(
+          _mm256_movemask_epi8(_mm256_cmpeq_epi8(fold ? high_folded : high, wanted)));
+      marks[j][k] = (std::uint64_t{high_bits} << 32) | low_bits;
+    }
+  }
+}
+
+bool ProcessorHasAvx2();
+#endif
+
+}  // namespace byte_scan_internal
+
+// The same marks, as many bytes at a time as the processor allows. Every
+// fold in kWanted must be 0 or 0x20.
+template <const auto& kWanted>
+void MarkCharacters(const char* begin, std::size_t pieces, PieceMarks<kWanted.size()>* marks) {
+#if defined(PRG2ZARVO_HAVE_AVX2_SCAN)
+  if (byte_scan_internal::ProcessorHasAvx2()) {
+    byte_scan_internal::MarkCharactersAvx2<kWanted>(begin, pieces, marks);
+    return;
+  }
+#endif
+#if defined(__SSE2__)
+  byte_scan_internal::MarkCharactersSse2<kWanted>(begin, pieces, marks);
+#else
+  MarkCharactersPlainly<kWanted>(begin, pieces, marks);
+#endif
 }
 
 }  // namespace prg2zarvo

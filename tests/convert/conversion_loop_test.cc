@@ -63,6 +63,13 @@ const char* const kPieces[] = {
     "    ",
     "MENU TO mchoice",
     "SET RELATION TO",
+    // Lines the converter passes through untouched, which the loop copies
+    // in runs.
+    "? x",
+    "   REPLACE name WITH mname",
+    "RETURN",
+    "x = SUBSTR(cLine, 1, 2)",
+    "\tSKIP",
 };
 
 // Line ends that the line reader treats in its several ways: CR LF, CR
@@ -139,8 +146,9 @@ struct LoopResult {
 // With `notes`, through NotingSinks that hand their notes on to it.
 LoopResult ConvertByLoop(ByteSource& source, ByteSink* sink, LineEnds line_ends,
                          const ConversionLoopOptions& options,
-                         std::vector<std::string>* notes = nullptr) {
-  LineReader reader(source, line_ends, 16);
+                         std::vector<std::string>* notes = nullptr,
+                         std::size_t reader_buffer = 16) {
+  LineReader reader(source, line_ends, reader_buffer);
   StringSink strings;
   LoopResult result;
   BatchSinkFactory make_sink;
@@ -156,16 +164,27 @@ struct Setting {
   int threads;
   std::size_t sequential_bytes;
   std::size_t batch_bytes;
+  // The line reader's buffer: small ones cut most lines apart.
+  std::size_t reader_buffer = 16;
 };
 
 const Setting kSettings[] = {
-    {1, 0, 1},    {2, 0, 1},   {3, 0, 7},       {4, 0, 64},
-    {2, 100, 13}, {3, 1, 300}, {4, 0, 1 << 16}, {8, 50, 2},
+    {1, 0, 1},
+    {2, 0, 1},
+    {3, 0, 7},
+    {4, 0, 64},
+    {2, 100, 13},
+    {3, 1, 300},
+    {4, 0, 1 << 16},
+    {8, 50, 2},
+    {1, 0, 1, LineReader::kDefaultBufferSize},
+    {3, 1000, 700, 4096},
 };
 
 std::string Describe(const Setting& s) {
   return std::to_string(s.threads) + " threads, " + std::to_string(s.sequential_bytes) +
-         " bytes on the calling thread, batches of " + std::to_string(s.batch_bytes);
+         " bytes on the calling thread, batches of " + std::to_string(s.batch_bytes) +
+         ", a reader buffer of " + std::to_string(s.reader_buffer);
 }
 
 TEST(ConversionLoop, GivesTheBytesOfThePlainLoop) {
@@ -183,7 +202,8 @@ TEST(ConversionLoop, GivesTheBytesOfThePlainLoop) {
       options.batch_bytes = setting.batch_bytes;
       options.line_end = line_feeds_only ? "\n" : "\r\n";
       MemorySource source(input.data(), input.size());
-      const LoopResult result = ConvertByLoop(source, nullptr, line_ends, options);
+      const LoopResult result =
+          ConvertByLoop(source, nullptr, line_ends, options, nullptr, setting.reader_buffer);
       ASSERT_EQ(result.bytes, expected);
       EXPECT_FALSE(result.outcome.read_error);
       EXPECT_FALSE(result.outcome.write_error);
@@ -204,7 +224,10 @@ TEST(ConversionLoop, EndOfFileMarkEndsTheInputInAnyBatch) {
       options.sequential_bytes = setting.sequential_bytes;
       options.batch_bytes = setting.batch_bytes;
       MemorySource source(input.data(), input.size());
-      ASSERT_EQ(ConvertByLoop(source, nullptr, LineEnds::kDos, options).bytes, expected);
+      ASSERT_EQ(
+          ConvertByLoop(source, nullptr, LineEnds::kDos, options, nullptr, setting.reader_buffer)
+              .bytes,
+          expected);
     }
   }
 }
@@ -240,7 +263,7 @@ TEST(ConversionLoop, BatchSinksHandOnEveryLineOnceInOrder) {
       int sinks_made = 0;
       const std::thread::id caller = std::this_thread::get_id();
       MemorySource source(input.data(), input.size());
-      LineReader reader(source, LineEnds::kDos, 16);
+      LineReader reader(source, LineEnds::kDos, setting.reader_buffer);
       StringSink bytes;
       const ConversionLoopOutcome outcome =
           RunConversionLoop(reader, bytes, options, [&](OutputSink& lines) {
@@ -288,7 +311,8 @@ TEST(ConversionLoop, ReadFailureKeepsTheLinesBeforeIt) {
       options.batch_bytes = setting.batch_bytes;
       FailingSource source(head, kSmallReads);
       std::vector<std::string> notes;
-      const LoopResult result = ConvertByLoop(source, nullptr, LineEnds::kDos, options, &notes);
+      const LoopResult result =
+          ConvertByLoop(source, nullptr, LineEnds::kDos, options, &notes, setting.reader_buffer);
       EXPECT_EQ(result.bytes, plain_sink.bytes());
       EXPECT_EQ(result.outcome.read_error.kind(), ErrorKind::kInputOutput);
       EXPECT_EQ(result.outcome.lines, plain_lines);
@@ -313,7 +337,8 @@ TEST(ConversionLoop, FullDiskKeepsWhatFitted) {
       options.batch_bytes = setting.batch_bytes;
       MemorySource source(input.data(), input.size());
       FullDiskSink sink(room);
-      const LoopResult result = ConvertByLoop(source, &sink, LineEnds::kDos, options);
+      const LoopResult result =
+          ConvertByLoop(source, &sink, LineEnds::kDos, options, nullptr, setting.reader_buffer);
       EXPECT_EQ(sink.bytes(), expected.substr(0, room));
       EXPECT_EQ(result.outcome.write_error.kind(), ErrorKind::kDiskFull);
       EXPECT_FALSE(result.outcome.read_error);

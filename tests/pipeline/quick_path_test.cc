@@ -20,35 +20,7 @@
 namespace prg2zarvo {
 namespace {
 
-using test_support::CollectingSink;
-
-// Keeps the lines with their origins and each report as one text.
-class RecordingSink : public CollectingSink {
- public:
-  void EndSourceLine(const SourceLineReport& report) override {
-    std::string text = "indent " + std::to_string(report.indent) + " row " + RowName(report.row) +
-                       " read " + std::to_string(static_cast<int>(report.read)) + " rule " +
-                       std::string(RuleId(report.statement_rule)) + " picture " +
-                       std::to_string(report.picture_column);
-    if (report.suppressed) text += " suppressed";
-    if (report.picture_unsplit) text += " unsplit";
-    text.append(" abbreviation «")
-        .append(report.abbreviation_written)
-        .append("» «")
-        .append(report.abbreviation_full)
-        .append(report.abbreviation_expanded ? "» expanded" : "»");
-    reports_.push_back(text);
-  }
-  std::vector<std::string> TakeAll() {
-    std::vector<std::string> all = TakeLinesWithOrigins();
-    all.insert(all.end(), reports_.begin(), reports_.end());
-    reports_.clear();
-    return all;
-  }
-
- private:
-  std::vector<std::string> reports_;
-};
+using test_support::RecordingSink;
 
 // Every stage in turn, with the statement table tried row by row.
 void ConvertPlainly(std::string_view source_line, Abbreviations mode, TableState& state,

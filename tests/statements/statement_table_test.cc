@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "convert/converter.h"
+#include "statements/abbreviations.h"
 #include "support/sinks.h"
 #include "support/statement_rows.h"
+#include "text/byte_scan.h"
 
 namespace prg2zarvo {
 namespace {
@@ -241,6 +244,39 @@ TEST(StatementTable, DispatchGivesWhatEveryRowInOrderGives) {
   for (const StatementRow* row = StatementRowsBegin(); row != StatementRowsEnd(); ++row) {
     EXPECT_EQ(rows_seen.count(*row), 1u) << RowName(*row);
   }
+}
+
+// What MayBeginWithKey promises for a statement it rules out, on generated
+// statements and their keywords cut to four letters or more.
+TEST(StatementTable, AStatementRuledOutTakesThePassThroughRowAndIsNoAbbreviation) {
+  std::mt19937 random(1988);
+  std::vector<std::string> fragments = Fragments();
+  for (const StatementKey* key = StatementKeysBegin(); key != StatementKeysEnd(); ++key) {
+    std::string shortened;
+    for (std::size_t at = 0; at < key->key.size();) {
+      const std::size_t blank = std::min(key->key.find(' ', at), key->key.size());
+      const std::size_t keep = std::min<std::size_t>(blank - at, 4 + random() % 2);
+      shortened.append(key->key.substr(at, keep));
+      if (blank < key->key.size()) shortened.push_back(' ');
+      at = blank + 1;
+    }
+    fragments.push_back(shortened);
+  }
+  int ruled_out = 0;
+  int let_through = 0;
+  for (int i = 0; i < 100000; ++i) {
+    const std::string line = GeneratedLine(fragments, random);
+    const std::string_view statement = std::string_view(line).substr(CountLeadingBlanks(line));
+    if (MayBeginWithKey(statement)) {
+      ++let_through;
+      continue;
+    }
+    ++ruled_out;
+    ASSERT_TRUE(IsPassThrough(MatchStatementRow(statement))) << "«" << line << "»";
+    ASSERT_FALSE(FindAbbreviationKeyByKey(statement).found()) << "«" << line << "»";
+  }
+  EXPECT_GT(ruled_out, 10000);
+  EXPECT_GT(let_through, 10000);
 }
 
 }  // namespace

@@ -101,6 +101,36 @@ class CollectingSink : public OutputSink {
   std::vector<WrittenLine> written_;
 };
 
+// Keeps every output line written with its origin, and every source line
+// report as one text, in the order they came.
+class RecordingSink : public CollectingSink {
+ public:
+  void EndSourceLine(const SourceLineReport& report) override {
+    std::string text = "indent " + std::to_string(report.indent) + " row " + RowName(report.row) +
+                       " read " + std::to_string(static_cast<int>(report.read)) + " rule " +
+                       std::string(RuleId(report.statement_rule)) + " picture " +
+                       std::to_string(report.picture_column);
+    if (report.suppressed) text += " suppressed";
+    if (report.picture_unsplit) text += " unsplit";
+    text.append(" abbreviation «")
+        .append(report.abbreviation_written)
+        .append("» «")
+        .append(report.abbreviation_full)
+        .append(report.abbreviation_expanded ? "» expanded" : "»");
+    reports_.push_back(text);
+  }
+  // The lines with their origins, then the reports; clears them.
+  std::vector<std::string> TakeAll() {
+    std::vector<std::string> all = TakeLinesWithOrigins();
+    all.insert(all.end(), reports_.begin(), reports_.end());
+    reports_.clear();
+    return all;
+  }
+
+ private:
+  std::vector<std::string> reports_;
+};
+
 // Takes `room` bytes and then fails as a full disk does: of a write that
 // does not fit, what fits is kept.
 class FullDiskSink : public ByteSink {

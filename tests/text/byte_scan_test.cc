@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/printable.h"
@@ -34,6 +36,9 @@ std::vector<std::size_t> Places(std::size_t size) {
 
 const WantedCharacter kWanted[] = {{'(', 0},  {'v', 0x20}, {'p', 0x20},
                                    {'\0', 0}, {'\xa0', 0}, {'\xe1', 0x20}};
+// The marks of a block: folded letters, exact bytes, the line end bytes.
+constexpr std::array<WantedCharacter, 7> kMarked = {
+    {{'(', 0}, {'v', 0x20}, {'p', 0x20}, {'\0', 0}, {'\xe1', 0x20}, {'\r', 0}, {' ', 0}}};
 const char kFourSets[][4] = {
     {'\r', '\n', '\0', '\x1a'}, {'(', 'v', '\x80', '\xff'}, {' ', ' ', ' ', ' '}};
 const char* const kKeys[] = {"A", "AB", "B(", "(", "\xc1", "a", " A", "EOF()", "PICTURE", ""};
@@ -119,6 +124,35 @@ const Twin kTwins[] = {
        }
        return {};
      }},
+    {"MarkCharacters",
+     [](std::string_view text) -> std::string {
+       const std::size_t pieces = text.size() / kMarkedPieceBytes;
+       std::vector<PieceMarks<kMarked.size()>> plain(pieces + 1), fast(pieces + 1);
+       MarkCharactersPlainly<kMarked>(text.data(), pieces, plain.data());
+       using Marker = void (*)(const char*, std::size_t, PieceMarks<kMarked.size()>*);
+       std::vector<std::pair<const char*, Marker>> markers = {
+           {"dispatched", MarkCharacters<kMarked>}};
+#if defined(__SSE2__)
+       markers.emplace_back("SSE2", byte_scan_internal::MarkCharactersSse2<kMarked>);
+#endif
+#if defined(PRG2ZARVO_HAVE_AVX2_SCAN)
+       if (byte_scan_internal::ProcessorHasAvx2()) {
+         markers.emplace_back("AVX2", byte_scan_internal::MarkCharactersAvx2<kMarked>);
+       }
+#endif
+       for (const auto& [name, mark] : markers) {
+         mark(text.data(), pieces, fast.data());
+         for (std::size_t j = 0; j < pieces; ++j) {
+           for (std::size_t k = 0; k < kMarked.size(); ++k) {
+             if (fast[j][k] != plain[j][k]) {
+               return std::string(name) + ": " +
+                      Differs("piece, wanted", j, k, fast[j][k], plain[j][k]);
+             }
+           }
+         }
+       }
+       return {};
+     }},
     {"FindUpper",
      [](std::string_view text) -> std::string {
        for (std::size_t k = 0; k < std::size(kKeys); ++k) {
@@ -142,7 +176,7 @@ std::vector<std::string> GeneratedTexts() {
                        '\r', '\x1a', '\xa0', '\xc1', '\xff', '\x01'};
   std::vector<std::size_t> lengths;
   for (std::size_t n = 0; n <= 40; ++n) lengths.push_back(n);
-  for (std::size_t n : {47, 48, 49, 63, 64, 65, 127, 128, 129}) lengths.push_back(n);
+  for (std::size_t n : {47, 48, 49, 63, 64, 65, 127, 128, 129, 192}) lengths.push_back(n);
   std::vector<std::string> texts;
   for (char filler : fillers) {
     for (std::size_t length : lengths) {

@@ -1,0 +1,264 @@
+#include "convert/line_runs.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "convert/converter.h"
+#include "rewrite/key_places.h"
+#include "statements/statement_table.h"
+
+namespace prg2zarvo {
+
+namespace {
+
+// The characters marked, in this order: the two line end bytes, the two
+// other bytes the reader treats apart, the blank, then the characters the
+// rewriting keys' places are made from.
+enum MarkIndex : std::size_t {
+  kCarriageReturn,
+  kLineFeed,
+  kNul,
+  kEndOfFileMark,
+  kBlank,
+  kFirstKeyCharacter,
+  kMarkCount = kFirstKeyCharacter + kRewriteKeyCharacterCount,
+};
+
+constexpr std::array<WantedCharacter, kMarkCount> MarkedCharacters() {
+  std::array<WantedCharacter, kMarkCount> wanted = {
+      {{'\r', 0}, {'\n', 0}, {'\0', 0}, {'\x1a', 0}, {' ', 0}}};
+  for (std::size_t k = 0; k < kRewriteKeyCharacterCount; ++k) {
+    wanted[kFirstKeyCharacter + k] = kRewriteKeyCharacters[k];
+  }
+  return wanted;
+}
+
+constexpr std::array<WantedCharacter, kMarkCount> kMarked = MarkedCharacters();
+constexpr std::uint64_t kAll = ~std::uint64_t{0};
+
+inline std::size_t LowestBit(std::uint64_t bits) {
+  return static_cast<std::size_t>(__builtin_ctzll(bits));
+}
+inline std::size_t HighestBit(std::uint64_t bits) {
+  return 63 - static_cast<std::size_t>(__builtin_clzll(bits));
+}
+
+// a + b + carry, leaving the carry out (0 or 1) in `carry`.
+inline std::uint64_t AddWithCarry(std::uint64_t a, std::uint64_t b, std::uint64_t& carry) {
+  const std::uint64_t partial = a + b;
+  const std::uint64_t sum = partial + carry;
+  carry = static_cast<std::uint64_t>(partial < a) | static_cast<std::uint64_t>(sum < partial);
+  return sum;
+}
+
+}  // namespace
+
+LineRuns::LineRuns(LineReader& reader, std::string_view line_end)
+    : reader_(reader),
+      dos_(reader.line_ends() == LineEnds::kDos),
+      runs_(line_end == (dos_ ? std::string_view("\r\n") : std::string_view("\n"))) {}
+
+bool LineRuns::StatementMayAct(std::size_t statement_start, std::size_t piece) const {
+  // Most statements are ruled out by their first two characters.
+  if (statement_start + 1 >= window_.size()) return true;
+  const char first = window_[statement_start];
+  const char second = window_[statement_start + 1];
+  if (!MayBeginWithKeyPair(first, second) &&
+      !(first == kSuppressMarker[0] && second == kSuppressMarker[1])) {
+    return false;
+  }
+  // The statement runs to its line's end; a line with no end among the
+  // marked pieces is never part of a run, whatever its statement.
+  std::uint64_t ends = marks_[piece].ends & (kAll << (statement_start % kMarkedPieceBytes));
+  while (ends == 0) {
+    if (++piece == marked_count_) return true;
+    ends = marks_[piece].ends;
+  }
+  const std::size_t end = marked_from_ + piece * kMarkedPieceBytes + LowestBit(ends);
+  const std::string_view statement = window_.substr(statement_start, end - statement_start);
+  return statement == kSuppressMarker || MayBeginWithKey(statement);
+}
+
+void LineRuns::MarkFrom(std::size_t line_start) {
+  marked_from_ = line_start / kMarkedPieceBytes * kMarkedPieceBytes;
+  const std::size_t left = window_.size() - marked_from_;
+  const std::size_t whole = std::min(left / kMarkedPieceBytes, kMarkedPieces);
+  PieceMarks<kMarkCount> raw[kMarkedPieces];
+  MarkCharacters<kMarked>(window_.data() + marked_from_, whole, raw);
+  marked_count_ = whole;
+  if (whole < kMarkedPieces && left % kMarkedPieceBytes != 0) {
+    // The last bytes of the window, copied ahead of blanks so that no byte
+    // past the window is read; no line ends among them.
+    char last[kMarkedPieceBytes];
+    std::memset(last, ' ', sizeof last);
+    std::memcpy(last, window_.data() + marked_from_ + whole * kMarkedPieceBytes,
+                left % kMarkedPieceBytes);
+    MarkCharacters<kMarked>(last, 1, raw + whole);
+    ++marked_count_;
+  }
+
+  // The line ends first, so that a statement finds its end in a later piece.
+  for (std::size_t j = 0; j < marked_count_; ++j) {
+    marks_[j].ends = raw[j][dos_ ? kCarriageReturn : kLineFeed];
+  }
+  // Bits that move on into the next piece: what comes ahead of the first
+  // piece belongs to lines before `line_start`, which start nothing in it.
+  const PieceMarks<kMarkCount> none{};
+  std::uint64_t start_carry = 0;
+  std::uint64_t statement_carry = 0;
+  std::uint64_t loud_carry = 0;
+  std::uint64_t apart_carry = 0;
+  std::uint64_t lone_carry = 0;
+  for (std::size_t j = 0; j < marked_count_; ++j) {
+    const PieceMarks<kMarkCount>& m = raw[j];
+    const PieceMarks<kMarkCount>& before = j > 0 ? raw[j - 1] : none;
+    const std::uint64_t ends = marks_[j].ends;
+    const std::uint64_t inside = ~ends;
+    std::uint64_t apart = m[kNul] | m[kEndOfFileMark];
+    std::uint64_t starts;
+    std::uint64_t lone_ends = 0;
+    if (dos_) {
+      // A line feed ends a DOS line only right behind the carriage return
+      // that ends it; any other belongs to the line, which the reader cuts.
+      const std::uint64_t behind_return = (ends << 1) | (before[kCarriageReturn] >> 63);
+      const std::uint64_t line_feeds = m[kLineFeed] & behind_return;
+      apart |= m[kLineFeed] & ~line_feeds;
+      starts = (line_feeds << 1) | start_carry;
+      start_carry = line_feeds >> 63;
+      // A carriage return without its line feed: the line does not join a
+      // run, nor does the next one, whose start the marks do not give. The
+      // line feed of the last piece's last byte is not known here.
+      const std::uint64_t next_line_feed =
+          j + 1 < marked_count_ ? (raw[j + 1][kLineFeed] & 1) << 63 : 0;
+      lone_ends = ends & ~((m[kLineFeed] >> 1) | next_line_feed);
+    } else {
+      starts = (ends << 1) | start_carry;
+      start_carry = ends >> 63;
+    }
+    if (j == 0) starts |= std::uint64_t{1} << (line_start % kMarkedPieceBytes);
+
+    // A line's statement begins at its first byte that is not a blank: a
+    // start carries through the blanks behind it.
+    const std::uint64_t blanks = m[kBlank];
+    const std::uint64_t statements = AddWithCarry(blanks, starts, statement_carry) & ~blanks;
+    std::uint64_t acting = 0;
+    for (std::uint64_t s = statements & inside; s != 0; s &= s - 1) {
+      const std::size_t bit = LowestBit(s);
+      if (StatementMayAct(marked_from_ + j * kMarkedPieceBytes + bit, j)) {
+        acting |= std::uint64_t{1} << bit;
+      }
+    }
+    const std::uint64_t keys =
+        RewriteKeyPlaces(m.data() + kFirstKeyCharacter, before.data() + kFirstKeyCharacter);
+    // A mark inside a line carries through to the line's end.
+    const std::uint64_t after_lone = (lone_ends << 1) | lone_carry;
+    lone_carry = lone_ends >> 63;
+    marks_[j].loud =
+        (AddWithCarry(inside, keys | apart | acting | after_lone, loud_carry) & ends) | lone_ends;
+    marks_[j].apart = AddWithCarry(inside, apart, apart_carry) & ends;
+  }
+}
+
+bool LineRuns::ReadSingly(Piece* piece) {
+  // The reader may fill its buffer again: the window is found afresh.
+  window_ = {};
+  at_ = 0;
+  marked_count_ = 0;
+  has_next_line_ = false;
+  if (reader_.AtEnd()) return false;
+  piece->untouched = 0;
+  return reader_.ReadLine(&piece->bytes);
+}
+
+bool LineRuns::LineToConvert(std::size_t start, std::size_t end, bool apart, Piece* piece) {
+  if (apart) return false;
+  std::size_t next = end + 1;
+  if (dos_) {
+    // The line feed that may follow lies beyond the window: the reader looks.
+    if (next == window_.size()) return false;
+    if (window_[next] == '\n') ++next;
+  }
+  piece->bytes = window_.substr(start, end - start);
+  piece->untouched = 0;
+  next_start_ = start;
+  next_end_ = end;
+  next_next_ = next;
+  return true;
+}
+
+bool LineRuns::Next(Piece* piece) {
+  if (!runs_) return ReadSingly(piece);
+  if (has_next_line_) {
+    has_next_line_ = false;
+    piece->bytes = window_.substr(next_start_, next_end_ - next_start_);
+    piece->untouched = 0;
+    reader_.Consume(next_next_ - at_);
+    at_ = next_next_;
+    return true;
+  }
+  if (at_ >= window_.size()) {
+    window_ = reader_.Buffered();
+    at_ = 0;
+    marked_count_ = 0;
+    if (window_.empty()) return false;
+  }
+  const std::size_t marked_end = marked_from_ + marked_count_ * kMarkedPieceBytes;
+  if (marked_count_ == 0 || at_ < marked_from_ || at_ >= marked_end) MarkFrom(at_);
+  const std::size_t line_end_size = dos_ ? 2 : 1;
+  long count = 0;
+  // Where the line after the last one counted starts.
+  std::size_t line_start = at_;
+  std::size_t piece_index = (at_ - marked_from_) / kMarkedPieceBytes;
+  std::uint64_t from = kAll << (at_ % kMarkedPieceBytes);
+  for (;;) {
+    if (piece_index == marked_count_) {
+      if (count > 0) break;
+      // The line runs past the marked pieces: marked again from its start,
+      // unless it started them already.
+      if (line_start < marked_from_ + kMarkedPieceBytes) return ReadSingly(piece);
+      MarkFrom(line_start);
+      piece_index = 0;
+      from = kAll << (line_start % kMarkedPieceBytes);
+      continue;
+    }
+    const Marks& m = marks_[piece_index];
+    const std::size_t base = marked_from_ + piece_index * kMarkedPieceBytes;
+    const std::uint64_t ends = m.ends & from;
+    const std::uint64_t loud = m.loud & from;
+    if (loud == 0) {
+      if (ends != 0) {
+        count += CountBits(ends);
+        line_start = base + HighestBit(ends) + line_end_size;
+      }
+      ++piece_index;
+      from = kAll;
+      continue;
+    }
+    const std::uint64_t first_loud = loud & (0 - loud);
+    const std::uint64_t quiet = ends & (first_loud - 1);
+    if (quiet != 0) {
+      count += CountBits(quiet);
+      line_start = base + HighestBit(quiet) + line_end_size;
+    }
+    const std::size_t end = base + LowestBit(first_loud);
+    if (count == 0) {
+      if (!LineToConvert(line_start, end, (m.apart & first_loud) != 0, piece)) {
+        return ReadSingly(piece);
+      }
+      reader_.Consume(next_next_ - at_);
+      at_ = next_next_;
+      return true;
+    }
+    Piece line;
+    has_next_line_ = LineToConvert(line_start, end, (m.apart & first_loud) != 0, &line);
+    break;
+  }
+  piece->bytes = window_.substr(at_, line_start - at_);
+  piece->untouched = count;
+  reader_.Consume(line_start - at_);
+  at_ = line_start;
+  return true;
+}
+
+}  // namespace prg2zarvo

@@ -1,0 +1,170 @@
+// LineRuns against the line reader it reads from: the same lines in the same
+// order, whatever the reader's buffer, the line ends and the bytes the reader
+// treats apart; and every line it puts in a run is one that the converter
+// passes through untouched.
+#include "convert/line_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "convert/converter.h"
+#include "statements/statement_table.h"
+#include "support/printable.h"
+#include "support/sinks.h"
+
+namespace prg2zarvo {
+namespace {
+
+using test_support::Printable;
+using test_support::RecordingSink;
+
+// Lines the converter leaves alone, lines it changes or reports on, and
+// lines that are nearly one or the other.
+const char* const kLines[] = {
+    "? x",
+    "REPLACE name WITH mname",
+    "RETURN",
+    "* a comment",
+    "x = SUBSTR(a, 1, 2) + TRIM(b)",
+    "  && trailing",
+    "",
+    "    ",
+    "\tSKIP",
+    "   PRIVATE mchoice",
+    "SETX = 1",
+    "P I V E (",
+    "@ 5,10 SAY \"\xC9\xCD\xBB\"",
+    "DO proc WITH x",
+    "SEEK mkey",
+    "-2",
+    "-",
+    "u",
+    "SET COLOR TO W/B",
+    "USE",
+    "  use cust",
+    "-1",
+    "    -1",
+    "x = EOF()",
+    "@ 1,1 GET x PICTURE '999'",
+    "RESTORE FROM m ADDITIVE",
+    "sele 2",
+    "DO WHILE .T.",
+    "enddo",
+    "x = iif(a, b, c)",
+};
+
+const char* const kLineEnds[] = {"\r\n", "\r\n", "\r\n", "\r\n", "\r\n", "\r", "\n", "\n\r"};
+
+std::string GeneratedText(std::mt19937& random, std::size_t lines, bool line_feeds_only) {
+  std::string text;
+  for (std::size_t i = 0; i < lines; ++i) {
+    text += kLines[random() % std::size(kLines)];
+    // Lines longer than a piece of marks, and than a block of them.
+    if (random() % 50 == 0) text += std::string(60 + random() % 100, 'x');
+    if (random() % 300 == 0) text += std::string(4000 + random() % 5000, ' ');
+    if (random() % 200 == 0) text += '\0';
+    if (line_feeds_only) {
+      text += '\n';
+    } else {
+      text += kLineEnds[random() % std::size(kLineEnds)];
+    }
+  }
+  if (random() % 4 == 0) text.insert(random() % (text.size() + 1), 1, '\x1a');
+  return text;
+}
+
+// The lines and pieces as read, with the reader's error at the end.
+struct Reading {
+  std::vector<std::string> lines;
+  std::vector<std::string> untouched;
+  SystemError error;
+};
+
+Reading ReadPlainly(LineReader& reader) {
+  Reading reading;
+  std::string_view line;
+  while (!reader.AtEnd() && reader.ReadLine(&line)) reading.lines.emplace_back(line);
+  reading.error = reader.error();
+  return reading;
+}
+
+Reading ReadInRuns(LineReader& reader, std::string_view line_end) {
+  Reading reading;
+  LineRuns runs(reader, line_end);
+  LineRuns::Piece piece;
+  while (runs.Next(&piece)) {
+    if (piece.untouched == 0) {
+      reading.lines.emplace_back(piece.bytes);
+      continue;
+    }
+    std::string_view rest = piece.bytes;
+    for (long i = 0; i < piece.untouched; ++i) {
+      const std::size_t end = rest.find(line_end);
+      EXPECT_NE(end, std::string_view::npos) << Printable(std::string(piece.bytes));
+      reading.lines.emplace_back(rest.substr(0, end));
+      reading.untouched.emplace_back(rest.substr(0, end));
+      rest.remove_prefix(end + line_end.size());
+    }
+    EXPECT_TRUE(rest.empty()) << Printable(std::string(piece.bytes));
+  }
+  reading.error = reader.error();
+  return reading;
+}
+
+TEST(LineRuns, CutTheLinesTheReaderCuts) {
+  std::mt19937 random(64);
+  long untouched = 0;
+  for (int round = 0; round < 60; ++round) {
+    const bool line_feeds_only = round % 4 == 3;
+    const LineEnds mode = line_feeds_only ? LineEnds::kLineFeed : LineEnds::kDos;
+    const std::string line_end = line_feeds_only ? "\n" : "\r\n";
+    const std::string text = GeneratedText(random, 1 + random() % 800, line_feeds_only);
+    MemorySource plain_source(text.data(), text.size());
+    LineReader plain_reader(plain_source, mode);
+    const Reading expected = ReadPlainly(plain_reader);
+    for (std::size_t buffer : {std::size_t{16}, std::size_t{100}, std::size_t{4096},
+                               LineReader::kDefaultBufferSize, std::size_t{0}}) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", buffer " + std::to_string(buffer));
+      MemorySource source(text.data(), text.size());
+      // Buffer 0: the reader reads the text where it stands.
+      std::unique_ptr<LineReader> reader = buffer == 0
+                                               ? std::make_unique<LineReader>(text, mode)
+                                               : std::make_unique<LineReader>(source, mode, buffer);
+      const Reading read = ReadInRuns(*reader, line_end);
+      ASSERT_EQ(read.lines, expected.lines);
+      EXPECT_EQ(read.error.kind(), expected.error.kind());
+      untouched += static_cast<long>(read.untouched.size());
+    }
+  }
+  // Most of the ordinary lines came in runs.
+  EXPECT_GT(untouched, 20000);
+}
+
+TEST(LineRuns, ARunHoldsOnlyLinesTheConverterPassesThroughUntouched) {
+  std::mt19937 random(65);
+  for (int round = 0; round < 30; ++round) {
+    const std::string text = GeneratedText(random, 600, false);
+    LineReader reader(text, LineEnds::kDos);
+    const Reading read = ReadInRuns(reader, "\r\n");
+    for (Abbreviations mode :
+         {Abbreviations::kIgnore, Abbreviations::kReport, Abbreviations::kExpand}) {
+      RecordingSink converted;
+      RecordingSink passed;
+      Converter converter(converted, ConverterOptions{mode});
+      for (const std::string& line : read.untouched) {
+        SCOPED_TRACE("«" + Printable(line) + "»");
+        converter.ConvertLine(line);
+        const std::string bytes = line + "\r\n";
+        passed.WritePassedLines({bytes, 1, "\r\n", kPassThroughRow});
+        ASSERT_EQ(converted.TakeAll(), passed.TakeAll());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace prg2zarvo
