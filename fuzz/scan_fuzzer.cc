@@ -130,6 +130,12 @@ void CheckBlocks(std::string_view text) {
   byte_scan_internal::MarkCharactersSse2<kMarked>(text.data(), pieces, fast.data());
   Check(plain == fast, "MarkCharactersSse2");
 #endif
+#if defined(PRG2ZARVO_HAVE_AVX2_SCAN)
+  if (byte_scan_internal::ProcessorHasAvx2()) {
+    byte_scan_internal::MarkCharactersAvx2<kMarked>(text.data(), pieces, fast.data());
+    Check(plain == fast, "MarkCharactersAvx2");
+  }
+#endif
 
   std::vector<PieceMarks<kRewriteKeyCharacterCount>> keys(pieces);
   MarkCharacters<kRewriteKeyCharacters>(text.data(), pieces, keys.data());

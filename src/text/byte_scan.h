@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "text/text.h"
 
@@ -327,54 +328,87 @@ void MarkCharactersPlainly(const char* begin, std::size_t pieces,
 
 namespace byte_scan_internal {
 
+// Each variant marks one piece for every wanted character in turn, the
+// characters spelled out at compile time (K... are their indexes).
+
 #if defined(__SSE2__)
 // Sixteen bytes at a time; the four sixteen-bit masks of a piece are joined
 // into its word.
-template <const auto& kWanted>
-void MarkCharactersSse2(const char* begin, std::size_t pieces, PieceMarks<kWanted.size()>* marks) {
-  constexpr std::size_t kCount = kWanted.size();
+template <const auto& kWanted, std::size_t... K>
+void MarkPiecesSse2(const char* begin, std::size_t pieces, PieceMarks<kWanted.size()>* marks,
+                    std::index_sequence<K...>) {
   for (std::size_t j = 0; j < pieces; ++j) {
     const char* const piece = begin + kMarkedPieceBytes * j;
-    std::uint64_t bits[kCount] = {};
+    std::uint64_t bits[kWanted.size()] = {};
     for (std::size_t q = 0; q < 4; ++q) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + 16 * q));
       const __m128i folded = _mm_or_si128(x, _mm_set1_epi8(0x20));
-      for (std::size_t k = 0; k < kCount; ++k) {
-        const __m128i hits =
-            _mm_cmpeq_epi8(kWanted[k].fold != 0 ? folded : x, _mm_set1_epi8(kWanted[k].wanted));
-        bits[k] |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(hits))} << (16 * q);
-      }
+      ((bits[K] |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                       kWanted[K].fold != 0 ? folded : x, _mm_set1_epi8(kWanted[K].wanted))))}
+                   << (16 * q)),
+       ...);
     }
-    for (std::size_t k = 0; k < kCount; ++k) marks[j][k] = bits[k];
+    ((marks[j][K] = bits[K]), ...);
   }
+}
+
+template <const auto& kWanted>
+void MarkCharactersSse2(const char* begin, std::size_t pieces, PieceMarks<kWanted.size()>* marks) {
+  MarkPiecesSse2<kWanted>(begin, pieces, marks, std::make_index_sequence<kWanted.size()>());
 }
 #endif
 
 #if defined(PRG2ZARVO_HAVE_AVX2_SCAN)
 // Thirty-two bytes at a time, on processors that have AVX2.
-template <const auto& kWanted>
-__attribute__((target("avx2"))) void MarkCharactersAvx2(const char* begin, std::size_t pieces,
-                                                        PieceMarks<kWanted.size()>* marks) {
-  constexpr std::size_t kCount = kWanted.size();
+template <const auto& kWanted, std::size_t... K>
+__attribute__((target("avx2"))) void MarkPiecesAvx2(const char* begin, std::size_t pieces,
+                                                    PieceMarks<kWanted.size()>* marks,
+                                                    std::index_sequence<K...>) {
   for (std::size_t j = 0; j < pieces; ++j) {
     const char* const piece = begin + kMarkedPieceBytes * j;
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(piece));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(piece + 32));
     const __m256i low_folded = _mm256_or_si256(low, _mm256_set1_epi8(0x20));
     const __m256i high_folded = _mm256_or_si256(high, _mm256_set1_epi8(0x20));
-    for (std::size_t k = 0; k < kCount; ++k) {
-      const __m256i wanted = _mm256_set1_epi8(kWanted[k].wanted);
-      const bool fold = kWanted[k].fold != 0;
-      const std::uint32_t low_bits = static_cast<std::uint32_t>(
-          _mm256_movemask_epi8(_mm256_cmpeq_epi8(fold ? low_folded : low, wanted)));
-      const std::uint32_t high_bits = static_cast<std::uint32_t>(
-          _mm256_movemask_epi8(_mm256_cmpeq_epi8(fold ? high_folded : high, wanted)));
-      marks[j][k] = (std::uint64_t{high_bits} << 32) | low_bits;
-    }
+    ((marks[j][K] =
+          (std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+               kWanted[K].fold != 0 ? high_folded : high, _mm256_set1_epi8(kWanted[K].wanted))))}
+           << 32) |
+          static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+              kWanted[K].fold != 0 ? low_folded : low, _mm256_set1_epi8(kWanted[K].wanted))))),
+     ...);
   }
 }
 
+template <const auto& kWanted>
+__attribute__((target("avx2"))) void MarkCharactersAvx2(const char* begin, std::size_t pieces,
+                                                        PieceMarks<kWanted.size()>* marks) {
+  MarkPiecesAvx2<kWanted>(begin, pieces, marks, std::make_index_sequence<kWanted.size()>());
+}
+
+// Sixty-four bytes at a time, on processors that have AVX-512BW: a compare
+// gives a piece's mask at once.
+template <const auto& kWanted, std::size_t... K>
+__attribute__((target("avx512bw"))) void MarkPiecesAvx512(const char* begin, std::size_t pieces,
+                                                          PieceMarks<kWanted.size()>* marks,
+                                                          std::index_sequence<K...>) {
+  for (std::size_t j = 0; j < pieces; ++j) {
+    const __m512i x = _mm512_loadu_si512(begin + kMarkedPieceBytes * j);
+    const __m512i folded = _mm512_or_si512(x, _mm512_set1_epi8(0x20));
+    ((marks[j][K] = _mm512_cmpeq_epi8_mask(kWanted[K].fold != 0 ? folded : x,
+                                           _mm512_set1_epi8(kWanted[K].wanted))),
+     ...);
+  }
+}
+
+template <const auto& kWanted>
+__attribute__((target("avx512bw"))) void MarkCharactersAvx512(const char* begin, std::size_t pieces,
+                                                              PieceMarks<kWanted.size()>* marks) {
+  MarkPiecesAvx512<kWanted>(begin, pieces, marks, std::make_index_sequence<kWanted.size()>());
+}
+
 bool ProcessorHasAvx2();
+bool ProcessorHasAvx512();
 #endif
 
 }  // namespace byte_scan_internal
@@ -384,6 +418,10 @@ bool ProcessorHasAvx2();
 template <const auto& kWanted>
 void MarkCharacters(const char* begin, std::size_t pieces, PieceMarks<kWanted.size()>* marks) {
 #if defined(PRG2ZARVO_HAVE_AVX2_SCAN)
+  if (byte_scan_internal::ProcessorHasAvx512()) {
+    byte_scan_internal::MarkCharactersAvx512<kWanted>(begin, pieces, marks);
+    return;
+  }
   if (byte_scan_internal::ProcessorHasAvx2()) {
     byte_scan_internal::MarkCharactersAvx2<kWanted>(begin, pieces, marks);
     return;

@@ -139,6 +139,9 @@ const Twin kTwins[] = {
        if (byte_scan_internal::ProcessorHasAvx2()) {
          markers.emplace_back("AVX2", byte_scan_internal::MarkCharactersAvx2<kMarked>);
        }
+       if (byte_scan_internal::ProcessorHasAvx512()) {
+         markers.emplace_back("AVX-512", byte_scan_internal::MarkCharactersAvx512<kMarked>);
+       }
 #endif
        for (const auto& [name, mark] : markers) {
          mark(text.data(), pieces, fast.data());
