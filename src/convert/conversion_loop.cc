@@ -11,6 +11,7 @@
 #include "convert/line_blocks.h"
 #include "convert/line_runs.h"
 #include "convert/line_writer.h"
+#include "platform/processors.h"
 #include "statements/table_state.h"
 
 namespace prg2zarvo {
@@ -145,9 +146,9 @@ class Conversion {
     converter_.set_state(state);
     if (sink_) sink_->BeginBatch();
   }
-  void Convert(std::string_view line) {
+  void Convert(std::string_view line, bool rewrite_keys = true) {
     if (sink_) sink_->BeginSourceLine(line);
-    converter_.ConvertLine(line);
+    converter_.ConvertLine(line, rewrite_keys);
   }
   // Converts the next piece of `runs`; false at the end of the input or at a
   // failed read.
@@ -156,7 +157,7 @@ class Conversion {
     if (piece->untouched > 0) {
       converter_.PassUntouched(piece->bytes, piece->untouched, line_end_);
     } else {
-      Convert(piece->bytes);
+      Convert(piece->bytes, piece->rewrite_keys);
     }
     return true;
   }
@@ -427,8 +428,8 @@ bool ParallelLoop::ConvertInOrder(Batch& batch) {
 
 int ThreadsFor(const ConversionLoopOptions& options) {
   if (options.threads > 0) return std::min(options.threads, kMostThreads);
-  const int present = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(present, 1, kMostThreads);
+  // Threads beyond the processors the process may use only take turns.
+  return std::clamp(ProcessorsAvailable(), 1, kMostThreads);
 }
 
 }  // namespace

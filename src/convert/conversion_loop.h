@@ -17,8 +17,8 @@ namespace prg2zarvo {
 
 struct ConversionLoopOptions {
   // Threads that convert lines once the source has proved large: this many,
-  // at most 12; 0 picks from the processors present; 1 converts every line
-  // on the calling thread, in order.
+  // at most 12; 0 picks from the processors the process may run on; 1
+  // converts every line on the calling thread, in order.
   int threads = 0;
   // Source bytes converted on the calling thread, line by line, before any
   // other thread starts; a source no longer than this never starts one.

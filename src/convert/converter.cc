@@ -13,16 +13,19 @@ std::size_t TakeIndent(std::string_view& line) {
   return indent;
 }
 
-void Converter::ConvertLine(std::string_view source_line) {
+void Converter::ConvertLine(std::string_view source_line, bool rewrite_keys) {
   // Most lines hold nothing the in-line rewrites or a PICTURE clause act on;
   // those are read where they stand. The others are copied and changed.
   std::string_view line = source_line;
   PictureResult picture;
-  if (InlineRewritesMayChange(source_line) || HoldsPictureKeyword(source_line)) {
-    line_.assign(source_line);
-    ApplyInlineRewrites(line_);
-    picture = TranslatePicture(line_, sink_);
-    line = line_;
+  if (rewrite_keys) {
+    const InlineRewriteKeys keys = FindInlineRewriteKeys(source_line);
+    if (keys.any() || HoldsPictureKeyword(source_line)) {
+      line_.assign(source_line);
+      ApplyInlineRewrites(line_, keys);
+      picture = TranslatePicture(line_, sink_);
+      line = line_;
+    }
   }
 
   std::string_view statement = line;

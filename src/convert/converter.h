@@ -40,8 +40,10 @@ class Converter {
   explicit Converter(OutputSink& sink, ConverterOptions options = {})
       : sink_(sink), options_(options) {}
 
-  // Converts one source line (without its line end).
-  void ConvertLine(std::string_view source_line);
+  // Converts one source line (without its line end). `rewrite_keys` false
+  // says that no key of the rewriting stages can stand in it (as LineRuns
+  // finds), so that it is not looked for.
+  void ConvertLine(std::string_view source_line, bool rewrite_keys = true);
 
   // Hands on `count` source lines that ConvertLine would pass through as
   // they stand with nothing to report (as LineRuns finds them), given with

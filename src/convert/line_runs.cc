@@ -60,14 +60,6 @@ LineRuns::LineRuns(LineReader& reader, std::string_view line_end)
       runs_(line_end == (dos_ ? std::string_view("\r\n") : std::string_view("\n"))) {}
 
 bool LineRuns::StatementMayAct(std::size_t statement_start, std::size_t piece) const {
-  // Most statements are ruled out by their first two characters.
-  if (statement_start + 1 >= window_.size()) return true;
-  const char first = window_[statement_start];
-  const char second = window_[statement_start + 1];
-  if (!MayBeginWithKeyPair(first, second) &&
-      !(first == kSuppressMarker[0] && second == kSuppressMarker[1])) {
-    return false;
-  }
   // The statement runs to its line's end; a line with no end among the
   // marked pieces is never part of a run, whatever its statement.
   std::uint64_t ends = marks_[piece].ends & (kAll << (statement_start % kMarkedPieceBytes));
@@ -77,7 +69,9 @@ bool LineRuns::StatementMayAct(std::size_t statement_start, std::size_t piece) c
   }
   const std::size_t end = marked_from_ + piece * kMarkedPieceBytes + LowestBit(ends);
   const std::string_view statement = window_.substr(statement_start, end - statement_start);
-  return statement == kSuppressMarker || MayBeginWithKey(statement);
+  return (statement.size() == kSuppressMarker.size() && statement[0] == kSuppressMarker[0] &&
+          statement[1] == kSuppressMarker[1]) ||
+         MayBeginWithKey(statement);
 }
 
 void LineRuns::MarkFrom(std::size_t line_start) {
@@ -109,6 +103,7 @@ void LineRuns::MarkFrom(std::size_t line_start) {
   std::uint64_t statement_carry = 0;
   std::uint64_t loud_carry = 0;
   std::uint64_t apart_carry = 0;
+  std::uint64_t keys_carry = 0;
   std::uint64_t lone_carry = 0;
   for (std::size_t j = 0; j < marked_count_; ++j) {
     const PieceMarks<kMarkCount>& m = raw[j];
@@ -142,10 +137,20 @@ void LineRuns::MarkFrom(std::size_t line_start) {
     // start carries through the blanks behind it.
     const std::uint64_t blanks = m[kBlank];
     const std::uint64_t statements = AddWithCarry(blanks, starts, statement_carry) & ~blanks;
+    // Most statements are ruled out by their first two characters; the
+    // statements of lines with no end in the window are not looked at (such
+    // lines join no run).
     std::uint64_t acting = 0;
+    const std::size_t base = marked_from_ + j * kMarkedPieceBytes;
+    const char* const bytes = window_.data() + base;
     for (std::uint64_t s = statements & inside; s != 0; s &= s - 1) {
       const std::size_t bit = LowestBit(s);
-      if (StatementMayAct(marked_from_ + j * kMarkedPieceBytes + bit, j)) {
+      if (base + bit + 1 >= window_.size()) break;
+      const char first = bytes[bit];
+      const char second = bytes[bit + 1];
+      if ((MayBeginWithKeyPair(first, second) ||
+           (first == kSuppressMarker[0] && second == kSuppressMarker[1])) &&
+          StatementMayAct(base + bit, j)) {
         acting |= std::uint64_t{1} << bit;
       }
     }
@@ -157,6 +162,7 @@ void LineRuns::MarkFrom(std::size_t line_start) {
     marks_[j].loud =
         (AddWithCarry(inside, keys | apart | acting | after_lone, loud_carry) & ends) | lone_ends;
     marks_[j].apart = AddWithCarry(inside, apart, apart_carry) & ends;
+    marks_[j].keys = AddWithCarry(inside, keys, keys_carry) & ends;
   }
 }
 
@@ -168,11 +174,13 @@ bool LineRuns::ReadSingly(Piece* piece) {
   has_next_line_ = false;
   if (reader_.AtEnd()) return false;
   piece->untouched = 0;
+  piece->rewrite_keys = true;
   return reader_.ReadLine(&piece->bytes);
 }
 
-bool LineRuns::LineToConvert(std::size_t start, std::size_t end, bool apart, Piece* piece) {
-  if (apart) return false;
+bool LineRuns::LineToConvert(std::size_t start, std::size_t end, const Marks& marks,
+                             std::uint64_t bit, Piece* piece) {
+  if ((marks.apart & bit) != 0) return false;
   std::size_t next = end + 1;
   if (dos_) {
     // The line feed that may follow lies beyond the window: the reader looks.
@@ -181,9 +189,11 @@ bool LineRuns::LineToConvert(std::size_t start, std::size_t end, bool apart, Pie
   }
   piece->bytes = window_.substr(start, end - start);
   piece->untouched = 0;
+  piece->rewrite_keys = (marks.keys & bit) != 0;
   next_start_ = start;
   next_end_ = end;
   next_next_ = next;
+  next_rewrite_keys_ = piece->rewrite_keys;
   return true;
 }
 
@@ -193,6 +203,7 @@ bool LineRuns::Next(Piece* piece) {
     has_next_line_ = false;
     piece->bytes = window_.substr(next_start_, next_end_ - next_start_);
     piece->untouched = 0;
+    piece->rewrite_keys = next_rewrite_keys_;
     reader_.Consume(next_next_ - at_);
     at_ = next_next_;
     return true;
@@ -243,7 +254,7 @@ bool LineRuns::Next(Piece* piece) {
     }
     const std::size_t end = base + LowestBit(first_loud);
     if (count == 0) {
-      if (!LineToConvert(line_start, end, (m.apart & first_loud) != 0, piece)) {
+      if (!LineToConvert(line_start, end, m, first_loud, piece)) {
         return ReadSingly(piece);
       }
       reader_.Consume(next_next_ - at_);
@@ -251,7 +262,7 @@ bool LineRuns::Next(Piece* piece) {
       return true;
     }
     Piece line;
-    has_next_line_ = LineToConvert(line_start, end, (m.apart & first_loud) != 0, &line);
+    has_next_line_ = LineToConvert(line_start, end, m, first_loud, &line);
     break;
   }
   piece->bytes = window_.substr(at_, line_start - at_);

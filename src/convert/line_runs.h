@@ -32,6 +32,9 @@ class LineRuns {
     std::string_view bytes;
     // The lines of a run; 0 when `bytes` is one line to convert.
     long untouched = 0;
+    // For one line: false when no key of the rewriting stages can stand in
+    // it (see rewrite/key_places.h).
+    bool rewrite_keys = true;
   };
 
   // `line_end` is what the output puts behind each line.
@@ -50,6 +53,8 @@ class LineRuns {
     std::uint64_t ends;
     std::uint64_t loud;
     std::uint64_t apart;
+    // The ends of the lines in which a rewriting key can stand.
+    std::uint64_t keys;
   };
   static constexpr std::size_t kMarkedPieces = 64;
 
@@ -62,7 +67,8 @@ class LineRuns {
   bool StatementMayAct(std::size_t statement_start, std::size_t piece) const;
   // Hands out the line from `start` to the end at `end` when the reader's
   // line rules give it from the marks alone; false when it must read it.
-  bool LineToConvert(std::size_t start, std::size_t end, bool apart, Piece* piece);
+  bool LineToConvert(std::size_t start, std::size_t end, const Marks& marks, std::uint64_t bit,
+                     Piece* piece);
   bool ReadSingly(Piece* piece);
 
   LineReader& reader_;
@@ -82,6 +88,7 @@ class LineRuns {
   std::size_t next_start_ = 0;
   std::size_t next_end_ = 0;
   std::size_t next_next_ = 0;
+  bool next_rewrite_keys_ = true;
 };
 
 }  // namespace prg2zarvo

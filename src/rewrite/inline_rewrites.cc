@@ -29,7 +29,7 @@ bool EndsWithName(std::string_view line, std::size_t end, std::string_view name)
   return true;
 }
 
-// The call keys, one bit each.
+// The keys, one bit each.
 enum CallKey : unsigned {
   kBof = 1 << 0,
   kEof = 1 << 1,
@@ -38,6 +38,8 @@ enum CallKey : unsigned {
   kReplicate = 1 << 4,
   kSpace = 1 << 5,
   kStuff = 1 << 6,
+  // Not a call key: ADDITIVE, which only a line holding a V may hold.
+  kAdditive = 1 << 7,
 };
 
 // Every key of the call rewrites is a function name followed by "(". A line
@@ -149,21 +151,23 @@ unsigned HeldKeyCharacters(std::string_view line) {
 
 }  // namespace
 
-bool InlineRewritesMayChange(std::string_view line) {
+InlineRewriteKeys FindInlineRewriteKeys(std::string_view line) {
   const unsigned held = HeldKeyCharacters(line);
-  if (held == 0) return false;
-  return (held & kLetterV) != 0 || CallKeysHeld(line) != 0;
+  if (held == 0) return {};
+  return {((held & kParenthesis) != 0 ? CallKeysHeld(line) : 0) |
+          ((held & kLetterV) != 0 ? unsigned{kAdditive} : 0u)};
 }
 
 void ApplyInlineRewrites(std::string& line) {
-  const unsigned held = HeldKeyCharacters(line);
-  if (held == 0) return;
+  ApplyInlineRewrites(line, FindInlineRewriteKeys(line));
+}
 
+void ApplyInlineRewrites(std::string& line, InlineRewriteKeys found) {
   // Only the keys whose name stands ahead of a "(" are searched for. A
   // rewrite that changes the line may join text into a key that was not
   // there (a cut in REPLICATE, SPACE or ADDITIVE) or use up one that was, so
   // after each change the line is looked at again.
-  unsigned keys = (held & kParenthesis) != 0 ? CallKeysHeld(line) : 0;
+  unsigned keys = found.bits & ~kAdditive;
   const auto look_again_if = [&](bool changed) {
     if (changed) keys = CallKeysHeld(line);
   };
@@ -175,7 +179,7 @@ void ApplyInlineRewrites(std::string& line) {
   }
   if ((keys & kLastkey) != 0) look_again_if(ReplaceFirstInPlace(line, "LASTKEY()", "READKEY()"));
   if ((keys & kReplicate) != 0) look_again_if(RewriteReplicate(line));
-  if ((held & kLetterV) != 0 && RewriteRestoreAdditive(line)) keys = CallKeysHeld(line);
+  if ((found.bits & kAdditive) != 0 && RewriteRestoreAdditive(line)) keys = CallKeysHeld(line);
   if ((keys & kSpace) != 0) look_again_if(RewriteSpace(line));
   if ((keys & kStuff) != 0) ReplaceFirstInPlace(line, "STUFF(", "REPLACE(");
 }

@@ -12,9 +12,16 @@ namespace prg2zarvo {
 // blanks), in their fixed order, each on the result of the one before.
 void ApplyInlineRewrites(std::string& line);
 
-// False when ApplyInlineRewrites would surely leave `line` as it stands (a
-// quick look at the characters its keys need); true when it may change it.
-bool InlineRewritesMayChange(std::string_view line);
+// The rewrites whose keys a line may hold, from one look at it.
+struct InlineRewriteKeys {
+  unsigned bits = 0;
+  // False when ApplyInlineRewrites surely leaves the line as it stands.
+  bool any() const { return bits != 0; }
+};
+InlineRewriteKeys FindInlineRewriteKeys(std::string_view line);
+
+// ApplyInlineRewrites for a line in which FindInlineRewriteKeys found `keys`.
+void ApplyInlineRewrites(std::string& line, InlineRewriteKeys keys);
 
 }  // namespace prg2zarvo
 
