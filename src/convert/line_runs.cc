@@ -92,28 +92,25 @@ void LineRuns::MarkFrom(std::size_t line_start) {
     ++marked_count_;
   }
 
-  // The line ends first, so that a statement finds its end in a later piece.
-  for (std::size_t j = 0; j < marked_count_; ++j) {
-    marks_[j].ends = raw[j][dos_ ? kCarriageReturn : kLineFeed];
-  }
-  // Bits that move on into the next piece: what comes ahead of the first
-  // piece belongs to lines before `line_start`, which start nothing in it.
+  // First what each piece says by itself (with what moves in from the piece
+  // before): line ends, starts and statements, and the marks that keep a
+  // line out of a run, where they stand in it. What comes ahead of the
+  // first piece belongs to lines before `line_start`, which start nothing.
   const PieceMarks<kMarkCount> none{};
+  std::uint64_t statements[kMarkedPieces];
+  std::uint64_t inside_keys[kMarkedPieces];
   std::uint64_t start_carry = 0;
   std::uint64_t statement_carry = 0;
-  std::uint64_t loud_carry = 0;
-  std::uint64_t apart_carry = 0;
-  std::uint64_t keys_carry = 0;
   std::uint64_t lone_carry = 0;
   for (std::size_t j = 0; j < marked_count_; ++j) {
     const PieceMarks<kMarkCount>& m = raw[j];
     const PieceMarks<kMarkCount>& before = j > 0 ? raw[j - 1] : none;
-    const std::uint64_t ends = marks_[j].ends;
-    const std::uint64_t inside = ~ends;
     std::uint64_t apart = m[kNul] | m[kEndOfFileMark];
+    std::uint64_t ends;
     std::uint64_t starts;
     std::uint64_t lone_ends = 0;
     if (dos_) {
+      ends = m[kCarriageReturn];
       // A line feed ends a DOS line only right behind the carriage return
       // that ends it; any other belongs to the line, which the reader cuts.
       const std::uint64_t behind_return = (ends << 1) | (before[kCarriageReturn] >> 63);
@@ -128,41 +125,54 @@ void LineRuns::MarkFrom(std::size_t line_start) {
           j + 1 < marked_count_ ? (raw[j + 1][kLineFeed] & 1) << 63 : 0;
       lone_ends = ends & ~((m[kLineFeed] >> 1) | next_line_feed);
     } else {
+      ends = m[kLineFeed];
       starts = (ends << 1) | start_carry;
       start_carry = ends >> 63;
     }
     if (j == 0) starts |= std::uint64_t{1} << (line_start % kMarkedPieceBytes);
-
     // A line's statement begins at its first byte that is not a blank: a
     // start carries through the blanks behind it.
     const std::uint64_t blanks = m[kBlank];
-    const std::uint64_t statements = AddWithCarry(blanks, starts, statement_carry) & ~blanks;
-    // Most statements are ruled out by their first two characters; the
-    // statements of lines with no end in the window are not looked at (such
-    // lines join no run).
-    std::uint64_t acting = 0;
-    const std::size_t base = marked_from_ + j * kMarkedPieceBytes;
-    const char* const bytes = window_.data() + base;
-    for (std::uint64_t s = statements & inside; s != 0; s &= s - 1) {
-      const std::size_t bit = LowestBit(s);
-      if (base + bit + 1 >= window_.size()) break;
-      const char first = bytes[bit];
-      const char second = bytes[bit + 1];
-      if ((MayBeginWithKeyPair(first, second) ||
-           (first == kSuppressMarker[0] && second == kSuppressMarker[1])) &&
-          StatementMayAct(base + bit, j)) {
-        acting |= std::uint64_t{1} << bit;
-      }
-    }
-    const std::uint64_t keys =
+    statements[j] = AddWithCarry(blanks, starts, statement_carry) & ~blanks & ~ends;
+    inside_keys[j] =
         RewriteKeyPlaces(m.data() + kFirstKeyCharacter, before.data() + kFirstKeyCharacter);
-    // A mark inside a line carries through to the line's end.
     const std::uint64_t after_lone = (lone_ends << 1) | lone_carry;
     lone_carry = lone_ends >> 63;
-    marks_[j].loud =
-        (AddWithCarry(inside, keys | apart | acting | after_lone, loud_carry) & ends) | lone_ends;
-    marks_[j].apart = AddWithCarry(inside, apart, apart_carry) & ends;
-    marks_[j].keys = AddWithCarry(inside, keys, keys_carry) & ends;
+    marks_[j] = {ends, apart | after_lone, apart, lone_ends};
+  }
+
+  // Then the statements: most are ruled out by their first two characters.
+  // The statements of lines with no end in the window are not looked at:
+  // such lines join no run.
+  const char* const data = window_.data();
+  for (std::size_t j = 0; j < marked_count_; ++j) {
+    const std::size_t base = marked_from_ + j * kMarkedPieceBytes;
+    for (std::uint64_t s = statements[j]; s != 0; s &= s - 1) {
+      const std::size_t at = base + LowestBit(s);
+      if (at + 1 >= window_.size()) break;
+      const char first = data[at];
+      const char second = data[at + 1];
+      if ((MayBeginWithKeyPair(first, second) ||
+           (first == kSuppressMarker[0] && second == kSuppressMarker[1])) &&
+          StatementMayAct(at, j)) {
+        marks_[j].loud |= s & (0 - s);
+      }
+    }
+  }
+
+  // Last, a mark inside a line carries through to the line's end: the
+  // addition carries each lowest mark of a line through the bytes that are
+  // not line ends up to the line's end.
+  std::uint64_t loud_carry = 0;
+  std::uint64_t apart_carry = 0;
+  std::uint64_t keys_carry = 0;
+  for (std::size_t j = 0; j < marked_count_; ++j) {
+    Marks& m = marks_[j];
+    const std::uint64_t inside = ~m.ends;
+    const std::uint64_t lone_ends = m.keys;
+    m.loud = (AddWithCarry(inside, m.loud | inside_keys[j], loud_carry) & m.ends) | lone_ends;
+    m.apart = AddWithCarry(inside, m.apart, apart_carry) & m.ends;
+    m.keys = AddWithCarry(inside, inside_keys[j], keys_carry) & m.ends;
   }
 }
 
