@@ -171,6 +171,19 @@ void DiagnosticCollector::EndSourceLine(const SourceLineReport& report) {
   if (!observers_.empty()) ShowObservers();
 }
 
+void DiagnosticCollector::WritePassedLines(const PassedLines& lines) {
+  if (!observers_.empty()) {
+    ForEachPassedLine(lines, [&](std::string_view line) {
+      BeginSourceLine(line);
+      WritePassedLine(line, lines.row);
+    });
+    return;
+  }
+  line_number_ += lines.count;
+  lines_written_ += lines.count;
+  next_.WritePassedLines(lines);
+}
+
 void DiagnosticCollector::ShowObservers() {
   if (!file_notes_.empty()) {
     for (std::size_t i = 0; i < line_count_; ++i) file_notes_.push_back(line_[i]);

@@ -64,6 +64,9 @@ class DiagnosticCollector : public OutputSink {
   void WriteOutputLine(std::size_t blank_count, std::string_view text,
                        const LineOrigin& origin) override;
   void EndSourceLine(const SourceLineReport& report) override;
+  // Lines passed through untouched have no diagnostics: they are counted and
+  // handed on together, unless an observer must see each of them.
+  void WritePassedLines(const PassedLines& lines) override;
 
   long lines_read() const { return line_number_; }
   long lines_written() const { return lines_written_; }

@@ -45,6 +45,10 @@ class alignas(128) CollectingBatchSink final : public BatchSink, private Diagnos
     collector_.WriteOutputLine(blank_count, text, origin);
   }
   void EndSourceLine(const SourceLineReport& report) override { collector_.EndSourceLine(report); }
+  void WritePassedLines(const PassedLines& lines) override {
+    line_ += lines.count;
+    collector_.WritePassedLines(lines);
+  }
 
  private:
   void Add(const Diagnostic& diagnostic) override {
