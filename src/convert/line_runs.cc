@@ -147,16 +147,18 @@ void LineRuns::MarkFrom(std::size_t line_start) {
   const char* const data = window_.data();
   for (std::size_t j = 0; j < marked_count_; ++j) {
     const std::size_t base = marked_from_ + j * kMarkedPieceBytes;
+    std::uint64_t maybe = 0;
     for (std::uint64_t s = statements[j]; s != 0; s &= s - 1) {
-      const std::size_t at = base + LowestBit(s);
-      if (at + 1 >= window_.size()) break;
-      const char first = data[at];
-      const char second = data[at + 1];
-      if ((MayBeginWithKeyPair(first, second) ||
-           (first == kSuppressMarker[0] && second == kSuppressMarker[1])) &&
-          StatementMayAct(at, j)) {
-        marks_[j].loud |= s & (0 - s);
-      }
+      const std::size_t bit = LowestBit(s);
+      if (base + bit + 1 >= window_.size()) break;
+      const char first = data[base + bit];
+      const char second = data[base + bit + 1];
+      const bool may = MayBeginWithKeyPair(first, second) ||
+                       (first == kSuppressMarker[0] && second == kSuppressMarker[1]);
+      maybe |= std::uint64_t{may} << bit;
+    }
+    for (; maybe != 0; maybe &= maybe - 1) {
+      if (StatementMayAct(base + LowestBit(maybe), j)) marks_[j].loud |= maybe & (0 - maybe);
     }
   }
 

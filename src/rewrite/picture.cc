@@ -1,6 +1,7 @@
 #include "rewrite/picture.h"
 
 #include <string_view>
+#include <utility>
 
 #include "text/byte_scan.h"
 #include "text/text.h"
@@ -56,7 +57,7 @@ void RemoveSymbols(std::string& picture, std::string& option) {
 // A numeric template with a decimal point becomes "integer digits.decimal
 // digits". The character behind the first run of 9s is taken for the point,
 // whatever it is, and everything behind the second run is dropped.
-std::string DecimalForm(std::string picture, std::string& option) {
+std::string DecimalForm(std::string&& picture, std::string& option) {
   RemoveSymbols(picture, option);
   std::size_t i = 0;
   while (i < picture.size() && picture[i] == '9') ++i;
@@ -74,7 +75,7 @@ std::string DecimalForm(std::string picture, std::string& option) {
 // Every other template: each template character becomes the target's, in a
 // fixed order, each step working on the result of the one before. A template
 // made of one character only comes out as its count (see ReplaceEach).
-std::string LetterForm(std::string picture, std::string& option) {
+std::string LetterForm(std::string&& picture, std::string& option) {
   if (Contains(picture, '9')) {
     RemoveSymbols(picture, option);
     picture = ReplaceEach(picture, '9', "d");
@@ -116,7 +117,7 @@ PictureResult TranslatePicture(std::string& line, OutputSink& sink) {
   const std::string_view delimited = body.substr(0, blank);
   const std::string_view tail =
       blank == std::string_view::npos ? std::string_view() : body.substr(blank + 1);
-  const std::string picture(delimited.substr(0, delimited.size() - 1));
+  std::string picture(delimited.substr(0, delimited.size() - 1));
 
   const std::size_t blank_count = CountLeadingBlanks(whole);
   std::string option(kNoOption);
@@ -137,15 +138,15 @@ PictureResult TranslatePicture(std::string& line, OutputSink& sink) {
     translated = "u";
     option = kLogicalOption;
   } else if (Contains(picture, '9') && Contains(picture, '.')) {
-    translated = DecimalForm(picture, option);
+    translated = DecimalForm(std::move(picture), option);
   } else {
-    translated = LetterForm(picture, option);
+    translated = LetterForm(std::move(picture), option);
   }
 
-  std::string rebuilt;
-  rebuilt.reserve(head.size() + kKeyword.size() + translated.size() + option.size() + tail.size() +
-                  std::string_view(" '' OPTION '' ").size());
-  rebuilt.append(head).append(kKeyword).append(" '").append(translated);
+  // The line is rebuilt in a buffer kept from line to line, which then
+  // keeps the line's old storage for the next one.
+  static thread_local std::string rebuilt;
+  rebuilt.assign(head).append(kKeyword).append(" '").append(translated);
   if (option != kNoOption) rebuilt.append("' OPTION '").append(option);
   rebuilt.append("' ").append(tail);
   line.swap(rebuilt);

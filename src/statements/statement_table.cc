@@ -365,12 +365,6 @@ constexpr std::array<KeyStarts, 256> KeyStartsByFirstCharacter() {
 
 constexpr std::array<KeyStarts, 256> kKeyStartsByFirstCharacter = KeyStartsByFirstCharacter();
 
-// The first two characters of a statement as one number, as MayBeginWithKey
-// makes it.
-constexpr unsigned FoldedPair(unsigned char first, unsigned char second) {
-  return (static_cast<unsigned>(first | 0x20) << 8) | static_cast<unsigned>(second | 0x20);
-}
-
 constexpr std::size_t ShortestKeyLength() {
   std::size_t shortest = kDistinctKeys[0].key.size();
   for (const StatementKey& key : kDistinctKeys) shortest = std::min(shortest, key.key.size());
@@ -378,15 +372,41 @@ constexpr std::size_t ShortestKeyLength() {
 }
 static_assert(ShortestKeyLength() >= 2, "a statement is ruled out by its first two characters");
 
-constexpr std::array<std::uint64_t, 1024> KeyStartPairs() {
-  std::array<std::uint64_t, 1024> bits{};
-  for (const StatementKey& key : kDistinctKeys) {
-    const unsigned pair =
-        FoldedPair(static_cast<unsigned char>(key.key[0]), static_cast<unsigned char>(key.key[1]));
-    bits[pair / 64] |= std::uint64_t{1} << (pair % 64);
+// Which first and second characters keys begin with, as classes: a byte's
+// class is the place of its letter (in either case) or character among the
+// keys' first (or second) characters, from 1; 0 for every other byte. The
+// pairs say, for each class of first character, which classes of second
+// character follow it in some key.
+struct KeyStartPairTables {
+  std::array<std::uint8_t, 256> first_class{};
+  std::array<std::uint8_t, 256> second_class{};
+  std::array<std::uint32_t, 32> pairs{};
+};
+
+constexpr std::uint8_t ClassOf(std::array<std::uint8_t, 256>& classes, std::uint8_t& count,
+                               char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  if (classes[u] == 0) {
+    if (++count == 32) throw "more distinct key characters than a pair table holds";
+    classes[u] = count;
+    if (u >= 'A' && u <= 'Z') classes[u | 0x20] = count;
   }
-  return bits;
+  return classes[u];
 }
+
+constexpr KeyStartPairTables MakeKeyStartPairTables() {
+  KeyStartPairTables tables;
+  std::uint8_t firsts = 0;
+  std::uint8_t seconds = 0;
+  for (const StatementKey& key : kDistinctKeys) {
+    const std::uint8_t first = ClassOf(tables.first_class, firsts, key.key[0]);
+    const std::uint8_t second = ClassOf(tables.second_class, seconds, key.key[1]);
+    tables.pairs[first] |= std::uint32_t{1} << second;
+  }
+  return tables;
+}
+
+constexpr KeyStartPairTables kKeyStartPairTables = MakeKeyStartPairTables();
 
 // The index of the first row whose test passes on `line`. A line can pass a
 // keyword test only when its first character starts the key, so only those
@@ -429,7 +449,9 @@ StatementRow MatchStatementRow(std::string_view line) { return RowAt(MatchingRow
 
 namespace statement_table_internal {
 
-constexpr std::array<std::uint64_t, 1024> kKeyStartPairs = KeyStartPairs();
+const std::array<std::uint8_t, 256> kKeyFirstClass = kKeyStartPairTables.first_class;
+const std::array<std::uint8_t, 256> kKeySecondClass = kKeyStartPairTables.second_class;
+const std::array<std::uint32_t, 32> kKeyStartPairs = kKeyStartPairTables.pairs;
 
 bool MayBeginWithKeyStart(std::string_view statement) {
   const KeyStarts& list = kKeyStartsByFirstCharacter[static_cast<unsigned char>(statement[0])];

@@ -41,9 +41,12 @@ StatementResult TranslateStatementRowByRow(std::string_view line, std::size_t in
 StatementRow MatchStatementRow(std::string_view line);
 
 namespace statement_table_internal {
-// One bit for each pair of first characters, letters in lower case, that
-// some key begins with; and the test of the first four characters.
-extern const std::array<std::uint64_t, 1024> kKeyStartPairs;
+// The classes of the keys' first and second characters and the pairs of
+// classes that keys begin with (see statement_table.cc); and the test of
+// the first four characters.
+extern const std::array<std::uint8_t, 256> kKeyFirstClass;
+extern const std::array<std::uint8_t, 256> kKeySecondClass;
+extern const std::array<std::uint32_t, 32> kKeyStartPairs;
 bool MayBeginWithKeyStart(std::string_view statement);
 }  // namespace statement_table_internal
 
@@ -56,12 +59,12 @@ inline bool MayBeginWithKey(std::string_view statement);
 
 // False when no key of the table begins with these two characters in either
 // letter case: then MayBeginWithKey is false for every statement that begins
-// with them. Bytes that are not letters may share an answer with another
-// byte, which only lets more statements through.
+// with them.
 inline bool MayBeginWithKeyPair(char first, char second) {
-  const unsigned pair = (static_cast<unsigned>(static_cast<unsigned char>(first) | 0x20) << 8) |
-                        (static_cast<unsigned char>(second) | 0x20);
-  return (statement_table_internal::kKeyStartPairs[pair / 64] >> (pair % 64) & 1) != 0;
+  namespace internal = statement_table_internal;
+  const std::uint32_t seconds =
+      internal::kKeyStartPairs[internal::kKeyFirstClass[static_cast<unsigned char>(first)]];
+  return (seconds >> internal::kKeySecondClass[static_cast<unsigned char>(second)] & 1) != 0;
 }
 
 inline bool MayBeginWithKey(std::string_view statement) {

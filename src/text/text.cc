@@ -34,8 +34,24 @@ std::string_view TrimRight(std::string_view text) {
 std::string CountDigits(std::size_t n) { return std::to_string(n); }
 
 std::string NumberText(long n) {
-  if (n < 0) return std::to_string(n);
-  return " " + std::to_string(n);
+  std::string text;
+  AppendNumberText(n, text);
+  return text;
+}
+
+void AppendNumberText(long n, std::string& out) {
+  char digits[24];
+  std::size_t count = 0;
+  // Digits of the magnitude from the last, without overflow for the least
+  // long.
+  unsigned long magnitude =
+      n < 0 ? 0ul - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
+  do {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  out.push_back(n < 0 ? '-' : ' ');
+  while (count > 0) out.push_back(digits[--count]);
 }
 
 std::string_view Before(std::string_view text, std::string_view key) {

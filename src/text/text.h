@@ -51,6 +51,8 @@ inline std::string_view Trim(std::string_view text) { return TrimRight(TrimLeft(
 
 // Decimal digits of `n`, with one blank ahead when n >= 0 and "-" when n < 0.
 std::string NumberText(long n);
+// The same, appended to `out`.
+void AppendNumberText(long n, std::string& out);
 // The digits of a count without the blank NumberText puts ahead of them.
 std::string CountDigits(std::size_t n);
 
