@@ -18,7 +18,9 @@ namespace prg2zarvo {
 
 namespace {
 
-constexpr int kMostThreads = 12;
+// More threads than this only wait for the reader and the writer, and the
+// batches they hold cost memory.
+constexpr int kMostThreads = 10;
 // The writer hands the output to the file in pieces of about this size that
 // end on a page boundary of the file: a write that ends part way into a
 // page makes the next one find and lock that page again, and many small
@@ -237,9 +239,9 @@ class ParallelLoop {
         in_order_(in_order),
         options_(options),
         threads_(threads),
-        // Room for every thread to hold a batch and two more waiting, so
+        // Room for every thread to hold a batch and one more waiting, so
         // that a slow thread or a slow write does not stall the others.
-        ring_(static_cast<std::size_t>(3 * threads)),
+        ring_(static_cast<std::size_t>(2 * threads)),
         state_(state),
         lines_(lines_before),
         hole_lines_(options.line_end, staged_),

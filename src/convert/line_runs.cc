@@ -59,6 +59,24 @@ LineRuns::LineRuns(LineReader& reader, std::string_view line_end)
       dos_(reader.line_ends() == LineEnds::kDos),
       runs_(line_end == (dos_ ? std::string_view("\r\n") : std::string_view("\n"))) {}
 
+bool LineRuns::StatementMayActAt(const char* statement) const {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Four bytes from the statement on, the first in the lowest byte: a
+  // shorter statement is followed by its line end.
+  std::uint32_t four;
+  std::memcpy(&four, statement, sizeof four);
+  four = static_cast<std::uint32_t>(UpperBytes(four));
+  const std::uint32_t suppress_marker = static_cast<unsigned char>(kSuppressMarker[0]) |
+                                        static_cast<unsigned char>(kSuppressMarker[1]) << 8 |
+                                        static_cast<unsigned char>(dos_ ? '\r' : '\n') << 16;
+  return (four & 0xffffff) == suppress_marker || MayBeginWithKeyStartWord(four);
+#else
+  return StatementMayAct(
+      static_cast<std::size_t>(statement - window_.data()),
+      (static_cast<std::size_t>(statement - window_.data()) - marked_from_) / kMarkedPieceBytes);
+#endif
+}
+
 bool LineRuns::StatementMayAct(std::size_t statement_start, std::size_t piece) const {
   // The statement runs to its line's end; a line with no end among the
   // marked pieces is never part of a run, whatever its statement.
@@ -158,7 +176,10 @@ void LineRuns::MarkFrom(std::size_t line_start) {
       maybe |= std::uint64_t{may} << bit;
     }
     for (; maybe != 0; maybe &= maybe - 1) {
-      if (StatementMayAct(base + LowestBit(maybe), j)) marks_[j].loud |= maybe & (0 - maybe);
+      const std::size_t at = base + LowestBit(maybe);
+      if (at + 4 <= window_.size() ? StatementMayActAt(data + at) : StatementMayAct(at, j)) {
+        marks_[j].loud |= maybe & (0 - maybe);
+      }
     }
   }
 

@@ -65,6 +65,9 @@ class LineRuns {
   // indent) may take a row other than the pass-through row, or be the
   // suppress marker.
   bool StatementMayAct(std::size_t statement_start, std::size_t piece) const;
+  // The same, for a statement with at least four bytes from its start on in
+  // the window.
+  bool StatementMayActAt(const char* statement) const;
   // Hands out the line from `start` to the end at `end` when the reader's
   // line rules give it from the marks alone; false when it must read it.
   bool LineToConvert(std::size_t start, std::size_t end, const Marks& marks, std::uint64_t bit,

@@ -13,9 +13,8 @@ namespace {
 // there is none.
 std::size_t IndexOf(std::string_view line, char c, std::size_t from) {
   if (from >= line.size()) return std::string::npos;
-  const void* hit = std::memchr(line.data() + from, c, line.size() - from);
-  return hit == nullptr ? std::string::npos
-                        : static_cast<std::size_t>(static_cast<const char*>(hit) - line.data());
+  const std::size_t at = FindCharacter(line, from, {c, 0});
+  return at == line.size() ? std::string::npos : at;
 }
 
 // True when the `name.size()` characters ending just ahead of `end` spell

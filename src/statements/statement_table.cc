@@ -159,11 +159,14 @@ constexpr std::size_t IndexOf(StatementRow row) { return static_cast<std::size_t
 // or two, so upper-casing the whole prefix first cost more than the tests.
 struct UpperPrefix {
   std::string_view line;
+  // The first characters already known to match any key tested.
+  std::size_t known = 0;
 
-  explicit UpperPrefix(std::string_view text) : line(text) {}
+  explicit UpperPrefix(std::string_view text, std::size_t known_to_match = 0)
+      : line(text), known(known_to_match) {}
   bool StartsWith(std::string_view key) const {
     if (key.size() > line.size()) return false;
-    for (std::size_t i = 0; i < key.size(); ++i) {
+    for (std::size_t i = known; i < key.size(); ++i) {
       if (UpperChar(line[i]) != key[i]) return false;
     }
     return true;
@@ -253,28 +256,42 @@ StatementResult PerformRow(std::size_t index, std::string_view line, std::size_t
   return {id, kind.kind, kind.rule, TextReadBy(row.action)};
 }
 
-// The rows whose key begins with a given character, in table order. A line
+// Where, in a list of things kept by the first character they go with, the
+// ones of a character stand. The lists stay small, so that they stay in the
+// cache.
+struct Span {
+  std::uint8_t begin = 0;
+  std::uint8_t count = 0;
+};
+
+// The rows whose key begins with a given character, in table order: a line
 // can pass a row's test only when its first character, upper-cased, is the
 // first character of the key; the whole-line tests ignore leading blanks, so
 // a line that begins with a blank is not dispatched this way.
-struct RowList {
-  std::uint8_t count = 0;
-  std::uint8_t rows[kRowCount] = {};
+struct RowsByFirstCharacter {
+  std::array<Span, 256> spans{};
+  std::array<std::uint8_t, kKeyedRowCount> rows{};
 };
 
-constexpr std::array<RowList, 256> RowsByFirstCharacter() {
-  std::array<RowList, 256> lists{};
+constexpr RowsByFirstCharacter MakeRowsByFirstCharacter() {
+  RowsByFirstCharacter lists;
+  std::size_t count = 0;
   for (int c = 0; c < 256; ++c) {
-    const char upper = static_cast<char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
-    RowList& list = lists[c];
+    if (c >= 'a' && c <= 'z') continue;  // a lower-case letter goes with its upper case
+    Span span{static_cast<std::uint8_t>(count), 0};
     for (std::size_t i = 0; i < kKeyedRowCount; ++i) {
-      if (kRows[i].key[0] == upper) list.rows[list.count++] = static_cast<std::uint8_t>(i);
+      if (static_cast<unsigned char>(kRows[i].key[0]) == c) {
+        lists.rows[count++] = static_cast<std::uint8_t>(i);
+        ++span.count;
+      }
     }
+    lists.spans[static_cast<std::size_t>(c)] = span;
+    if (c >= 'A' && c <= 'Z') lists.spans[static_cast<std::size_t>(c | 0x20)] = span;
   }
   return lists;
 }
 
-constexpr std::array<RowList, 256> kRowsByFirstCharacter = RowsByFirstCharacter();
+constexpr RowsByFirstCharacter kRowsByFirstCharacter = MakeRowsByFirstCharacter();
 
 // Up to the first eight characters of each row's key as one little-endian
 // word, and the mask of the bytes they fill. A line that does not start with
@@ -332,38 +349,41 @@ constexpr std::array<StatementKey, kDistinctKeyCount> kDistinctKeys = DistinctKe
 // keeps at least four letters, and a shorter word stands whole.
 constexpr std::size_t kKeyStartLength = 4;
 
-struct KeyStarts {
-  std::uint8_t count = 0;
-  KeyPrefix starts[4] = {};
-};
-
 // The distinct key starts, by the first character of the statement (in
 // either case).
-constexpr std::array<KeyStarts, 256> KeyStartsByFirstCharacter() {
-  std::array<KeyStarts, 256> lists{};
-  for (const StatementKey& key : kDistinctKeys) {
-    KeyPrefix start;
-    for (std::size_t b = 0; b < key.key.size() && b < kKeyStartLength; ++b) {
-      start.word |= std::uint64_t{static_cast<unsigned char>(key.key[b])} << (8 * b);
-      start.mask |= std::uint64_t{0xff} << (8 * b);
-    }
-    const unsigned char first = static_cast<unsigned char>(key.key[0]);
-    const bool letter = first >= 'A' && first <= 'Z';
-    for (unsigned char c : {first, static_cast<unsigned char>(letter ? first | 0x20 : first)}) {
-      KeyStarts& list = lists[c];
+struct KeyStartsByFirstCharacter {
+  std::array<Span, 256> spans{};
+  std::array<KeyPrefix, kDistinctKeyCount> starts{};
+};
+
+constexpr KeyStartsByFirstCharacter MakeKeyStartsByFirstCharacter() {
+  KeyStartsByFirstCharacter lists;
+  std::size_t count = 0;
+  for (int c = 0; c < 256; ++c) {
+    if (c >= 'a' && c <= 'z') continue;  // a lower-case letter goes with its upper case
+    Span span{static_cast<std::uint8_t>(count), 0};
+    for (const StatementKey& key : kDistinctKeys) {
+      if (static_cast<unsigned char>(key.key[0]) != c) continue;
+      KeyPrefix start;
+      for (std::size_t b = 0; b < key.key.size() && b < kKeyStartLength; ++b) {
+        start.word |= std::uint64_t{static_cast<unsigned char>(key.key[b])} << (8 * b);
+        start.mask |= std::uint64_t{0xff} << (8 * b);
+      }
       bool seen = false;
-      for (std::uint8_t i = 0; i < list.count; ++i) {
-        seen = seen || (list.starts[i].word == start.word && list.starts[i].mask == start.mask);
+      for (std::size_t i = span.begin; i < count; ++i) {
+        seen = seen || (lists.starts[i].word == start.word && lists.starts[i].mask == start.mask);
       }
       if (seen) continue;
-      if (list.count == 4) throw "more key starts share a first character than a list holds";
-      list.starts[list.count++] = start;
+      lists.starts[count++] = start;
+      ++span.count;
     }
+    lists.spans[static_cast<std::size_t>(c)] = span;
+    if (c >= 'A' && c <= 'Z') lists.spans[static_cast<std::size_t>(c | 0x20)] = span;
   }
   return lists;
 }
 
-constexpr std::array<KeyStarts, 256> kKeyStartsByFirstCharacter = KeyStartsByFirstCharacter();
+constexpr KeyStartsByFirstCharacter kKeyStartsByFirstCharacter = MakeKeyStartsByFirstCharacter();
 
 constexpr std::size_t ShortestKeyLength() {
   std::size_t shortest = kDistinctKeys[0].key.size();
@@ -415,13 +435,15 @@ constexpr KeyStartPairTables kKeyStartPairTables = MakeKeyStartPairTables();
 std::size_t MatchingRowIndex(std::string_view line) {
   if (line.empty()) return kPassThroughIndex;
   if (line[0] != ' ') {
-    const RowList& candidates = kRowsByFirstCharacter[static_cast<unsigned char>(line[0])];
+    const Span candidates = kRowsByFirstCharacter.spans[static_cast<unsigned char>(line[0])];
     // Most lines begin with a character that begins no key.
     if (candidates.count == 0) return kPassThroughIndex;
-    const UpperPrefix upper(line);
+    // A row whose key prefix matches the line's first eight characters has
+    // those characters matched already.
+    const UpperPrefix upper(line, 8);
     const std::uint64_t word = UpperWord(line);
-    for (std::uint8_t k = 0; k < candidates.count; ++k) {
-      const std::size_t row = candidates.rows[k];
+    for (std::size_t k = candidates.begin; k < candidates.begin + candidates.count; ++k) {
+      const std::size_t row = kRowsByFirstCharacter.rows[k];
       if ((word & kKeyPrefixes[row].mask) != kKeyPrefixes[row].word) continue;
       if (RowMatches(kRows[row], line, upper)) return row;
     }
@@ -454,16 +476,26 @@ const std::array<std::uint8_t, 256> kKeySecondClass = kKeyStartPairTables.second
 const std::array<std::uint32_t, 32> kKeyStartPairs = kKeyStartPairTables.pairs;
 
 bool MayBeginWithKeyStart(std::string_view statement) {
-  const KeyStarts& list = kKeyStartsByFirstCharacter[static_cast<unsigned char>(statement[0])];
+  const Span list = kKeyStartsByFirstCharacter.spans[static_cast<unsigned char>(statement[0])];
   // A key start is four characters at most.
   const std::uint64_t word = UpperWord(statement.substr(0, kKeyStartLength));
-  for (std::uint8_t i = 0; i < list.count; ++i) {
-    if ((word & list.starts[i].mask) == list.starts[i].word) return true;
+  for (std::size_t i = list.begin; i < list.begin + list.count; ++i) {
+    const KeyPrefix& start = kKeyStartsByFirstCharacter.starts[i];
+    if ((word & start.mask) == start.word) return true;
   }
   return false;
 }
 
 }  // namespace statement_table_internal
+
+bool MayBeginWithKeyStartWord(std::uint32_t upper_four) {
+  const Span list = kKeyStartsByFirstCharacter.spans[upper_four & 0xff];
+  for (std::size_t i = list.begin; i < list.begin + list.count; ++i) {
+    const KeyPrefix& start = kKeyStartsByFirstCharacter.starts[i];
+    if ((upper_four & start.mask) == start.word) return true;
+  }
+  return false;
+}
 
 StatementResult PerformStatementRow(StatementRow row, std::string_view line, std::size_t indent,
                                     TableState& state, OutputSink& sink,

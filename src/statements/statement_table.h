@@ -50,6 +50,13 @@ extern const std::array<std::uint32_t, 32> kKeyStartPairs;
 bool MayBeginWithKeyStart(std::string_view statement);
 }  // namespace statement_table_internal
 
+// MayBeginWithKey for a statement given by its first four bytes, upper-cased
+// as UpperBytes does, the first in the lowest byte: the bytes behind a
+// statement shorter than four characters are those of its line end and
+// whatever follows it, which no key start holds. For a caller that looks at
+// many statements in place.
+bool MayBeginWithKeyStartWord(std::uint32_t upper_four);
+
 // False when `statement` (a line without its indent) begins with no key of
 // the table, whole or shortened: the first four characters of every key (all
 // of a shorter key) differ from its first characters, in either letter case.
