@@ -31,9 +31,11 @@ void Converter::ConvertLine(std::string_view source_line, bool rewrite_keys) {
   std::string_view statement = line;
   const std::size_t indent = TakeIndent(statement);
   const StatementRow row = MatchStatementRow(statement);
-  abbreviation_ = Abbreviation{};
+  abbreviation_.length = 0;
   if (IsPassThrough(row)) {
-    if (options_.abbreviations != Abbreviations::kIgnore) {
+    // A statement that begins with no key's first four characters is no
+    // abbreviation either.
+    if (options_.abbreviations != Abbreviations::kIgnore && MayBeginWithKey(statement)) {
       abbreviation_ = FindAbbreviation(statement);
     }
     // The pass-through row writes nothing ahead and changes no state: the

@@ -48,9 +48,8 @@ enum CallKey : unsigned {
 // key whose name stands ahead of some "(": the keys the line may hold.
 unsigned CallKeysHeld(std::string_view line) {
   unsigned keys = 0;
-  for (std::size_t paren = IndexOf(line, '(', 0); paren != std::string::npos;
-       paren = IndexOf(line, '(', paren + 1)) {
-    if (paren == 0) continue;
+  ForEachMatch(line, {'(', 0}, [&](std::size_t paren) {
+    if (paren == 0) return;
     switch (UpperChar(line[paren - 1])) {
       case 'F':
         if (EndsWithName(line, paren, "BOF")) keys |= kBof;
@@ -68,7 +67,7 @@ unsigned CallKeysHeld(std::string_view line) {
       default:
         break;
     }
-  }
+  });
   return keys;
 }
 

@@ -158,6 +158,35 @@ inline std::size_t FindCharacter(std::string_view text, std::size_t from, Wanted
   return text.size();
 }
 
+// Calls `at(i)` for the index i of every character of `text` that matches
+// `c`, in order.
+template <typename F>
+void ForEachMatchPlainly(std::string_view text, WantedCharacter c, F&& at) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (c.Matches(text[i])) at(i);
+  }
+}
+
+template <typename F>
+void ForEachMatch(std::string_view text, WantedCharacter c, F&& at) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i fold = _mm_set1_epi8(c.fold);
+  const __m128i wanted = _mm_set1_epi8(c.wanted);
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    for (unsigned mask = static_cast<unsigned>(
+             _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(x, fold), wanted)));
+         mask != 0; mask &= mask - 1) {
+      at(i + static_cast<std::size_t>(__builtin_ctz(mask)));
+    }
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    if (c.Matches(text[i])) at(i);
+  }
+}
+
 // Position of the first byte in [begin, end) that is one of the four given
 // bytes, or `end`.
 inline const char* FindAnyOfFourPlainly(const char* begin, const char* end, char a, char b, char c,

@@ -79,6 +79,18 @@ const Twin kTwins[] = {
        }
        return {};
      }},
+    {"ForEachMatch",
+     [](std::string_view text) -> std::string {
+       for (std::size_t w = 0; w < std::size(kWanted); ++w) {
+         std::vector<std::size_t> fast, plain;
+         ForEachMatch(text, kWanted[w], [&](std::size_t i) { fast.push_back(i); });
+         ForEachMatchPlainly(text, kWanted[w], [&](std::size_t i) { plain.push_back(i); });
+         if (fast != plain) {
+           return Differs("wanted, matches", w, 0, fast.size(), plain.size());
+         }
+       }
+       return {};
+     }},
     {"FindAnyOfFour",
      [](std::string_view text) -> std::string {
        const char* const data = text.data();
