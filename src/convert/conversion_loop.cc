@@ -20,7 +20,7 @@ namespace {
 
 // More threads than this only wait for the reader and the writer, and the
 // batches they hold cost memory.
-constexpr int kMostThreads = 10;
+constexpr int kMostThreads = 8;
 // The writer hands the output to the file in pieces of about this size that
 // end on a page boundary of the file: a write that ends part way into a
 // page makes the next one find and lock that page again, and many small

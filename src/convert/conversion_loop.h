@@ -17,14 +17,14 @@ namespace prg2zarvo {
 
 struct ConversionLoopOptions {
   // Threads that convert lines once the source has proved large: this many,
-  // at most 10; 0 picks from the processors the process may run on; 1
+  // at most 8; 0 picks from the processors the process may run on; 1
   // converts every line on the calling thread, in order.
   int threads = 0;
   // Source bytes converted on the calling thread, line by line, before any
   // other thread starts; a source no longer than this never starts one.
   std::size_t sequential_bytes = 1 << 20;
   // Source bytes handed to a conversion thread at a time (whole lines).
-  std::size_t batch_bytes = 64 << 10;
+  std::size_t batch_bytes = 48 << 10;
   std::string_view line_end = "\r\n";
   ConverterOptions converter;
 };
