@@ -56,11 +56,15 @@ for side in old new; do
   done
   rm "$dir/big/big.prg"
   # The batch front end writes the paths it was given into everything it
-  # prints, so each side runs from its own copy under the same name.
-  rm -rf "$work/run"
+  # prints (the SARIF report links the review site by its path), so each
+  # side runs from its own copy under the same name and writes its reports
+  # under the same name, moved to its side after.
+  rm -rf "$work/run" "$work/reports"
   cp -r "$work/tree" "$work/run"
-  (cd "$work" && "$bin" -j 4 --report "$dir/report.json" --report "$dir/report.sarif" \
-      --html "$dir/site" run >"$dir/stdout" 2>"$dir/stderr") || true
+  mkdir "$work/reports"
+  (cd "$work" && "$bin" -j 4 --report "$work/reports/report.json" --report "$work/reports/report.sarif" \
+      --html "$work/reports/site" run >"$dir/stdout" 2>"$dir/stderr") || true
+  mv "$work/reports"/* "$dir/"
   (cd "$work" && "$bin" -j 4 -n --diff run >"$dir/diff" 2>/dev/null) || true
   find "$work/run" -name '*.prg' -delete
   mv "$work/run" "$dir/outputs"
