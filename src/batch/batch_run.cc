@@ -1,8 +1,9 @@
 #include "batch/batch_run.h"
 
 #include <algorithm>
-#include <map>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,20 +15,54 @@
 #include "batch/file_error.h"
 #include "batch/html_site.h"
 #include "batch/job.h"
-#include "batch/manifest.h"
+#include "batch/output_state.h"
 #include "batch/printing.h"
 #include "batch/report_outputs.h"
 #include "batch/result_printer.h"
 #include "batch/runner.h"
 #include "batch/summary.h"
 #include "platform/directory.h"
+#include "platform/file.h"
 #include "platform/paths.h"
+#include "platform/process_limits.h"
 #include "platform/standard_streams.h"
 #include "platform/temporary_file.h"
 
 namespace prg2zarvo {
 
 namespace {
+
+// Open files a run keeps for itself (the standard streams, reports, the
+// review site's page being written, a spill file of the printer), besides
+// the output directories' locks, and those a job may hold at once (its
+// source, the existing output, the temporary output and its directory,
+// spill files, its review page).
+constexpr std::size_t kFilesOfTheRun = 12;
+constexpr std::size_t kFilesPerJob = 8;
+// Address space a run takes for itself (the program, its first heap, the
+// stacks of the committing and cleanup threads), and what a job's thread
+// takes (its stack and its buffers).
+constexpr std::size_t kAddressSpaceOfTheRun = 32 << 20;
+constexpr std::size_t kAddressSpacePerJob = 16 << 20;
+
+// How many of `per_job` fit in `limit` once `reserved` is taken; `wanted`
+// when there is no limit.
+std::size_t JobsThatFit(std::size_t limit, std::size_t reserved, std::size_t per_job,
+                        std::size_t wanted) {
+  if (limit == 0) return wanted;
+  return limit > reserved ? (limit - reserved) / per_job : 0;
+}
+
+// The jobs the process's limits let run at once, at most `wanted` and at
+// least one: a job that finds no descriptor or no memory left fails where
+// one job fewer would not.
+int JobsTheLimitsAllow(int wanted, std::size_t locks) {
+  const std::size_t most = static_cast<std::size_t>(wanted);
+  const std::size_t jobs =
+      std::min(JobsThatFit(OpenFileLimit(), kFilesOfTheRun + locks, kFilesPerJob, most),
+               JobsThatFit(AddressSpaceLimit(), kAddressSpaceOfTheRun, kAddressSpacePerJob, most));
+  return static_cast<int>(std::clamp<std::size_t>(jobs, 1, most));
+}
 
 // A run, phase by phase. Each phase prints the errors it meets as they come
 // (see Fail); a run that met one ends with kExitSomeFileFailed.
@@ -43,7 +78,7 @@ class BatchRun {
   int Run() {
     if (!Configure()) return kExitUsage;
     Discover();
-    LoadState();
+    if (!LoadState()) return kExitSomeFileFailed;
     OpenSite();
     OpenReports();
     ConvertFiles();
@@ -53,6 +88,10 @@ class BatchRun {
     PrintSummary();
     return failed_ ? kExitSomeFileFailed : kExitOk;
   }
+
+  // Called on another thread when a signal stops the run: what was put in
+  // place is recorded, and nothing more is.
+  void Interrupted() { states_.StopAndSave(new_file_mode_); }
 
  private:
   // A directory without a program file is worth a message, and a run that
@@ -80,21 +119,14 @@ class BatchRun {
     return true;
   }
 
-  // Manifests are read before any job starts and written after the last
-  // one, by this thread alone.
-  void LoadState() {
-    for (const SourceFile& file : discovery_.files) {
-      if (!file.error.empty() || file.standard_input) continue;
-      if (manifests_.count(file.output_directory) > 0) continue;
-      Manifest manifest;
-      const SystemError error = LoadManifest(file.output_directory, &manifest);
-      if (error) {
-        Fail(FormatFileError(JoinPath(file.output_directory, std::string(kManifestName)),
-                             ErrorText(error)));
-      }
-      manifests_.emplace(file.output_directory, std::move(manifest));
-    }
-    context_.manifests = &manifests_;
+  // The output directories' states are locked and read before any job
+  // starts; false when another run holds one and the run must not wait.
+  bool LoadState() {
+    bool refused = false;
+    Fail(states_.Open(discovery_.files, options_.dry_run,
+                      options_.no_wait ? LockWait::kDoNotWait : LockWait::kWait, &refused));
+    context_.states = &states_;
+    return !refused;
   }
 
   // The review site is written also in a dry run: it is a report, like
@@ -127,8 +159,9 @@ class BatchRun {
   }
 
   void ConvertFiles() {
-    const int jobs =
+    const int wanted =
         options_.jobs > 0 ? options_.jobs : static_cast<int>(std::thread::hardware_concurrency());
+    const int jobs = JobsTheLimitsAllow(std::max(wanted, 1), states_.locks_held());
     // One file alone gets the threads to itself (the conversion loop takes no
     // more than it can use).
     if (discovery_.files.size() == 1) context_.threads_per_file = std::max(jobs, 1);
@@ -142,7 +175,7 @@ class BatchRun {
                                                ColorDiagnostics(options_.color), site_.has_value(),
                                                shown, options_.verbosity > 0);
     const std::vector<std::string> sync_errors = RunJobs(
-        discovery_.files, context_, jobs > 0 ? jobs : 1,
+        discovery_.files, context_, states_, jobs,
         [this](std::size_t index, FileResult result) { printer_->Print(index, std::move(result)); },
         show_progress ? std::function<void()>([this] { printer_->Waiting(); }) : nullptr);
     printer_->Finish();
@@ -153,16 +186,7 @@ class BatchRun {
   // Written only now that every output it names is on disk: after a crash
   // a manifest never vouches for an output that did not reach the disk.
   void SaveManifests() {
-    if (options_.dry_run || printer_->recorded().empty()) return;
-    std::vector<std::pair<std::string, const Manifest*>> changed;
-    for (const auto& [directory, entries] : printer_->recorded()) {
-      Manifest& manifest = manifests_[directory];
-      for (const auto& [name, hash] : entries) manifest.Record(name, hash);
-      changed.emplace_back(directory, &manifest);
-    }
-    // A manifest decides what may be overwritten, so it gets no more write
-    // permission than the outputs it describes.
-    Fail(prg2zarvo::SaveManifests(changed, new_file_mode_));
+    if (!options_.dry_run) Fail(states_.Save(new_file_mode_));
   }
 
   // The index goes last, so that it links only pages that exist.
@@ -195,7 +219,7 @@ class BatchRun {
   const unsigned new_file_mode_;
   Discovery discovery_;
   Configuration configuration_;
-  std::map<std::string, Manifest> manifests_;  // by output directory
+  OutputStates states_;
   JobContext context_;
   std::optional<HtmlSite> site_;
   ReportOutputs reports_;
@@ -204,11 +228,34 @@ class BatchRun {
   bool failed_ = false;
 };
 
+// The run a signal stops, if one is under way; the cleanup thread calls
+// into it while holding the mutex, so that the run cannot end meanwhile.
+std::mutex interrupted_mutex;
+BatchRun* interrupted_run = nullptr;
+
 }  // namespace
 
 int RunBatch(const Options& options, const BatchSettings& settings) {
-  InstallTemporaryFileCleanup();
-  return BatchRun(options, settings).Run();
+  IgnoreBrokenPipes();
+  BatchRun run(options, settings);
+  {
+    std::lock_guard<std::mutex> lock(interrupted_mutex);
+    interrupted_run = &run;
+  }
+  InstallTemporaryFileCleanup([] {
+    std::lock_guard<std::mutex> lock(interrupted_mutex);
+    if (interrupted_run != nullptr) interrupted_run->Interrupted();
+  });
+  int status = kExitSomeFileFailed;
+  try {
+    status = run.Run();
+  } catch (const std::bad_alloc&) {
+    // What the run held is freed by now, temporary files included.
+    PrintError("prg2zarvo: " + ErrorText(SystemError(ErrorKind::kOutOfMemory)) + "\n");
+  }
+  std::lock_guard<std::mutex> lock(interrupted_mutex);
+  interrupted_run = nullptr;
+  return status;
 }
 
 }  // namespace prg2zarvo

@@ -142,8 +142,12 @@ bool ParseHashHex(std::string_view text, std::uint64_t* hash) {
 
 bool HashingSink::Write(const char* data, std::size_t size) {
   hash_.Update(data, size);
-  if (file_ == nullptr) return true;
-  if (!file_->Write(data, size)) return false;
+  if (file_ == nullptr || full_disk_error_) return true;
+  if (!file_->Write(data, size)) {
+    if (!hash_on_full_disk_ || file_->error().kind() != ErrorKind::kDiskFull) return false;
+    full_disk_error_ = file_->error();
+    return true;
+  }
   written_ += size;
   if (writeback_interval_ > 0 && written_ - written_back_ >= writeback_interval_) {
     file_->StartWriteBack(written_back_, written_ - written_back_);

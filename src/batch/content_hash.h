@@ -45,6 +45,13 @@ class HashingSink : public ByteSink {
   SystemError error() const override { return file_ != nullptr ? file_->error() : SystemError(); }
   std::uint64_t Digest() const { return hash_.Digest(); }
 
+  // With `on`, a write that fails for a full disk stops the writing but
+  // not the hashing: the writes report success from then on, and
+  // full_disk_error() tells what happened, for a caller that needs the
+  // hash of the whole conversion more than its bytes.
+  void set_hash_on_full_disk(bool on) { hash_on_full_disk_ = on; }
+  SystemError full_disk_error() const { return full_disk_error_; }
+
   // Every `interval` bytes, starts writing the bytes before to disk without
   // waiting, so that a large file is mostly there when it is flushed. Only
   // a hint; 0 (the default) never.
@@ -56,6 +63,8 @@ class HashingSink : public ByteSink {
   std::size_t writeback_interval_ = 0;
   std::uint64_t written_ = 0;
   std::uint64_t written_back_ = 0;
+  bool hash_on_full_disk_ = false;
+  SystemError full_disk_error_;
 };
 
 }  // namespace prg2zarvo

@@ -42,13 +42,14 @@ class Finder {
                      [](const SourceFile& a, const SourceFile& b) { return a.path < b.path; });
     files_.erase(std::unique(files_.begin(), files_.end(),
                              [](const SourceFile& a, const SourceFile& b) {
-                               return a.path == b.path && a.error == b.error;
+                               return a.path == b.path && a.error == b.error &&
+                                      a.skipped == b.skipped;
                              }),
                  files_.end());
     // Two sources must not share an output; the first in order keeps it.
     std::map<std::string, std::string> owners;
     for (SourceFile& file : files_) {
-      if (!file.error.empty() || file.standard_input) continue;
+      if (!file.error.empty() || !file.skipped.empty() || file.standard_input) continue;
       const auto [it, inserted] = owners.emplace(file.output_path, file.path);
       if (!inserted)
         file.error = "its output " + PrintableName(file.output_path) + " is also the output of " +
@@ -70,14 +71,28 @@ class Finder {
     files_.push_back(std::move(file));
   }
 
-  void AddFile(const std::string& path, const FileInfo& info) {
+  void AddSkipped(const std::string& path, std::string reason) {
     SourceFile file;
     file.path = path;
     file.operand = operand_;
+    file.skipped = std::move(reason);
+    files_.push_back(std::move(file));
+  }
+
+  void AddFile(const std::string& path, RootedPath place, Links links, const FileInfo& info) {
+    SourceFile file;
+    file.path = path;
+    file.operand = operand_;
+    file.source_place = std::move(place);
+    file.source_links = links;
     file.output_name = OutputFileName(NameOf(path));
-    file.output_directory = options_.output_dir.empty()
-                                ? DirectoryOf(path)
-                                : MirroredOutputDirectory(options_.output_dir, root_, path);
+    if (options_.output_dir.empty()) {
+      file.output_directory = DirectoryOf(path);
+      file.output_place = file.source_place.Parent();
+    } else {
+      file.output_place = {options_.output_dir, MirroredBelow(root_, path)};
+      file.output_directory = file.output_place.Whole();
+    }
     file.output_path = JoinPath(file.output_directory, file.output_name);
     ids_.insert(info.id);
     files_.push_back(std::move(file));
@@ -113,46 +128,76 @@ class Finder {
     if (error) {
       AddError(path, ErrorText(error));
     } else if (info.kind == FileKind::kDirectory) {
+      File directory;
+      const SystemError open_error = OpenFile(path, FileAccess::kDirectory, &directory);
+      if (open_error) {
+        AddError(path, ErrorText(open_error));
+        return;
+      }
       root_ = path;
       const std::size_t before = files_.size();
-      Walk(path);
+      Walk(directory, path, "");
       root_.clear();
       if (files_.size() == before) empty_operands_.push_back(path);
     } else if (!IsProgramFileName(NameOf(path))) {
       AddError(path, "not a program file (the name does not end in .prg)");
     } else {
-      AddFile(path, info);
+      AddFile(path, SplitAtName(path), Links::kFollow, info);
     }
   }
 
-  void Walk(const std::string& directory) {
+  // Searches `directory`, which is RELATIVE below ROOT (the operand), and
+  // the directories below it. Each level holds its directory open while
+  // the levels below it are searched.
+  void Walk(const File& directory, const std::string& root, const std::string& relative) {
+    const auto shown = [&root](const std::string& below) {
+      return root == "." ? below : JoinPath(root, below);
+    };
     std::vector<DirectoryEntry> entries;
     const SystemError list_error = ListDirectory(directory, &entries);
-    if (list_error) AddError(directory, ErrorText(list_error));
+    if (list_error) AddError(relative.empty() ? root : shown(relative), ErrorText(list_error));
     for (const DirectoryEntry& entry : entries) {
-      const std::string path = directory == "." ? entry.name : JoinPath(directory, entry.name);
+      const std::string below = relative.empty() ? entry.name : JoinPath(relative, entry.name);
+      const std::string path = shown(below);
       const bool program = IsProgramFileName(entry.name);
       if (entry.error) {
         if (program) AddError(path, ErrorText(entry.error));
         continue;
       }
       FileInfo info = entry.info;
+      Links links = Links::kNotFollowed;
       if (info.kind == FileKind::kSymbolicLink) {
-        // A link to a directory is not followed: it could lead back up the tree.
-        const SystemError error = PathInfo(path, Links::kFollow, &info);
-        if (error) {
-          if (program) AddError(path, ErrorText(error));
+        if (!program) continue;
+        // Whoever can write the tree can point a link anywhere: what it
+        // names is converted, and its output written, only when asked.
+        if (!options_.follow_symlinks) {
+          AddSkipped(path,
+                     "not converted: it is a symbolic link (--follow-symlinks converts what it "
+                     "points to)");
           continue;
         }
+        const SystemError error = PathInfoBelow({root, below}, Links::kFollow, &info);
+        if (error) {
+          AddError(path, ErrorText(error));
+          continue;
+        }
+        // A link to a directory is never followed: it could lead back up the tree.
         if (info.kind == FileKind::kDirectory) continue;
+        links = Links::kFollow;
       }
       if (info.kind == FileKind::kDirectory) {
         if (program) AddError(path, ErrorText(SystemError(ErrorKind::kIsDirectory)));
-        Walk(path);
+        File subdirectory;
+        const SystemError error = OpenSubdirectory(directory, entry.name, &subdirectory);
+        if (error) {
+          AddError(path, ErrorText(error));
+        } else {
+          Walk(subdirectory, root, below);
+        }
       } else if (!program) {
         continue;
       } else if (info.kind == FileKind::kRegular) {
-        AddFile(path, info);
+        AddFile(path, {root, below}, links, info);
       } else {
         AddError(path, "not a regular file");
       }
@@ -188,9 +233,8 @@ std::string OutputFileName(const std::string& name) {
   return output;
 }
 
-std::string MirroredOutputDirectory(const std::string& output_dir, const std::string& root,
-                                    const std::string& path) {
-  if (root.empty()) return output_dir;
+std::string MirroredBelow(const std::string& root, const std::string& path) {
+  if (root.empty()) return "";
   // "." and ".." and "/" name no directory of their own: their contents go
   // straight into the output directory, as cp -r puts them.
   const std::string name = NameOf(root);
@@ -199,7 +243,7 @@ std::string MirroredOutputDirectory(const std::string& output_dir, const std::st
   if (root != ".") inside.erase(0, root.back() == '/' ? root.size() : root.size() + 1);
   const std::string directory = DirectoryOf(inside);
   if (!directory.empty()) below = JoinPath(below, directory);
-  return below.empty() ? output_dir : JoinPath(output_dir, below);
+  return below;
 }
 
 Discovery DiscoverSources(const Options& options) {

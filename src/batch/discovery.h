@@ -16,14 +16,22 @@ namespace prg2zarvo {
 inline constexpr char kStandardInputName[] = "<stdin>";
 
 struct SourceFile {
-  // The path to open and to show, with "." components and repeated slashes
-  // taken out; kStandardInputName for standard input.
+  // The path to show, with "." components and repeated slashes taken out;
+  // kStandardInputName for standard input.
   std::string path;
   bool standard_input = false;
-  // Where the output goes; empty for standard input (standard output).
+  // The path to open: below the operand it was found in (a file named as
+  // an operand: below its directory), and whether a symbolic link at its
+  // end is followed (for an operand, or with --follow-symlinks).
+  RootedPath source_place;
+  Links source_links = Links::kNotFollowed;
+  // Where the output goes, as shown; empty for standard input (standard
+  // output).
   std::string output_path;
   std::string output_directory;  // "" for the current directory
   std::string output_name;
+  // The output directory to open: below -o DIR, or below the source's root.
+  RootedPath output_place;
   // Set when the file cannot be converted at all: the reason, shown after
   // `path` (or after `error_path` when that is set).
   std::string error;
@@ -34,6 +42,9 @@ struct SourceFile {
   // What the file is converted and reported with; null for the defaults.
   // Set once the run's configuration is known, after discovery.
   const FileSettings* settings = nullptr;
+  // Set when the file is deliberately left alone: the reason, shown after
+  // `path`.
+  std::string skipped;
 };
 
 struct Discovery {
@@ -46,20 +57,23 @@ struct Discovery {
 };
 
 // Expands the operands of `options`: directories are searched recursively
-// for names ending in .prg in any letter case (symbolic links to directories
-// are not followed), @FILE lists are read (one path a line), "-" is standard
-// input. Problems (a missing path, an unreadable directory, a directory or
-// special file named like a program file) become entries with `error` set.
+// for names ending in .prg in any letter case, @FILE lists are read (one
+// path a line), "-" is standard input. The search goes from directory to
+// directory by their descriptors, so that depth does not matter, and
+// follows no symbolic link to a directory; a link named like a program file
+// is followed only with --follow-symlinks, and is an entry with `skipped`
+// set otherwise. Operands are followed as named. Problems (a missing path,
+// an unreadable directory, a directory or special file named like a program
+// file) become entries with `error` set.
 Discovery DiscoverSources(const Options& options);
 
-// The directory that receives the output of `path` under the output root
-// `output_dir`, as cp -r copies: a file found below the directory operand
-// `root` keeps its place below the last component of `root` ("app/sub/X.prg"
-// found in "/home/me/app" goes to "DIR/app/sub"); a file named as an operand
-// (`root` empty) goes straight into `output_dir`. `root` and `path` are
-// cleaned (see CleanPath), and `path` lies below `root`.
-std::string MirroredOutputDirectory(const std::string& output_dir, const std::string& root,
-                                    const std::string& path);
+// Where the output of `path` goes below an output root, as cp -r copies: a
+// file found below the directory operand `root` keeps its place below the
+// last component of `root` ("app/sub/X.prg" found in "/home/me/app" goes to
+// "app/sub"); a file named as an operand (`root` empty) goes straight into
+// the output root (""). `root` and `path` are cleaned (see CleanPath), and
+// `path` lies below `root`.
+std::string MirroredBelow(const std::string& root, const std::string& path);
 
 // True when NAME ends in ".prg" in any letter case.
 bool IsProgramFileName(const std::string& name);

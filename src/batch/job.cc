@@ -89,6 +89,32 @@ SystemError HashFile(ByteSource& source, std::uint64_t* hash) {
   return SystemError();
 }
 
+// Whether two descriptions of a file show the same contents: the same
+// file, of the same size, neither written nor changed in between.
+bool SameContentsSeen(const FileInfo& a, const FileInfo& b) {
+  return a.id == b.id && a.kind == b.kind && a.size == b.size && a.modified_ns == b.modified_ns &&
+         a.changed_ns == b.changed_ns;
+}
+
+// Whether PATH still holds what `seen` describes.
+bool StillAsSeen(const RootedPath& path, const OutputSeen& seen) {
+  FileInfo now;
+  const SystemError error = PathInfoBelow(path, Links::kNotFollowed, &now);
+  if (error) return !seen.exists && error.kind() == ErrorKind::kNotFound;
+  if (!seen.exists) return false;
+  if (SameContentsSeen(now, seen.info)) return true;
+  if (!seen.hash || now.kind != FileKind::kRegular) return false;
+  // Written again, perhaps with the same bytes (an editor saving a file it
+  // did not change): the bytes decide.
+  File file;
+  std::uint64_t hash = 0;
+  if (OpenFileBelow(path, FileAccess::kReadWithoutWaiting, Links::kNotFollowed, &file) ||
+      HashFile(file, &hash)) {
+    return false;
+  }
+  return hash == *seen.hash;
+}
+
 class Job {
  public:
   Job(const SourceFile& file, const JobContext& context)
@@ -99,11 +125,17 @@ class Job {
         result_(context.spill_memory) {
     result_.path = file.path;
     result_.output_path = file.output_path;
+    result_.output_directory = file.output_directory;
   }
 
   FileResult Run() {
     if (!file_.error.empty()) {
       Fail(file_.error_path.empty() ? file_.path : file_.error_path, file_.error);
+      return std::move(result_);
+    }
+    if (!file_.skipped.empty()) {
+      result_.status = FileStatus::kSkipped;
+      result_.errors.push_back(FormatFileError(file_.path, file_.skipped));
       return std::move(result_);
     }
     if (!OpenSource()) return std::move(result_);
@@ -132,65 +164,85 @@ class Job {
     if (temporary_) temporary_->Discard();
   }
 
+  RootedPath OutputPlace() const { return file_.output_place.Below(file_.output_name); }
+
   bool OpenSource() {
     if (file_.standard_input) {
       source_ = StandardInput();
     } else {
-      const SystemError error = OpenFile(file_.path, FileAccess::kRead, &source_);
+      const SystemError error =
+          OpenFileBelow(file_.source_place, FileAccess::kRead, file_.source_links, &source_);
       if (error) {
         Fail(file_.path, ErrorText(error));
         return false;
       }
     }
     input_ = &source_;
-    FileInfo info;
-    const SystemError error = source_.Info(&info);
+    const SystemError error = source_.Info(&source_info_);
     if (error) {
       Fail(file_.path, ErrorText(error));
       return false;
     }
-    if (info.kind == FileKind::kDirectory) {
+    if (source_info_.kind == FileKind::kDirectory) {
       Fail(file_.path, ErrorText(SystemError(ErrorKind::kIsDirectory)));
       return false;
     }
-    source_is_regular_ = info.kind == FileKind::kRegular;
+    // A device would be read without end; standard input is taken as it
+    // comes.
+    if (!file_.standard_input && source_info_.kind != FileKind::kRegular &&
+        source_info_.kind != FileKind::kPipe) {
+      Fail(file_.path, "not a regular file or a pipe");
+      return false;
+    }
+    source_is_regular_ = source_info_.kind == FileKind::kRegular;
     return true;
   }
 
   bool CheckExistingOutput() {
-    // A FIFO in the output's place must not hang the job.
+    const RootedPath output = OutputPlace();
+    // Opened without waiting, so that a FIFO in the output's place cannot
+    // hang the job, and without following a link, which prg2zarvo never
+    // writes and so never takes for an output of its own.
     File existing;
-    SystemError error = OpenFile(file_.output_path, FileAccess::kReadWithoutWaiting, &existing);
+    SystemError error =
+        OpenFileBelow(output, FileAccess::kReadWithoutWaiting, Links::kNotFollowed, &existing);
+    if (error.kind() == ErrorKind::kNotFound) return true;
+    if (error.kind() == ErrorKind::kSymbolicLink) {
+      error = PathInfoBelow(output, Links::kNotFollowed, &seen_.info);
+      seen_.exists = !error;
+    } else if (!error) {
+      error = existing.Info(&seen_.info);
+      seen_.exists = true;
+    }
     if (error) {
-      if (error.kind() == ErrorKind::kNotFound) return true;
       Fail(file_.output_path, ErrorText(error));
       return false;
     }
-    FileInfo info;
-    error = existing.Info(&info);
-    if (error) {
-      Fail(file_.output_path, ErrorText(error));
-      return false;
-    }
-    if (context_.source_ids->count(info.id) > 0) {
+    // Replacing a link to a source would not write the source, but the
+    // link was made to reach it: the output is refused as the source is.
+    FileInfo reached;
+    const bool link_to_a_file = seen_.info.kind == FileKind::kSymbolicLink &&
+                                !PathInfoBelow(output, Links::kFollow, &reached);
+    if (context_.source_ids->count(link_to_a_file ? reached.id : seen_.info.id) > 0) {
       Fail(file_.output_path, "not written: it is a source file");
       return false;
     }
-    if (info.kind == FileKind::kDirectory) {
+    if (seen_.info.kind == FileKind::kDirectory) {
       Fail(file_.output_path, ErrorText(SystemError(ErrorKind::kIsDirectory)));
       return false;
     }
-    if (info.kind != FileKind::kRegular) {
+    if (seen_.info.kind == FileKind::kSymbolicLink) return true;
+    if (seen_.info.kind != FileKind::kRegular) {
       Fail(file_.output_path, "not written: it is not a regular file");
       return false;
     }
-    error = HashFile(existing, &existing_hash_);
+    std::uint64_t hash = 0;
+    error = HashFile(existing, &hash);
     if (error) {
       Fail(file_.output_path, ErrorText(error));
       return false;
     }
-    has_existing_ = true;
-    existing_mode_ = info.permissions;
+    seen_.hash = hash;
     return true;
   }
 
@@ -248,7 +300,11 @@ class Job {
       }
       error = ScanForLineFeedText(source_, &spool_, &line_feed_text);
       if (error) {
-        Fail(file_.path, ErrorText(error));
+        // The copy is bounded by the room its directory has: say so when
+        // that ran out.
+        Fail(file_.path, spool_.error()
+                             ? "cannot keep a copy of it in " + directory + ": " + ErrorText(error)
+                             : ErrorText(error));
         return false;
       }
       error = spool_.Seek(0);
@@ -269,13 +325,13 @@ class Job {
       output_ = &standard_output_;
       return true;
     }
-    SystemError error = MakeDirectories(file_.output_directory);
+    SystemError error = MakeDirectoriesBelow(file_.output_place);
     if (error) {
       Fail(file_.output_directory.empty() ? "." : file_.output_directory, ErrorText(error));
       return false;
     }
     temporary_ = std::make_unique<TemporaryFile>();
-    error = temporary_->Create(file_.output_path);
+    error = temporary_->Create(OutputPlace());
     if (error) {
       Fail(file_.output_path, ErrorText(error));
       return false;
@@ -293,6 +349,9 @@ class Job {
     LineReader reader(tap ? static_cast<ByteSource&>(*tap) : *input_, line_ends);
     sink_ = std::make_unique<HashingSink>(output_);
     if (temporary_) sink_->set_writeback_interval(kWritebackInterval);
+    // On a full disk an output that is already up to date needs no room:
+    // the conversion goes on being hashed to find out.
+    if (temporary_ && seen_.hash) sink_->set_hash_on_full_disk(true);
     // Fingerprints are shown only in a SARIF report.
     OrderedDiagnostics diagnostics(result_.diagnostics,
                                    WantsFingerprints() ? Fingerprints::kFull : Fingerprints::kNone,
@@ -346,9 +405,21 @@ class Job {
       Fail(SpillBuffer::Directory(), ErrorText(spill_error));
       return false;
     }
+    if (source_is_regular_ && SourceChanged()) {
+      Fail(file_.path, "changed while being converted");
+      return false;
+    }
     result_.lines_read = outcome.lines;
     result_.lines_written = outcome.lines_written;
     return true;
+  }
+
+  // Whether the source was written while it was read: its conversion may
+  // hold parts of two versions.
+  bool SourceChanged() const {
+    FileInfo now;
+    if (source_.Info(&now)) return true;
+    return now.size != source_info_.size || now.modified_ns != source_info_.modified_ns;
   }
 
   bool WantsFingerprints() const {
@@ -362,15 +433,19 @@ class Job {
     result_.status = FileStatus::kConverted;
     if (file_.standard_input) return;
     const std::uint64_t new_hash = sink_->Digest();
-    if (has_existing_ && existing_hash_ == new_hash) {
+    if (seen_.hash && *seen_.hash == new_hash) {
       result_.status = FileStatus::kUnchanged;
       if (temporary_) temporary_->Discard();
       RecordUnlessKnown(new_hash);
       return;
     }
-    if (has_existing_ && !options_.force) {
+    if (sink_->full_disk_error()) {
+      Fail(file_.output_path, ErrorText(sink_->full_disk_error()));
+      return;
+    }
+    if (seen_.exists && !options_.force) {
       const std::optional<std::uint64_t> recorded = RecordedHash();
-      if (!recorded || *recorded != existing_hash_) {
+      if (!recorded || !seen_.hash || *recorded != *seen_.hash) {
         result_.status = FileStatus::kSkipped;
         result_.errors.push_back(FormatFileError(
             file_.output_path,
@@ -382,13 +457,16 @@ class Job {
       }
     }
     if (!options_.dry_run) {
+      // Never more readable than the source, never executable, nothing kept
+      // from an earlier output (its owner may have given it any bits).
       const SystemError error =
-          temporary_->Complete(has_existing_ ? existing_mode_ : context_.new_file_mode);
+          temporary_->Complete(context_.new_file_mode & source_info_.permissions & 0666);
       if (error) {
         Fail(file_.output_path, ErrorText(error));
         return;
       }
       result_.pending_output = std::move(temporary_);
+      if (!options_.force) result_.replaces = seen_;
     }
     RecordUnlessKnown(new_hash);
   }
@@ -402,9 +480,9 @@ class Job {
   }
 
   std::optional<std::uint64_t> RecordedHash() const {
-    const auto it = context_.manifests->find(file_.output_directory);
-    if (it == context_.manifests->end()) return std::nullopt;
-    return it->second.Find(file_.output_name);
+    const Manifest* manifest = context_.states->Find(file_.output_directory);
+    if (manifest == nullptr) return std::nullopt;
+    return manifest->Find(file_.output_name);
   }
 
   void RecordUnlessKnown(std::uint64_t hash) {
@@ -425,10 +503,9 @@ class Job {
   File* input_ = nullptr;
   // Where the input's text starts (0 for a copy of a pipe).
   std::uint64_t input_start_ = 0;
+  FileInfo source_info_;  // as opened
   bool source_is_regular_ = false;
-  bool has_existing_ = false;
-  std::uint64_t existing_hash_ = 0;
-  unsigned existing_mode_ = 0;
+  OutputSeen seen_;
   std::unique_ptr<TemporaryFile> temporary_;
   // Where the conversion goes: the temporary file or standard output; null
   // in a dry run.
@@ -445,10 +522,11 @@ FileResult ConvertFile(const SourceFile& file, const JobContext& context) {
   return job.Run();
 }
 
-std::vector<std::string> CommitOutputs(const std::vector<FileResult*>& results) {
-  auto fail = [](FileResult& result, const SystemError& error) {
+std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
+                                      OutputStates& states) {
+  auto fail = [](FileResult& result, const std::string& reason) {
     result.status = FileStatus::kFailed;
-    result.errors.push_back(FormatFileError(result.output_path, ErrorText(error)));
+    result.errors.push_back(FormatFileError(result.output_path, reason));
     result.diagnostics.Clear();
     result.diff.Clear();
     result.recorded_hash.reset();
@@ -456,27 +534,49 @@ std::vector<std::string> CommitOutputs(const std::vector<FileResult*>& results) 
   };
   // One flush for them all, and none renamed whose bytes are not surely on
   // disk.
-  std::vector<std::string> flushed;
+  std::vector<RootedPath> flushed;
   for (FileResult* result : results) {
-    if (result->pending_output) flushed.push_back(DirectoryOf(result->output_path));
+    if (result->pending_output) flushed.push_back(result->pending_output->target().Parent());
   }
   if (flushed.empty()) return {};
   const SystemError flush_error = SyncFileSystems(flushed);
   if (flush_error) {
     for (FileResult* result : results) {
-      if (result->pending_output) fail(*result, flush_error);
+      if (result->pending_output) fail(*result, ErrorText(flush_error));
     }
     return {};
   }
-  std::vector<std::string> directories;
+  std::vector<RootedPath> directories;
   for (FileResult* result : results) {
     if (!result->pending_output) continue;
-    const SystemError error = result->pending_output->Rename();
-    if (error) {
-      fail(*result, error);
+    const RootedPath target = result->pending_output->target();
+    // The output was hashed when its job began; a person may have edited it
+    // since.
+    if (result->replaces && !StillAsSeen(target, *result->replaces)) {
+      result->status = FileStatus::kSkipped;
+      result->errors.push_back(FormatFileError(
+          result->output_path,
+          "not overwritten: it was changed while prg2zarvo converted its source (--force "
+          "overwrites it)"));
+      result->recorded_hash.reset();
+      result->pending_output.reset();
       continue;
     }
-    directories.push_back(DirectoryOf(result->output_path));
+    SystemError error;
+    const bool renamed =
+        states.PutInPlace(result->output_directory, target.Name(), result->recorded_hash, [&] {
+          error = result->pending_output->Rename();
+          return !error;
+        });
+    if (!renamed) {
+      fail(*result, "not written: the run is being stopped");
+      continue;
+    }
+    if (error) {
+      fail(*result, ErrorText(error));
+      continue;
+    }
+    directories.push_back(target.Parent());
     result->pending_output.reset();
   }
   return directories;

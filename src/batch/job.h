@@ -15,6 +15,7 @@
 #include "batch/discovery.h"
 #include "batch/manifest.h"
 #include "batch/options.h"
+#include "batch/output_state.h"
 #include "batch/spill.h"
 #include "platform/file.h"
 #include "platform/temporary_file.h"
@@ -26,8 +27,19 @@ class HtmlSite;
 enum class FileStatus {
   kConverted,  // the output was written (or, with --dry-run, would be)
   kUnchanged,  // the output already held exactly the conversion
-  kSkipped,    // the output was changed since prg2zarvo wrote it: not overwritten
+  kSkipped,    // the output was changed since prg2zarvo wrote it: not overwritten (or the
+               // source is a link that is not followed)
   kFailed,     // the file could not be read, converted or written
+};
+
+// An output as its job found it before converting: what must still stand
+// there when the new output is put in place, or a person changed it in the
+// meantime.
+struct OutputSeen {
+  bool exists = false;
+  FileInfo info;  // when it exists; a link is described itself
+  // The content hash of a regular file.
+  std::optional<std::uint64_t> hash;
 };
 
 // What a job hands to the printer. Its diagnostics and diff are kept in
@@ -37,8 +49,9 @@ struct FileResult {
   explicit FileResult(std::size_t spill_memory = kDefaultSpillMemory)
       : diagnostics(spill_memory), diff(spill_memory) {}
 
-  std::string path;         // the source, as shown
-  std::string output_path;  // empty for standard output
+  std::string path;              // the source, as shown
+  std::string output_path;       // empty for standard output
+  std::string output_directory;  // as SourceFile names it
   FileStatus status = FileStatus::kFailed;
   // "prg2zarvo: PATH: reason" lines for a failed or skipped file.
   std::vector<std::string> errors;
@@ -59,6 +72,9 @@ struct FileResult {
   // The complete new output, not yet renamed over output_path (see
   // CommitOutputs); null when there is nothing to rename.
   std::unique_ptr<TemporaryFile> pending_output;
+  // What the pending output may replace; unset with --force, which
+  // replaces whatever is there.
+  std::optional<OutputSeen> replaces;
 };
 
 // What every job shares; nothing in it changes while jobs run.
@@ -66,9 +82,10 @@ struct JobContext {
   const Options* options = nullptr;
   // The identity of every source: no output may replace one.
   const std::set<FileId>* source_ids = nullptr;
-  // Manifests by output directory.
-  const std::map<std::string, Manifest>* manifests = nullptr;
-  // Permission bits of a new output (0666 less the umask).
+  // The manifests of the output directories.
+  const OutputStates* states = nullptr;
+  // Permission bits of a new file (0666 less the umask); an output gets
+  // those of them its source has.
   unsigned new_file_mode = 0644;
   // With --html: where each converted file's review page goes; null otherwise.
   const HtmlSite* html_site = nullptr;
@@ -87,13 +104,17 @@ struct JobContext {
 FileResult ConvertFile(const SourceFile& file, const JobContext& context);
 
 // Puts the pending outputs of `results` in place: first every one's bytes
-// are flushed to disk, then each is renamed over its target, so that after a
-// crash an output holds either its old bytes or all of its new ones. A result
-// whose output cannot be put in place becomes failed (its diagnostics and
-// diff dropped, nothing recorded; its review page, written before, still
-// shows the conversion). Returns the output directories renamed into, for
-// the caller to make the renames themselves durable.
-std::vector<std::string> CommitOutputs(const std::vector<FileResult*>& results);
+// are flushed to disk, then each is renamed over its target and recorded in
+// `states`, so that after a crash an output holds either its old bytes or
+// all of its new ones. An output whose target changed since its job looked
+// at it (a person edited it meanwhile) is not put in place: its result
+// becomes skipped. A result whose output cannot be put in place becomes
+// failed (its diagnostics and diff dropped, nothing recorded; its review
+// page, written before, still shows the conversion). Returns the output
+// directories renamed into, for the caller to make the renames themselves
+// durable.
+std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
+                                      OutputStates& states);
 
 }  // namespace prg2zarvo
 

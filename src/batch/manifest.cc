@@ -109,11 +109,11 @@ bool Manifest::Parse(std::string_view text) {
   return !first;
 }
 
-SystemError LoadManifest(const std::string& directory, Manifest* manifest) {
+SystemError LoadManifest(const RootedPath& directory, Manifest* manifest) {
   *manifest = Manifest();
-  const std::string path = JoinPath(directory, std::string(kManifestName));
   std::string text;
-  const SystemError error = ReadSmallFile(path, kManifestLimit, &text);
+  const SystemError error =
+      ReadStateFile(directory.Below(std::string(kManifestName)), kManifestLimit, &text);
   if (error.kind() == ErrorKind::kNotFound || error.kind() == ErrorKind::kPathNotFound) {
     return SystemError();
   }
@@ -122,52 +122,54 @@ SystemError LoadManifest(const std::string& directory, Manifest* manifest) {
   return SystemError();
 }
 
-std::vector<std::string> SaveManifests(
-    const std::vector<std::pair<std::string, const Manifest*>>& manifests, unsigned mode) {
+std::vector<std::string> SaveManifests(const std::vector<ManifestToSave>& manifests,
+                                       unsigned mode) {
   std::vector<std::string> errors;
-  auto fail = [&](const std::string& directory, const SystemError& error) {
+  auto fail = [&](const ManifestToSave& entry, const SystemError& error) {
     errors.push_back(
-        FormatFileError(JoinPath(directory, std::string(kManifestName)), ErrorText(error)));
+        FormatFileError(JoinPath(entry.shown, std::string(kManifestName)), ErrorText(error)));
   };
   struct Pending {
-    const std::string* directory;
+    const ManifestToSave* entry;
     std::unique_ptr<TemporaryFile> file;
   };
   std::vector<Pending> pending;
-  std::vector<std::string> directories;
-  for (const auto& [directory, manifest] : manifests) {
+  std::vector<RootedPath> directories;
+  for (const ManifestToSave& entry : manifests) {
     auto file = std::make_unique<TemporaryFile>();
-    SystemError error = file->Create(JoinPath(directory, std::string(kManifestName)));
+    SystemError error = file->Create(entry.directory.Below(std::string(kManifestName)));
     if (!error) {
-      const std::string text = manifest->Serialize();
+      const std::string text = entry.manifest->Serialize();
       if (!file->file().Write(text.data(), text.size())) error = file->file().error();
     }
     if (!error) error = file->Complete(mode);
     if (error) {
-      fail(directory, error);
+      fail(entry, error);
       continue;
     }
-    pending.push_back({&directory, std::move(file)});
-    directories.push_back(directory);
+    pending.push_back({&entry, std::move(file)});
+    directories.push_back(entry.directory);
   }
   if (pending.empty()) return errors;
   SystemError error = SyncFileSystems(directories);
   if (error) {
-    for (const Pending& entry : pending) fail(*entry.directory, error);
+    for (const Pending& each : pending) fail(*each.entry, error);
     return errors;
   }
+  std::vector<const ManifestToSave*> renamed;
   directories.clear();
-  for (Pending& entry : pending) {
-    error = entry.file->Rename();
+  for (Pending& each : pending) {
+    error = each.file->Rename();
     if (error) {
-      fail(*entry.directory, error);
+      fail(*each.entry, error);
     } else {
-      directories.push_back(*entry.directory);
+      renamed.push_back(each.entry);
+      directories.push_back(each.entry->directory);
     }
   }
   error = SyncFileSystems(directories);
   if (error) {
-    for (const std::string& directory : directories) fail(directory, error);
+    for (const ManifestToSave* entry : renamed) fail(*entry, error);
   }
   return errors;
 }

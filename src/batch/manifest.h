@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/paths.h"
 #include "platform/system_error.h"
 
 namespace prg2zarvo {
@@ -41,9 +42,19 @@ class Manifest {
   std::map<std::string, std::uint64_t> entries_;
 };
 
-// Loads DIR/.prg2zarvo-manifest. A missing file gives an empty manifest and
-// no error; a file that exists and cannot be read, the failure.
-SystemError LoadManifest(const std::string& directory, Manifest* manifest);
+// Loads DIR/.prg2zarvo-manifest as a state file (ReadStateFile: a link, a
+// FIFO or a device in its place is refused, and the size is bounded). A
+// missing file gives an empty manifest and no error; a file that exists and
+// cannot be read, the failure.
+SystemError LoadManifest(const RootedPath& directory, Manifest* manifest);
+
+// A directory's manifest to save: `shown` is the directory as named in an
+// error line.
+struct ManifestToSave {
+  RootedPath directory;
+  std::string shown;
+  const Manifest* manifest;
+};
 
 // Replaces the manifests of several directories, each atomically, all at
 // once: each is written to a temporary file in its directory, then the file
@@ -51,8 +62,7 @@ SystemError LoadManifest(const std::string& directory, Manifest* manifest);
 // outputs they name), then each is renamed over the old one and the renames
 // are flushed. Returns the error lines ("prg2zarvo: DIR/.prg2zarvo-manifest:
 // reason") of those that could not be replaced.
-std::vector<std::string> SaveManifests(
-    const std::vector<std::pair<std::string, const Manifest*>>& manifests, unsigned mode);
+std::vector<std::string> SaveManifests(const std::vector<ManifestToSave>& manifests, unsigned mode);
 
 }  // namespace prg2zarvo
 

@@ -29,6 +29,8 @@ enum LongOnly {
   kConfig,
   kNoConfig,
   kShowConfig,
+  kFollowSymlinks,
+  kNoWait,
   kListRules,
   kHelp,
   kVersion,
@@ -55,6 +57,8 @@ const struct option kLongOptions[] = {
     {"config", required_argument, nullptr, kConfig},
     {"no-config", no_argument, nullptr, kNoConfig},
     {"show-config", no_argument, nullptr, kShowConfig},
+    {"follow-symlinks", no_argument, nullptr, kFollowSymlinks},
+    {"no-wait", no_argument, nullptr, kNoWait},
     {"list-rules", no_argument, nullptr, kListRules},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -251,6 +255,12 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
       case kShowConfig:
         show_config = true;
         break;
+      case kFollowSymlinks:
+        options.follow_symlinks = true;
+        break;
+      case kNoWait:
+        options.no_wait = true;
+        break;
       case kListRules:
         list_rules = true;
         break;
@@ -387,6 +397,11 @@ std::string HelpText() {
          "                          hold no carriage return\n"
          "      --expand-abbreviations  write command keywords shortened to four letters\n"
          "                          (SELE 2, REST SCRE) in full before translating them\n"
+         "      --follow-symlinks convert what symbolic links named like program files\n"
+         "                          point to when searching a directory (by default they\n"
+         "                          are skipped; operands are always followed)\n"
+         "      --no-wait         fail at once when another prg2zarvo run is converting\n"
+         "                          into the same output directory, instead of waiting\n"
          "  -j, --jobs=N          convert N files at once (default: one per core)\n"
          "      --select=RULES    report only the diagnostics of RULES: rule ids, comma-\n"
          "                          separated, a trailing * taking every id that starts\n"

@@ -60,6 +60,11 @@ struct Options {
   bool no_config = false;
   // Whether diagnostics on standard error are coloured.
   ColorWhen color = ColorWhen::kAuto;
+  // Convert what symbolic links found in a directory search point to.
+  bool follow_symlinks = false;
+  // Refuse at once, instead of waiting, when another run holds an output
+  // directory's state.
+  bool no_wait = false;
 };
 
 struct ParseResult {

@@ -26,6 +26,9 @@ void PrintError(const std::string& text) { StandardError().Write(text.data(), te
 void PrintOutput(const std::string& text) { StandardOutput().Write(text.data(), text.size()); }
 
 bool StandardOutputSink::Write(const char* data, std::size_t size) {
+  // Once a write failed (nobody reads the pipe any more, the disk is full)
+  // the stream has ended: nothing more is tried.
+  if (failed_) return false;
   if (out_.Write(data, size)) return true;
   failed_ = true;
   return false;

@@ -27,7 +27,8 @@ void PrintError(const std::string& text);
 void PrintOutput(const std::string& text);
 
 // Writes to standard output and remembers whether a write failed, so that a
-// run reports it once, at its end.
+// run reports it once, at its end; after a failed write it writes nothing
+// more.
 class StandardOutputSink : public ByteSink {
  public:
   bool Write(const char* data, std::size_t size) override;

@@ -65,9 +65,6 @@ void ResultPrinter::Print(std::size_t index, FileResult result) {
   PrintError(text_);
   PrintDiff(result);
   const SourceFile& file = files_[index];
-  if (result.recorded_hash) {
-    recorded_[file.output_directory].emplace_back(file.output_name, *result.recorded_hash);
-  }
   if (result.status == FileStatus::kFailed || result.status == FileStatus::kSkipped) {
     failed_ = true;
   }

@@ -20,14 +20,10 @@
 
 namespace prg2zarvo {
 
-// By output directory: the outputs to record in its manifest, with their
-// hashes.
-using RecordedOutputs = std::map<std::string, std::vector<std::pair<std::string, std::uint64_t>>>;
-
 // Prints each file's result: its errors and diagnostics on standard error,
 // its diff on standard output, its part of every report; shows the progress
 // line between results; and keeps what the end of the run needs (the
-// summary, the outputs to record, the records of the review site's index).
+// summary, the records of the review site's index).
 class ResultPrinter {
  public:
   // `files` are the run's sources; `writers`, the reports that could be
@@ -61,7 +57,6 @@ class ResultPrinter {
   std::string FileNoteCounts() const;
   const Summary& summary() const { return summary_; }
   const std::vector<FileRecord>& records() const { return records_; }
-  const RecordedOutputs& recorded() const { return recorded_; }
 
  private:
   // Whether standard error shows `diagnostic`; counts the file notes it
@@ -84,7 +79,6 @@ class ResultPrinter {
   bool failed_ = false;
   Summary summary_;
   std::vector<FileRecord> records_;
-  RecordedOutputs recorded_;
 };
 
 }  // namespace prg2zarvo

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "batch/file_error.h"
+#include "platform/paths.h"
 #include "platform/system_error.h"
 #include "platform/temporary_file.h"
 
@@ -26,16 +30,36 @@ constexpr std::size_t kMostAhead = 256;
 constexpr std::chrono::milliseconds kGatherTime(20);
 constexpr std::chrono::milliseconds kWaitingInterval(100);
 
+// Converts one file; a conversion that ran out of memory is a failed file,
+// and the run goes on with the next.
+FileResult ConvertOrFail(const SourceFile& file, const JobContext& context) {
+  try {
+    return ConvertFile(file, context);
+  } catch (const std::bad_alloc&) {
+    FileResult result;
+    result.path = file.path;
+    result.output_path = file.output_path;
+    result.output_directory = file.output_directory;
+    result.errors.push_back(
+        FormatFileError(file.path, ErrorText(SystemError(ErrorKind::kOutOfMemory))));
+    return result;
+  }
+}
+
 // The threads of one RunJobs: converting threads take the files in order,
 // one committing thread puts their outputs in place, and the calling thread
-// hands the results on. Everything they share is guarded by `mutex_`.
+// hands the results on. Everything they share is guarded by `mutex_`. Where
+// the committing thread cannot be started, each converting thread puts its
+// own outputs in place; where no converting thread can, the calling thread
+// converts every file itself.
 class JobRunner {
  public:
-  JobRunner(const std::vector<SourceFile>& files, const JobContext& context, int jobs,
-            const std::function<void(std::size_t index, FileResult result)>& consume,
+  JobRunner(const std::vector<SourceFile>& files, const JobContext& context, OutputStates& states,
+            int jobs, const std::function<void(std::size_t index, FileResult result)>& consume,
             const std::function<void()>& waiting)
       : files_(files),
         context_(context),
+        states_(states),
         consume_(consume),
         waiting_(waiting),
         threads_(
@@ -43,21 +67,76 @@ class JobRunner {
         ahead_(std::min(std::max(kAheadPerThread * threads_, kLeastAhead),
                         std::max(kMostAhead, threads_))),
         ready_(files.size()),
-        completed_(files.size()),
-        converting_(threads_) {}
+        completed_(files.size()) {}
 
   std::vector<std::string> Run() {
     if (files_.empty()) return {};
+    std::thread committing;
+    try {
+      committing = std::thread([this] { Commit(); });
+    } catch (const std::system_error&) {
+      commit_inline_ = true;
+    }
     std::vector<std::thread> converting;
-    for (std::size_t t = 0; t < threads_; ++t) converting.emplace_back([this] { Convert(); });
-    std::thread committing([this] { Commit(); });
-    HandOnResults();
+    for (std::size_t t = 0; t < threads_; ++t) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++converting_;
+      }
+      try {
+        converting.emplace_back([this] { Convert(); });
+      } catch (const std::system_error&) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --converting_;
+        break;
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      // The threads that run count from here on; the start no longer does.
+      --converting_;
+      convert_inline_ = converting.empty();
+    }
+    to_commit_.notify_one();
+    std::exception_ptr failure;
+    try {
+      HandOnResults();
+    } catch (...) {
+      // What the results are handed to failed (no memory left to print
+      // them): no more files are started, and the threads end.
+      failure = std::current_exception();
+      std::lock_guard<std::mutex> lock(mutex_);
+      next_ = files_.size();
+      room_ahead_.notify_all();
+    }
     for (std::thread& thread : converting) thread.join();
-    committing.join();
+    if (committing.joinable()) committing.join();
+    if (failure) std::rethrow_exception(failure);
     return SyncDirectories();
   }
 
  private:
+  // Puts `result`'s output in place (for a result without one, records the
+  // output it found up to date) and returns it ready to hand on.
+  FileResult PutInPlace(FileResult result) {
+    if (result.pending_output) {
+      FileResult* pointer = &result;
+      const std::vector<RootedPath> renamed = CommitOutputs({pointer}, states_);
+      std::lock_guard<std::mutex> lock(mutex_);
+      renamed_into_.insert(renamed.begin(), renamed.end());
+    } else {
+      Record(result);
+    }
+    return result;
+  }
+
+  void Record(const FileResult& result) {
+    if (result.recorded_hash && !result.output_path.empty() && !context_.options->dry_run &&
+        result.status != FileStatus::kFailed) {
+      states_.Record(result.output_directory, NameOf(result.output_path), *result.recorded_hash);
+    }
+  }
+
   // A converting thread: converts the next file while it is not too far
   // ahead of the one handed on.
   void Convert() {
@@ -67,7 +146,8 @@ class JobRunner {
       if (next_ >= files_.size()) break;
       const std::size_t i = next_++;
       lock.unlock();
-      FileResult result = ConvertFile(files_[i], context_);
+      FileResult result = ConvertOrFail(files_[i], context_);
+      if (!result.pending_output || commit_inline_) result = PutInPlace(std::move(result));
       lock.lock();
       if (result.pending_output) {
         completed_[i] = std::move(result);
@@ -107,10 +187,9 @@ class JobRunner {
       lock.unlock();
       pointers.clear();
       for (FileResult& result : results) pointers.push_back(&result);
-      for (std::string& directory : CommitOutputs(pointers)) {
-        renamed_into_.insert(std::move(directory));
-      }
+      const std::vector<RootedPath> renamed = CommitOutputs(pointers, states_);
       lock.lock();
+      renamed_into_.insert(renamed.begin(), renamed.end());
       for (std::size_t k = 0; k < batch.size(); ++k) ready_[batch[k]] = std::move(results[k]);
       batch.clear();
       result_ready_.notify_all();
@@ -118,11 +197,14 @@ class JobRunner {
   }
 
   // The calling thread: hands each result to `consume_` in the order of the
-  // files, as soon as it is ready.
+  // files, as soon as it is ready (converting it first when no converting
+  // thread runs).
   void HandOnResults() {
     for (std::size_t i = 0; i < files_.size(); ++i) {
       std::optional<FileResult> result;
-      {
+      if (convert_inline_) {
+        result = PutInPlace(ConvertOrFail(files_[i], context_));
+      } else {
         std::unique_lock<std::mutex> lock(mutex_);
         const auto is_ready = [&] { return ready_[i].has_value(); };
         if (waiting_) {
@@ -147,15 +229,21 @@ class JobRunner {
   // threads ended.
   std::vector<std::string> SyncDirectories() const {
     if (renamed_into_.empty()) return {};
-    const std::vector<std::string> directories(renamed_into_.begin(), renamed_into_.end());
+    const std::vector<RootedPath> directories(renamed_into_.begin(), renamed_into_.end());
     const SystemError error = SyncFileSystems(directories);
     if (!error) return {};
-    return {
-        FormatFileError(directories.front().empty() ? "." : directories.front(), ErrorText(error))};
+    return {FormatFileError(directories.front().Whole(), ErrorText(error))};
   }
+
+  struct ByPath {
+    bool operator()(const RootedPath& a, const RootedPath& b) const {
+      return a.root != b.root ? a.root < b.root : a.relative < b.relative;
+    }
+  };
 
   const std::vector<SourceFile>& files_;
   const JobContext& context_;
+  OutputStates& states_;
   const std::function<void(std::size_t index, FileResult result)>& consume_;
   const std::function<void()>& waiting_;
   const std::size_t threads_;
@@ -170,18 +258,21 @@ class JobRunner {
   std::vector<std::size_t> commit_queue_;
   std::size_t next_ = 0;      // the next file to start
   std::size_t consumed_ = 0;  // results handed to `consume_`
-  std::size_t converting_;    // converting threads not yet ended
-  // Only the committing thread touches it until the threads ended.
-  std::set<std::string> renamed_into_;
+  // Converting threads not yet ended, and 1 for the start until every
+  // thread that could be started was.
+  std::size_t converting_ = 1;
+  bool commit_inline_ = false;   // no committing thread: set before any thread starts
+  bool convert_inline_ = false;  // no converting thread
+  std::set<RootedPath, ByPath> renamed_into_;
 };
 
 }  // namespace
 
 std::vector<std::string> RunJobs(
-    const std::vector<SourceFile>& files, const JobContext& context, int jobs,
+    const std::vector<SourceFile>& files, const JobContext& context, OutputStates& states, int jobs,
     const std::function<void(std::size_t index, FileResult result)>& consume,
     const std::function<void()>& waiting) {
-  return JobRunner(files, context, jobs, consume, waiting).Run();
+  return JobRunner(files, context, states, jobs, consume, waiting).Run();
 }
 
 }  // namespace prg2zarvo

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -253,9 +255,14 @@ class ParallelLoop {
   }
 
   // False when no conversion thread could be started; nothing was read then.
+  // What a thread throws (memory running out) stops the loop and is thrown
+  // on once every thread ended.
   bool Run(ConversionLoopOutcome* outcome);
 
  private:
+  // Runs `work` (a thread's loop); what it throws is kept for Run.
+  template <typename Work>
+  void Catching(Work work);
   void ConvertBatches();
   void ConvertBatch(Batch& batch);
   void WriteBatches();
@@ -286,15 +293,33 @@ class ParallelLoop {
   ByteBuffer staged_;
   MemoryLineSink hole_lines_;
   Conversion holes_;
+
+  std::mutex failure_mutex_;
+  std::exception_ptr failure_;
 };
+
+template <typename Work>
+void ParallelLoop::Catching(Work work) {
+  try {
+    work();
+  } catch (...) {
+    {
+      std::lock_guard<std::mutex> lock(failure_mutex_);
+      if (!failure_) failure_ = std::current_exception();
+    }
+    ring_.Stop();
+  }
+}
 
 bool ParallelLoop::Run(ConversionLoopOutcome* outcome) {
   // The writer and as many conversion threads as can be started.
   std::vector<std::thread> threads;
   threads.reserve(static_cast<std::size_t>(threads_) + 1);
   try {
-    threads.emplace_back(&ParallelLoop::WriteBatches, this);
-    for (int i = 0; i < threads_; ++i) threads.emplace_back(&ParallelLoop::ConvertBatches, this);
+    threads.emplace_back([this] { Catching([this] { WriteBatches(); }); });
+    for (int i = 0; i < threads_; ++i) {
+      threads.emplace_back([this] { Catching([this] { ConvertBatches(); }); });
+    }
   } catch (const std::system_error&) {
     if (threads.size() < 2) {
       ring_.Stop();
@@ -303,8 +328,9 @@ bool ParallelLoop::Run(ConversionLoopOutcome* outcome) {
     }
   }
   BlockReader blocks(reader_, options_.batch_bytes);
-  ring_.Fill(blocks);
+  Catching([&] { ring_.Fill(blocks); });
   for (std::thread& thread : threads) thread.join();
+  if (failure_) std::rethrow_exception(failure_);
   outcome->lines = lines_;
   outcome->lines_written =
       static_cast<long>(writer_.lines_written()) + lines_written_ + hole_lines_.lines();

@@ -1,5 +1,6 @@
 #include "interactive/conversion_run.h"
 
+#include <new>
 #include <optional>
 #include <string>
 
@@ -59,7 +60,7 @@ int RunConversion(Console& console, FileSystem& files) {
     return ReportFailure(console, OpenFailure(FileRole::kSource, error, directory_exists),
                          " while opening " + source_path);
   }
-  std::unique_ptr<OutputFile> output = files.OpenForWriting(output_path, &error);
+  std::unique_ptr<OutputFile> output = files.OpenForWriting(output_path, *source, &error);
   if (!output) {
     source->Close();
     const bool directory_exists = files.DirectoryOfPathExists(output_path);
@@ -68,8 +69,8 @@ int RunConversion(Console& console, FileSystem& files) {
   }
 
   LineReader reader(*source);
-  // The loop writes what it converted before a failure, so the output file
-  // holds every line up to it.
+  // The loop writes what it converted before a failure, and closing puts it
+  // in the output's place, so the output file holds every line up to it.
   const ConversionLoopOutcome outcome = RunConversionLoop(reader, *output);
   std::optional<Failure> failure;
   std::string where;
@@ -90,14 +91,32 @@ int RunConversion(Console& console, FileSystem& files) {
   }
   source->Close();
   if (failure) return ReportFailure(console, *failure, where);
-  return kExitOk;
+  // Nobody saw the dialogue as it was meant to be seen.
+  return console.WriteError() ? kExitFailure : kExitOk;
 }
 
 int RunInteractive() {
   ReserveStandardStreams();
+  IgnoreBrokenPipes();
   std::unique_ptr<Console> console = MakeSystemConsole();
   std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
-  return RunConversion(*console, *files);
+  int status = kExitFailure;
+  try {
+    status = RunConversion(*console, *files);
+  } catch (const std::bad_alloc&) {
+    // A line too long for the memory there is: the previous output stays,
+    // and the temporary one went with the unwinding.
+    const std::string message =
+        "prg2zarvo: " + ErrorText(SystemError(ErrorKind::kOutOfMemory)) + "\n";
+    StandardError().Write(message.data(), message.size());
+  }
+  const SystemError console_error = console->WriteError();
+  if (console_error) {
+    // The console is gone; standard error is the one place left to say so.
+    const std::string message = "prg2zarvo: standard output: " + ErrorText(console_error) + "\n";
+    StandardError().Write(message.data(), message.size());
+  }
+  return status;
 }
 
 }  // namespace prg2zarvo

@@ -8,7 +8,8 @@ class Console;
 class FileSystem;
 
 // Runs the conversion on `console` and `files`. Returns the exit status: 0
-// after a normal end, 1 after an error report.
+// after a normal end, 1 after an error report or when the console could not
+// be written.
 int RunConversion(Console& console, FileSystem& files);
 
 // RunConversion on the process's own console and the real file system.

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system_error.h"
+
 namespace prg2zarvo {
 
 class Console {
@@ -29,6 +31,9 @@ class Console {
   // Waits a moment, discards keys typed ahead and waits for one key press,
   // without echo.
   virtual void WaitForKey() = 0;
+  // The first failure to write to the console, if any: what was written
+  // after it may not have been seen.
+  virtual SystemError WriteError() const = 0;
 };
 
 // The process's own console: standard input and output, in raw mode for the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/paths.h"
 #include "platform/system_error.h"
 
 namespace prg2zarvo {
@@ -19,10 +20,16 @@ struct DirectoryEntry {
   SystemError error;
 };
 
-// The entries of DIRECTORY but "." and "..", in the order the system lists
-// them, into `entries` (replacing what it held). On a failure part way the
-// entries read before it are kept.
-SystemError ListDirectory(const std::string& directory, std::vector<DirectoryEntry>* entries);
+// The entries but "." and ".." of `directory` (opened with
+// FileAccess::kDirectory), in the order the system lists them, into
+// `entries` (replacing what it held). On a failure part way the entries
+// read before it are kept.
+SystemError ListDirectory(const File& directory, std::vector<DirectoryEntry>* entries);
+
+// Opens the directory NAME of `directory` for listing, without following a
+// symbolic link (kSymbolicLink), so that a walk from directory to directory
+// never leaves the tree it started in, however deep the tree.
+SystemError OpenSubdirectory(const File& directory, const std::string& name, File* subdirectory);
 
 // The absolute path of the current directory, into `path`.
 SystemError CurrentDirectory(std::string* path);
@@ -30,6 +37,10 @@ SystemError CurrentDirectory(std::string* path);
 // Creates DIRECTORY and its missing parents; one that exists, also made by
 // another thread meanwhile, is fine.
 SystemError MakeDirectories(const std::string& directory);
+
+// The same below a root: the root as MakeDirectories makes it, then each
+// directory below it, none reached through a symbolic link (kSymbolicLink).
+SystemError MakeDirectoriesBelow(const RootedPath& directory);
 
 }  // namespace prg2zarvo
 

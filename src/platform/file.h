@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/byte_stream.h"
+#include "platform/paths.h"
 #include "platform/system_error.h"
 
 namespace prg2zarvo {
@@ -32,7 +33,8 @@ enum class FileKind {
   kRegular,
   kDirectory,
   kSymbolicLink,  // only where links are not followed
-  kOther,         // a pipe, a device, a socket
+  kPipe,          // a FIFO or a pipe
+  kOther,         // a device, a socket
 };
 
 struct FileInfo {
@@ -42,6 +44,11 @@ struct FileInfo {
   // Read, write and execute for owner, group and others, with the set-user,
   // set-group and sticky bits above them, as POSIX numbers them.
   unsigned permissions = 0;
+  // When the contents last changed, and when the contents or the file's
+  // own description (permissions, names) last did, in nanoseconds since
+  // 1970.
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
 };
 
 // An open file, pipe or stream. Move-only; closes what it owns when it dies.
@@ -116,11 +123,23 @@ enum class FileAccess {
   // Writing from the start: created when absent (0666 less the process's
   // file creation mask), emptied when present.
   kWriteFromStart,
+  // Writing in place, neither created nor emptied, and without waiting for
+  // a reader of a FIFO: what tells whether a file may be written.
+  kWriteInPlace,
+  // A directory, to list it (see ListDirectory) and to open what it holds.
+  kDirectory,
 };
+
+enum class Links { kFollow, kNotFollowed };
 
 // Opens PATH. For reading, PATH may be a directory on some platforms; look
 // at Info() where that matters.
 SystemError OpenFile(const std::string& path, FileAccess access, File* file);
+
+// Opens PATH without following a symbolic link below its root (one in the
+// way fails as kSymbolicLink), and at its end only with `last` kFollow.
+// However deep PATH lies, it is reached one directory at a time.
+SystemError OpenFileBelow(const RootedPath& path, FileAccess access, Links last, File* file);
 
 // Opens a new file for reading and writing that has no name in DIRECTORY, so
 // that it is gone once closed, whatever ends the process. Where the file
@@ -130,14 +149,20 @@ SystemError OpenUnnamedFile(const std::string& directory, const std::string& nam
 // Where temporary files go: $TMPDIR, else the system's directory for them.
 std::string TemporaryDirectory();
 
-enum class Links { kFollow, kNotFollowed };
-
 // What PATH names; with kNotFollowed a symbolic link is described itself.
 SystemError PathInfo(const std::string& path, Links links, FileInfo* info);
+// The same for a path below a root, reached as OpenFileBelow reaches it.
+SystemError PathInfoBelow(const RootedPath& path, Links last, FileInfo* info);
 
 // Reads the whole file PATH into `text`; kTooLarge when it holds more than
 // `limit` bytes.
 SystemError ReadSmallFile(const std::string& path, std::size_t limit, std::string* text);
+
+// Reads a file the program keeps its own state in: PATH must be a regular
+// file, reached without following any link (kSymbolicLink) and opened
+// without waiting, so that a FIFO or a device in its place is refused
+// (kNotRegularFile) and never read; kTooLarge past `limit` bytes.
+SystemError ReadStateFile(const RootedPath& path, std::size_t limit, std::string* text);
 
 // The permission bits a file created now gets: 0666 less the process's file
 // creation mask. Call it before other threads start: reading the mask on

@@ -21,6 +21,32 @@ std::string CleanPath(const std::string& path);
 // slashes and ".." components are dropped, "name/.." pairs cancel.
 std::string MirrorPath(const std::string& path);
 
+// A path in two parts: a root directory as a person named it, whose links
+// are followed, and a path below it that is reached without following any
+// symbolic link (see OpenFileBelow), so that nobody who can change the tree
+// below the root can lead a read or a write out of it. Either part may be
+// long: only the root is handed to the system whole.
+struct RootedPath {
+  std::string root;      // "" for the current directory
+  std::string relative;  // "" for the root itself; no "." or ".." components
+
+  // The path as shown to a person.
+  std::string Whole() const;
+  // The directory that holds the path ("" relative for a path just below
+  // the root), and the last component of the path.
+  RootedPath Parent() const;
+  std::string Name() const;
+  // NAME (one component, or several separated by "/") below this path.
+  RootedPath Below(const std::string& name) const;
+
+  friend bool operator==(const RootedPath& a, const RootedPath& b) {
+    return a.root == b.root && a.relative == b.relative;
+  }
+};
+
+// PATH as a root and a name below it: the directory part is the root.
+RootedPath SplitAtName(const std::string& path);
+
 }  // namespace prg2zarvo
 
 #endif  // PRG2ZARVO_PLATFORM_PATHS_H_

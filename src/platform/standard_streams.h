@@ -36,6 +36,11 @@ bool TerminalResized();
 // it first thing, before any file is opened.
 void ReserveStandardStreams();
 
+// Makes a write to a pipe that nobody reads any more fail like any other
+// failed write, instead of ending the process, so that the program can
+// finish what it does and say how it ended.
+void IgnoreBrokenPipes();
+
 }  // namespace prg2zarvo
 
 #endif  // PRG2ZARVO_PLATFORM_STANDARD_STREAMS_H_

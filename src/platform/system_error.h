@@ -26,6 +26,14 @@ enum class ErrorKind {
   kDiskFull,
   // The file is larger than the reader allows.
   kTooLarge,
+  // A symbolic link stands where no link is followed: below the root of a
+  // RootedPath, or at the end of a path opened without following one.
+  kSymbolicLink,
+  // The path names a pipe, a device or a socket where a regular file is
+  // needed.
+  kNotRegularFile,
+  // Memory ran out.
+  kOutOfMemory,
   // The device failed, or a read or write failed without saying why.
   kInputOutput,
   // Anything else; the text tells what.

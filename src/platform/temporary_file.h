@@ -4,11 +4,14 @@
 #ifndef PRG2ZARVO_PLATFORM_TEMPORARY_FILE_H_
 #define PRG2ZARVO_PLATFORM_TEMPORARY_FILE_H_
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/paths.h"
 #include "platform/system_error.h"
 
 namespace prg2zarvo {
@@ -22,10 +25,15 @@ enum class Durability {
   kSynced,
 };
 
-// A temporary file beside its target, named ".NAME.prg2zarvo-tmp-XXXXXX" so
-// that it can never be taken for an output. Removed unless committed, also
-// when the process is stopped by SIGINT, SIGTERM or SIGHUP (see
-// InstallTemporaryFileCleanup); only SIGKILL can leave one behind.
+// A temporary file beside its target, named ".prg2zarvo-tmp-" and six
+// random characters whatever the target is called, so that it can never be
+// taken for an output and fits wherever the target's name fits. The target
+// is reached as OpenFileBelow reaches a path: the temporary file and the
+// rename never go through a symbolic link below the target's root, and a
+// link in the target's place is replaced, not written through. Removed
+// unless committed, also when the process is stopped by SIGINT, SIGTERM or
+// SIGHUP (see InstallTemporaryFileCleanup); only SIGKILL can leave one
+// behind.
 class TemporaryFile {
  public:
   TemporaryFile() = default;
@@ -34,16 +42,19 @@ class TemporaryFile {
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
   // Creates the temporary file for TARGET.
-  SystemError Create(const std::string& target);
+  SystemError Create(const RootedPath& target);
+  // The same for a path a person named: its directory is the root.
+  SystemError Create(const std::string& target) { return Create(SplitAtName(target)); }
   // The file to write, open until Complete, Rename, Commit or Discard.
   File& file() { return file_; }
-  const std::string& target() const { return target_; }
+  const RootedPath& target() const { return target_; }
 
   // Gives the complete file `permissions`, starts writing it to disk without
   // waiting and closes it, for Rename once its file system was flushed (see
   // SyncFileSystems).
   SystemError Complete(unsigned permissions);
-  // Renames the file over the target; on failure the file is removed.
+  // Renames the file over the target, in the directory it was made in; on
+  // failure the file is removed.
   SystemError Rename();
   // Gives the file `permissions`, with kSynced flushes it to disk, renames it
   // over the target and with kSynced flushes the target's directory. On
@@ -53,31 +64,41 @@ class TemporaryFile {
   void Discard();
 
  private:
-  std::string target_;
-  std::string path_;
+  RootedPath target_;
+  std::string name_;  // the temporary file's name in the target's directory
+  FileId directory_;  // that directory, as it was when the file was made
   File file_;
+  std::uint64_t key_ = 0;  // in the registry of files to remove; 0: none
 };
 
 // Writes `content` to PATH through a temporary file renamed over it.
-SystemError ReplaceFileAtomically(const std::string& path, std::string_view content,
+SystemError ReplaceFileAtomically(const RootedPath& path, std::string_view content,
                                   unsigned permissions,
                                   Durability durability = Durability::kSynced);
+inline SystemError ReplaceFileAtomically(const std::string& path, std::string_view content,
+                                         unsigned permissions,
+                                         Durability durability = Durability::kSynced) {
+  return ReplaceFileAtomically(SplitAtName(path), content, permissions, durability);
+}
 
-// Flushes the entries of DIRECTORY ("" for the current one) to disk: what
-// was renamed into it survives a crash from then on. A file system that
-// cannot flush a directory counts as done.
-SystemError SyncDirectory(const std::string& directory);
+// Flushes the entries of DIRECTORY to disk: what was renamed into it
+// survives a crash from then on. A file system that cannot flush a
+// directory counts as done.
+SystemError SyncDirectory(const RootedPath& directory);
 
 // Flushes everything written so far to the file systems that hold
 // `directories` (file contents, new names, renames), each file system once
 // however many of its directories are named. Returns the first failure.
-SystemError SyncFileSystems(const std::vector<std::string>& directories);
+SystemError SyncFileSystems(const std::vector<RootedPath>& directories);
 
-// Starts a thread that, on SIGINT, SIGTERM or SIGHUP, removes every
-// TemporaryFile not yet committed and then ends the process by that signal.
-// Call once, before any other thread is started: the signals are blocked in
-// the calling thread and so in every thread started after.
-void InstallTemporaryFileCleanup();
+// Starts a thread that, on SIGINT, SIGTERM or SIGHUP, runs `before_exit`
+// (when given), then removes every TemporaryFile not yet committed and ends
+// the process by that signal. Where no thread can be started, a signal
+// handler removes the temporary files instead (and `before_exit` is not
+// run). Call before any other thread is started: the signals are blocked in
+// the calling thread and so in every thread started after. Later calls do
+// nothing.
+void InstallTemporaryFileCleanup(std::function<void()> before_exit = nullptr);
 
 }  // namespace prg2zarvo
 

@@ -61,7 +61,11 @@ class PosixConsole : public Console {
     if (output_is_terminal_) Write("\x1b[2J\x1b[H");
   }
 
-  void Write(std::string_view text) override { WriteAll(STDOUT_FILENO, text.data(), text.size()); }
+  void Write(std::string_view text) override {
+    if (!WriteAll(STDOUT_FILENO, text.data(), text.size()) && !write_error_) {
+      write_error_ = LastError();
+    }
+  }
 
   void WriteLineBreak() override { Write("\r\n"); }
 
@@ -72,6 +76,8 @@ class PosixConsole : public Console {
   }
 
   bool Redirected() override { return !(input_is_terminal_ && output_is_terminal_); }
+
+  SystemError WriteError() const override { return write_error_; }
 
   void WaitForKey() override {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -171,6 +177,7 @@ class PosixConsole : public Console {
 
   bool input_is_terminal_;
   bool output_is_terminal_;
+  SystemError write_error_;
 };
 
 }  // namespace

@@ -1,5 +1,4 @@
-// Directories over opendir and mkdir.
-#include <dirent.h>
+// Making directories over mkdir, and the current directory.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,24 +10,6 @@
 #include "posix/posix_io.h"
 
 namespace prg2zarvo {
-
-SystemError ListDirectory(const std::string& directory, std::vector<DirectoryEntry>* entries) {
-  entries->clear();
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) return LastError();
-  errno = 0;
-  while (struct dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") entries->push_back({name, {}, {}});
-  }
-  const SystemError read_error = ErrnoError(errno);
-  ::closedir(dir);
-  for (DirectoryEntry& entry : *entries) {
-    const std::string path = directory == "." ? entry.name : JoinPath(directory, entry.name);
-    entry.error = PathInfo(path, Links::kNotFollowed, &entry.info);
-  }
-  return read_error;
-}
 
 SystemError CurrentDirectory(std::string* path) {
   std::string buffer(256, '\0');

@@ -15,6 +15,8 @@ namespace {
 
 int Fd(File::NativeHandle handle) { return static_cast<int>(handle); }
 
+}  // namespace
+
 FileInfo InfoOf(const struct stat& st) {
   FileInfo info;
   if (S_ISREG(st.st_mode)) {
@@ -23,6 +25,8 @@ FileInfo InfoOf(const struct stat& st) {
     info.kind = FileKind::kDirectory;
   } else if (S_ISLNK(st.st_mode)) {
     info.kind = FileKind::kSymbolicLink;
+  } else if (S_ISFIFO(st.st_mode)) {
+    info.kind = FileKind::kPipe;
   } else {
     info.kind = FileKind::kOther;
   }
@@ -30,10 +34,26 @@ FileInfo InfoOf(const struct stat& st) {
   info.id.device = static_cast<std::uint64_t>(st.st_dev);
   info.id.file = static_cast<std::uint64_t>(st.st_ino);
   info.permissions = static_cast<unsigned>(st.st_mode & 07777);
+  info.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  info.changed_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return info;
 }
 
-}  // namespace
+int OpenFlags(FileAccess access) {
+  switch (access) {
+    case FileAccess::kRead:
+      return O_RDONLY | O_CLOEXEC;
+    case FileAccess::kReadWithoutWaiting:
+      return O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    case FileAccess::kWriteFromStart:
+      return O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    case FileAccess::kWriteInPlace:
+      return O_WRONLY | O_NONBLOCK | O_CLOEXEC;
+    case FileAccess::kDirectory:
+      return O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  }
+  return O_RDONLY | O_CLOEXEC;
+}
 
 long File::Read(char* buffer, std::size_t size) {
   const long n = ReadSome(Fd(handle_), buffer, size);
@@ -103,19 +123,7 @@ SystemError File::Close() {
 }
 
 SystemError OpenFile(const std::string& path, FileAccess access, File* file) {
-  int flags = O_CLOEXEC;
-  switch (access) {
-    case FileAccess::kRead:
-      flags |= O_RDONLY;
-      break;
-    case FileAccess::kReadWithoutWaiting:
-      flags |= O_RDONLY | O_NONBLOCK;
-      break;
-    case FileAccess::kWriteFromStart:
-      flags |= O_WRONLY | O_CREAT | O_TRUNC;
-      break;
-  }
-  const int fd = ::open(path.c_str(), flags, 0666);
+  const int fd = ::open(path.c_str(), OpenFlags(access), 0666);
   if (fd < 0) return LastError();
   *file = File(fd, true);
   return SystemError();

@@ -3,9 +3,14 @@
 #ifndef PRG2ZARVO_POSIX_POSIX_IO_H_
 #define PRG2ZARVO_POSIX_POSIX_IO_H_
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
+#include "platform/file.h"
+#include "platform/paths.h"
 #include "platform/system_error.h"
 
 namespace prg2zarvo {
@@ -27,6 +32,22 @@ long ReadSomeAt(int fd, char* buffer, std::size_t size, std::uint64_t offset);
 // bytes at all is taken as a full device (ENOSPC), since trying again
 // would take none either. What was written stays written.
 bool WriteAll(int fd, const char* data, std::size_t size);
+
+// What a stat call found, as the platform's description of a file.
+FileInfo InfoOf(const struct stat& st);
+
+// The open flags for `access`, close-on-exec included.
+int OpenFlags(FileAccess access);
+
+// Opens DIRECTORY as OpenFileBelow reaches it, for looking names up in it
+// (its contents need not be readable). Returns the descriptor, or -1 with
+// `*error` set.
+int OpenDirectoryBelow(const RootedPath& directory, SystemError* error);
+
+// Removes the name RELATIVE below ROOT (a link itself, never what it
+// names), reached as OpenFileBelow reaches it. Returns 0, or -1 with errno
+// set. Allocates nothing and takes no lock: safe in a signal handler.
+int RemoveBelow(const char* root, std::string_view relative);
 
 }  // namespace prg2zarvo
 

@@ -67,4 +67,6 @@ void ReserveStandardStreams() {
   }
 }
 
+void IgnoreBrokenPipes() { ::signal(SIGPIPE, SIG_IGN); }
+
 }  // namespace prg2zarvo

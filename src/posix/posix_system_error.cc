@@ -37,6 +37,8 @@ ErrorKind KindOf(int error) {
     case ENOSPC:
     case EDQUOT:
       return ErrorKind::kDiskFull;
+    case ENOMEM:
+      return ErrorKind::kOutOfMemory;
     case EFBIG:
       return ErrorKind::kTooLarge;
     case EIO:
@@ -67,6 +69,12 @@ int UsualErrnoOf(ErrorKind kind) {
       return ENOSPC;
     case ErrorKind::kTooLarge:
       return EFBIG;
+    case ErrorKind::kSymbolicLink:
+      return ELOOP;
+    case ErrorKind::kNotRegularFile:
+      return EINVAL;
+    case ErrorKind::kOutOfMemory:
+      return ENOMEM;
     case ErrorKind::kInputOutput:
       return EIO;
     case ErrorKind::kOther:
@@ -82,6 +90,13 @@ SystemError ErrnoError(int error) { return SystemError(KindOf(error), error); }
 SystemError LastError() { return ErrnoError(errno); }
 
 std::string ErrorText(const SystemError& error) {
+  // The kinds that no errno names as such have texts of their own.
+  if (error.code() == 0 && error.kind() == ErrorKind::kSymbolicLink) {
+    return "Is a symbolic link, which is not followed here";
+  }
+  if (error.code() == 0 && error.kind() == ErrorKind::kNotRegularFile) {
+    return "Not a regular file";
+  }
   const int number = error.code() != 0 ? error.code() : UsualErrnoOf(error.kind());
   char buffer[256];
   // The GNU strerror_r, which returns the text (not always in `buffer`).

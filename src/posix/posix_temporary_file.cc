@@ -6,12 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <cstdlib>
+#include <chrono>
+#include <map>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 
+#include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/temporary_file.h"
 #include "posix/posix_io.h"
@@ -20,41 +24,158 @@ namespace prg2zarvo {
 
 namespace {
 
-constexpr std::string_view kTemporarySuffix = ".prg2zarvo-tmp-XXXXXX";
+constexpr std::string_view kTemporaryPrefix = ".prg2zarvo-tmp-";
+constexpr int kRandomCharacters = 6;
+constexpr int kTries = 100;
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-std::mutex& RegistryMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
+// The temporary files not yet committed or discarded, by key. Guarded by
+// `registry_busy`, a lock that only ever spins: the cleanup, which may run
+// in a signal handler, takes it and never waits for it.
+std::atomic<bool> registry_busy{false};
+std::atomic<int> deferred_signal{0};
+std::atomic<std::uint64_t> next_key{1};
 
-// The temporary files not yet committed or discarded.
-std::set<std::string>& Registry() {
-  static std::set<std::string> paths;
+std::map<std::uint64_t, RootedPath>& Registry() {
+  static std::map<std::uint64_t, RootedPath> paths;
   return paths;
 }
 
-void Unregister(const std::string& path) {
-  std::lock_guard<std::mutex> lock(RegistryMutex());
-  Registry().erase(path);
+// Removes every registered temporary file and ends the process by
+// `signal_number`. Holds the registry's lock, never releases it (no
+// temporary file can be made any more) and allocates nothing.
+[[noreturn]] void RemoveAllAndRaise(int signal_number) {
+  for (const auto& [key, path] : Registry()) RemoveBelow(path.root.c_str(), path.relative);
+  ::signal(signal_number, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal_number);
+  ::_exit(128 + signal_number);
 }
+
+// Holds the registry's lock. A signal that came while it was held, and
+// found its handler unable to clean up, is acted on when it is released.
+class RegistryLock {
+ public:
+  RegistryLock() {
+    while (registry_busy.exchange(true)) std::this_thread::yield();
+  }
+  ~RegistryLock() {
+    registry_busy.store(false);
+    const int signal_number = deferred_signal.load();
+    if (signal_number != 0 && !registry_busy.exchange(true)) RemoveAllAndRaise(signal_number);
+  }
+  RegistryLock(const RegistryLock&) = delete;
+  RegistryLock& operator=(const RegistryLock&) = delete;
+};
+
+void Unregister(std::uint64_t key) {
+  if (key == 0) return;
+  RegistryLock lock;
+  Registry().erase(key);
+}
+
+// The handler where no cleanup thread could be started.
+void CleanUpOnSignal(int signal_number) {
+  deferred_signal.store(signal_number);
+  if (!registry_busy.exchange(true)) RemoveAllAndRaise(signal_number);
+}
+
+// Six characters from [0-9A-Za-z], different in every call.
+std::string RandomCharacters() {
+  static std::atomic<std::uint64_t> counter{0};
+  std::uint64_t x =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      (static_cast<std::uint64_t>(::getpid()) << 40) ^
+      (counter.fetch_add(1) * 0x9e3779b97f4a7c15ULL);
+  // splitmix64's finaliser spreads every input bit over the output.
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  x ^= x >> 31;
+  static const char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  std::string chars;
+  for (int i = 0; i < kRandomCharacters; ++i) {
+    chars += kAlphabet[x % 62];
+    x /= 62;
+  }
+  return chars;
+}
+
+// The directory a target's names are made in: a descriptor of it when it
+// lies below the target's root, reached without following a link; the
+// root itself by its path otherwise (the root is followed anyway).
+class Place {
+ public:
+  Place() = default;
+  ~Place() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Place(const Place&) = delete;
+  Place& operator=(const Place&) = delete;
+
+  SystemError Open(const RootedPath& target) {
+    const RootedPath directory = target.Parent();
+    if (directory.relative.empty()) {
+      prefix_ = directory.root.empty() ? "" : JoinPath(directory.root, "");
+      return SystemError();
+    }
+    SystemError error;
+    fd_ = OpenDirectoryBelow(directory, &error);
+    return fd_ < 0 ? error : SystemError();
+  }
+  int fd() const { return fd_ >= 0 ? fd_ : AT_FDCWD; }
+  // NAME in the directory, as the calls on fd() take it.
+  std::string Name(const std::string& name) const { return prefix_ + name; }
+  // Which directory it is; nothing for the root, which is followed.
+  SystemError Id(FileId* id) const {
+    if (fd_ < 0) return SystemError();
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return LastError();
+    *id = InfoOf(st).id;
+    return SystemError();
+  }
+
+ private:
+  int fd_ = -1;
+  std::string prefix_;
+};
 
 }  // namespace
 
 TemporaryFile::~TemporaryFile() { Discard(); }
 
-SystemError TemporaryFile::Create(const std::string& target) {
+SystemError TemporaryFile::Create(const RootedPath& target) {
+  Discard();
   target_ = target;
-  std::string name = JoinPath(DirectoryOf(target), "." + NameOf(target));
-  name += kTemporarySuffix;
-  // The name is registered before the file exists, so that a signal arriving
-  // in between still finds it.
-  std::lock_guard<std::mutex> lock(RegistryMutex());
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return LastError();
-  file_ = File(fd, true);
-  path_ = name;
-  Registry().insert(path_);
-  return SystemError();
+  Place place;
+  SystemError error = place.Open(target);
+  if (!error) error = place.Id(&directory_);
+  if (error) return error;
+  for (int attempt = 0; attempt < kTries; ++attempt) {
+    std::string name(kTemporaryPrefix);
+    name += RandomCharacters();
+    // The name is registered before the file exists, so that a signal
+    // arriving in between still finds it.
+    const std::uint64_t key = next_key.fetch_add(1);
+    {
+      RegistryLock lock;
+      Registry().emplace(key, target.Parent().Below(name));
+    }
+    const int fd = ::openat(place.fd(), place.Name(name).c_str(),
+                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      file_ = File(fd, true);
+      name_ = std::move(name);
+      key_ = key;
+      return SystemError();
+    }
+    const SystemError open_error = LastError();
+    Unregister(key);
+    if (open_error.code() != EEXIST) return open_error;
+  }
+  return ErrnoError(EEXIST);
 }
 
 SystemError TemporaryFile::Complete(unsigned permissions) {
@@ -70,13 +191,23 @@ SystemError TemporaryFile::Complete(unsigned permissions) {
 
 SystemError TemporaryFile::Rename() {
   SystemError error = file_.Close();
-  if (!error && ::rename(path_.c_str(), target_.c_str()) != 0) error = LastError();
+  Place place;
+  if (!error) error = place.Open(target_);
+  FileId directory;
+  if (!error) error = place.Id(&directory);
+  // The directory was moved away and another put in its place: the file is
+  // not there to be renamed.
+  if (!error && directory != directory_) error = SystemError(ErrorKind::kPathNotFound);
+  if (!error && ::renameat(place.fd(), place.Name(name_).c_str(), place.fd(),
+                           place.Name(target_.Name()).c_str()) != 0) {
+    error = LastError();
+  }
   if (error) {
     Discard();
     return error;
   }
-  Unregister(path_);
-  path_.clear();
+  Unregister(std::exchange(key_, 0));
+  name_.clear();
   return SystemError();
 }
 
@@ -88,19 +219,20 @@ SystemError TemporaryFile::Commit(unsigned permissions, Durability durability) {
     Discard();
     return error;
   }
-  return durability == Durability::kSynced ? SyncDirectory(DirectoryOf(target_)) : SystemError();
+  return durability == Durability::kSynced ? SyncDirectory(target_.Parent()) : SystemError();
 }
 
 void TemporaryFile::Discard() {
   file_.Close();
-  if (!path_.empty()) {
-    ::unlink(path_.c_str());
-    Unregister(path_);
-    path_.clear();
+  if (key_ != 0) {
+    const RootedPath path = target_.Parent().Below(name_);
+    RemoveBelow(path.root.c_str(), path.relative);
+    Unregister(std::exchange(key_, 0));
+    name_.clear();
   }
 }
 
-SystemError ReplaceFileAtomically(const std::string& path, std::string_view content,
+SystemError ReplaceFileAtomically(const RootedPath& path, std::string_view content,
                                   unsigned permissions, Durability durability) {
   TemporaryFile temporary;
   const SystemError error = temporary.Create(path);
@@ -109,33 +241,29 @@ SystemError ReplaceFileAtomically(const std::string& path, std::string_view cont
   return temporary.Commit(permissions, durability);
 }
 
-SystemError SyncDirectory(const std::string& directory) {
-  const int fd =
-      ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return LastError();
-  const int status = ::fsync(fd) == 0 ? 0 : errno;
-  ::close(fd);
+SystemError SyncDirectory(const RootedPath& directory) {
+  File file;
+  const SystemError error = OpenFileBelow(directory, FileAccess::kDirectory, Links::kFollow, &file);
+  if (error) return error;
+  const int status = ::fsync(static_cast<int>(file.handle())) == 0 ? 0 : errno;
   // Some file systems cannot sync a directory; the rename itself is done.
   return status == EINVAL || status == EROFS ? SystemError() : ErrnoError(status);
 }
 
-SystemError SyncFileSystems(const std::vector<std::string>& directories) {
+SystemError SyncFileSystems(const std::vector<RootedPath>& directories) {
 #ifdef __linux__
-  std::set<dev_t> done;
+  std::set<std::uint64_t> done;
   SystemError first_error;
-  for (const std::string& directory : directories) {
-    const char* path = directory.empty() ? "." : directory.c_str();
-    struct stat info;
-    if (::stat(path, &info) != 0) {
-      if (!first_error) first_error = LastError();
-      continue;
+  for (const RootedPath& directory : directories) {
+    File file;
+    SystemError error = OpenFileBelow(directory, FileAccess::kDirectory, Links::kFollow, &file);
+    FileInfo info;
+    if (!error) error = file.Info(&info);
+    if (!error && done.insert(info.id.device).second &&
+        ::syncfs(static_cast<int>(file.handle())) != 0) {
+      error = LastError();
     }
-    if (!done.insert(info.st_dev).second) continue;
-    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::syncfs(fd) != 0) {
-      if (!first_error) first_error = LastError();
-    }
-    if (fd >= 0) ::close(fd);
+    if (error && !first_error) first_error = error;
   }
   return first_error;
 #else
@@ -145,30 +273,33 @@ SystemError SyncFileSystems(const std::vector<std::string>& directories) {
 #endif
 }
 
-void InstallTemporaryFileCleanup() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  sigaddset(&signals, SIGHUP);
-  if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return;
-  std::thread([signals] {
-    int signal_number = 0;
-    if (sigwait(&signals, &signal_number) != 0) return;
-    {
-      std::lock_guard<std::mutex> lock(RegistryMutex());
-      for (const std::string& path : Registry()) ::unlink(path.c_str());
-      Registry().clear();
-      // The lock is kept: no temporary file can be created any more.
-      ::signal(signal_number, SIG_DFL);
-      sigset_t only;
-      sigemptyset(&only);
-      sigaddset(&only, signal_number);
-      pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-      ::raise(signal_number);
-      ::_exit(128 + signal_number);
+void InstallTemporaryFileCleanup(std::function<void()> before_exit) {
+  static std::once_flag installed;
+  std::call_once(installed, [&before_exit] {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int signal_number : kCleanupSignals) sigaddset(&signals, signal_number);
+    if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0) return;
+    try {
+      std::thread([signals, before_exit = std::move(before_exit)] {
+        int signal_number = 0;
+        if (sigwait(&signals, &signal_number) != 0) return;
+        if (before_exit) before_exit();
+        while (registry_busy.exchange(true)) std::this_thread::yield();
+        RemoveAllAndRaise(signal_number);
+      }).detach();
+    } catch (const std::system_error&) {
+      // No thread for the cleanup: a handler does it, between the changes
+      // of the registry (see RegistryLock).
+      struct sigaction action {};
+      action.sa_handler = CleanUpOnSignal;
+      sigemptyset(&action.sa_mask);
+      for (int signal_number : kCleanupSignals) sigaddset(&action.sa_mask, signal_number);
+      action.sa_flags = SA_RESTART;
+      for (int signal_number : kCleanupSignals) ::sigaction(signal_number, &action, nullptr);
+      pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
     }
-  }).detach();
+  });
 }
 
 }  // namespace prg2zarvo

@@ -24,7 +24,7 @@ using test_support::RunPrg2zarvo;
 using test_support::ScratchDirectory;
 using test_support::WriteTree;
 
-constexpr char kTemporaryPrefix[] = ".X.pgm.prg2zarvo-tmp-";
+constexpr char kTemporaryPrefix[] = ".prg2zarvo-tmp-";
 
 std::vector<std::string> Names(const std::string& directory) {
   std::vector<std::string> names;

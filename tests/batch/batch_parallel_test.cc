@@ -61,7 +61,9 @@ TEST(BatchParallel, JobCountChangesNothing) {
 
   const std::vector<std::string> files = ListTree(one.Path("out"));
   ASSERT_EQ(ListTree(eight.Path("out")), files);
-  EXPECT_EQ(files.size(), 7u + 42u + 6u);  // directories, outputs, manifests
+  // Directories, outputs, and in each directory of outputs a manifest and a
+  // state folder with its lock.
+  EXPECT_EQ(files.size(), 7u + 42u + 6u * 3u);
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     EXPECT_EQ(Contents(eight.Path("out/" + file)), Contents(one.Path("out/" + file)));

@@ -76,8 +76,9 @@ TEST(BatchRun, ConvertsATreeLikeTheInteractiveRun) {
   EXPECT_EQ(Contents(scratch.Path("app/sub/Mixed.Pgm")), "x = 1\r\n");
   EXPECT_EQ(ListTree(scratch.Path("app")),
             (std::vector<std::string>{
-                ".prg2zarvo-manifest", "MAIN.pgm", "MAIN.prg", "old.prg", "old.prg/keep.txt", "sub",
-                "sub/.prg2zarvo-manifest", "sub/LOWER.pgm", "sub/LOWER.prg", "sub/Mixed.Pgm",
+                ".prg2zarvo", ".prg2zarvo-manifest", ".prg2zarvo/lock", "MAIN.pgm", "MAIN.prg",
+                "old.prg", "old.prg/keep.txt", "sub", "sub/.prg2zarvo", "sub/.prg2zarvo-manifest",
+                "sub/.prg2zarvo/lock", "sub/LOWER.pgm", "sub/LOWER.prg", "sub/Mixed.Pgm",
                 "sub/Mixed.Prg", "sub/UPPER.PGM", "sub/UPPER.PRG", "sub/loop"}));
 
   // A second run finds every output as it left it.
@@ -266,9 +267,11 @@ TEST(BatchRun, OutputDirectoryMapsLikeCpAndEmptyOperandsAreNamed) {
                 scratch.Path("home/me/app/sub/X.prg") +
                 ":1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n");
   EXPECT_EQ(ListTree(scratch.Path("out")),
-            (std::vector<std::string>{".prg2zarvo-manifest", "TWO.pgm", "app",
-                                      "app/.prg2zarvo-manifest", "app/ONE.pgm", "app/sub",
-                                      "app/sub/.prg2zarvo-manifest", "app/sub/X.pgm"}));
+            (std::vector<std::string>{".prg2zarvo", ".prg2zarvo-manifest", ".prg2zarvo/lock",
+                                      "TWO.pgm", "app", "app/.prg2zarvo", "app/.prg2zarvo-manifest",
+                                      "app/.prg2zarvo/lock", "app/ONE.pgm", "app/sub",
+                                      "app/sub/.prg2zarvo", "app/sub/.prg2zarvo-manifest",
+                                      "app/sub/.prg2zarvo/lock", "app/sub/X.pgm"}));
 
   // Nothing to convert at all is a failure.
   const RunResult empty = RunPrg2zarvo({"-q", "none", "home/me/empty"}, scratch.path());
@@ -318,16 +321,8 @@ TEST(BatchRun, ReportsBadFilesAndGoesOn) {
   test_support::RunRequest request;
   request.args = {"-v", ".", "missing.prg"};
   request.directory = scratch.path();
-  if (geteuid() == 0) {
-    // Root reads every file: the run drops its rights first.
-    request.setup = [] {
-      const gid_t nobody_group = 65534;
-      const uid_t nobody = 65534;
-      return setgroups(0, nullptr) == 0 &&
-             setresgid(nobody_group, nobody_group, nobody_group) == 0 &&
-             setresuid(nobody, nobody, nobody) == 0;
-    };
-  }
+  // Root reads every file: the run drops its rights first.
+  request.setup = [] { return test_support::BecomeUser(); };
   const RunResult run = test_support::RunBinary(request);
   if (run.setup_failed) GTEST_SKIP() << "cannot drop root rights here";
   EXPECT_EQ(run.exit_status, 1);

@@ -59,11 +59,12 @@ bool IsOutput(const std::string& path) {
   return path.size() > 4 && path.compare(path.size() - 4, 4, ".pgm") == 0;
 }
 
-// The tree below `root` without prg2zarvo's manifests.
+// The tree below `root` without prg2zarvo's state (its manifests, its
+// folders with their locks).
 std::vector<std::string> FilesBelow(const std::string& root) {
   std::vector<std::string> files;
   for (const std::string& path : ListTree(root)) {
-    if (path.find(".prg2zarvo-manifest") == std::string::npos) files.push_back(path);
+    if (path.find(".prg2zarvo") == std::string::npos) files.push_back(path);
   }
   return files;
 }

@@ -43,8 +43,8 @@ std::vector<std::string> Describe(const Discovery& discovery, const std::string&
   std::vector<std::string> lines;
   for (const SourceFile& file : discovery.files) {
     std::string path = file.path.substr(root.size() + 1);
-    if (!file.error.empty()) {
-      lines.push_back(path + ": " + file.error);
+    if (!file.error.empty() || !file.skipped.empty()) {
+      lines.push_back(path + ": " + file.error + file.skipped);
     } else {
       lines.push_back(path + " -> " + file.output_path.substr(root.size() + 1));
     }
@@ -67,17 +67,30 @@ TEST(Discovery, SearchesTreesWithoutFollowingDirectoryLinks) {
 
   Options options;
   options.paths = {root, root + "/./MAIN.prg"};
-  Discovery found = DiscoverSources(options);
-  EXPECT_EQ(Describe(found, root), (std::vector<std::string>{
-                                       "LINK.prg -> LINK.pgm",
-                                       "MAIN.prg -> MAIN.pgm",
-                                       "dangling.prg: No such file or directory",
-                                       "old.prg: Is a directory",
-                                       "old.prg/INNER.prg -> old.prg/INNER.pgm",
-                                       "pipe.prg: not a regular file",
-                                       "sub/LOWER.prg -> sub/LOWER.pgm",
-                                       "sub/UPPER.PRG -> sub/UPPER.PGM",
-                                   }));
+  const std::string kNotFollowed =
+      ": not converted: it is a symbolic link (--follow-symlinks converts what it points to)";
+  EXPECT_EQ(Describe(DiscoverSources(options), root), (std::vector<std::string>{
+                                                          "LINK.prg" + kNotFollowed,
+                                                          "MAIN.prg -> MAIN.pgm",
+                                                          "dangling.prg" + kNotFollowed,
+                                                          "old.prg: Is a directory",
+                                                          "old.prg/INNER.prg -> old.prg/INNER.pgm",
+                                                          "pipe.prg: not a regular file",
+                                                          "sub/LOWER.prg -> sub/LOWER.pgm",
+                                                          "sub/UPPER.PRG -> sub/UPPER.PGM",
+                                                      }));
+  // Asked to, it converts what links to files point to, never a directory.
+  options.follow_symlinks = true;
+  EXPECT_EQ(Describe(DiscoverSources(options), root), (std::vector<std::string>{
+                                                          "LINK.prg -> LINK.pgm",
+                                                          "MAIN.prg -> MAIN.pgm",
+                                                          "dangling.prg: No such file or directory",
+                                                          "old.prg: Is a directory",
+                                                          "old.prg/INNER.prg -> old.prg/INNER.pgm",
+                                                          "pipe.prg: not a regular file",
+                                                          "sub/LOWER.prg -> sub/LOWER.pgm",
+                                                          "sub/UPPER.PRG -> sub/UPPER.PGM",
+                                                      }));
 }
 
 TEST(Discovery, MapsOutputsUnderTheOutputDirectoryAsCpDoes) {
@@ -101,7 +114,7 @@ TEST(Discovery, MapsOutputsUnderTheOutputDirectoryAsCpDoes) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.root + " " + c.path);
-    EXPECT_EQ(MirroredOutputDirectory("out", c.root, c.path), c.directory);
+    EXPECT_EQ((RootedPath{"out", MirroredBelow(c.root, c.path)}.Whole()), c.directory);
   }
 }
 

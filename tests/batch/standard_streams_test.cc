@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <map>
 #include <set>
 #include <string>
 
@@ -43,14 +42,16 @@ TEST(StandardStreams, ASourceOpenedOnDescriptorZeroIsClosedWithItsJob) {
   WriteTree(scratch.Path("a.prg"), "x = 1\r\n");
   Options options;
   const std::set<FileId> source_ids;
-  const std::map<std::string, Manifest> manifests;
+  const OutputStates states;
   JobContext context;
   context.options = &options;
   context.source_ids = &source_ids;
-  context.manifests = &manifests;
+  context.states = &states;
   SourceFile file;
   file.path = scratch.Path("a.prg");
+  file.source_place = SplitAtName(file.path);
   file.output_directory = scratch.path();
+  file.output_place = {scratch.path(), ""};
   file.output_name = "a.pgm";
   file.output_path = scratch.Path("a.pgm");
 

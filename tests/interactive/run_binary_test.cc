@@ -8,14 +8,20 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "interactive/dialogue.h"
 #include "support/scratch_directory.h"
+#include "support/small_disk.h"
 
 namespace prg2zarvo {
 namespace {
@@ -27,8 +33,6 @@ using test_support::RunRequest;
 using test_support::RunResult;
 using test_support::ScratchDirectory;
 using test_support::WriteFile;
-
-constexpr uid_t kNobody = 65534;
 
 // What a redirected console shows up to and including the echoed reply.
 std::string Dialogue(const std::string& reply) {
@@ -123,11 +127,7 @@ TEST_F(RedirectedRun, OutputIsADirectory) {
 }
 
 // Runs the child as an ordinary user: access checks do not apply to root.
-bool BecomeNobody() {
-  if (::geteuid() != 0) return true;
-  return ::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
-         ::setresuid(kNobody, kNobody, kNobody) == 0;
-}
+bool BecomeNobody() { return test_support::BecomeUser(); }
 
 TEST_F(RedirectedRun, RefusedAccess) {
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
@@ -137,13 +137,7 @@ TEST_F(RedirectedRun, RefusedAccess) {
   ASSERT_TRUE(WriteFile(Path("ro.pgm"), "kept\r\n"));
   ASSERT_EQ(::chmod(Path("ro.pgm").c_str(), 0444), 0);
 
-  // The build tree may lie where the ordinary user cannot reach.
-  const std::optional<std::string> program = ReadFile(test_support::BinaryPath());
-  ASSERT_TRUE(program);
-  const std::string binary = Path("prg2zarvo");
-  ASSERT_TRUE(WriteFile(binary, *program));
-  ASSERT_EQ(::chmod(binary.c_str(), 0755), 0);
-
+  const std::string binary = test_support::CopyBinaryTo(dir_.path());
   const RunResult probe = Run("locked", BecomeNobody, binary);
   if (probe.setup_failed) GTEST_SKIP() << "cannot run the child as an ordinary user";
   ExpectReport(probe, "locked", "Path/File access error while opening locked.prg");
@@ -152,6 +146,20 @@ TEST_F(RedirectedRun, RefusedAccess) {
   ExpectReport(Run("ro", BecomeNobody, binary), "ro",
                "Path/File access error while opening ro.pgm");
   EXPECT_EQ(ReadFile(Path("ro.pgm")), "kept\r\n");
+}
+
+// Where the directory takes no new file but the output itself may be
+// written, the output is written in place, as replacing it asks.
+TEST_F(RedirectedRun, OutputInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
+  ASSERT_TRUE(WriteFile(Path("x.prg"), "ZAP\r\n"));
+  ASSERT_TRUE(WriteFile(Path("x.pgm"), "former contents\r\n"));
+  ASSERT_EQ(::chmod(Path("x.pgm").c_str(), 0666), 0);
+  const std::string binary = test_support::CopyBinaryTo(dir_.path());
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  const RunResult result = Run("x", BecomeNobody, binary);
+  EXPECT_EQ(result.out, Dialogue("x"));
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(ReadFile(Path("x.pgm")), "*!!! Zarvo Does Not Use ZAP statment\r\n");
 }
 
 TEST_F(RedirectedRun, OutputHeldByARunningProgram) {
@@ -191,12 +199,139 @@ TEST_F(RedirectedRun, NoFreeDescriptorForTheOutput) {
 }
 
 TEST_F(RedirectedRun, FullDisk) {
-  ASSERT_TRUE(WriteFile(Path("x.prg"), "x = 1\r\ny = 2\r\n"));
-  ASSERT_EQ(::symlink("/dev/full", Path("x.pgm").c_str()), 0);
-  ExpectReport(Run("x"), "x", "Disk full while writing x.pgm");
-  char target[64] = {};
-  ASSERT_GT(::readlink(Path("x.pgm").c_str(), target, sizeof target - 1), 0);
-  EXPECT_STREQ(target, "/dev/full");
+  test_support::SmallDisk disk(Path("disk"), 256 << 10);
+  if (!disk.ok()) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+  // The source lies elsewhere; its conversion does not fit.
+  std::string source;
+  for (int i = 0; i < 40000; ++i) source += "x = " + std::to_string(i) + "\r\n";
+  ASSERT_TRUE(WriteFile(Path("big.prg"), source));
+  ASSERT_EQ(::symlink("../big.prg", Path("disk/x.prg").c_str()), 0);
+  ASSERT_TRUE(WriteFile(Path("disk/x.pgm"), "previous\r\n"));
+  disk.Fill(64 << 10);
+  const RunResult result = Run("disk/x");
+  EXPECT_EQ(result.exit_status, 1);
+  const std::string report = "\r\nDisk full while writing disk/x.pgm at line ";
+  EXPECT_EQ(result.out.rfind(Dialogue("disk/x") + report, 0), 0u) << result.out;
+  // What fitted replaced the previous output.
+  const std::optional<std::string> written = ReadFile(Path("disk/x.pgm"));
+  ASSERT_TRUE(written);
+  EXPECT_GT(written->size(), 0u);
+  EXPECT_LT(written->size(), source.size());
+  EXPECT_EQ(source.compare(0, written->size(), *written), 0);
+  EXPECT_EQ(ReadFile(Path("big.prg")), source);
+}
+
+// The source is never written, whatever name leads to it: an output that
+// is the source itself, through a hard or a symbolic link, is a file the
+// run may not write.
+TEST_F(RedirectedRun, OutputThatIsTheSourceIsRefused) {
+  for (const bool hard : {true, false}) {
+    SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+    ASSERT_TRUE(WriteFile(Path("x.prg"), "ZAP\r\n"));
+    ::unlink(Path("x.pgm").c_str());
+    ASSERT_EQ(hard ? ::link(Path("x.prg").c_str(), Path("x.pgm").c_str())
+                   : ::symlink("x.prg", Path("x.pgm").c_str()),
+              0);
+    ExpectReport(Run("x"), "x", "Path/File access error while opening x.pgm");
+    EXPECT_EQ(ReadFile(Path("x.prg")), "ZAP\r\n");
+  }
+}
+
+// A link in the output's place is replaced by the output, never written
+// through, and a new output is never more open than its source.
+TEST_F(RedirectedRun, OutputReplacesALinkAndTakesTheSourcesBits) {
+  ASSERT_TRUE(WriteFile(Path("elsewhere"), "kept\r\n"));
+  ASSERT_EQ(::chmod(Path("elsewhere").c_str(), 06755), 0);
+  const struct {
+    mode_t source;
+    mode_t output;
+  } kModes[] = {{0600, 0600}, {0640, 0640}, {0755, 0644}, {04775, 0664}, {0444, 0444}};
+  for (const auto& c : kModes) {
+    SCOPED_TRACE(c.source);
+    ASSERT_TRUE(WriteFile(Path("x.prg"), "ZAP\r\n"));
+    ASSERT_EQ(::chmod(Path("x.prg").c_str(), c.source), 0);
+    ::unlink(Path("x.pgm").c_str());
+    ASSERT_EQ(::symlink("elsewhere", Path("x.pgm").c_str()), 0);
+    const RunResult result = Run("x", [] {
+      ::umask(002);
+      return true;
+    });
+    EXPECT_EQ(result.out, Dialogue("x"));
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(ReadFile(Path("elsewhere")), "kept\r\n");
+    EXPECT_EQ(ReadFile(Path("x.pgm")), "*!!! Zarvo Does Not Use ZAP statment\r\n");
+    struct stat st;
+    ASSERT_EQ(::lstat(Path("x.pgm").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, c.output);
+  }
+}
+
+// Stopped by a signal in the middle of the conversion, the run leaves the
+// previous output as it was, and nothing else beside it.
+TEST_F(RedirectedRun, StoppedRunLeavesThePreviousOutput) {
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    ScratchDirectory dir;
+    ASSERT_TRUE(WriteFile(dir.Path("x.pgm"), "previous\r\n"));
+    // The source is a FIFO fed from here, so that the run is surely in the
+    // middle of it when it is stopped.
+    ASSERT_EQ(::mkfifo(dir.Path("x.prg").c_str(), 0666), 0);
+    int reply[2];
+    ASSERT_EQ(::pipe(reply), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(reply[0], 0);
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      if (::chdir(dir.path().c_str()) != 0) ::_exit(126);
+      ::execl(PRG2ZARVO_BINARY, PRG2ZARVO_BINARY, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(reply[0]);
+    ASSERT_EQ(::write(reply[1], "x\n", 2), 2);
+    const int fifo = ::open(dir.Path("x.prg").c_str(), O_WRONLY);
+    ASSERT_GE(fifo, 0);
+    const std::string chunk(1 << 16, 'x');
+    ASSERT_EQ(::write(fifo, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
+    // The run has read the reply and opened the output once it reads the
+    // source; a moment more, and it writes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::kill(pid, signal_number);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(fifo);
+    ::close(reply[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_EQ(ReadFile(dir.Path("x.pgm")), "previous\r\n");
+    EXPECT_EQ(test_support::ListTree(dir.path()), (std::vector<std::string>{"x.pgm", "x.prg"}));
+  }
+}
+
+// A console that cannot be written (a full device, a closed stream) is a
+// failure of the run, said on standard error, whatever became of the
+// output.
+TEST_F(RedirectedRun, ConsoleThatCannotBeWrittenFailsTheRun) {
+  ASSERT_TRUE(WriteFile(Path("x.prg"), "ZAP\r\n"));
+  const struct {
+    const char* name;
+    std::function<bool()> setup;
+    const char* error;
+  } kConsoles[] = {
+      {"full", [] { return ::dup2(::open("/dev/full", O_WRONLY), 1) == 1; },
+       "prg2zarvo: standard output: No space left on device\n"},
+      {"closed", [] { return ::close(1) == 0; },
+       "prg2zarvo: standard output: Bad file descriptor\n"},
+  };
+  for (const auto& c : kConsoles) {
+    SCOPED_TRACE(c.name);
+    ::unlink(Path("x.pgm").c_str());
+    const RunResult result = Run("x", c.setup);
+    EXPECT_EQ(result.err, c.error);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(ReadFile(Path("x.pgm")), "*!!! Zarvo Does Not Use ZAP statment\r\n");
+  }
 }
 
 TEST_F(RedirectedRun, WriteLimitKeepsWhatFitted) {
@@ -222,11 +357,7 @@ TEST_F(RedirectedRun, WriteLimitKeepsWhatFitted) {
 // is the same.
 TEST_F(RedirectedRun, ThreadsThatCannotStartChangeNothing) {
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
-  const std::optional<std::string> program = ReadFile(test_support::BinaryPath());
-  ASSERT_TRUE(program);
-  const std::string binary = Path("prg2zarvo");
-  ASSERT_TRUE(WriteFile(binary, *program));
-  ASSERT_EQ(::chmod(binary.c_str(), 0755), 0);
+  const std::string binary = test_support::CopyBinaryTo(dir_.path());
   const char* const kLines[] = {
       "SET PROCEDURE TO lib", "CLOSE PROCEDURE", "USE stock", "USE", "  x = 1", "SELECT 2", "ZAP"};
   std::string source;

@@ -21,8 +21,10 @@ using test_support::ScratchDirectory;
 using test_support::WriteFile;
 
 std::vector<std::string> Names(const std::string& directory) {
+  File opened;
+  EXPECT_FALSE(OpenFile(directory, FileAccess::kDirectory, &opened));
   std::vector<DirectoryEntry> entries;
-  EXPECT_FALSE(ListDirectory(directory, &entries));
+  EXPECT_FALSE(ListDirectory(opened, &entries));
   std::vector<std::string> names;
   for (const DirectoryEntry& entry : entries) names.push_back(entry.name);
   std::sort(names.begin(), names.end());
@@ -74,7 +76,8 @@ TEST(TemporaryFile, ReplacesItsTargetOnlyWhenCommitted) {
     ASSERT_TRUE(temporary.file().Write("new", 3));
     const std::vector<std::string> names = Names(scratch.path());
     ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[0].rfind(".x.pgm.prg2zarvo-tmp-", 0), 0u) << names[0];
+    EXPECT_EQ(names[0].rfind(".prg2zarvo-tmp-", 0), 0u) << names[0];
+    EXPECT_EQ(names[0].size(), 21u) << names[0];
     EXPECT_EQ(ReadFile(target), "old");
     ASSERT_FALSE(temporary.Commit(0640));
   }

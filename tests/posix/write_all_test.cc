@@ -22,6 +22,8 @@ using test_support::ZeroByteWrites;
 TEST(WriteAll, AWriteThatTakesNothingIsAFullDiskAtOnce) {
   ScratchDirectory scratch;
   const std::string target = scratch.Path("x.pgm");
+  const std::string source_path = scratch.Path("x.prg");
+  ASSERT_TRUE(test_support::WriteFile(source_path, "x = 1\r\n"));
   // Each opens its file (which writes nothing), writes "abc" and returns
   // why that failed, no error when it did not.
   const struct {
@@ -49,9 +51,11 @@ TEST(WriteAll, AWriteThatTakesNothingIsAFullDiskAtOnce) {
        }},
       {"interactive output",
        [&] {
+         const std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
          SystemError error;
-         const std::unique_ptr<OutputFile> output =
-             MakeSystemFileSystem()->OpenForWriting(target, &error);
+         const std::unique_ptr<InputFile> source = files->OpenForReading(source_path, &error);
+         if (!source) return error;
+         const std::unique_ptr<OutputFile> output = files->OpenForWriting(target, *source, &error);
          if (!output) return error;
          return output->Write("abc", 3) ? SystemError() : output->error();
        }},

@@ -18,12 +18,14 @@ class MemoryInputFile : public InputFile {
     return static_cast<long>(n);
   }
   SystemError error() const override { return SystemError(); }
+  const FileInfo& info() const override { return info_; }
   void Close() override {
     if (!closed_) log_.push_back("close " + path_);
     closed_ = true;
   }
 
  private:
+  FileInfo info_;
   std::string bytes_;
   std::size_t pos_ = 0;
   std::string path_;
@@ -85,6 +87,7 @@ std::unique_ptr<InputFile> MemoryFileSystem::OpenForReading(const std::string& p
 }
 
 std::unique_ptr<OutputFile> MemoryFileSystem::OpenForWriting(const std::string& path,
+                                                             const InputFile& /*source*/,
                                                              SystemError* error) {
   log.push_back("write " + path);
   const auto forced = open_errors.find(path);

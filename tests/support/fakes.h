@@ -31,6 +31,10 @@ class ScriptedConsole : public Console {
   bool ReadReply(std::size_t limit, std::string& reply) override;
   bool Redirected() override { return redirected_; }
   void WaitForKey() override { transcript_ += "<key>"; }
+  SystemError WriteError() const override { return write_error_; }
+
+  // Makes WriteError() report `error`, as a console whose output is gone.
+  void set_write_error(SystemError error) { write_error_ = error; }
 
   const std::string& transcript() const { return transcript_; }
   // The limits the run asked for, one per ReadReply.
@@ -42,6 +46,7 @@ class ScriptedConsole : public Console {
   bool redirected_;
   std::string transcript_;
   std::vector<std::size_t> limits_;
+  SystemError write_error_;
 };
 
 // Files in memory. Paths are plain keys; a directory is missing when it is
@@ -49,7 +54,8 @@ class ScriptedConsole : public Console {
 class MemoryFileSystem : public FileSystem {
  public:
   std::unique_ptr<InputFile> OpenForReading(const std::string& path, SystemError* error) override;
-  std::unique_ptr<OutputFile> OpenForWriting(const std::string& path, SystemError* error) override;
+  std::unique_ptr<OutputFile> OpenForWriting(const std::string& path, const InputFile& source,
+                                             SystemError* error) override;
   bool DirectoryOfPathExists(const std::string& path) override;
 
   // Contents by path; output files appear here when opened.

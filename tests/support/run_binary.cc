@@ -1,6 +1,7 @@
 #include "support/run_binary.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -75,6 +76,28 @@ void DecodeStatus(int status, int* exit_status, int* signal) {
 }  // namespace
 
 std::string BinaryPath() { return PRG2ZARVO_BINARY; }
+
+bool BecomeUser(uid_t user) {
+  if (::geteuid() != 0) return true;
+  return ::setgroups(0, nullptr) == 0 && ::setresgid(user, user, user) == 0 &&
+         ::setresuid(user, user, user) == 0;
+}
+
+std::string CopyBinaryTo(const std::string& directory) {
+  const std::string copy = directory + "/prg2zarvo";
+  const int from = ::open(BinaryPath().c_str(), O_RDONLY | O_CLOEXEC);
+  const int to = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+  char buffer[1 << 16];
+  ssize_t n = 0;
+  while (from >= 0 && to >= 0 && (n = ::read(from, buffer, sizeof buffer)) > 0) {
+    if (::write(to, buffer, static_cast<std::size_t>(n)) != n) break;
+  }
+  if (from >= 0) ::close(from);
+  if (to >= 0) ::close(to);
+  EXPECT_EQ(n, 0) << "copying the binary to " << copy;
+  ::chmod(copy.c_str(), 0755);
+  return copy;
+}
 
 RunResult RunBinary(const RunRequest& request, const std::string& binary) {
   RunResult result;

@@ -49,6 +49,18 @@ RunResult RunBinary(const RunRequest& request, const std::string& binary = Binar
 RunResult RunPrg2zarvo(const std::vector<std::string>& args, const std::string& directory = "",
                        const std::string& input = "");
 
+// The user a child runs as when it must not be root (access checks do not
+// bind root): nobody, with its own group and no other.
+inline constexpr uid_t kSpareUser = 65534;
+
+// For a RunRequest's setup: makes the child `user`, giving up root. True
+// when the child is that user now, or was never root to begin with.
+bool BecomeUser(uid_t user = kSpareUser);
+
+// Copies the binary under test into DIRECTORY, executable by every user (the
+// build tree may lie where another user cannot reach), and returns its path.
+std::string CopyBinaryTo(const std::string& directory);
+
 // Starts `argv` in the background and returns once exec has succeeded (-1 when
 // it failed). StopProcess kills and reaps it.
 pid_t StartProcess(const std::vector<std::string>& argv);

@@ -1,0 +1,89 @@
+// The state prg2zarvo keeps in each output directory for a run: the
+// manifest of the outputs it wrote there, the records the run adds to it,
+// and the lock that keeps a second run from changing the same state at
+// the same time.
+#ifndef PRG2ZARVO_BATCH_OUTPUT_STATE_H_
+#define PRG2ZARVO_BATCH_OUTPUT_STATE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/discovery.h"
+#include "batch/manifest.h"
+#include "platform/file.h"
+#include "platform/file_lock.h"
+#include "platform/paths.h"
+
+namespace prg2zarvo {
+
+// Where an output directory's lock file lies, below the directory: in the
+// folder that holds prg2zarvo's state there.
+inline constexpr std::string_view kStateFolderName = ".prg2zarvo";
+inline constexpr std::string_view kStateLockName = "lock";
+
+class OutputStates {
+ public:
+  // Takes the lock of every output directory of `files` (none with
+  // `dry_run`, which changes no state), all of them in one order in every
+  // run so that two runs never wait for each other in a circle, waiting
+  // for a run that holds one (after saying so on standard error) unless
+  // `wait` is kDoNotWait; then reads their manifests. Returns the error
+  // lines; `*refused` tells that a lock was held by another run and not
+  // waited for, and nothing was read.
+  std::vector<std::string> Open(const std::vector<SourceFile>& files, bool dry_run, LockWait wait,
+                                bool* refused);
+
+  // The manifest of DIRECTORY (a SourceFile's output_directory) as it was
+  // read; null when there is none. It does not change while jobs run.
+  const Manifest* Find(const std::string& directory) const;
+
+  // Records that the output NAME of DIRECTORY holds bytes of `hash`. Safe
+  // from any thread.
+  void Record(const std::string& directory, const std::string& name, std::uint64_t hash);
+
+  // Runs `put_in_place`, which puts the output NAME of DIRECTORY in place,
+  // and when it returns true records `hash` (when given) as Record does,
+  // with no save in between, so that a saved manifest names every output
+  // put in place before it. Returns false without running it once
+  // StopAndSave was called. Safe from any thread.
+  bool PutInPlace(const std::string& directory, const std::string& name,
+                  std::optional<std::uint64_t> hash, const std::function<bool()>& put_in_place);
+
+  // Writes the manifests that have new records (see SaveManifests) and
+  // returns the error lines. Safe from any thread, and more than once.
+  std::vector<std::string> Save(unsigned mode);
+
+  // Saves as Save does; after it, PutInPlace puts nothing in place. For a
+  // run that is being stopped.
+  void StopAndSave(unsigned mode);
+
+  // The lock files held open.
+  std::size_t locks_held() const { return locks_held_; }
+
+ private:
+  struct Directory {
+    RootedPath place;
+    std::string shown;  // as SourceFile::output_directory names it
+    Manifest read;      // as read; not changed once jobs run
+    std::map<std::string, std::uint64_t> recorded;
+    bool saved = true;  // no record since the last save
+  };
+  std::vector<std::string> SaveLocked(unsigned mode);
+
+  std::map<std::string, Directory> directories_;
+  std::vector<File> locks_;
+  std::size_t locks_held_ = 0;
+  mutable std::mutex mutex_;  // guards `recorded`, `saved` and `stopped_`
+  bool stopped_ = false;
+};
+
+}  // namespace prg2zarvo
+
+#endif  // PRG2ZARVO_BATCH_OUTPUT_STATE_H_

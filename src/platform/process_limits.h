@@ -1,0 +1,20 @@
+// What the system lets the process use, for a program that sizes its work
+// to it rather than failing part way.
+#ifndef PRG2ZARVO_PLATFORM_PROCESS_LIMITS_H_
+#define PRG2ZARVO_PLATFORM_PROCESS_LIMITS_H_
+
+#include <cstddef>
+
+namespace prg2zarvo {
+
+// How many files the process may hold open at once; 0 when it cannot tell
+// of a limit.
+std::size_t OpenFileLimit();
+
+// How many bytes of address space the process may take (its code, its
+// memory, the stacks of its threads); 0 when it cannot tell of a limit.
+std::size_t AddressSpaceLimit();
+
+}  // namespace prg2zarvo
+
+#endif  // PRG2ZARVO_PLATFORM_PROCESS_LIMITS_H_

@@ -1,0 +1,271 @@
+// Paths below a root reached one directory at a time with openat and
+// friends, never through a symbolic link; directories listed through their
+// descriptors; locks.
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/directory.h"
+#include "platform/file.h"
+#include "platform/file_lock.h"
+#include "posix/posix_io.h"
+
+namespace prg2zarvo {
+
+namespace {
+
+constexpr int kLookUp = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+// Copies one component into `buffer` as a C string; false (ENAMETOOLONG)
+// when it is longer than a name can be.
+bool CopyName(std::string_view name, char (&buffer)[NAME_MAX + 1]) {
+  if (name.size() > NAME_MAX) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  std::memcpy(buffer, name.data(), name.size());
+  buffer[name.size()] = '\0';
+  return true;
+}
+
+// Why NAME in `directory` could not be opened as a directory (or, with
+// O_NOFOLLOW, at all), from the errno the open left: a symbolic link is
+// told apart from the rest.
+SystemError WhyNotOpened(int directory, const char* name) {
+  const int error = errno;
+  if (error == ELOOP || error == ENOTDIR || error == EMLINK) {
+    struct stat st;
+    if (::fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+      return SystemError(ErrorKind::kSymbolicLink);
+    }
+  }
+  return ErrnoError(error);
+}
+
+// Opens the root, then each directory of `relative` below it without
+// following a link, up to the last component (`to_last`: that one too).
+// Returns a descriptor for looking names up in the directory reached, and
+// points `*last` at the component left (empty with `to_last`); -1 with
+// `*error` set. Allocates nothing, so that a signal handler may use it.
+int Walk(const char* root, std::string_view relative, bool to_last, std::string_view* last,
+         SystemError* error) {
+  int directory = ::open(*root != '\0' ? root : ".", kLookUp);
+  if (directory < 0) {
+    *error = LastError();
+    return -1;
+  }
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t slash = relative.find('/', start);
+    if (slash == std::string_view::npos) {
+      if (!to_last || start >= relative.size()) {
+        *last = start < relative.size() ? relative.substr(start) : std::string_view();
+        return directory;
+      }
+      slash = relative.size();
+    }
+    if (slash > start) {
+      char name[NAME_MAX + 1];
+      int next = -1;
+      if (CopyName(relative.substr(start, slash - start), name)) {
+        next = ::openat(directory, name, kLookUp | O_NOFOLLOW);
+      }
+      if (next < 0) {
+        *error = errno == ENAMETOOLONG ? LastError() : WhyNotOpened(directory, name);
+        ::close(directory);
+        return -1;
+      }
+      ::close(directory);
+      directory = next;
+    }
+    start = slash + 1;
+  }
+}
+
+int Walk(const RootedPath& path, bool to_last, std::string_view* last, SystemError* error) {
+  return Walk(path.root.c_str(), path.relative, to_last, last, error);
+}
+
+// Opens the last component of `path` from the directory that holds it,
+// with `flags`; -1 with `*error` set.
+int OpenLast(const RootedPath& path, int flags, mode_t mode, SystemError* error) {
+  if (path.relative.empty()) {
+    const int fd = ::open(path.root.empty() ? "." : path.root.c_str(), flags, mode);
+    if (fd < 0) *error = LastError();
+    return fd;
+  }
+  std::string_view last;
+  const int directory = Walk(path, false, &last, error);
+  if (directory < 0) return -1;
+  char name[NAME_MAX + 1];
+  int fd = -1;
+  if (!CopyName(last, name)) {
+    *error = LastError();
+  } else if ((fd = ::openat(directory, name, flags, mode)) < 0) {
+    *error = (flags & O_NOFOLLOW) != 0 ? WhyNotOpened(directory, name) : LastError();
+  }
+  ::close(directory);
+  return fd;
+}
+
+}  // namespace
+
+int OpenDirectoryBelow(const RootedPath& directory, SystemError* error) {
+  std::string_view last;
+  return Walk(directory, true, &last, error);
+}
+
+int RemoveBelow(const char* root, std::string_view relative) {
+  std::string_view last;
+  SystemError error;
+  const int directory = Walk(root, relative, false, &last, &error);
+  if (directory < 0) return -1;
+  char name[NAME_MAX + 1];
+  const int status = CopyName(last, name) ? ::unlinkat(directory, name, 0) : -1;
+  ::close(directory);
+  return status;
+}
+
+SystemError OpenFileBelow(const RootedPath& path, FileAccess access, Links last, File* file) {
+  const int flags = OpenFlags(access) | (last == Links::kNotFollowed ? O_NOFOLLOW : 0);
+  SystemError error;
+  const int fd = OpenLast(path, flags, 0666, &error);
+  if (fd < 0) return error;
+  *file = File(fd, true);
+  return SystemError();
+}
+
+SystemError PathInfoBelow(const RootedPath& path, Links last, FileInfo* info) {
+  if (path.relative.empty()) return PathInfo(path.Whole(), Links::kFollow, info);
+  std::string_view name_part;
+  SystemError error;
+  const int directory = Walk(path, false, &name_part, &error);
+  if (directory < 0) return error;
+  char name[NAME_MAX + 1];
+  struct stat st;
+  if (!CopyName(name_part, name) ||
+      ::fstatat(directory, name, &st, last == Links::kNotFollowed ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+    error = LastError();
+  } else {
+    *info = InfoOf(st);
+  }
+  ::close(directory);
+  return error;
+}
+
+SystemError ReadStateFile(const RootedPath& path, std::size_t limit, std::string* text) {
+  text->clear();
+  File file;
+  SystemError error =
+      OpenFileBelow(path, FileAccess::kReadWithoutWaiting, Links::kNotFollowed, &file);
+  if (error) return error;
+  FileInfo info;
+  error = file.Info(&info);
+  if (error) return error;
+  if (info.kind == FileKind::kDirectory) return SystemError(ErrorKind::kIsDirectory);
+  if (info.kind != FileKind::kRegular) return SystemError(ErrorKind::kNotRegularFile);
+  return ReadAll(file, limit, text);
+}
+
+SystemError ListDirectory(const File& directory, std::vector<DirectoryEntry>* entries) {
+  entries->clear();
+  const int fd = static_cast<int>(directory.handle());
+  const int listed = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (listed < 0) return LastError();
+  DIR* dir = ::fdopendir(listed);
+  if (dir == nullptr) {
+    const SystemError error = LastError();
+    ::close(listed);
+    return error;
+  }
+  ::rewinddir(dir);
+  errno = 0;
+  while (struct dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
+      entries->push_back({name, {}, {}});
+    }
+  }
+  const SystemError read_error = ErrnoError(errno);
+  ::closedir(dir);
+  for (DirectoryEntry& entry : *entries) {
+    struct stat st;
+    if (::fstatat(fd, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      entry.info = InfoOf(st);
+    } else {
+      entry.error = LastError();
+    }
+  }
+  return read_error;
+}
+
+SystemError OpenSubdirectory(const File& directory, const std::string& name, File* subdirectory) {
+  const int fd = static_cast<int>(directory.handle());
+  const int sub = ::openat(fd, name.c_str(), OpenFlags(FileAccess::kDirectory) | O_NOFOLLOW);
+  if (sub < 0) return WhyNotOpened(fd, name.c_str());
+  *subdirectory = File(sub, true);
+  return SystemError();
+}
+
+SystemError MakeDirectoriesBelow(const RootedPath& directory) {
+  SystemError error = MakeDirectories(directory.root);
+  if (error || directory.relative.empty()) return error;
+  int current = ::open(directory.root.empty() ? "." : directory.root.c_str(), kLookUp);
+  if (current < 0) return LastError();
+  const std::string_view relative = directory.relative;
+  std::size_t start = 0;
+  while (start < relative.size()) {
+    std::size_t slash = relative.find('/', start);
+    if (slash == std::string_view::npos) slash = relative.size();
+    if (slash > start) {
+      char name[NAME_MAX + 1];
+      if (!CopyName(relative.substr(start, slash - start), name)) {
+        error = LastError();
+        break;
+      }
+      int next = ::openat(current, name, kLookUp | O_NOFOLLOW);
+      // Another job may create the same directory at the same moment.
+      if (next < 0 && errno == ENOENT && (::mkdirat(current, name, 0777) == 0 || errno == EEXIST)) {
+        next = ::openat(current, name, kLookUp | O_NOFOLLOW);
+      }
+      if (next < 0) {
+        error = WhyNotOpened(current, name);
+        break;
+      }
+      ::close(current);
+      current = next;
+    }
+    start = slash + 1;
+  }
+  ::close(current);
+  return error;
+}
+
+SystemError OpenLockFile(const RootedPath& path, File* file) {
+  SystemError error;
+  const int fd =
+      OpenLast(path, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666, &error);
+  if (fd < 0) return error;
+  *file = File(fd, true);
+  FileInfo info;
+  error = file->Info(&info);
+  if (!error && info.kind != FileKind::kRegular) error = SystemError(ErrorKind::kNotRegularFile);
+  if (error) file->Close();
+  return error;
+}
+
+SystemError LockFile(const File& file, LockWait wait) {
+  const int operation = LOCK_EX | (wait == LockWait::kDoNotWait ? LOCK_NB : 0);
+  for (;;) {
+    if (::flock(static_cast<int>(file.handle()), operation) == 0) return SystemError();
+    if (errno != EINTR) return LastError();
+  }
+}
+
+}  // namespace prg2zarvo

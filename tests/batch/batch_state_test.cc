@@ -1,0 +1,233 @@
+// The state a run keeps beside the outputs: an output edited while it is
+// converted is not overwritten, a stopped run records what it put in place,
+// two runs take turns, state files that are not files are refused, and a
+// full disk costs only the outputs that need room.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/run_binary.h"
+#include "support/scratch_directory.h"
+#include "support/small_disk.h"
+
+namespace prg2zarvo {
+namespace {
+
+using test_support::Contents;
+using test_support::PathExists;
+using test_support::RunBinary;
+using test_support::RunPrg2zarvo;
+using test_support::RunRequest;
+using test_support::RunResult;
+using test_support::ScratchDirectory;
+using test_support::WriteTree;
+
+constexpr char kZap[] = "ZAP\r\n";
+constexpr char kZapOutput[] = "*!!! Zarvo Does Not Use ZAP statment\r\n";
+
+// A source that is a FIFO: a run that converts it waits for it to be fed,
+// so that a test knows where the run stands.
+class FifoSource {
+ public:
+  explicit FifoSource(const std::string& path) : path_(path) {
+    EXPECT_EQ(::mkfifo(path.c_str(), 0666), 0);
+  }
+  ~FifoSource() { End(); }
+
+  // Opens the FIFO (waiting for the run to open it) and writes `bytes`;
+  // once more than the FIFO holds was written, the run has read from it.
+  void Feed(const std::string& bytes) {
+    if (fd_ < 0) fd_ = ::open(path_.c_str(), O_WRONLY);
+    ASSERT_GE(fd_, 0);
+    ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Ends the source.
+  void End() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+// Waits until PATH exists; false after some seconds.
+bool AppearsSoon(const std::string& path) {
+  for (int i = 0; i < 10000; ++i) {
+    if (PathExists(path)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// An output changed by hand after its job looked at it and before the new
+// output is put in place is kept, unless --force says otherwise.
+TEST(BatchState, AnOutputEditedDuringTheRunIsNotOverwritten) {
+  for (const bool force : {false, true}) {
+    SCOPED_TRACE(force ? "--force" : "without --force");
+    ScratchDirectory scratch;
+    WriteTree(scratch.Path("X.prg"), "PACK\r\n");
+    ASSERT_EQ(RunPrg2zarvo({"-q", "X.prg"}, scratch.path()).exit_status, 0);
+    ASSERT_EQ(::unlink(scratch.Path("X.prg").c_str()), 0);
+    FifoSource source(scratch.Path("X.prg"));
+    RunResult run;
+    std::thread running([&] {
+      run = RunPrg2zarvo(force ? std::vector<std::string>{"-q", "--force", "X.prg"}
+                               : std::vector<std::string>{"-q", "X.prg"},
+                         scratch.path());
+    });
+    // More than a FIFO holds: the run has looked at the output and is
+    // reading its source.
+    source.Feed(std::string(1 << 20, ' ') + "\r\n");
+    WriteTree(scratch.Path("X.pgm"), "* finished by hand\r\n");
+    source.Feed(kZap);
+    source.End();
+    running.join();
+    if (force) {
+      EXPECT_EQ(run.exit_status, 0) << run.err;
+      EXPECT_EQ(Contents(scratch.Path("X.pgm")), std::string(1 << 20, ' ') + "\r\n" + kZapOutput);
+    } else {
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_NE(run.err.find("prg2zarvo: X.pgm: not overwritten: it was changed while prg2zarvo "
+                             "converted its source (--force overwrites it)\n"),
+                std::string::npos)
+          << run.err;
+      EXPECT_EQ(Contents(scratch.Path("X.pgm")), "* finished by hand\r\n");
+    }
+  }
+}
+
+// A run stopped by a signal records the outputs it put in place before it,
+// so that the next run may replace them without --force.
+TEST(BatchState, AStoppedRunRecordsWhatItWrote) {
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    ScratchDirectory scratch;
+    WriteTree(scratch.Path("A.prg"), kZap);
+    WriteTree(scratch.Path("B.prg"), kZap);
+    FifoSource last(scratch.Path("Z.prg"));
+    const pid_t pid = test_support::StartProcess({test_support::BinaryPath(), "-q", "-j", "1",
+                                                  scratch.Path("A.prg"), scratch.Path("B.prg"),
+                                                  scratch.Path("Z.prg")});
+    ASSERT_GT(pid, 0);
+    last.Feed("x = 1\r\n");
+    ASSERT_TRUE(AppearsSoon(scratch.Path("B.pgm")));
+    ::kill(pid, signal_number);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_FALSE(PathExists(scratch.Path("Z.pgm")));
+
+    last.End();
+    ASSERT_EQ(::unlink(scratch.Path("Z.prg").c_str()), 0);
+    WriteTree(scratch.Path("A.prg"), "PACK\r\n");
+    WriteTree(scratch.Path("B.prg"), "PACK\r\n");
+    const RunResult next = RunPrg2zarvo({"-q", "A.prg", "B.prg"}, scratch.path());
+    EXPECT_EQ(next.exit_status, 0) << next.err;
+    EXPECT_EQ(Contents(scratch.Path("B.pgm")),
+              "*!!! Zarvo Does Not Have Any Need For PACK statment\r\n");
+  }
+}
+
+// Two runs into the same output directory take turns: the second waits,
+// saying so, or with --no-wait refuses and writes nothing.
+TEST(BatchState, RunsIntoOneDirectoryTakeTurns) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("A.prg"), kZap);
+  FifoSource slow(scratch.Path("SLOW.prg"));
+  RunResult first;
+  std::thread running([&] { first = RunPrg2zarvo({"-q", "A.prg", "SLOW.prg"}, scratch.path()); });
+  slow.Feed("x = 1\r\n");
+  ASSERT_TRUE(AppearsSoon(scratch.Path("A.pgm")));
+
+  WriteTree(scratch.Path("B.prg"), kZap);
+  const RunResult refused = RunPrg2zarvo({"-q", "--no-wait", "B.prg"}, scratch.path());
+  EXPECT_EQ(refused.exit_status, 1);
+  EXPECT_EQ(refused.err,
+            "prg2zarvo: .: another prg2zarvo run is converting into it (--no-wait: not waiting)\n");
+  EXPECT_FALSE(PathExists(scratch.Path("B.pgm")));
+
+  RunResult second;
+  std::thread waiting([&] { second = RunPrg2zarvo({"-q", "B.prg"}, scratch.path()); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(PathExists(scratch.Path("B.pgm")));
+  slow.End();
+  running.join();
+  waiting.join();
+  EXPECT_EQ(first.exit_status, 0) << first.err;
+  EXPECT_EQ(second.exit_status, 0) << second.err;
+  EXPECT_EQ(
+      second.err.rfind("prg2zarvo: .: waiting for another prg2zarvo run to finish with it\n", 0),
+      0u)
+      << second.err;
+  // Both runs' records are kept: every output may be replaced.
+  for (const char* name : {"A.prg", "B.prg", "SLOW.prg"}) ::unlink(scratch.Path(name).c_str());
+  WriteTree(scratch.Path("A.prg"), "PACK\r\n");
+  WriteTree(scratch.Path("B.prg"), "PACK\r\n");
+  WriteTree(scratch.Path("SLOW.prg"), "PACK\r\n");
+  EXPECT_EQ(RunPrg2zarvo({"-q", "."}, scratch.path()).exit_status, 0);
+}
+
+// A state file that is not a regular file is refused, by name, without
+// being opened for ever or read without end; the run goes on.
+TEST(BatchState, StateFilesMustBeRegularFiles) {
+  const struct {
+    const char* what;
+    std::function<int(const std::string&)> make;
+    const char* error;
+  } kManifests[] = {
+      {"FIFO", [](const std::string& path) { return ::mkfifo(path.c_str(), 0666); },
+       "Not a regular file"},
+      {"link to a device",
+       [](const std::string& path) { return ::symlink("/dev/zero", path.c_str()); },
+       "Is a symbolic link, which is not followed here"},
+  };
+  for (const auto& c : kManifests) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory scratch;
+    WriteTree(scratch.Path("A.prg"), kZap);
+    ASSERT_EQ(c.make(scratch.Path(".prg2zarvo-manifest")), 0);
+    RunRequest request;
+    request.args = {"-qq", "A.prg"};
+    request.directory = scratch.path();
+    // A run that hangs on the manifest is stopped.
+    request.setup = [] { return ::alarm(30) == 0 || true; };
+    const RunResult run = RunBinary(request);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, "prg2zarvo: .prg2zarvo-manifest: " + std::string(c.error) + "\n");
+    EXPECT_EQ(Contents(scratch.Path("A.pgm")), kZapOutput);
+  }
+}
+
+// On a full disk, outputs that are up to date need no room and are not
+// failures; an output that changes fails and keeps its previous bytes.
+TEST(BatchState, AFullDiskCostsOnlyTheOutputsThatChange) {
+  ScratchDirectory scratch;
+  test_support::SmallDisk disk(scratch.Path("disk"), 1 << 20);
+  if (!disk.ok()) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+  for (const char* name : {"A", "B", "C"})
+    WriteTree(scratch.Path("disk/" + std::string(name) + ".prg"), kZap);
+  ASSERT_EQ(RunPrg2zarvo({"-q", "disk"}, scratch.path()).exit_status, 0);
+  WriteTree(scratch.Path("disk/B.prg"), std::string(8192, ' ') + "PACK\r\n");
+  disk.Fill();
+  const RunResult run = RunPrg2zarvo({"disk"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.err.find("prg2zarvo: disk/B.pgm: No space left on device\n"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("0 converted, 2 unchanged, 0 skipped, 1 failed"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(Contents(scratch.Path("disk/B.pgm")), kZapOutput);
+}
+
+}  // namespace
+}  // namespace prg2zarvo
