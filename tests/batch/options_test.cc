@@ -78,7 +78,8 @@ TEST(ParseOptions, UsageErrors) {
 TEST(ParseOptions, OptionsAndOperandsInAnyOrder) {
   const ParseResult result =
       Parse({"app", "-j8", "--output-dir=out", "-qfn", "--diff", "--report", "r.SARIF",
-             "--report=r.json", "--dos-line-ends", "--expand-abbreviations", "--", "-q", "@list"});
+             "--report=r.json", "--dos-line-ends", "--expand-abbreviations", "--follow-symlinks",
+             "--no-wait", "--", "-q", "@list"});
   ASSERT_TRUE(result.ok()) << result.error;
   const Options& o = result.options;
   EXPECT_EQ(o.command, Command::kConvert);
@@ -86,7 +87,8 @@ TEST(ParseOptions, OptionsAndOperandsInAnyOrder) {
   EXPECT_EQ(o.output_dir, "out");
   EXPECT_EQ(o.jobs, 8);
   EXPECT_EQ(o.verbosity, -1);
-  EXPECT_TRUE(o.force && o.dry_run && o.diff && o.dos_line_ends && o.expand_abbreviations);
+  EXPECT_TRUE(o.force && o.dry_run && o.diff && o.dos_line_ends && o.expand_abbreviations &&
+              o.follow_symlinks && o.no_wait);
   ASSERT_EQ(o.reports.size(), 2u);
   EXPECT_EQ(o.reports[0].format, ReportFormat::kSarif);
   EXPECT_EQ(o.reports[1].format, ReportFormat::kJson);
@@ -127,7 +129,8 @@ TEST(ParseOptions, OptionsAndOperandsInAnyOrder) {
   ASSERT_TRUE(plain.ok()) << plain.error;
   EXPECT_EQ(plain.options.jobs, 0);
   EXPECT_TRUE(plain.options.dry_run);
-  EXPECT_FALSE(plain.options.force || plain.options.diff);
+  EXPECT_FALSE(plain.options.force || plain.options.diff || plain.options.follow_symlinks ||
+               plain.options.no_wait);
   EXPECT_EQ(plain.options.verbosity, 0);
   EXPECT_FALSE(plain.options.select || plain.options.ignore || plain.options.min_severity);
   EXPECT_EQ(plain.options.paths, std::vector<std::string>{"-"});
