@@ -1,7 +1,11 @@
 #include "batch/job.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "batch/content_hash.h"
 #include "batch/diff.h"
@@ -96,10 +100,10 @@ bool SameContentsSeen(const FileInfo& a, const FileInfo& b) {
          a.changed_ns == b.changed_ns;
 }
 
-// Whether PATH still holds what `seen` describes.
-bool StillAsSeen(const RootedPath& path, const OutputSeen& seen) {
+// Whether NAME in `directory` still holds what `seen` describes.
+bool StillAsSeen(const File& directory, const std::string& name, const OutputSeen& seen) {
   FileInfo now;
-  const SystemError error = PathInfoBelow(path, Links::kNotFollowed, &now);
+  const SystemError error = PathInfoIn(directory, name, Links::kNotFollowed, &now);
   if (error) return !seen.exists && error.kind() == ErrorKind::kNotFound;
   if (!seen.exists) return false;
   if (SameContentsSeen(now, seen.info)) return true;
@@ -108,7 +112,7 @@ bool StillAsSeen(const RootedPath& path, const OutputSeen& seen) {
   // did not change): the bytes decide.
   File file;
   std::uint64_t hash = 0;
-  if (OpenFileBelow(path, FileAccess::kReadWithoutWaiting, Links::kNotFollowed, &file) ||
+  if (OpenFileIn(directory, name, FileAccess::kReadWithoutWaiting, Links::kNotFollowed, &file) ||
       HashFile(file, &hash)) {
     return false;
   }
@@ -199,16 +203,25 @@ class Job {
   }
 
   bool CheckExistingOutput() {
-    const RootedPath output = OutputPlace();
+    // The output's directory is opened once for everything the job does
+    // in it; a missing one is made when the output is written.
+    SystemError error = OpenFileBelow(file_.output_place, FileAccess::kNamesIn, Links::kNotFollowed,
+                                      &output_directory_);
+    if (error.kind() == ErrorKind::kNotFound) return true;
+    if (error) {
+      Fail(file_.output_path, ErrorText(error));
+      return false;
+    }
+    const std::string& name = file_.output_name;
     // Opened without waiting, so that a FIFO in the output's place cannot
     // hang the job, and without following a link, which prg2zarvo never
     // writes and so never takes for an output of its own.
     File existing;
-    SystemError error =
-        OpenFileBelow(output, FileAccess::kReadWithoutWaiting, Links::kNotFollowed, &existing);
+    error = OpenFileIn(output_directory_, name, FileAccess::kReadWithoutWaiting,
+                       Links::kNotFollowed, &existing);
     if (error.kind() == ErrorKind::kNotFound) return true;
     if (error.kind() == ErrorKind::kSymbolicLink) {
-      error = PathInfoBelow(output, Links::kNotFollowed, &seen_.info);
+      error = PathInfoIn(output_directory_, name, Links::kNotFollowed, &seen_.info);
       seen_.exists = !error;
     } else if (!error) {
       error = existing.Info(&seen_.info);
@@ -222,7 +235,7 @@ class Job {
     // link was made to reach it: the output is refused as the source is.
     FileInfo reached;
     const bool link_to_a_file = seen_.info.kind == FileKind::kSymbolicLink &&
-                                !PathInfoBelow(output, Links::kFollow, &reached);
+                                !PathInfoIn(output_directory_, name, Links::kFollow, &reached);
     if (context_.source_ids->count(link_to_a_file ? reached.id : seen_.info.id) > 0) {
       Fail(file_.output_path, "not written: it is a source file");
       return false;
@@ -325,13 +338,15 @@ class Job {
       output_ = &standard_output_;
       return true;
     }
-    SystemError error = MakeDirectoriesBelow(file_.output_place);
-    if (error) {
-      Fail(file_.output_directory.empty() ? "." : file_.output_directory, ErrorText(error));
-      return false;
+    if (!output_directory_.is_open()) {
+      const SystemError error = MakeDirectoriesBelow(file_.output_place, &output_directory_);
+      if (error) {
+        Fail(file_.output_directory.empty() ? "." : file_.output_directory, ErrorText(error));
+        return false;
+      }
     }
     temporary_ = std::make_unique<TemporaryFile>();
-    error = temporary_->Create(OutputPlace());
+    const SystemError error = temporary_->Create(OutputPlace(), output_directory_);
     if (error) {
       Fail(file_.output_path, ErrorText(error));
       return false;
@@ -506,6 +521,8 @@ class Job {
   FileInfo source_info_;  // as opened
   bool source_is_regular_ = false;
   OutputSeen seen_;
+  // The output's directory, while the job works in it.
+  File output_directory_;
   std::unique_ptr<TemporaryFile> temporary_;
   // Where the conversion goes: the temporary file or standard output; null
   // in a dry run.
@@ -534,25 +551,41 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
   };
   // One flush for them all, and none renamed whose bytes are not surely on
   // disk.
-  std::vector<RootedPath> flushed;
+  std::vector<RootedPath> directories;
   for (FileResult* result : results) {
-    if (result->pending_output) flushed.push_back(result->pending_output->target().Parent());
+    if (!result->pending_output) continue;
+    const RootedPath directory = result->pending_output->target().Parent();
+    if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
+      directories.push_back(directory);
+    }
   }
-  if (flushed.empty()) return {};
-  const SystemError flush_error = SyncFileSystems(flushed);
+  if (directories.empty()) return {};
+  const SystemError flush_error = SyncFileSystems(directories);
   if (flush_error) {
     for (FileResult* result : results) {
       if (result->pending_output) fail(*result, ErrorText(flush_error));
     }
     return {};
   }
-  std::vector<RootedPath> directories;
+  // Each directory is opened once for the outputs renamed into it.
+  std::map<RootedPath, std::pair<File, SystemError>> opened;
+  std::set<RootedPath> renamed_into;
   for (FileResult* result : results) {
     if (!result->pending_output) continue;
     const RootedPath target = result->pending_output->target();
+    const auto [it, first] = opened.try_emplace(target.Parent());
+    auto& [directory, open_error] = it->second;
+    if (first) {
+      open_error =
+          OpenFileBelow(target.Parent(), FileAccess::kNamesIn, Links::kNotFollowed, &directory);
+    }
+    if (open_error) {
+      fail(*result, ErrorText(open_error));
+      continue;
+    }
     // The output was hashed when its job began; a person may have edited it
     // since.
-    if (result->replaces && !StillAsSeen(target, *result->replaces)) {
+    if (result->replaces && !StillAsSeen(directory, target.Name(), *result->replaces)) {
       result->status = FileStatus::kSkipped;
       result->errors.push_back(FormatFileError(
           result->output_path,
@@ -565,7 +598,7 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
     SystemError error;
     const bool renamed =
         states.PutInPlace(result->output_directory, target.Name(), result->recorded_hash, [&] {
-          error = result->pending_output->Rename();
+          error = result->pending_output->Rename(directory);
           return !error;
         });
     if (!renamed) {
@@ -576,9 +609,10 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
       fail(*result, ErrorText(error));
       continue;
     }
-    directories.push_back(target.Parent());
+    renamed_into.insert(target.Parent());
     result->pending_output.reset();
   }
+  directories.assign(renamed_into.begin(), renamed_into.end());
   return directories;
 }
 

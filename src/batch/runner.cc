@@ -235,12 +235,6 @@ class JobRunner {
     return {FormatFileError(directories.front().Whole(), ErrorText(error))};
   }
 
-  struct ByPath {
-    bool operator()(const RootedPath& a, const RootedPath& b) const {
-      return a.root != b.root ? a.root < b.root : a.relative < b.relative;
-    }
-  };
-
   const std::vector<SourceFile>& files_;
   const JobContext& context_;
   OutputStates& states_;
@@ -263,7 +257,7 @@ class JobRunner {
   std::size_t converting_ = 1;
   bool commit_inline_ = false;   // no committing thread: set before any thread starts
   bool convert_inline_ = false;  // no converting thread
-  std::set<RootedPath, ByPath> renamed_into_;
+  std::set<RootedPath> renamed_into_;
 };
 
 }  // namespace

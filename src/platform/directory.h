@@ -40,7 +40,9 @@ SystemError MakeDirectories(const std::string& directory);
 
 // The same below a root: the root as MakeDirectories makes it, then each
 // directory below it, none reached through a symbolic link (kSymbolicLink).
-SystemError MakeDirectoriesBelow(const RootedPath& directory);
+// With `made`, DIRECTORY is left open in it, as FileAccess::kNamesIn opens
+// a directory.
+SystemError MakeDirectoriesBelow(const RootedPath& directory, File* made = nullptr);
 
 }  // namespace prg2zarvo
 

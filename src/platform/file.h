@@ -128,6 +128,9 @@ enum class FileAccess {
   kWriteInPlace,
   // A directory, to list it (see ListDirectory) and to open what it holds.
   kDirectory,
+  // A directory only to reach what it holds by name (see OpenFileIn): its
+  // listing need not be readable.
+  kNamesIn,
 };
 
 enum class Links { kFollow, kNotFollowed };
@@ -149,10 +152,18 @@ SystemError OpenUnnamedFile(const std::string& directory, const std::string& nam
 // Where temporary files go: $TMPDIR, else the system's directory for them.
 std::string TemporaryDirectory();
 
+// Opens NAME (one component) in `directory` (opened with kDirectory or
+// kNamesIn), following a link at it only with `last` kFollow (one that is
+// not followed fails as kSymbolicLink).
+SystemError OpenFileIn(const File& directory, const std::string& name, FileAccess access,
+                       Links last, File* file);
+
 // What PATH names; with kNotFollowed a symbolic link is described itself.
 SystemError PathInfo(const std::string& path, Links links, FileInfo* info);
-// The same for a path below a root, reached as OpenFileBelow reaches it.
+// The same for a path below a root, reached as OpenFileBelow reaches it,
+// and for NAME in an open directory, as OpenFileIn reaches it.
 SystemError PathInfoBelow(const RootedPath& path, Links last, FileInfo* info);
+SystemError PathInfoIn(const File& directory, const std::string& name, Links last, FileInfo* info);
 
 // Reads the whole file PATH into `text`; kTooLarge when it holds more than
 // `limit` bytes.

@@ -42,6 +42,9 @@ struct RootedPath {
   friend bool operator==(const RootedPath& a, const RootedPath& b) {
     return a.root == b.root && a.relative == b.relative;
   }
+  friend bool operator<(const RootedPath& a, const RootedPath& b) {
+    return a.root != b.root ? a.root < b.root : a.relative < b.relative;
+  }
 };
 
 // PATH as a root and a name below it: the directory part is the root.

@@ -45,6 +45,9 @@ class TemporaryFile {
   SystemError Create(const RootedPath& target);
   // The same for a path a person named: its directory is the root.
   SystemError Create(const std::string& target) { return Create(SplitAtName(target)); }
+  // The same in `directory`, TARGET's directory as the caller opened it
+  // (FileAccess::kDirectory), which saves reaching it again.
+  SystemError Create(const RootedPath& target, const File& directory);
   // The file to write, open until Complete, Rename, Commit or Discard.
   File& file() { return file_; }
   const RootedPath& target() const { return target_; }
@@ -56,6 +59,9 @@ class TemporaryFile {
   // Renames the file over the target, in the directory it was made in; on
   // failure the file is removed.
   SystemError Rename();
+  // The same in `directory`, the target's directory as the caller opened
+  // it; fails when that is not the directory the file was made in.
+  SystemError Rename(const File& directory);
   // Gives the file `permissions`, with kSynced flushes it to disk, renames it
   // over the target and with kSynced flushes the target's directory. On
   // failure the file is removed.
@@ -64,6 +70,13 @@ class TemporaryFile {
   void Discard();
 
  private:
+  // The target's directory, as the platform reaches it.
+  class Place;
+  // The work of Create and Rename, in `place`; RenameIn renames only when
+  // `error` is none.
+  SystemError CreateIn(const RootedPath& target, const Place& place);
+  SystemError RenameIn(SystemError error, const Place& place);
+
   RootedPath target_;
   std::string name_;  // the temporary file's name in the target's directory
   FileId directory_;  // that directory, as it was when the file was made

@@ -1,6 +1,6 @@
-// Paths below a root reached one directory at a time with openat and
-// friends, never through a symbolic link; directories listed through their
-// descriptors; locks.
+// Paths below a root reached never through a symbolic link: in one openat2
+// call where the kernel has it, one directory at a time with openat
+// otherwise; directories listed through their descriptors; locks.
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -8,7 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#endif
+
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/directory.h"
@@ -48,6 +54,46 @@ SystemError WhyNotOpened(int directory, const char* name) {
   return ErrnoError(error);
 }
 
+// Opens `relative` in the directory `directory` with `flags`, following no
+// symbolic link on the way or at its end and never leaving `directory`, in
+// one call where the kernel has one for it (openat2); -1 with errno ENOSYS
+// where it has not, where the path is too long for one call, or where the
+// call cannot tell what stood in the way.
+int OpenWithoutLinks(int directory, std::string_view relative, int flags, mode_t mode) {
+#ifdef SYS_openat2
+  if (relative.size() < PATH_MAX) {
+    char path[PATH_MAX];
+    std::memcpy(path, relative.data(), relative.size());
+    path[relative.size()] = '\0';
+    struct open_how how {};
+    how.flags = static_cast<std::uint64_t>(flags);
+    how.mode = (flags & O_CREAT) != 0 ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, directory, path, &how, sizeof how);
+    // Refused by a filter of system calls, or unknown flags of an older
+    // kernel: as if it had none. A component that is not a directory may
+    // be a link or a file; one at a time tells which.
+    if (fd < 0 && (errno == EPERM || errno == EINVAL || errno == E2BIG || errno == ENOTDIR)) {
+      errno = ENOSYS;
+    }
+    return static_cast<int>(fd);
+  }
+#else
+  (void)directory;
+  (void)flags;
+  (void)mode;
+#endif
+  (void)relative;
+  errno = ENOSYS;
+  return -1;
+}
+
+// What a failed OpenWithoutLinks left in errno, as an error.
+SystemError WhyNotOpenedWithoutLinks() {
+  // ELOOP: a link on the way; EXDEV: a way out of the directory.
+  return errno == ELOOP || errno == EXDEV ? SystemError(ErrorKind::kSymbolicLink) : LastError();
+}
+
 // Opens the root, then each directory of `relative` below it without
 // following a link, up to the last component (`to_last`: that one too).
 // Returns a descriptor for looking names up in the directory reached, and
@@ -60,20 +106,28 @@ int Walk(const char* root, std::string_view relative, bool to_last, std::string_
     *error = LastError();
     return -1;
   }
+  std::string_view walked = relative;
+  *last = std::string_view();
+  if (!to_last) {
+    const std::size_t slash = relative.rfind('/');
+    walked = slash == std::string_view::npos ? std::string_view() : relative.substr(0, slash);
+    *last = slash == std::string_view::npos ? relative : relative.substr(slash + 1);
+  }
+  if (walked.empty()) return directory;
+  const int reached = OpenWithoutLinks(directory, walked, kLookUp, 0);
+  if (reached >= 0 || errno != ENOSYS) {
+    if (reached < 0) *error = WhyNotOpenedWithoutLinks();
+    ::close(directory);
+    return reached;
+  }
   std::size_t start = 0;
-  for (;;) {
-    std::size_t slash = relative.find('/', start);
-    if (slash == std::string_view::npos) {
-      if (!to_last || start >= relative.size()) {
-        *last = start < relative.size() ? relative.substr(start) : std::string_view();
-        return directory;
-      }
-      slash = relative.size();
-    }
+  while (start < walked.size()) {
+    std::size_t slash = walked.find('/', start);
+    if (slash == std::string_view::npos) slash = walked.size();
     if (slash > start) {
       char name[NAME_MAX + 1];
       int next = -1;
-      if (CopyName(relative.substr(start, slash - start), name)) {
+      if (CopyName(walked.substr(start, slash - start), name)) {
         next = ::openat(directory, name, kLookUp | O_NOFOLLOW);
       }
       if (next < 0) {
@@ -86,6 +140,7 @@ int Walk(const char* root, std::string_view relative, bool to_last, std::string_
     }
     start = slash + 1;
   }
+  return directory;
 }
 
 int Walk(const RootedPath& path, bool to_last, std::string_view* last, SystemError* error) {
@@ -99,6 +154,23 @@ int OpenLast(const RootedPath& path, int flags, mode_t mode, SystemError* error)
     const int fd = ::open(path.root.empty() ? "." : path.root.c_str(), flags, mode);
     if (fd < 0) *error = LastError();
     return fd;
+  }
+  if ((flags & O_NOFOLLOW) != 0) {
+    // No link anywhere below the root: one call, where the kernel has it.
+    const int root = ::open(path.root.empty() ? "." : path.root.c_str(), kLookUp);
+    if (root < 0) {
+      *error = LastError();
+      return -1;
+    }
+    const int fd = OpenWithoutLinks(root, path.relative, flags, mode);
+    const int open_errno = errno;
+    ::close(root);
+    if (fd >= 0) return fd;
+    errno = open_errno;
+    if (errno != ENOSYS) {
+      *error = WhyNotOpenedWithoutLinks();
+      return -1;
+    }
   }
   std::string_view last;
   const int directory = Walk(path, false, &last, error);
@@ -159,6 +231,26 @@ SystemError PathInfoBelow(const RootedPath& path, Links last, FileInfo* info) {
   return error;
 }
 
+SystemError OpenFileIn(const File& directory, const std::string& name, FileAccess access,
+                       Links last, File* file) {
+  const int fd = static_cast<int>(directory.handle());
+  const int flags = OpenFlags(access) | (last == Links::kNotFollowed ? O_NOFOLLOW : 0);
+  const int opened = ::openat(fd, name.c_str(), flags, 0666);
+  if (opened < 0) return last == Links::kNotFollowed ? WhyNotOpened(fd, name.c_str()) : LastError();
+  *file = File(opened, true);
+  return SystemError();
+}
+
+SystemError PathInfoIn(const File& directory, const std::string& name, Links last, FileInfo* info) {
+  struct stat st;
+  if (::fstatat(static_cast<int>(directory.handle()), name.c_str(), &st,
+                last == Links::kNotFollowed ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+    return LastError();
+  }
+  *info = InfoOf(st);
+  return SystemError();
+}
+
 SystemError ReadStateFile(const RootedPath& path, std::size_t limit, std::string* text) {
   text->clear();
   File file;
@@ -213,13 +305,20 @@ SystemError OpenSubdirectory(const File& directory, const std::string& name, Fil
   return SystemError();
 }
 
-SystemError MakeDirectoriesBelow(const RootedPath& directory) {
+SystemError MakeDirectoriesBelow(const RootedPath& directory, File* made) {
   SystemError error = MakeDirectories(directory.root);
-  if (error || directory.relative.empty()) return error;
+  if (error) return error;
   int current = ::open(directory.root.empty() ? "." : directory.root.c_str(), kLookUp);
   if (current < 0) return LastError();
   const std::string_view relative = directory.relative;
-  std::size_t start = 0;
+  // Mostly the directories are there already: one call finds them.
+  const int existing = relative.empty() ? -1 : OpenWithoutLinks(current, relative, kLookUp, 0);
+  if (existing >= 0) {
+    ::close(current);
+    current = existing;
+  }
+  const std::size_t made_to = existing >= 0 ? relative.size() : 0;
+  std::size_t start = made_to;
   while (start < relative.size()) {
     std::size_t slash = relative.find('/', start);
     if (slash == std::string_view::npos) slash = relative.size();
@@ -243,7 +342,11 @@ SystemError MakeDirectoriesBelow(const RootedPath& directory) {
     }
     start = slash + 1;
   }
-  ::close(current);
+  if (!error && made != nullptr) {
+    *made = File(current, true);
+  } else {
+    ::close(current);
+  }
   return error;
 }
 

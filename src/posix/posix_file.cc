@@ -51,6 +51,8 @@ int OpenFlags(FileAccess access) {
       return O_WRONLY | O_NONBLOCK | O_CLOEXEC;
     case FileAccess::kDirectory:
       return O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    case FileAccess::kNamesIn:
+      return O_PATH | O_DIRECTORY | O_CLOEXEC;
   }
   return O_RDONLY | O_CLOEXEC;
 }

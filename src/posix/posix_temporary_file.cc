@@ -103,14 +103,17 @@ std::string RandomCharacters() {
   return chars;
 }
 
-// The directory a target's names are made in: a descriptor of it when it
-// lies below the target's root, reached without following a link; the
-// root itself by its path otherwise (the root is followed anyway).
-class Place {
+}  // namespace
+
+// The directory a target's names are made in: a descriptor of it, the
+// caller's or one reached below the target's root without following a
+// link; or, for a target right in its root, the root by its path (the root
+// is followed anyway), which takes no descriptor.
+class TemporaryFile::Place {
  public:
   Place() = default;
   ~Place() {
-    if (fd_ >= 0) ::close(fd_);
+    if (owned_) ::close(fd_);
   }
   Place(const Place&) = delete;
   Place& operator=(const Place&) = delete;
@@ -123,14 +126,17 @@ class Place {
     }
     SystemError error;
     fd_ = OpenDirectoryBelow(directory, &error);
-    return fd_ < 0 ? error : SystemError();
+    owned_ = fd_ >= 0;
+    return owned_ ? SystemError() : error;
   }
-  int fd() const { return fd_ >= 0 ? fd_ : AT_FDCWD; }
+  void Use(const File& directory) { fd_ = static_cast<int>(directory.handle()); }
+
+  int fd() const { return fd_; }
   // NAME in the directory, as the calls on fd() take it.
   std::string Name(const std::string& name) const { return prefix_ + name; }
-  // Which directory it is; nothing for the root, which is followed.
+  // Which directory it is; nothing for a root named by its path.
   SystemError Id(FileId* id) const {
-    if (fd_ < 0) return SystemError();
+    if (fd_ == AT_FDCWD) return SystemError();
     struct stat st;
     if (::fstat(fd_, &st) != 0) return LastError();
     *id = InfoOf(st).id;
@@ -138,20 +144,29 @@ class Place {
   }
 
  private:
-  int fd_ = -1;
+  int fd_ = AT_FDCWD;
+  bool owned_ = false;
   std::string prefix_;
 };
-
-}  // namespace
 
 TemporaryFile::~TemporaryFile() { Discard(); }
 
 SystemError TemporaryFile::Create(const RootedPath& target) {
+  Place place;
+  const SystemError error = place.Open(target);
+  return error ? error : CreateIn(target, place);
+}
+
+SystemError TemporaryFile::Create(const RootedPath& target, const File& directory) {
+  Place place;
+  place.Use(directory);
+  return CreateIn(target, place);
+}
+
+SystemError TemporaryFile::CreateIn(const RootedPath& target, const Place& place) {
   Discard();
   target_ = target;
-  Place place;
-  SystemError error = place.Open(target);
-  if (!error) error = place.Id(&directory_);
+  const SystemError error = place.Id(&directory_);
   if (error) return error;
   for (int attempt = 0; attempt < kTries; ++attempt) {
     std::string name(kTemporaryPrefix);
@@ -190,9 +205,18 @@ SystemError TemporaryFile::Complete(unsigned permissions) {
 }
 
 SystemError TemporaryFile::Rename() {
-  SystemError error = file_.Close();
   Place place;
-  if (!error) error = place.Open(target_);
+  const SystemError error = file_.Close();
+  return RenameIn(error ? error : place.Open(target_), place);
+}
+
+SystemError TemporaryFile::Rename(const File& directory) {
+  Place place;
+  place.Use(directory);
+  return RenameIn(file_.Close(), place);
+}
+
+SystemError TemporaryFile::RenameIn(SystemError error, const Place& place) {
   FileId directory;
   if (!error) error = place.Id(&directory);
   // The directory was moved away and another put in its place: the file is
