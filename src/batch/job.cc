@@ -574,7 +574,8 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
     if (!result->pending_output) continue;
     const RootedPath target = result->pending_output->target();
     const auto [it, first] = opened.try_emplace(target.Parent());
-    auto& [directory, open_error] = it->second;
+    File& directory = it->second.first;
+    SystemError& open_error = it->second.second;
     if (first) {
       open_error =
           OpenFileBelow(target.Parent(), FileAccess::kNamesIn, Links::kNotFollowed, &directory);
