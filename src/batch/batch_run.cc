@@ -6,7 +6,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "batch/configuration.h"
@@ -25,6 +24,7 @@
 #include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/process_limits.h"
+#include "platform/processors.h"
 #include "platform/standard_streams.h"
 #include "platform/temporary_file.h"
 
@@ -159,8 +159,9 @@ class BatchRun {
   }
 
   void ConvertFiles() {
-    const int wanted =
-        options_.jobs > 0 ? options_.jobs : static_cast<int>(std::thread::hardware_concurrency());
+    // By default one job for each processor the run may use: a run pinned
+    // to some (taskset, a container's CPU set) gets no more jobs than those.
+    const int wanted = options_.jobs > 0 ? options_.jobs : ProcessorsAvailable();
     const int jobs = JobsTheLimitsAllow(std::max(wanted, 1), states_.locks_held());
     // One file alone gets the threads to itself (the conversion loop takes no
     // more than it can use).
