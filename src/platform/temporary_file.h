@@ -52,9 +52,8 @@ class TemporaryFile {
   File& file() { return file_; }
   const RootedPath& target() const { return target_; }
 
-  // Gives the complete file `permissions`, starts writing it to disk without
-  // waiting and closes it, for Rename once its file system was flushed (see
-  // SyncFileSystems).
+  // Gives the complete file `permissions` and closes it, for Rename once its
+  // file system was flushed (see SyncFileSystems).
   SystemError Complete(unsigned permissions);
   // Renames the file over the target, in the directory it was made in; on
   // failure the file is removed.

@@ -194,10 +194,10 @@ SystemError TemporaryFile::CreateIn(const RootedPath& target, const Place& place
 }
 
 SystemError TemporaryFile::Complete(unsigned permissions) {
-  SystemError error = file_.SetPermissions(permissions);
-  // The bytes start for the disk now, while other files are converted, so
-  // that the flush before the rename finds little to wait for.
-  if (!error) file_.StartWriteBack(0, 0);
+  const SystemError error = file_.SetPermissions(permissions);
+  // The flush before the rename (SyncFileSystems) writes the file out from
+  // the kernel's own threads; starting that from here would have the caller,
+  // which goes on converting, allocate and map the file's blocks itself.
   // A file system that reports write errors only when the file is closed
   // reports them here.
   const SystemError close_error = file_.Close();
