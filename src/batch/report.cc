@@ -34,6 +34,23 @@ std::string_view WithoutProgramName(std::string_view line) {
   return line;
 }
 
+// The member `name` with `path` decoded (PathToUtf8); for a path that is
+// not UTF-8, which decoding could make equal to another, also the member
+// `name`_bytes with its exact bytes, two lower-case hex digits a byte.
+std::string JsonPathMembers(std::string_view name, std::string_view path) {
+  std::string members = "\"";
+  members.append(name).append("\": ").append(JsonString(PathToUtf8(path)));
+  if (IsValidUtf8(path)) return members;
+  static const char kHex[] = "0123456789abcdef";
+  members.append(", \"").append(name).append("_bytes\": \"");
+  for (char ch : path) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    members += kHex[c >> 4];
+    members += kHex[c & 15];
+  }
+  return members + "\"";
+}
+
 // A JSON array of the error lines, decoded as paths are.
 std::string JsonErrors(const std::vector<std::string>& errors) {
   std::string text = "[";
@@ -128,10 +145,9 @@ class JsonReportWriter : public ReportWriter {
     text_ += files_ == 0 ? "\n" : ",\n";
     ++files_;
     diagnostics_ = 0;
-    text_ += "    {\"path\": " + JsonString(PathToUtf8(result.path));
-    text_ += ", \"output\": " + (result.output_path.empty()
-                                     ? std::string("null")
-                                     : JsonString(PathToUtf8(result.output_path)));
+    text_ += "    {" + JsonPathMembers("path", result.path);
+    text_ += ", " + (result.output_path.empty() ? std::string("\"output\": null")
+                                                : JsonPathMembers("output", result.output_path));
     text_ += ", \"status\": " + JsonString(StatusName(result.status));
     text_ += std::string(", \"line_ends\": ") + (result.lf_line_ends ? "\"lf\"" : "\"dos\"");
     text_ += ", \"code_page\": " + JsonString(result.code_page->name());
@@ -179,8 +195,8 @@ class JsonReportWriter : public ReportWriter {
     }
     text_ += "},\n    \"manual_work\": [";
     for (std::size_t i = 0; i < summary.manual_work.size(); ++i) {
-      text_ += (i == 0 ? "" : ", ") + std::string("{\"path\": ") +
-               JsonString(PathToUtf8(summary.manual_work[i].first)) +
+      text_ += (i == 0 ? "" : ", ") + std::string("{") +
+               JsonPathMembers("path", summary.manual_work[i].first) +
                ", \"warnings\": " + std::to_string(summary.manual_work[i].second) + "}";
       WriteOn();
     }

@@ -107,6 +107,26 @@ TEST(ReportClients, JsonMatchesItsSchema) {
   test_support::ValidateJsonReport(scratch.Path("empty.json"));
 }
 
+// A name that is not UTF-8 is shown decoded, and may then read like another
+// name that is: its exact bytes come beside it, wherever a path is named.
+TEST(ReportClients, JsonNamesEveryPathExactly) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("\xC3\x87.prg"), "ZAP\r\n");  // the letter in UTF-8
+  WriteTree(scratch.Path("\x80.prg"), "ZAP\r\n");      // the same letter in code page 437
+  const RunResult run = RunPrg2zarvo({"-qq", "--report", "-", "."}, scratch.path());
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  for (const char* expected :
+       {"{\"path\": \"\xC3\x87.prg\", \"output\": \"\xC3\x87.pgm\", \"status\"",
+        "{\"path\": \"\xC3\x87.prg\", \"path_bytes\": \"802e707267\", \"output\": "
+        "\"\xC3\x87.pgm\", "
+        "\"output_bytes\": \"802e70676d\", \"status\"",
+        "\"manual_work\": [{\"path\": \"\xC3\x87.prg\", \"path_bytes\": \"802e707267\", "
+        "\"warnings\": 1}, "
+        "{\"path\": \"\xC3\x87.prg\", \"warnings\": 1}]"}) {
+    EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\nin\n" << run.out;
+  }
+}
+
 TEST(ReportClients, ReportOnStandardOutputLeavesDiagnosticsOnStandardError) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("A.prg"), "ZAP\r\n");
