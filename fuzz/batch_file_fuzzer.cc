@@ -301,6 +301,7 @@ void ConvertFileInMemory(const uint8_t* data, std::size_t size) {
   while (!reader.AtEnd()) {
     Check(reader.ReadLine(&line), "reading from memory failed");
     collector.BeginSourceLine(line);
+    if (reader.dropped_nul_column() != 0) collector.DroppedNul(reader.dropped_nul_column());
     converter.ConvertLine(line);
   }
   Check(writer.Flush(), "writing to memory failed");

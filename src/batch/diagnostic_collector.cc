@@ -26,6 +26,7 @@ DiagnosticCollector::DiagnosticCollector(OutputSink& next, DiagnosticSink& sink,
 void DiagnosticCollector::BeginSourceLine(std::string_view text) {
   source_text_ = text;
   ++line_number_;
+  dropped_nul_column_ = 0;
   pending_count_ = 0;
   line_count_ = 0;
   for (LineObserver* observer : observers_) observer->SourceLine(text);
@@ -107,6 +108,10 @@ void DiagnosticCollector::EndSourceLine(const SourceLineReport& report) {
     return IsPictureRule(rule) ? picture_column : statement_column;
   };
 
+  if (dropped_nul_column_ != 0) {
+    Add(Rule::kNulDropped, Severity::kNote, dropped_nul_column_, SentenceOf(Rule::kNulDropped),
+        false);
+  }
   if (report.picture_unsplit) {
     Add(Rule::kPictureUnsplit, Severity::kNote, picture_column, SentenceOf(Rule::kPictureUnsplit),
         false);

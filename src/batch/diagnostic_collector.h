@@ -55,6 +55,9 @@ class DiagnosticCollector : public OutputSink {
   // Call before converting each source line; `text` is the line as read and
   // must stay valid until EndSourceLine.
   void BeginSourceLine(std::string_view text);
+  // The reader dropped NUL bytes from the line begun last, the first of
+  // them at `column`: the line gets a note for it.
+  void DroppedNul(std::size_t column) { dropped_nul_column_ = column; }
 
   // Shows the observers the diagnostic about the file as a whole for `rule`
   // with line 1's diagnostics. It does not reach the sink: the caller keeps
@@ -94,6 +97,7 @@ class DiagnosticCollector : public OutputSink {
   bool selects_all_ = true;
   std::string_view source_text_;
   long line_number_ = 0;
+  std::size_t dropped_nul_column_ = 0;  // of the current line; 0: no NUL dropped
   long lines_written_ = 0;
   // Pending entries and line diagnostics are reused from line to line, so
   // that their texts keep their room: only the first `*_count_` are current.

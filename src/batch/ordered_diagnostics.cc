@@ -31,6 +31,7 @@ class alignas(128) CollectingBatchSink final : public BatchSink, private Diagnos
     kept_at_line_start_ = kept_;
     collector_.BeginSourceLine(text);
   }
+  void DroppedNul(std::size_t column) override { collector_.DroppedNul(column); }
   void DropSourceLine() override { kept_ = kept_at_line_start_; }
   void HandOn(long lines_before, long up_to) override {
     for (; handed_on_ < kept_ && kept_diagnostics_[handed_on_].line <= up_to; ++handed_on_) {

@@ -150,8 +150,13 @@ class Conversion {
     converter_.set_state(state);
     if (sink_) sink_->BeginBatch();
   }
-  void Convert(std::string_view line, bool rewrite_keys = true) {
-    if (sink_) sink_->BeginSourceLine(line);
+  // `dropped_nul_column` as LineRuns::Piece has it.
+  void Convert(std::string_view line, bool rewrite_keys = true,
+               std::size_t dropped_nul_column = 0) {
+    if (sink_) {
+      sink_->BeginSourceLine(line);
+      if (dropped_nul_column != 0) sink_->DroppedNul(dropped_nul_column);
+    }
     converter_.ConvertLine(line, rewrite_keys);
   }
   // Converts the next piece of `runs`; false at the end of the input or at a
@@ -161,7 +166,7 @@ class Conversion {
     if (piece->untouched > 0) {
       converter_.PassUntouched(piece->bytes, piece->untouched, line_end_);
     } else {
-      Convert(piece->bytes, piece->rewrite_keys);
+      Convert(piece->bytes, piece->rewrite_keys, piece->dropped_nul_column);
     }
     return true;
   }
@@ -188,6 +193,7 @@ struct Hole {
   std::size_t output_offset;
   long line;  // its place among the batch's lines, from 0
   std::string text;
+  std::size_t dropped_nul_column;
 };
 
 // What threads converting neighbouring slots write to line after line
@@ -358,7 +364,8 @@ void ParallelLoop::ConvertBatch(Batch& batch) {
     if (piece.untouched == 0 && texts.ReadUnsetText(lines.last_read(), conversion.state())) {
       lines.DropBackTo(mark);
       conversion.DropLine();
-      batch.holes.push_back({mark.bytes, batch.lines, std::string(piece.bytes)});
+      batch.holes.push_back(
+          {mark.bytes, batch.lines, std::string(piece.bytes), piece.dropped_nul_column});
     }
     batch.lines += LinesOf(piece);
   }
@@ -416,7 +423,7 @@ void ParallelLoop::WriteBatches() {
       // Nothing in the batch ahead of the hole set the text its row reads,
       // so the texts as they were ahead of the batch give its output.
       holes_.Begin(state_);
-      holes_.Convert(hole.text);
+      holes_.Convert(hole.text, true, hole.dropped_nul_column);
       holes_.HandOn(line - 1, 1);
       from = hole.output_offset;
     }

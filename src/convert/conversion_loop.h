@@ -53,6 +53,9 @@ class BatchSink : public OutputSink {
   // Called before each source line of the batch is converted; `text` is the
   // line as read and stays valid until the line's EndSourceLine.
   virtual void BeginSourceLine(std::string_view text) = 0;
+  // Called after BeginSourceLine when the reader dropped NUL bytes from the
+  // line; `column` is where the first of them stood in the source line.
+  virtual void DroppedNul(std::size_t /*column*/) {}
   // Forgets what was gathered about the line just converted: its output
   // depended on lines the batch did not hold, and the loop converts it again
   // through another sink. Its number stays taken.

@@ -102,6 +102,7 @@ bool LineReader::ReadLine(std::string& line) {
 
 bool LineReader::ReadLine(std::string_view* line) {
   SkipPendingLineFeed();
+  dropped_nul_column_ = 0;
   if (!Fill()) {
     *line = {};
     return !error_;
@@ -162,6 +163,7 @@ bool LineReader::AssembleLine(std::size_t start, std::string_view* line) {
     }
     const char c = data[pos_++];
     if (c == '\0') {
+      if (dropped_nul_column_ == 0) dropped_nul_column_ = assembled_.size() + 1;
       after_line_feed = false;
       continue;
     }

@@ -54,6 +54,11 @@ class LineReader {
   // valid until the next call of AtEnd() or ReadLine().
   bool ReadLine(std::string_view* line);
 
+  // The column (from 1, in the line as it stands in the source) of the
+  // first NUL dropped from the line the last ReadLine read; 0 when it held
+  // none.
+  std::size_t dropped_nul_column() const { return dropped_nul_column_; }
+
   // The bytes buffered behind the lines read so far, as they stand in the
   // source, for a caller that cuts some of them into lines itself; reads
   // more first when none are buffered. Empty when AtEnd() is true. Valid
@@ -102,6 +107,7 @@ class LineReader {
   bool pending_line_feed_ = false;
   SystemError error_;
   std::string assembled_;
+  std::size_t dropped_nul_column_ = 0;
 };
 
 }  // namespace prg2zarvo

@@ -208,7 +208,9 @@ bool LineRuns::ReadSingly(Piece* piece) {
   if (reader_.AtEnd()) return false;
   piece->untouched = 0;
   piece->rewrite_keys = true;
-  return reader_.ReadLine(&piece->bytes);
+  const bool ok = reader_.ReadLine(&piece->bytes);
+  piece->dropped_nul_column = reader_.dropped_nul_column();
+  return ok;
 }
 
 bool LineRuns::LineToConvert(std::size_t start, std::size_t end, const Marks& marks,
@@ -232,6 +234,8 @@ bool LineRuns::LineToConvert(std::size_t start, std::size_t end, const Marks& ma
 
 bool LineRuns::Next(Piece* piece) {
   if (!runs_) return ReadSingly(piece);
+  // Only a line read singly can hold a NUL.
+  piece->dropped_nul_column = 0;
   if (has_next_line_) {
     has_next_line_ = false;
     piece->bytes = window_.substr(next_start_, next_end_ - next_start_);

@@ -35,6 +35,9 @@ class LineRuns {
     // For one line: false when no key of the rewriting stages can stand in
     // it (see rewrite/key_places.h).
     bool rewrite_keys = true;
+    // For one line: where the first NUL dropped from it stood (see
+    // LineReader::dropped_nul_column); 0 when none was.
+    std::size_t dropped_nul_column = 0;
   };
 
   // `line_end` is what the output puts behind each line.

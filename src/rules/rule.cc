@@ -98,6 +98,11 @@ constexpr RuleTable kRules = {{
      "diagnostic names the word as written, the keyword it was taken for and what the line "
      "became: restore the line by hand. SET PRINT ON and SET PRINT OFF, whose keyword ends "
      "inside the word by design, are not reported."},
+    {Rule::kNulDropped, "nul-dropped", Severity::kNote, "NUL bytes dropped from the line",
+     "A NUL byte (character 0) never becomes part of a line: the reader drops it, so the "
+     "output line lacks it and the bytes around it close up. The diagnostic's column is where "
+     "the line's first NUL stood. Check that the line still says what it meant, or that the "
+     "file is a program file at all."},
 }};
 // clang-format on
 

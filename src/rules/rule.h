@@ -34,6 +34,7 @@ enum class Rule : std::uint8_t {
   kAbbreviatedKeyword,    // shortened command keyword (batch only)
   kLineDropped,           // a line reading "-1" is dropped as the suppress marker
   kKeywordPrefix,         // a statement key taken from the start of a longer word (batch only)
+  kNulDropped,            // NUL bytes dropped from a line as it was read (batch only)
   kCount,
 };
 

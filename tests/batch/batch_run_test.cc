@@ -120,6 +120,34 @@ TEST(BatchRun, LineFeedFilesKeepLineFeedLineEnds) {
   EXPECT_EQ(WithoutSummary(run.err), "");
 }
 
+// NUL bytes are dropped from the lines as the interactive run drops them,
+// and each line that held one gets a note where its first one stood; what
+// lies behind the end-of-file mark is never read.
+TEST(BatchRun, DroppedNulBytesGetANote) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("DOS.prg"), std::string("US\0E\r\n\0\0ZAP\r\nx = 1\0\r\n\x1a\0\r\n", 20));
+  WriteTree(scratch.Path("LF.prg"), std::string("PACK\n\0\n  SKIP\0 2\n", 17));
+  const RunResult run = RunPrg2zarvo({"-v", "."}, scratch.path());
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(Contents(scratch.Path("DOS.pgm")),
+            "*!!! Zarvo Requires Alias TO CLOSE TABLE\r\n* CLOSE TABLE ???\r\n"
+            "*!!! Zarvo Does Not Use ZAP statment\r\nx = 1\r\n");
+  EXPECT_EQ(Contents(scratch.Path("LF.pgm")),
+            "*!!! Zarvo Does Not Have Any Need For PACK statment\n\n  SKIP 2\n");
+  EXPECT_EQ(WithoutSummary(run.err),
+            "DOS.prg:1:1: warning: Zarvo Requires Alias TO CLOSE TABLE [close-table-alias]\n"
+            "DOS.prg:1:3: note: NUL bytes dropped from the line [nul-dropped]\n"
+            "DOS.prg:2:1: note: NUL bytes dropped from the line [nul-dropped]\n"
+            "DOS.prg:2:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n"
+            "DOS.prg:3:6: note: NUL bytes dropped from the line [nul-dropped]\n"
+            "LF.prg:1:1: note: file without carriage returns: read and written with line-feed "
+            "line ends [lf-line-ends]\n"
+            "LF.prg:1:1: warning: Zarvo Does Not Have Any Need For PACK statment "
+            "[pack-removed]\n"
+            "LF.prg:2:1: note: NUL bytes dropped from the line [nul-dropped]\n"
+            "LF.prg:3:7: note: NUL bytes dropped from the line [nul-dropped]\n");
+}
+
 TEST(BatchRun, FilterModeConvertsStandardInput) {
   RunResult run = RunPrg2zarvo({"-v", "-"}, "", "DO WHILE .T.\r\n  ZAP\r\nENDDO");
   EXPECT_EQ(run.exit_status, 0);

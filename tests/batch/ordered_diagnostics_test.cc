@@ -81,6 +81,7 @@ Conversion LineByLine(const std::string& input, const How& how) {
   std::string_view line;
   while (!reader.AtEnd() && reader.ReadLine(&line)) {
     collector.BeginSourceLine(line);
+    if (reader.dropped_nul_column() != 0) collector.DroppedNul(reader.dropped_nul_column());
     converter.ConvertLine(line);
   }
   writer.Flush();

@@ -82,6 +82,8 @@ std::string GeneratedProgram(std::mt19937& random, std::size_t lines, bool line_
     text += kPieces[random() % std::size(kPieces)];
     // Now and then a long line, which the loop converts in order.
     if (random() % 40 == 0) text += " && " + std::string(100 + random() % 3000, 'x');
+    // Now and then a NUL inside the line, which the reader drops.
+    if (random() % 25 == 0) text.insert(text.size() - random() % (text.size() % 7 + 1), 1, '\0');
     if (line_feeds_only) {
       text += '\n';
     } else {
@@ -92,8 +94,8 @@ std::string GeneratedProgram(std::mt19937& random, std::size_t lines, bool line_
   return text;
 }
 
-// A batch sink that notes each source line's text, statement row and output
-// lines, and hands the notes on to one list.
+// A batch sink that notes each source line's text, statement row, output
+// lines and dropped NUL, and hands the notes on to one list.
 class NotingSink : public BatchSink {
  public:
   NotingSink(OutputSink& lines, std::vector<std::string>& handed_on)
@@ -104,14 +106,18 @@ class NotingSink : public BatchSink {
     notes_.clear();
   }
   void BeginSourceLine(std::string_view text) override {
-    notes_.push_back({++line_, std::string(text), StatementRow::kNone, 0});
+    notes_.push_back({++line_, std::string(text), StatementRow::kNone, 0, 0});
   }
+  void DroppedNul(std::size_t column) override { notes_.back().nul_column = column; }
   void DropSourceLine() override { notes_.pop_back(); }
   void HandOn(long lines_before, long up_to) override {
     while (!notes_.empty() && notes_.front().line <= up_to) {
       const Note& note = notes_.front();
-      handed_on_.push_back(std::to_string(lines_before + note.line) + ": " + note.text + " (row " +
-                           RowName(note.row) + ", " + std::to_string(note.outputs) + " lines)");
+      handed_on_.push_back(
+          std::to_string(lines_before + note.line) + ": " + note.text + " (row " +
+          RowName(note.row) + ", " + std::to_string(note.outputs) + " lines" +
+          (note.nul_column == 0 ? std::string() : ", NUL at " + std::to_string(note.nul_column)) +
+          ")");
       notes_.pop_front();
     }
   }
@@ -131,6 +137,7 @@ class NotingSink : public BatchSink {
     std::string text;
     StatementRow row;
     int outputs;
+    std::size_t nul_column;
   };
   OutputSink& lines_;
   std::vector<std::string>& handed_on_;
@@ -248,6 +255,9 @@ TEST(ConversionLoop, BatchSinksHandOnEveryLineOnceInOrder) {
     std::string_view line;
     while (!plain_reader.AtEnd() && plain_reader.ReadLine(&line)) {
       plain_sink.BeginSourceLine(line);
+      if (plain_reader.dropped_nul_column() != 0) {
+        plain_sink.DroppedNul(plain_reader.dropped_nul_column());
+      }
       converter.ConvertLine(line);
       ++lines;
     }

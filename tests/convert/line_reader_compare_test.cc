@@ -13,6 +13,14 @@
 namespace prg2zarvo {
 namespace {
 
+// A line as the tests compare it: its bytes, then where the first NUL
+// dropped from it stood, if one was.
+std::string Noted(std::string_view line, std::size_t nul_column) {
+  std::string noted(line);
+  if (nul_column != 0) noted += " [NUL at " + std::to_string(nul_column) + "]";
+  return noted;
+}
+
 // The source line rules one byte at a time, as the format describes them.
 std::vector<std::string> ReferenceLines(const std::string& input, LineEnds line_ends) {
   std::vector<std::string> lines;
@@ -20,10 +28,12 @@ std::vector<std::string> ReferenceLines(const std::string& input, LineEnds line_
   std::size_t i = 0;
   while (i < n && input[i] != '\x1a') {
     std::string line;
+    std::size_t nul_column = 0;
     bool after_line_feed = false;  // the last byte taken was a line feed of the line
     while (i < n) {
       const char c = input[i++];
       if (c == '\0') {
+        if (nul_column == 0) nul_column = line.size() + 1;
         after_line_feed = false;
         continue;
       }
@@ -43,7 +53,7 @@ std::vector<std::string> ReferenceLines(const std::string& input, LineEnds line_
       line += c;
       after_line_feed = c == '\n';
     }
-    lines.push_back(line);
+    lines.push_back(Noted(line, nul_column));
   }
   return lines;
 }
@@ -56,7 +66,7 @@ std::vector<std::string> ReadViews(const std::string& input, LineEnds line_ends,
   std::string_view line;
   while (!reader.AtEnd()) {
     EXPECT_TRUE(reader.ReadLine(&line));
-    lines.emplace_back(line);
+    lines.push_back(Noted(line, reader.dropped_nul_column()));
   }
   return lines;
 }
@@ -68,7 +78,7 @@ std::vector<std::string> ReadInPlace(const std::string& input, LineEnds line_end
   std::string_view line;
   while (!reader.AtEnd()) {
     EXPECT_TRUE(reader.ReadLine(&line));
-    lines.emplace_back(line);
+    lines.push_back(Noted(line, reader.dropped_nul_column()));
   }
   EXPECT_FALSE(reader.error());
   return lines;
