@@ -6,6 +6,13 @@
 # replaces), no file named like an output may be anything else, and a run
 # after the last kill must finish the job with exit status 0.
 #
+# A last round stops runs by SIGTERM, SIGINT or SIGHUP instead, which a run
+# can act on: besides complete outputs, no temporary file may be left, and
+# the manifest must record every output the run put in place, so that once
+# every source changes again a run without --force replaces every output
+# (an output put in place and not recorded would be refused as changed by
+# hand).
+#
 #   fuzz/kill_safety.sh
 #   FILES=500 KILLS=40 fuzz/kill_safety.sh
 set -euo pipefail
@@ -146,6 +153,59 @@ find "$work/b" \( -name '*.prg' -o -name '*.PRG' \) -printf '%P\0' |
   while IFS= read -r -d '' relative; do cp "$work/b/$relative" "$work/timing/$relative"; done
 echo "round 2: conversion of changed sources over the previous outputs"
 kill_round "$work/timing" "$work/expected-b" "$work/expected-a"
+
+# signal_round START ALLOWED...: as kill_round, with a signal a run acts on
+# at each stop, then checks that the run left no temporary file and that its
+# manifest is consistent with the outputs: every source is changed once more
+# and a run without --force must replace every output.
+signal_round() {
+  local start=$1
+  shift
+  local tree=$work/tree i delay_ms pid counts present newest status signal
+  local stray=0 finished=0 least=$files most=0 left
+  local -a signals=(TERM INT HUP)
+  for ((i = 0; i < kills; i++)); do
+    rm -rf "$tree"
+    cp -r "$start" "$tree"
+    signal=${signals[$((RANDOM % 3))]}
+    delay_ms=$((RANDOM % (run_ms + 1)))
+    "$binary" -q -j 4 "$tree" >/dev/null 2>&1 &
+    pid=$!
+    sleep "$(awk "BEGIN{print $delay_ms / 1000}")"
+    kill -"$signal" "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    counts=$(check_outputs "$tree" "$@")
+    read -r present newest <<<"$counts"
+    [ -n "${VERBOSE:-}" ] && echo "  SIG$signal after ${delay_ms} ms: $present outputs, $newest new" >&2
+    [ "$newest" -lt "$least" ] && least=$newest
+    [ "$newest" -gt "$most" ] && most=$newest
+    left=$(find "$tree" -name '*prg2zarvo-tmp*' | wc -l)
+    [ "$left" -eq 0 ] || fail "SIG$signal after ${delay_ms} ms left $left temporary files"
+    stray=$((stray + left))
+
+    find "$work/c" \( -name '*.prg' -o -name '*.PRG' \) -printf '%P\0' |
+      while IFS= read -r -d '' relative; do cp "$work/c/$relative" "$tree/$relative"; done
+    status=0
+    "$binary" -q -j 4 "$tree" >"$work/rerun.log" 2>&1 || status=$?
+    counts=$(check_outputs "$tree" "$work/expected-c")
+    read -r present newest <<<"$counts"
+    if [ "$status" -ne 0 ] || [ "$newest" -ne "$files" ]; then
+      fail "changed sources after SIG$signal at ${delay_ms} ms: status $status, $newest of" \
+        "$files outputs replaced"
+      head -n 5 "$work/rerun.log" >&2
+    else
+      finished=$((finished + 1))
+    fi
+  done
+  echo "  $kills signals: $least to $most new outputs after a signal, every output complete;" \
+    "$stray temporary files left; $finished of $kills runs over changed sources replaced every" \
+    "output without --force"
+}
+
+write_tree "$work/c" C
+expected_outputs "$work/c" "$work/expected-c"
+echo "round 3: SIGTERM, SIGINT or SIGHUP during the conversion of changed sources"
+signal_round "$work/timing" "$work/expected-b" "$work/expected-a"
 
 if [ -s "$failures" ]; then
   echo "kill safety: FAILED (seed $seed)"
