@@ -15,6 +15,7 @@
 #
 #   fuzz/kill_safety.sh
 #   FILES=500 KILLS=40 fuzz/kill_safety.sh
+#   BINARY=/path/to/prg2zarvo fuzz/kill_safety.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,9 +25,14 @@ jobs=${JOBS:-6}
 seed=${SEED:-$$}
 RANDOM=$seed
 
-cmake -S . -B build-bounds -DCMAKE_BUILD_TYPE=Release -DPRG2ZARVO_TESTS=OFF >/dev/null
-cmake --build build-bounds -j "$jobs" --target prg2zarvo >/dev/null
-binary=$PWD/build-bounds/prg2zarvo
+# BINARY=PATH runs another build instead.
+if [ -n "${BINARY:-}" ]; then
+  binary=$(readlink -f "$BINARY")
+else
+  cmake -S . -B build-bounds -DCMAKE_BUILD_TYPE=Release -DPRG2ZARVO_TESTS=OFF >/dev/null
+  cmake --build build-bounds -j "$jobs" --target prg2zarvo >/dev/null
+  binary=$PWD/build-bounds/prg2zarvo
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
