@@ -29,6 +29,13 @@ constexpr int kMostThreads = 8;
 // writes cost more than one copy into a larger piece.
 constexpr std::size_t kWritePieceBytes = 256 << 10;
 constexpr std::size_t kPageBytes = 4096;
+// Unless the caller sets the batch size: the source bytes that the batches of
+// all conversion threads hold together, and the least a batch holds. Eight
+// threads take batches of 48 KiB, two take 192 KiB: a batch costs the
+// threads and the writer a few wakeups, which a machine of few processors
+// pays for in turns.
+constexpr std::size_t kAllBatchesBytes = 384 << 10;
+constexpr std::size_t kLeastBatchBytes = 48 << 10;
 
 // Which carried texts the lines of a batch converted so far have set. A
 // batch is converted from unknown texts, and a line's output depends on the
@@ -240,13 +247,14 @@ class ParallelLoop {
   // `lines_before` lines.
   ParallelLoop(LineReader& reader, CountingSink& output, LineWriter& writer, Conversion& in_order,
                const ConversionLoopOptions& options, const BatchSinkFactory& make_sink, int threads,
-               const TableState& state, long lines_before)
+               std::size_t batch_bytes, const TableState& state, long lines_before)
       : reader_(reader),
         output_(output),
         writer_(writer),
         in_order_(in_order),
         options_(options),
         threads_(threads),
+        batch_bytes_(batch_bytes),
         // Room for every thread to hold a batch and one more waiting, so
         // that a slow thread or a slow write does not stall the others.
         ring_(static_cast<std::size_t>(2 * threads)),
@@ -285,6 +293,7 @@ class ParallelLoop {
   Conversion& in_order_;
   const ConversionLoopOptions& options_;
   const int threads_;
+  const std::size_t batch_bytes_;
 
   BatchRing<Batch> ring_;
 
@@ -333,7 +342,7 @@ bool ParallelLoop::Run(ConversionLoopOutcome* outcome) {
       return false;
     }
   }
-  BlockReader blocks(reader_, options_.batch_bytes);
+  BlockReader blocks(reader_, batch_bytes_);
   Catching([&] { ring_.Fill(blocks); });
   for (std::thread& thread : threads) thread.join();
   if (failure_) std::rethrow_exception(failure_);
@@ -467,6 +476,12 @@ int ThreadsFor(const ConversionLoopOptions& options) {
   return std::clamp(ProcessorsAvailable(), 1, kMostThreads);
 }
 
+std::size_t BatchBytesFor(const ConversionLoopOptions& options, int threads) {
+  if (options.batch_bytes > 0) return options.batch_bytes;
+  if (threads <= 1) return kLeastBatchBytes;
+  return std::max(kLeastBatchBytes, kAllBatchesBytes / static_cast<std::size_t>(threads));
+}
+
 }  // namespace
 
 ConversionLoopOutcome RunConversionLoop(LineReader& reader, ByteSink& output,
@@ -477,6 +492,7 @@ ConversionLoopOutcome RunConversionLoop(LineReader& reader, ByteSink& output,
   LineWriter writer(counted, options.line_end);
   Conversion in_order(writer, options, make_sink);
   const int threads = ThreadsFor(options);
+  const std::size_t batch_bytes = BatchBytesFor(options, threads);
   std::size_t bytes = 0;
   // What the sink gathered is handed on a batch's worth of source at a
   // time, so that it holds little.
@@ -495,7 +511,7 @@ ConversionLoopOutcome RunConversionLoop(LineReader& reader, ByteSink& output,
       }
       in_order.HandOn(0, outcome.lines);
       ParallelLoop parallel(reader, counted, writer, in_order, options, make_sink, threads,
-                            in_order.state(), outcome.lines);
+                            batch_bytes, in_order.state(), outcome.lines);
       if (parallel.Run(&outcome)) return outcome;
     }
     if (!in_order.ConvertNext(runs, &piece)) break;
@@ -506,7 +522,7 @@ ConversionLoopOutcome RunConversionLoop(LineReader& reader, ByteSink& output,
       outcome.failed_line = outcome.lines;
       return outcome;
     }
-    if (bytes - bytes_handed_on >= options.batch_bytes) {
+    if (bytes - bytes_handed_on >= batch_bytes) {
       in_order.HandOn(0, outcome.lines);
       bytes_handed_on = bytes;
     }

@@ -23,8 +23,11 @@ struct ConversionLoopOptions {
   // Source bytes converted on the calling thread, line by line, before any
   // other thread starts; a source no longer than this never starts one.
   std::size_t sequential_bytes = 1 << 20;
-  // Source bytes handed to a conversion thread at a time (whole lines).
-  std::size_t batch_bytes = 48 << 10;
+  // Source bytes handed to a conversion thread at a time (whole lines), and
+  // converted line by line before what the sink gathered is handed on; 0
+  // shares one amount among the threads, so that fewer threads take larger
+  // batches, and wait for each other fewer times, in the same memory.
+  std::size_t batch_bytes = 0;
   std::string_view line_end = "\r\n";
   ConverterOptions converter;
 };
