@@ -177,7 +177,13 @@ class BatchRun {
                                                shown, options_.verbosity > 0);
     const std::vector<std::string> sync_errors = RunJobs(
         discovery_.files, context_, states_, jobs,
-        [this](std::size_t index, FileResult result) { printer_->Print(index, std::move(result)); },
+        [this](std::size_t index, FileResult result) {
+          if (site_) {
+            const std::string error = site_->AddOccurrences(result);
+            if (!error.empty()) Fail(error);
+          }
+          printer_->Print(index, std::move(result));
+        },
         show_progress ? std::function<void()>([this] { printer_->Waiting(); }) : nullptr);
     printer_->Finish();
     if (printer_->failed()) failed_ = true;

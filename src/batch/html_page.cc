@@ -5,6 +5,8 @@
 
 #include "batch/code_page.h"
 #include "batch/html_text.h"
+#include "batch/page_names.h"
+#include "batch/site_tree.h"
 #include "batch/summary.h"
 #include "rules/rule.h"
 
@@ -13,61 +15,55 @@ namespace prg2zarvo {
 namespace {
 
 constexpr std::size_t kDiagnosticsShownOpen = 100;
-// The lines go into tables of about this many rows each, in blocks that the
-// browser lays out only when they come into view (see the style sheet's
-// .chunk), so that a file of many thousand lines opens quickly. The columns
-// have fixed widths, so the tables line up as one.
+// The lines go into blocks of about this many rows each, which the browser
+// lays out only when they come into view (see the style sheet's .k), so
+// that a file of many thousand lines opens quickly.
 constexpr std::size_t kRowsPerChunk = 400;
-constexpr std::string_view kTableStart =
-    "<div class=\"chunk\"><table class=\"map\">\n<colgroup><col class=\"n\"><col><col "
-    "class=\"n\"><col></colgroup>\n";
-constexpr std::string_view kTableEnd = "</table></div>\n";
+constexpr std::string_view kChunkStart = "<div class=k>";
+constexpr std::string_view kChunkEnd = "</div>\n";
 
 // The part of a page kept in memory before it is written on.
 constexpr std::size_t kPagePiece = 64 << 10;
 
-// The class of an output cell: what kind of line it is.
+// The class attribute of an output line: what kind of line it is.
 std::string_view OutputClass(LineKind kind, Rule rule) {
   switch (kind) {
     case LineKind::kWarning:
-      return "o w";
+      return " class=w";
     case LineKind::kPlaceholder:
-      return "o p";
+      return " class=p";
     case LineKind::kBlanked:
-      return "o b";
+      return " class=b";
     case LineKind::kStatement:
       break;
   }
-  return rule == Rule::kNone ? "o" : "o r";
+  return rule == Rule::kNone ? "" : " class=r";
 }
 
 void AppendRuleLink(Rule rule, std::string& out) {
   const std::string_view id = RuleId(rule);
-  out += "<a class=\"rule\" href=\"rules.html#";
-  out += id;
-  out += "\">[";
+  out += "<a href=";
+  out += RulePageName(id);
+  out += ">[";
   out += id;
   out += "]</a>";
 }
 
 void AppendSeverity(Severity severity, std::string& out) {
-  out += "<span class=\"sev ";
-  out += SeverityName(severity);
-  out += "\">";
-  out += SeverityName(severity);
-  out += "</span> ";
+  out += severity == Severity::kWarning ? "<i class=w>warning</i> " : "<i class=n>note</i> ";
 }
 
-void AppendLineAnchor(long line, std::string& out) {
-  out += "<a href=\"#L";
+// An output line's number, which the style sheet sets in the margin.
+void AppendLineNumber(long line, std::string& out) {
+  out += "<b>";
   AppendNumber(line, out);
-  out += "\">";
+  out += "</b>";
 }
 
-// The row of the line's diagnostics, below its output rows.
+// The line's diagnostics, below its lines.
 void AppendDiagnosticRow(const Diagnostic* diagnostics, std::size_t count,
                          const CodePage& code_page, std::string& out) {
-  out += "<tr class=\"d\"><td></td><td colspan=\"3\">";
+  out += "<div class=d>";
   for (std::size_t i = 0; i < count; ++i) {
     const Diagnostic& d = diagnostics[i];
     if (i > 0) out += "<br>";
@@ -76,7 +72,28 @@ void AppendDiagnosticRow(const Diagnostic* diagnostics, std::size_t count,
     out += ' ';
     AppendRuleLink(d.rule, out);
   }
-  out += "</td></tr>\n";
+  out += "</div>";
+}
+
+// The rules of the file's diagnostics with their counts, each linked to
+// the rule's page.
+void AppendRulesOfFile(const DiagnosticCounts& counts, std::string& out) {
+  if (counts.total == 0) return;
+  out += "<p class=rules>Rules: ";
+  bool first = true;
+  for (const RuleInfo& rule : ReportedRules()) {
+    const long count = counts.Of(rule.rule);
+    if (count == 0) continue;
+    if (!first) out += " &middot; ";
+    first = false;
+    out += "<a href=";
+    out += RulePageName(rule.id);
+    out += "><code>";
+    out += rule.id;
+    out += "</code></a> ";
+    AppendNumber(count, out);
+  }
+  out += "</p>\n";
 }
 
 void AppendFacts(const FileResult& result, bool dry_run, std::string& out) {
@@ -101,6 +118,7 @@ void AppendFacts(const FileResult& result, bool dry_run, std::string& out) {
   out += warnings == 1 ? "</span> warning, " : "</span> warnings, ";
   AppendNumber(notes, out);
   out += notes == 1 ? " note</p>\n" : " notes</p>\n";
+  AppendRulesOfFile(result.diagnostics.counts(), out);
   if (result.status == FileStatus::kSkipped) {
     out +=
         "<p class=\"banner\">The output was not overwritten; this page shows the conversion "
@@ -124,7 +142,7 @@ bool WriteOn(std::string& text, ByteSink& out, bool all = false) {
 // The diagnostics in the order they were found, which is by line.
 SystemError AppendDiagnosticList(const DiagnosticLog& log, const CodePage& code_page,
                                  std::string& out, ByteSink& sink) {
-  out += "<h2 id=\"diagnostics\">Diagnostics</h2>\n";
+  out += "<h2 id=diagnostics>Diagnostics</h2>\n";
   if (log.empty()) {
     out += "<p>None: nothing is left to do by hand.</p>\n";
     return SystemError();
@@ -135,12 +153,13 @@ SystemError AppendDiagnosticList(const DiagnosticLog& log, const CodePage& code_
   out += "<summary>";
   AppendNumber(static_cast<long>(count), out);
   out += count == 1 ? " diagnostic" : " diagnostics";
-  out += "</summary>\n<ol class=\"diags\">\n";
+  out += "</summary>\n<ol class=diags>\n";
   DiagnosticLog::Reader reader(log);
   Diagnostic d;
   while (reader.Next(&d)) {
-    out += "<li>";
-    AppendLineAnchor(d.line, out);
+    out += "<li><a href=#";
+    AppendNumber(d.line, out);
+    out += '>';
     AppendNumber(d.line, out);
     out += ':';
     AppendNumber(static_cast<long>(d.column), out);
@@ -149,7 +168,7 @@ SystemError AppendDiagnosticList(const DiagnosticLog& log, const CodePage& code_
     AppendHtmlProgramText(d.message, code_page, out);
     out += ' ';
     AppendRuleLink(d.rule, out);
-    out += "</li>\n";
+    out += '\n';
     if (!WriteOn(out, sink)) return FailureOf(sink);
   }
   if (reader.error()) return reader.error();
@@ -158,9 +177,13 @@ SystemError AppendDiagnosticList(const DiagnosticLog& log, const CodePage& code_
 }
 
 constexpr std::string_view kLegend =
-    "<p class=\"legend\"><span class=\"c\">changed source line</span><span class=\"o\">its "
-    "conversion</span><span class=\"w\">warning line</span><span class=\"p\">placeholder</span>"
-    "<span class=\"r\">line with a note</span>Unmarked lines came through unchanged.</p>\n";
+    "<p class=legend><span class=c>changed source line</span><span class=o>its "
+    "conversion</span><span class=w>warning line</span><span class=p>placeholder</span>"
+    "<span class=r>line with a note</span>A line across both columns came through "
+    "unchanged.</p>\n";
+
+constexpr std::string_view kMapStart =
+    "<div class=map>\n<div class=hd><p><b>Line</b>Source</p><p><b>Line</b>Conversion</p></div>\n";
 
 }  // namespace
 
@@ -212,65 +235,54 @@ void PageRows::EndSourceLine(const Diagnostic* diagnostics, std::size_t count) {
   std::string& out = html_;
   out.clear();
   if (chunk_rows_ >= kRowsPerChunk) {
-    out += kTableEnd;
-    out += kTableStart;
+    out += kChunkEnd;
+    out += kChunkStart;
     chunk_rows_ = 0;
   }
-  const std::size_t rows = std::max<std::size_t>(outputs_count_, 1);
-  chunk_rows_ += rows;
+  chunk_rows_ += std::max<std::size_t>(outputs_count_, 1) + (count > 0 ? 1 : 0);
 
-  out += "<tbody id=\"L";
+  // A line is one element whose id is its number, which the style sheet
+  // shows in the margin, so that #12 finds it. The break inside the tag
+  // keeps the page's source a line a line without a blank that the program
+  // text, whose blanks count, would show. An unchanged line is written
+  // once, across both columns; a changed one is a group of its source and
+  // its output lines, each of these with its number.
+  const bool unchanged = Unchanged();
+  out += unchanged ? "<p\nid=" : "<div\nid=";
   AppendNumber(line, out);
-  out += Unchanged() ? "\">" : "\" class=\"c\">";
-  out += "<tr><th class=\"n\"";
-  if (rows > 1) {
-    out += " rowspan=\"";
-    AppendNumber(static_cast<long>(rows), out);
-    out += '"';
-  }
-  out += '>';
-  AppendLineAnchor(line, out);
-  AppendNumber(line, out);
-  out += "</a></th><td class=\"s\"";
-  if (rows > 1) {
-    out += " rowspan=\"";
-    AppendNumber(static_cast<long>(rows), out);
-    out += '"';
-  }
-  out += '>';
+  out += unchanged ? ">" : "><p>";
   AppendHtmlProgramText(source_, code_page_, out);
-  out += "</td>";
-  if (outputs_count_ == 0) {
-    out +=
-        "<td class=\"n\"></td><td class=\"o x\"><span class=\"tag\">dropped: nothing "
-        "written</span></td></tr>\n";
-  }
-  for (std::size_t k = 0; k < outputs_count_; ++k) {
-    const Output& output = outputs_[k];
-    if (k > 0) out += "<tr>";
-    out += "<td class=\"n\">";
-    AppendNumber(++output_number_, out);
-    out += "</td><td class=\"";
-    out += OutputClass(output.kind, output.rule);
-    out += "\">";
-    out.append(output.blank_count, ' ');
-    AppendHtmlProgramText(output.text, code_page_, out);
-    if (output.kind == LineKind::kBlanked && output.text.empty()) {
-      out += "<span class=\"tag\">blank line</span>";
+  if (unchanged) {
+    ++output_number_;
+  } else {
+    if (outputs_count_ == 0) out += "<p class=x><span class=tag>dropped: nothing written</span>";
+    for (std::size_t k = 0; k < outputs_count_; ++k) {
+      const Output& output = outputs_[k];
+      out += "<p";
+      out += OutputClass(output.kind, output.rule);
+      out += '>';
+      AppendLineNumber(++output_number_, out);
+      out.append(output.blank_count, ' ');
+      AppendHtmlProgramText(output.text, code_page_, out);
+      if (output.kind == LineKind::kBlanked && output.text.empty()) {
+        out += "<span class=tag>blank line</span>";
+      }
     }
-    out += "</td></tr>\n";
   }
-  if (count > 0) {
-    AppendDiagnosticRow(diagnostics, count, code_page_, out);
-    ++chunk_rows_;
-  }
-  out += "</tbody>\n";
+  if (count > 0) AppendDiagnosticRow(diagnostics, count, code_page_, out);
+  if (!unchanged) out += "</div>";
   rows_.Append(out);
 }
 
 SystemError WriteFilePage(const FileResult& result, const PageRows& rows, bool dry_run,
                           ByteSink& out) {
-  std::string text = PageStart(PathToUtf8(result.path) + " - prg2zarvo review");
+  const std::string folder = FolderOf(result.path);
+  std::string folder_link = " &middot; <a href=\"index.html#";
+  AppendHtmlEscaped(FolderAnchor(folder), folder_link);
+  folder_link += "\">Folder ";
+  folder_link += folder.empty() ? std::string("of all files") : HtmlPath(folder) + "/";
+  folder_link += "</a>";
+  std::string text = PageStart(PathToUtf8(result.path) + " - prg2zarvo review", folder_link);
   text += "<h1>";
   text += HtmlPath(result.path);
   text += "</h1>\n";
@@ -278,21 +290,20 @@ SystemError WriteFilePage(const FileResult& result, const PageRows& rows, bool d
   const SystemError error = AppendDiagnosticList(result.diagnostics, *result.code_page, text, out);
   if (error) return error;
 
-  text += "<h2 id=\"lines\">Source and conversion</h2>\n";
+  text += "<h2 id=lines>Source and conversion</h2>\n";
   text += kLegend;
   if (rows.lines() == 0) {
     text += "<p>The file holds no lines.</p>\n";
-    text += kPageEnd;
+    text += kFilePageEnd;
     return WriteOn(text, out, true) ? SystemError() : FailureOf(out);
   }
-  text += kTableStart;
-  text +=
-      "<thead><tr><th class=\"n\" scope=\"col\">Line</th><th scope=\"col\">Source</th>"
-      "<th class=\"n\" scope=\"col\">Line</th><th scope=\"col\">Conversion</th></tr></thead>\n";
+  text += kMapStart;
+  text += kChunkStart;
   if (!WriteOn(text, out, true)) return FailureOf(out);
   if (const SystemError copy_error = rows.rows().CopyTo(out)) return copy_error;
-  text += kTableEnd;
-  text += kPageEnd;
+  text += kChunkEnd;
+  text += "</div>\n";
+  text += kFilePageEnd;
   return WriteOn(text, out, true) ? SystemError() : FailureOf(out);
 }
 

@@ -1,10 +1,13 @@
 #include "batch/html_site.h"
 
 #include "batch/file_error.h"
+#include "batch/html_text.h"
 #include "batch/index_page.h"
 #include "batch/page_names.h"
 #include "batch/rules_page.h"
+#include "batch/site_tree.h"
 #include "platform/directory.h"
+#include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/temporary_file.h"
 
@@ -33,11 +36,9 @@ std::string HtmlSite::WriteFile(const std::string& name, std::string_view conten
   return error ? FormatFileError(path, ErrorText(error)) : std::string();
 }
 
-std::string HtmlSite::WritePage(const std::string& path,
-                                const std::function<SystemError(ByteSink&)>& write) const {
-  const auto it = page_names_.find(path);
-  if (it == page_names_.end()) return FormatFileError(path, "no page name");
-  const std::string page_path = JoinPath(directory_, it->second);
+std::string HtmlSite::WriteStreamed(const std::string& name,
+                                    const std::function<SystemError(ByteSink&)>& write) const {
+  const std::string page_path = JoinPath(directory_, name);
   TemporaryFile temporary;
   SystemError error = temporary.Create(page_path);
   if (!error) error = write(temporary.file());
@@ -45,18 +46,92 @@ std::string HtmlSite::WritePage(const std::string& path,
   return error ? FormatFileError(page_path, ErrorText(error)) : std::string();
 }
 
+std::string HtmlSite::PageOf(const std::string& path) const {
+  const auto it = page_names_.find(path);
+  return it == page_names_.end() ? std::string() : it->second;
+}
+
+std::string HtmlSite::WritePage(const std::string& path,
+                                const std::function<SystemError(ByteSink&)>& write) const {
+  const std::string name = PageOf(path);
+  if (name.empty()) return FormatFileError(path, "no page name");
+  return WriteStreamed(name, write);
+}
+
+std::string HtmlSite::AddOccurrences(const FileResult& result) {
+  const SystemError error = occurrences_.Add(result, result.has_page ? PageOf(result.path) : "");
+  return error ? FormatFileError(result.path, ErrorText(error)) : std::string();
+}
+
+namespace {
+
+void AppendWalkLink(const char* rel, const char* label, const FileRecord& record,
+                    const std::string& page, std::string& out) {
+  out += "<a rel=";
+  out += rel;
+  out += " href=\"";
+  AppendHtmlEscaped(page, out);
+  out += "\">";
+  out += label;
+  out += HtmlPath(record.path);
+  out += "</a>";
+}
+
+}  // namespace
+
+std::vector<std::string> HtmlSite::EndFilePages(const std::vector<FileRecord>& records,
+                                                const std::vector<std::string>& pages) const {
+  std::vector<std::size_t> walk;
+  for (const std::size_t i : WorkOrder(records)) {
+    if (!pages[i].empty()) walk.push_back(i);
+  }
+  std::vector<std::string> errors;
+  std::string end;
+  for (std::size_t k = 0; k < walk.size(); ++k) {
+    end = "<nav class=walk>";
+    if (k > 0) {
+      AppendWalkLink("prev", "&larr; Previous: ", records[walk[k - 1]], pages[walk[k - 1]], end);
+      end += " &middot; ";
+    }
+    end += "<span id=place>";
+    end += GroupedNumber(static_cast<long>(k + 1));
+    end += " of ";
+    end += GroupedNumber(static_cast<long>(walk.size()));
+    end += " by work left</span>";
+    if (k + 1 < walk.size()) {
+      end += " &middot; ";
+      AppendWalkLink("next", "Next: ", records[walk[k + 1]], pages[walk[k + 1]], end);
+      end += " &rarr;";
+    }
+    end += "</nav>\n</body>\n</html>\n";
+    const std::string path = JoinPath(directory_, pages[walk[k]]);
+    File page;
+    SystemError error = OpenFile(path, FileAccess::kAppend, &page);
+    if (!error && !page.Write(end.data(), end.size())) error = page.error();
+    const SystemError closed = page.Close();
+    if (!error) error = closed;
+    if (error) errors.push_back(FormatFileError(path, ErrorText(error)));
+  }
+  return errors;
+}
+
 std::vector<std::string> HtmlSite::Finish(const std::vector<FileRecord>& records) const {
   std::vector<std::string> errors;
-  std::string error = WriteFile(kRulesPageName, RenderRulesPage());
-  if (!error.empty()) errors.push_back(std::move(error));
+  auto keep = [&errors](std::string error) {
+    if (!error.empty()) errors.push_back(std::move(error));
+  };
+  for (const RuleInfo& rule : ReportedRules()) {
+    keep(WriteStreamed(RulePageName(rule.id),
+                       [&](ByteSink& out) { return occurrences_.WritePage(rule, out); }));
+  }
+  keep(WriteFile(kRulesPageName, RenderRulesPage(occurrences_)));
   std::vector<std::string> pages;
   pages.reserve(records.size());
   for (const FileRecord& record : records) {
-    const auto it = page_names_.find(record.path);
-    pages.push_back(record.has_page && it != page_names_.end() ? it->second : std::string());
+    pages.push_back(record.has_page ? PageOf(record.path) : std::string());
   }
-  error = WriteFile(kIndexPageName, RenderIndexPage(records, pages, dry_run_));
-  if (!error.empty()) errors.push_back(std::move(error));
+  for (std::string& error : EndFilePages(records, pages)) keep(std::move(error));
+  keep(WriteFile(kIndexPageName, RenderIndexPage(records, pages, dry_run_)));
   return errors;
 }
 

@@ -1,7 +1,8 @@
 // The review site of --html DIR: index.html (see index_page.h), rules.html
-// (rules_page.h) and one page per converted file (html_page.h), each named
-// as page_names.h says. Static files with relative links only: no server, no
-// script, nothing fetched from elsewhere.
+// (rules_page.h), a page per rule (rule_pages.h) and one page per converted
+// file (html_page.h), each named as page_names.h says. Static files with
+// relative links only: no server, nothing fetched from elsewhere, no script
+// needed to read them (a small inline one narrows the lists).
 #ifndef PRG2ZARVO_BATCH_HTML_SITE_H_
 #define PRG2ZARVO_BATCH_HTML_SITE_H_
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "batch/discovery.h"
+#include "batch/job.h"
+#include "batch/rule_pages.h"
 #include "batch/summary.h"
 #include "platform/byte_stream.h"
 #include "platform/system_error.h"
@@ -40,17 +43,31 @@ class HtmlSite {
   std::string WritePage(const std::string& path,
                         const std::function<SystemError(ByteSink&)>& write) const;
 
-  // Writes rules.html and then index.html, linking the page of each record
-  // whose has_page is set. Call after the last page. Returns the error lines.
+  // Adds the occurrences of each rule in `result`, whose page is written,
+  // if it has one, to the rules' pages. Call in the order of the files,
+  // from one thread at a time. Returns "" or the error line.
+  std::string AddOccurrences(const FileResult& result);
+
+  // Writes the rules' pages, rules.html and then index.html, linking the
+  // page of each record whose has_page is set, and ends each of those pages
+  // with the links to the files before and after it in work-left order.
+  // Call after the last page. Returns the error lines.
   std::vector<std::string> Finish(const std::vector<FileRecord>& records) const;
 
  private:
   std::string WriteFile(const std::string& name, std::string_view content) const;
+  std::string WriteStreamed(const std::string& name,
+                            const std::function<SystemError(ByteSink&)>& write) const;
+  std::string PageOf(const std::string& path) const;
+  // Appends the way on to the other files, and the page's end tags.
+  std::vector<std::string> EndFilePages(const std::vector<FileRecord>& records,
+                                        const std::vector<std::string>& pages) const;
 
   std::string directory_;
   std::unordered_map<std::string, std::string> page_names_;  // by source path
   unsigned mode_;
   bool dry_run_;
+  RuleOccurrences occurrences_;
 };
 
 }  // namespace prg2zarvo

@@ -18,9 +18,9 @@ void AppendHtmlEscaped(std::string_view utf8, std::string& out);
 std::string HtmlEscaped(std::string_view utf8);
 
 // Program text in `code_page`, decoded to UTF-8 and escaped as above,
-// except that a control character other than tab is shown in caret form in
-// a span of class "ctl" (^A for byte 1, ^? for DEL). For text between tags
-// only, not for attribute values.
+// except that quotes are kept and a control character other than tab is
+// shown in caret form in a span of class "ctl" (^A for byte 1, ^? for DEL).
+// For text between tags only, not for attribute values.
 void AppendHtmlProgramText(std::string_view text, const CodePage& code_page, std::string& out);
 
 // A path (valid UTF-8 kept, else read as code page 437), escaped as above.
@@ -31,11 +31,25 @@ void AppendNumber(long value, std::string& out);
 // The start of a page up to and including the navigation at the top of its
 // body: doctype, character set, title (UTF-8, escaped here) and the style
 // sheet shared by every page of the site, inline so that a page saved on its
-// own still reads well.
-std::string PageStart(std::string_view title);
+// own still reads well. `more_navigation` (markup) follows the links to the
+// index and the rules.
+std::string PageStart(std::string_view title, std::string_view more_navigation = {});
 
 // The end of every page.
 inline constexpr std::string_view kPageEnd = "</main>\n</body>\n</html>\n";
+// The end of a file page as it is first written; the site adds the way on
+// to the other files (a nav of class "walk") and the end tags once every
+// file is converted.
+inline constexpr std::string_view kFilePageEnd = "</main>\n";
+
+// A box that narrows what the page lists, by path and rule id (see
+// FilterScript), labelled `label` (markup). Hidden until the script shows
+// it: without scripts the page shows everything, as it should.
+void AppendFilterBox(std::string_view label, std::string& out);
+
+// The inline script behind the filter box, also opening the folders around
+// the element that the address names after '#'. Goes at the end of a page.
+std::string_view FilterScript();
 
 }  // namespace prg2zarvo
 

@@ -6,6 +6,8 @@
 #include "batch/code_page.h"
 #include "batch/html_page.h"
 #include "batch/html_text.h"
+#include "batch/page_names.h"
+#include "batch/site_tree.h"
 #include "batch/version.h"
 #include "rules/rule.h"
 
@@ -17,26 +19,9 @@ constexpr std::size_t kFilesCharted = 20;
 // Characters of a file label in the chart; longer paths keep their end.
 constexpr std::size_t kChartLabelChars = 38;
 
-struct FileRow {
-  const FileRecord* result;
-  const std::string* page;
-  long warnings;
-};
-
-// The files by manual work left, most first, then by path.
-std::vector<FileRow> FilesByWork(const std::vector<FileRecord>& records,
-                                 const std::vector<std::string>& page_names) {
-  std::vector<FileRow> rows;
-  rows.reserve(records.size());
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    rows.push_back({&records[i], &page_names[i], ManualWork(records[i])});
-  }
-  std::stable_sort(rows.begin(), rows.end(), [](const FileRow& a, const FileRow& b) {
-    if (a.warnings != b.warnings) return a.warnings > b.warnings;
-    return a.result->path < b.result->path;
-  });
-  return rows;
-}
+// Files with fewer folders than this open below the root; deeper ones are
+// folded, so that a large application shows its top levels at a glance.
+constexpr int kDepthOpen = 1;
 
 // At most `chars` characters of UTF-8 `text`, its end kept behind an ellipsis.
 std::string TailOf(const std::string& text, std::size_t chars) {
@@ -78,7 +63,7 @@ void AppendSummary(const Summary& summary, std::string& out) {
     out += "<td class=\"num\" id=\"count-";
     out += count.id;
     out += "\">";
-    AppendNumber(count.value, out);
+    out += GroupedNumber(count.value);
     out += "</td>";
   }
   out +=
@@ -88,44 +73,97 @@ void AppendSummary(const Summary& summary, std::string& out) {
       "by hand.</p>\n";
 }
 
-void AppendFileTable(const std::vector<FileRow>& rows, std::string& out) {
-  out +=
-      "<h2 id=\"files\">Files by manual work left</h2>\n<table class=\"grid\">\n<thead><tr>"
-      "<th scope=\"col\">File</th><th scope=\"col\">Status</th>"
-      "<th class=\"num\" scope=\"col\">Warnings</th><th class=\"num\" scope=\"col\">Notes</th>"
-      "<th class=\"num\" scope=\"col\">Lines read</th>"
-      "<th class=\"num\" scope=\"col\">Lines written</th></tr></thead>\n<tbody>\n";
-  for (const FileRow& row : rows) {
-    const FileRecord& result = *row.result;
-    out += result.status == FileStatus::kFailed ? "<tr class=\"failed\">" : "<tr>";
-    out += "<td class=\"path\">";
-    if (!row.page->empty()) {
-      out += "<a href=\"";
-      AppendHtmlEscaped(*row.page, out);
-      out += "\">";
-      out += HtmlPath(result.path);
-      out += "</a>";
-    } else {
-      out += HtmlPath(result.path);
-    }
-    out += "</td><td>";
-    out += StatusText(result.status);
-    for (const std::string& error : result.errors) {
-      out += "<br><span class=\"tag\">";
-      AppendHtmlEscaped(PathToUtf8(error), out);
-      out += "</span>";
-    }
-    out += "</td><td class=\"num\">";
-    AppendNumber(row.warnings, out);
-    out += "</td><td class=\"num\">";
-    AppendNumber(result.counts.total - row.warnings, out);
-    out += "</td><td class=\"num\">";
-    AppendNumber(result.lines_read, out);
-    out += "</td><td class=\"num\">";
-    AppendNumber(result.lines_written, out);
-    out += "</td></tr>\n";
+void AppendCell(long value, std::string& out) {
+  out += value == 0 ? "<i class=z>" : "<i>";
+  out += GroupedNumber(value);
+  out += "</i>";
+}
+
+// The columns of the tree, in the order AppendTotals and AppendFile fill
+// them.
+void AppendTreeHeading(std::string& out) {
+  out += "<p class=th><span class=n>Folder or file</span><i>Files</i>";
+  for (const StatusColumn& column : kStatusColumns) {
+    out += "<i>";
+    out += column.heading;
+    out += "</i>";
   }
-  out += "</tbody>\n</table>\n";
+  out += "<i>Work left</i><i>Notes</i></p>\n";
+}
+
+void AppendTotals(const WorkTotals& totals, std::string& out) {
+  AppendCell(totals.files, out);
+  for (const long count : totals.by_status) AppendCell(count, out);
+  AppendCell(totals.work_left, out);
+  AppendCell(totals.notes, out);
+}
+
+void AppendFile(const FileRecord& record, const std::string& page, std::string& out) {
+  const std::string path = HtmlPath(record.path);
+  out += "<p class=\"f";
+  if (record.status == FileStatus::kFailed) out += " failed";
+  out += "\" data-p=\"";
+  out += path;
+  out += "\" data-r=\"";
+  bool first = true;
+  for (const RuleInfo& rule : ReportedRules()) {
+    if (record.counts.Of(rule.rule) == 0) continue;
+    if (!first) out += ' ';
+    first = false;
+    out += rule.id;
+  }
+  out += "\"><span class=n>";
+  const std::string name = HtmlPath(FileNameOf(record.path));
+  if (!page.empty()) {
+    out += "<a href=\"";
+    AppendHtmlEscaped(page, out);
+    out += "\" title=\"";
+    out += path;
+    out += "\">";
+    out += name;
+    out += "</a>";
+  } else {
+    out += name;
+  }
+  out += "</span><i class=s>";
+  out += StatusText(record.status);
+  for (const std::string& error : record.errors) {
+    out += "<br><span class=tag>";
+    AppendHtmlEscaped(PathToUtf8(error), out);
+    out += "</span>";
+  }
+  out += "</i>";
+  const long work = ManualWork(record);
+  AppendCell(work, out);
+  AppendCell(record.counts.total - work, out);
+  out += "</p>\n";
+}
+
+void AppendFolder(const FolderNode& node, const std::vector<FileRecord>& records,
+                  const std::vector<std::string>& page_names, std::string& out) {
+  out += node.depth <= kDepthOpen ? "<details open id=\"" : "<details id=\"";
+  AppendHtmlEscaped(FolderAnchor(node.key), out);
+  out += "\"><summary><span class=n>";
+  out += node.depth == 0 ? std::string("All files") : HtmlPath(node.label) + "/";
+  out += "</span>";
+  AppendTotals(node.totals, out);
+  out += "</summary>\n";
+  for (const FolderNode& folder : node.folders) AppendFolder(folder, records, page_names, out);
+  for (const std::size_t i : node.files) AppendFile(records[i], page_names[i], out);
+  out += "</details>\n";
+}
+
+void AppendTree(const FolderNode& root, const std::vector<FileRecord>& records,
+                const std::vector<std::string>& page_names, std::string& out) {
+  out +=
+      "<h2 id=\"files\">Files by folder</h2>\n<p class=\"facts\">Each folder with its totals; "
+      "open one for its files, the most work left first. Work left: warning lines and "
+      "placeholders in the output, to finish or remove by hand.</p>\n";
+  AppendFilterBox("Files whose path or rule ids hold", out);
+  out += "<div class=tree>\n";
+  AppendTreeHeading(out);
+  AppendFolder(root, records, page_names, out);
+  out += "</div>\n";
 }
 
 void AppendRuleTable(const Summary& summary, std::string& out) {
@@ -143,16 +181,16 @@ void AppendRuleTable(const Summary& summary, std::string& out) {
     any = true;
     out += "<tr id=\"rule-";
     out += rules[i].id;
-    out += "\"><td><a href=\"rules.html#";
-    out += rules[i].id;
+    out += "\"><td><a href=\"";
+    out += RulePageName(rules[i].id);
     out += "\"><code>";
     out += rules[i].id;
     out += "</code></a></td><td class=\"num\">";
-    AppendNumber(summary.rule_counts[i], out);
+    out += GroupedNumber(summary.rule_counts[i]);
     out += "</td><td class=\"num\">";
-    AppendNumber(rule_warnings[i], out);
+    out += GroupedNumber(rule_warnings[i]);
     out += "</td><td class=\"num\">";
-    AppendNumber(rule_notes[i], out);
+    out += GroupedNumber(rule_notes[i]);
     out += "</td><td>";
     AppendHtmlEscaped(rules[i].short_description, out);
     out += "</td></tr>\n";
@@ -161,36 +199,41 @@ void AppendRuleTable(const Summary& summary, std::string& out) {
   out += "</tbody>\n</table>\n";
 }
 
-void AppendCharts(const Summary& summary, const std::vector<FileRow>& rows, std::string& out) {
+void AppendCharts(const Summary& summary, const std::vector<FileRecord>& records,
+                  const std::vector<std::string>& page_names, const std::vector<std::size_t>& order,
+                  std::string& out) {
   const RuleTable& rules = ReportedRules();
   const std::vector<long>& rule_warnings = summary.rule_warnings;
   out += "<h2 id=\"charts\">Where the work is</h2>\n";
+  out += "<div class=charts>\n";
   std::vector<Bar> bars;
   for (std::size_t i = 0; i < rules.size(); ++i) {
     if (rule_warnings[i] == 0) continue;
     bars.push_back({std::string(rules[i].id),
                     std::string(rules[i].id) + ": " + std::to_string(rule_warnings[i]) +
                         (rule_warnings[i] == 1 ? " warning" : " warnings"),
-                    "rules.html#" + std::string(rules[i].id), rule_warnings[i]});
+                    RulePageName(rules[i].id), rule_warnings[i]});
   }
   if (bars.empty()) {
     out += "<p>No warnings: nothing is left to do by hand.</p>\n";
   } else {
     AppendBarChart("Warnings per rule", bars, out);
     bars.clear();
-    for (const FileRow& row : rows) {
-      if (row.warnings == 0 || bars.size() == kFilesCharted) break;
-      const std::string path = PathToUtf8(row.result->path);
-      bars.push_back({TailOf(path, kChartLabelChars),
-                      path + ": " + std::to_string(row.warnings) +
-                          (row.warnings == 1 ? " warning" : " warnings"),
-                      *row.page, row.warnings});
+    for (const std::size_t i : order) {
+      const long warnings = ManualWork(records[i]);
+      if (warnings == 0 || bars.size() == kFilesCharted) break;
+      const std::string path = PathToUtf8(records[i].path);
+      bars.push_back(
+          {TailOf(path, kChartLabelChars),
+           path + ": " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings"),
+           page_names[i], warnings});
     }
-    AppendBarChart(rows.size() > kFilesCharted && bars.size() == kFilesCharted
+    AppendBarChart(records.size() > kFilesCharted && bars.size() == kFilesCharted
                        ? "The 20 files with the most warnings"
                        : "Warnings per file",
                    bars, out);
   }
+  out += "</div>\n";
 }
 
 }  // namespace
@@ -198,16 +241,17 @@ void AppendCharts(const Summary& summary, const std::vector<FileRow>& rows, std:
 std::string RenderIndexPage(const std::vector<FileRecord>& records,
                             const std::vector<std::string>& page_names, bool dry_run) {
   const Summary summary = Summarize(records);
-  const std::vector<FileRow> rows = FilesByWork(records, page_names);
+  const std::vector<std::size_t> order = WorkOrder(records);
 
   std::string out = PageStart("prg2zarvo review");
   out += "<h1>prg2zarvo review</h1>\n<p class=\"facts\">prg2zarvo " PRG2ZARVO_VERSION;
   if (dry_run) out += " &middot; dry run: no output was written";
   out += "</p>\n";
   AppendSummary(summary, out);
-  AppendFileTable(rows, out);
+  AppendCharts(summary, records, page_names, order, out);
   AppendRuleTable(summary, out);
-  AppendCharts(summary, rows, out);
+  AppendTree(BuildFolderTree(records, order), records, page_names, out);
+  out += FilterScript();
   out += kPageEnd;
   return out;
 }

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "batch/content_hash.h"
+#include "rules/rule.h"
 
 namespace prg2zarvo {
 
@@ -22,9 +23,9 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
-}  // namespace
-
-std::string PageFileName(std::string_view path) {
+// `path` as a name that holds letters, digits, '-', '.' and '_' only (see
+// PageFileName), without the suffix.
+std::string PageStem(std::string_view path) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string_view rest = path;
   while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
@@ -49,8 +50,20 @@ std::string PageFileName(std::string_view path) {
     stem += '-';
     stem += HashHex(HashBytes(path));
   }
-  return stem + std::string(kPageSuffix);
+  return stem;
 }
+
+}  // namespace
+
+std::string PageFileName(std::string_view path) {
+  return PageStem(path) + std::string(kPageSuffix);
+}
+
+std::string RulePageName(std::string_view rule_id) {
+  return "rule-" + std::string(rule_id) + std::string(kPageSuffix);
+}
+
+std::string FolderAnchor(std::string_view folder) { return "d-" + PageStem(folder); }
 
 std::vector<std::string> AssignPageNames(const std::vector<std::string>& paths) {
   std::vector<std::string> names;
@@ -61,14 +74,16 @@ std::vector<std::string> AssignPageNames(const std::vector<std::string>& paths) 
   // letter case; of names that are shared, the first keeps it.
   std::unordered_map<std::string, int> uses;
   for (const std::string& name : names) ++uses[Lower(name)];
-  std::unordered_set<std::string> taken = {kIndexPageName, kRulesPageName};
+  std::unordered_set<std::string> fixed = {kIndexPageName, kRulesPageName};
+  for (const RuleInfo& rule : ReportedRules()) fixed.insert(Lower(RulePageName(rule.id)));
+  std::unordered_set<std::string> taken = fixed;
   for (const auto& [lower, count] : uses) {
     if (count == 1) taken.insert(lower);
   }
   std::unordered_set<std::string> first_given;
   for (std::string& name : names) {
     const std::string lower = Lower(name);
-    if (uses[lower] == 1 && lower != kIndexPageName && lower != kRulesPageName) continue;
+    if (uses[lower] == 1 && fixed.count(lower) == 0) continue;
     if (uses[lower] > 1 && first_given.insert(lower).second && taken.insert(lower).second) {
       continue;
     }

@@ -12,6 +12,14 @@ namespace prg2zarvo {
 inline constexpr char kIndexPageName[] = "index.html";
 inline constexpr char kRulesPageName[] = "rules.html";
 
+// The page of one rule, which lists where it occurs: "rule-" and its id,
+// then ".html".
+std::string RulePageName(std::string_view rule_id);
+
+// The id of a folder's part of the index: "d-" and the folder written as
+// PageFileName writes a path, without ".html".
+std::string FolderAnchor(std::string_view folder);
+
 // The page name of a source path: the path with leading slashes dropped,
 // letters, digits, '-' and '.' kept, each '/' written "__" and every other
 // byte (and a leading '.') "_XX" in hex, then ".html". Never holds a '/',
@@ -23,7 +31,7 @@ std::string PageFileName(std::string_view path);
 // Page names for `paths`, in the same order: PageFileName made unique without
 // regard to letter case (so that the site survives a copy to a file system
 // that ignores it) by "-2", "-3" ... ahead of ".html", and never the name of
-// the index or rules page.
+// the index, the rules page or a rule's page.
 std::vector<std::string> AssignPageNames(const std::vector<std::string>& paths);
 
 }  // namespace prg2zarvo

@@ -1,11 +1,13 @@
 #include "batch/rules_page.h"
 
 #include "batch/html_text.h"
+#include "batch/page_names.h"
+#include "batch/summary.h"
 #include "rules/rule.h"
 
 namespace prg2zarvo {
 
-std::string RenderRulesPage() {
+std::string RenderRulesPage(const RuleOccurrences& occurrences) {
   std::string out = PageStart("Rules - prg2zarvo review");
   out +=
       "<h1>Rules</h1>\n<p>Every diagnostic names one of these rules (<code>prg2zarvo "
@@ -27,7 +29,13 @@ std::string RenderRulesPage() {
     AppendHtmlEscaped(rule.short_description, out);
     out += "</strong></p>\n<p>";
     AppendHtmlEscaped(rule.full_description, out);
-    out += "</p>\n</section>\n";
+    out += "</p>\n<p><a href=";
+    out += RulePageName(rule.id);
+    out += '>';
+    const long count = occurrences.count(rule.rule);
+    out += count == 0 ? std::string("No occurrence") : GroupedNumber(count);
+    out += count == 1 ? " occurrence" : count == 0 ? "" : " occurrences";
+    out += " in this run</a></p>\n</section>\n";
   }
   out += kPageEnd;
   return out;

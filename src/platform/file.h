@@ -126,6 +126,8 @@ enum class FileAccess {
   // Writing in place, neither created nor emptied, and without waiting for
   // a reader of a FIFO: what tells whether a file may be written.
   kWriteInPlace,
+  // Writing at the end of an existing file, never created.
+  kAppend,
   // A directory, to list it (see ListDirectory) and to open what it holds.
   kDirectory,
   // A directory only to reach what it holds by name (see OpenFileIn): its

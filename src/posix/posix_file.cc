@@ -49,6 +49,8 @@ int OpenFlags(FileAccess access) {
       return O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
     case FileAccess::kWriteInPlace:
       return O_WRONLY | O_NONBLOCK | O_CLOEXEC;
+    case FileAccess::kAppend:
+      return O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
     case FileAccess::kDirectory:
       return O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     case FileAccess::kNamesIn:

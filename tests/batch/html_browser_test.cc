@@ -53,8 +53,9 @@ class HtmlBrowser : public ::testing::Test {
     ASSERT_EQ(mkdir(scratch_.Path("profile").c_str(), 0700), 0);
   }
 
-  // The document Chromium builds from `page` in the site, serialized.
-  std::string Dom(const std::string& page) {
+  // The document Chromium builds from `page` in the site, serialized, once
+  // its scripts ran; `query` ("?q=...") follows the page's address.
+  std::string Dom(const std::string& page, const std::string& query = "") {
     test_support::RunRequest request;
     request.args = {"--headless", "--disable-gpu", "--no-first-run",
                     "--disable-background-networking", "--disable-component-update",
@@ -64,7 +65,7 @@ class HtmlBrowser : public ::testing::Test {
     // Chromium refuses to run as root inside its sandbox.
     if (geteuid() == 0) request.args.push_back("--no-sandbox");
     request.args.push_back("--dump-dom");
-    request.args.push_back(PathToUri(scratch_.Path("site/" + page)));
+    request.args.push_back(PathToUri(scratch_.Path("site/" + page)) + query);
     request.directory = scratch_.path();
     const RunResult run = test_support::RunBinary(request, chromium_);
     EXPECT_EQ(run.exit_status, 0) << run.err;
@@ -115,16 +116,16 @@ TEST_F(HtmlBrowser, RendersTheExampleApplication) {
   EXPECT_NE(index.find("id=\"count-failed\">0</td>"), std::string::npos);
   EXPECT_NE(index.find("id=\"count-lines-read\">" + std::to_string(lines) + "</td>"),
             std::string::npos);
-  EXPECT_NE(index.find("<a href=\"inventry__MAINT.prg.html\">inventry/MAINT.prg</a>"),
-            std::string::npos);
-  EXPECT_NE(index.find("<a href=\"rules.html#zap-removed\"><code>zap-removed</code></a>"),
+  EXPECT_NE(
+      index.find("<a href=\"inventry__MAINT.prg.html\" title=\"inventry/MAINT.prg\">MAINT.prg</a>"),
+      std::string::npos);
+  EXPECT_NE(index.find("<a href=\"rule-zap-removed.html\"><code>zap-removed</code></a>"),
             std::string::npos);
   EXPECT_EQ(std::count(index.begin(), index.end(), '\0'), 0);
   EXPECT_NE(index.find("<svg "), index.rfind("<svg "));  // two charts
 
   // Side by side: a source line with one output line, and one with a warning
-  // line and a placeholder that its cells span; each diagnostic links to
-  // its rule.
+  // line and a placeholder; each diagnostic links to its rule.
   const std::string maint = Dom("inventry__MAINT.prg.html");
   const int zap = LineNumberOf(scratch_.Path("inventry/MAINT.prg"), "ZAP");
   const int close = LineNumberOf(scratch_.Path("inventry/MAINT.prg"), "CLOSE PROCEDURE");
@@ -132,36 +133,137 @@ TEST_F(HtmlBrowser, RendersTheExampleApplication) {
   ASSERT_GT(close, 0) << "the example's MAINT.prg has no CLOSE PROCEDURE line";
   const std::string z = std::to_string(zap);
   EXPECT_TRUE(std::regex_search(
-      maint, std::regex("<tbody id=\"L" + z + "\" class=\"c\"><tr><th class=\"n\"><a href=\"#L" +
-                        z + "\">" + z +
-                        "</a></th><td class=\"s\">ZAP</td><td class=\"n\">[0-9]+</td>"
-                        "<td class=\"o w\">\\*!!! Zarvo Does Not Use ZAP statment</td></tr>\\s*"
-                        "<tr class=\"d\"><td></td><td colspan=\"3\"><span class=\"sev "
-                        "warning\">warning</span> Zarvo Does Not Use ZAP statment <a "
-                        "class=\"rule\" href=\"rules.html#zap-removed\">\\[zap-removed\\]</a>")))
+      maint, std::regex("<div id=\"" + z +
+                        "\"><p>ZAP</p><p class=\"w\"><b>[0-9]+</b>\\*!!! Zarvo Does Not Use ZAP "
+                        "statment</p><div class=\"d\"><i class=\"w\">warning</i> Zarvo Does Not "
+                        "Use ZAP statment <a href=\"rule-zap-removed.html\">\\[zap-removed\\]</a>"
+                        "</div></div>")))
       << maint;
   const std::string c = std::to_string(close);
   EXPECT_TRUE(std::regex_search(
       maint,
-      std::regex("<tbody id=\"L" + c +
-                 "\" class=\"c\"><tr><th class=\"n\" rowspan=\"2\"><a href=\"#L" + c + "\">" + c +
-                 "</a></th><td class=\"s\" rowspan=\"2\">CLOSE PROCEDURE</td>"
-                 "<td class=\"n\">[0-9]+</td><td class=\"o w\">\\*!!! Zarvo Requires Alias "
-                 "to UNLOAD &lt;procedure_name&gt;</td></tr>\\s*"
-                 "<tr><td class=\"n\">[0-9]+</td><td class=\"o p\">\\* UNLOAD \\?\\?\\?"
-                 "</td></tr>")))
+      std::regex("<div id=\"" + c +
+                 "\"><p>CLOSE PROCEDURE</p><p class=\"w\"><b>[0-9]+</b>\\*!!! Zarvo Requires "
+                 "Alias to UNLOAD &lt;procedure_name&gt;</p><p class=\"p\"><b>[0-9]+</b>\\* "
+                 "UNLOAD \\?\\?\\?</p>")))
       << maint;
-  EXPECT_NE(maint.find("<li><a href=\"#L" + z + "\">" + z + ":1</a>"), std::string::npos);
+  EXPECT_NE(maint.find("<li><a href=\"#" + z + "\">" + z + ":1</a>"), std::string::npos);
 
   // The program's script is text on the page, not an element.
   const std::string xss = Dom("inventry__XSS.prg.html");
-  EXPECT_NE(xss.find("<td class=\"s\">? \"&lt;script&gt;alert(1)&lt;/script&gt;\"</td>"),
+  EXPECT_NE(xss.find("<p id=\"1\">? \"&lt;script&gt;alert(1)&lt;/script&gt;\"</p>"),
             std::string::npos)
       << xss;
   EXPECT_EQ(xss.find("<script"), std::string::npos);
 
   const std::string rules = Dom("rules.html");
   EXPECT_NE(rules.find("<section class=\"rule\" id=\"zap-removed\">"), std::string::npos);
+}
+
+// The values of the attribute `name` of the elements of `dom` whose markup
+// also holds `also`, in order.
+std::vector<std::string> AttributeValues(const std::string& dom, const std::string& name,
+                                         const std::string& also = "") {
+  std::vector<std::string> values;
+  const std::regex element("<[a-z]+ [^>]*" + name + "=\"([^\"]*)\"[^>]*>");
+  for (auto it = std::sregex_iterator(dom.begin(), dom.end(), element);
+       it != std::sregex_iterator(); ++it) {
+    if (it->str().find(also) != std::string::npos) values.push_back((*it)[1]);
+  }
+  return values;
+}
+
+// A tree of many folders, some named with markup, quotes and bytes that are
+// not UTF-8: the index shows it with its totals, a rule page links every
+// occurrence to its line, the filter narrows the list, and the file pages
+// walk the files by work left.
+TEST_F(HtmlBrowser, AnApplicationTreeByFolderRuleAndWorkLeft) {
+  const std::string odd = "app/<&\"'>";    // a folder named with markup and quotes
+  const std::string cafe = "app/caf\xE9";  // not UTF-8: shown as code page 437 reads it
+  WriteTree(scratch_.Path("app/mod1/A.prg"), "ZAP\r\nPACK\r\n");
+  WriteTree(scratch_.Path("app/mod1/B.prg"), "x = 1\r\n");
+  WriteTree(scratch_.Path("app/mod1/F.prg"), "ZAP\r\nx = 1\r\nZAP\r\n");
+  WriteTree(scratch_.Path("app/mod2/sub/C.prg"), "x = 2\r\nUSE\r\n");
+  WriteTree(scratch_.Path(odd + "/D.prg"), "ZAP\r\n");
+  WriteTree(scratch_.Path(cafe + "/E.prg"), "PACK\r\n");
+  const RunResult run = RunPrg2zarvo({"-qq", "--html", "site", "app"}, scratch_.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+
+  // Files, converted, unchanged, skipped, failed, work left, notes.
+  const std::string index = Dom("index.html");
+  for (const std::string& summary : {
+           std::string("<details open=\"\" id=\"d-app\"><summary><span class=\"n\">app/</span>"
+                       "<i>6</i><i>6</i><i class=\"z\">0</i><i class=\"z\">0</i>"
+                       "<i class=\"z\">0</i><i>7</i>"),
+           std::string("<details id=\"d-app__mod1\"><summary><span class=\"n\">mod1/</span>"
+                       "<i>3</i><i>3</i><i class=\"z\">0</i><i class=\"z\">0</i>"
+                       "<i class=\"z\">0</i><i>4</i>"),
+           std::string("<details id=\"d-app__mod2__sub\"><summary><span class=\"n\">mod2/sub/"
+                       "</span><i>1</i><i>1</i>"),
+           std::string("<details id=\"d-app___3C_26_22_27_3E\"><summary><span class=\"n\">"
+                       "&lt;&amp;\"'&gt;/</span><i>1</i>"),
+           std::string("<details id=\"d-app__caf_E9\"><summary><span class=\"n\">caf\xCE\x98/"
+                       "</span><i>1</i>"),
+       }) {
+    EXPECT_NE(index.find(summary), std::string::npos) << summary << "\n" << index;
+  }
+  EXPECT_NE(index.find("title=\"app/&lt;&amp;&quot;'&gt;/D.prg\">D.prg</a>"), std::string::npos);
+
+  // The rule page links each occurrence to the line that has it.
+  const std::string zap = Dom("rule-zap-removed.html");
+  const std::vector<std::string> links = AttributeValues(zap, "href", ".prg.html#");
+  EXPECT_EQ(links, (std::vector<std::string>{"app___3C_26_22_27_3E__D.prg.html#1",
+                                             "app__mod1__A.prg.html#1", "app__mod1__F.prg.html#1",
+                                             "app__mod1__F.prg.html#3"}));
+  for (const std::string& link : links) {
+    SCOPED_TRACE(link);
+    const std::size_t hash = link.find('#');
+    const std::string page = Dom(link.substr(0, hash));
+    EXPECT_NE(page.find("<div id=\"" + link.substr(hash + 1) + "\"><p>ZAP</p>"), std::string::npos)
+        << page;
+  }
+  EXPECT_NE(zap.find("4 occurrences in 3 files"), std::string::npos);
+
+  // The filter, by path and by rule id, from the page's address.
+  const struct {
+    std::string query;
+    std::vector<std::string> shown;
+  } kFilters[] = {
+      {"?q=mod1", {"app/mod1/A.prg", "app/mod1/F.prg", "app/mod1/B.prg"}},
+      {"?q=close-table", {"app/mod2/sub/C.prg"}},
+      {"?q=%3C%26", {"app/&lt;&amp;&quot;'&gt;/D.prg"}},
+  };
+  for (const auto& filter : kFilters) {
+    SCOPED_TRACE(filter.query);
+    const std::string narrowed = Dom("index.html", filter.query);
+    std::vector<std::string> shown;
+    for (const std::string& row : AttributeValues(narrowed, "data-p")) {
+      const std::string tag = "data-p=\"" + row + "\"";
+      const std::size_t at = narrowed.find(tag);
+      if (narrowed.substr(at, narrowed.find('>', at) - at).find("hidden") == std::string::npos) {
+        shown.push_back(row);
+      }
+    }
+    EXPECT_EQ(shown, filter.shown);
+    EXPECT_NE(narrowed.find(std::to_string(filter.shown.size()) + " of 6 shown"),
+              std::string::npos);
+  }
+
+  // Previous and next walk the files by work left, ties by path.
+  const std::vector<std::string> walk = {
+      "app__mod1__A.prg.html",   "app__mod1__F.prg.html",      "app___3C_26_22_27_3E__D.prg.html",
+      "app__caf_E9__E.prg.html", "app__mod2__sub__C.prg.html", "app__mod1__B.prg.html"};
+  for (std::size_t i = 0; i < walk.size(); ++i) {
+    SCOPED_TRACE(walk[i]);
+    const std::string page = Dom(walk[i]);
+    EXPECT_EQ(AttributeValues(page, "href", "rel=\"prev\""),
+              i == 0 ? std::vector<std::string>{} : std::vector<std::string>{walk[i - 1]});
+    EXPECT_EQ(
+        AttributeValues(page, "href", "rel=\"next\""),
+        i + 1 == walk.size() ? std::vector<std::string>{} : std::vector<std::string>{walk[i + 1]});
+    EXPECT_NE(page.find(std::to_string(i + 1) + " of 6 by work left"), std::string::npos);
+  }
+  EXPECT_NE(Dom(walk[2]).find("<h1>app/&lt;&amp;\"'&gt;/D.prg</h1>"), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,13 +48,18 @@ Rendered RenderConversion(const std::vector<std::string>& lines,
   return rendered;
 }
 
-// The row group of source line `line`, from its start tag to its end tag.
-std::string RowGroup(const std::string& page, int line) {
-  const std::string start = "<tbody id=\"L" + std::to_string(line) + "\"";
-  const std::size_t begin = page.find(start);
+// The markup of source line `line`, up to where the next line or the end
+// of its block begins.
+std::string LineElement(const std::string& page, int line) {
+  const std::string id = "id=" + std::to_string(line) + ">";
+  std::size_t begin = page.find("<p\n" + id);
+  if (begin == std::string::npos) begin = page.find("<div\n" + id);
   if (begin == std::string::npos) return "<missing>";
-  const std::size_t end = page.find("</tbody>", begin);
-  return page.substr(begin, end + 8 - begin);
+  std::size_t end = page.size();
+  for (const char* next : {"<p\nid=", "<div\nid=", "</div>\n"}) {
+    end = std::min(end, page.find(next, begin + 1));
+  }
+  return page.substr(begin, end - begin);
 }
 
 TEST(RenderFilePage, ShowsEachSourceLineBesideItsOutputLines) {
@@ -68,48 +74,39 @@ TEST(RenderFilePage, ShowsEachSourceLineBesideItsOutputLines) {
   });
   const std::string& page = r.page;
 
-  EXPECT_EQ(RowGroup(page, 1),
-            "<tbody id=\"L1\"><tr><th class=\"n\"><a href=\"#L1\">1</a></th>"
-            "<td class=\"s\">* unchanged</td><td class=\"n\">1</td>"
-            "<td class=\"o\">* unchanged</td></tr>\n</tbody>");
-  // A warning line and a placeholder: the source line spans both rows, and
-  // its diagnostic links to the rule's explanation.
-  EXPECT_EQ(RowGroup(page, 2),
-            "<tbody id=\"L2\" class=\"c\"><tr><th class=\"n\" rowspan=\"2\"><a "
-            "href=\"#L2\">2</a></th><td class=\"s\" rowspan=\"2\">USE</td>"
-            "<td class=\"n\">2</td><td class=\"o w\">*!!! Zarvo Requires Alias TO CLOSE "
-            "TABLE</td></tr>\n"
-            "<tr><td class=\"n\">3</td><td class=\"o p\">* CLOSE TABLE ???"
-            "</td></tr>\n"
-            "<tr class=\"d\"><td></td><td colspan=\"3\"><span class=\"sev warning\">warning</span> "
-            "Zarvo Requires Alias TO CLOSE TABLE <a class=\"rule\" "
-            "href=\"rules.html#close-table-alias\">[close-table-alias]</a></td></tr>\n"
-            "</tbody>");
-  EXPECT_NE(RowGroup(page, 3).find("<td class=\"n\">4</td><td class=\"o b\"><span "
-                                   "class=\"tag\">blank line</span></td>"),
+  // An unchanged line is written once; a changed one holds its source and
+  // each of its output lines with its number.
+  EXPECT_EQ(LineElement(page, 1), "<p\nid=1>* unchanged");
+  // A warning line and a placeholder, and the diagnostic that links to the
+  // rule's page.
+  EXPECT_EQ(LineElement(page, 2),
+            "<div\nid=2><p>USE<p class=w><b>2</b>*!!! Zarvo Requires Alias TO CLOSE TABLE"
+            "<p class=p><b>3</b>* CLOSE TABLE ???"
+            "<div class=d><i class=w>warning</i> Zarvo Requires Alias TO CLOSE TABLE "
+            "<a href=rule-close-table-alias.html>[close-table-alias]</a></div></div>");
+  EXPECT_NE(LineElement(page, 3).find("<p class=b><b>4</b><span class=tag>blank line</span>"),
             std::string::npos);
-  EXPECT_NE(RowGroup(page, 4).find("<td class=\"n\"></td><td class=\"o x\"><span "
-                                   "class=\"tag\">dropped: nothing written</span></td>"),
+  EXPECT_NE(LineElement(page, 4).find("<p class=x><span class=tag>dropped: nothing written</span>"),
             std::string::npos);
-  EXPECT_NE(RowGroup(page, 4).find("href=\"rules.html#set-deleted-removed\""), std::string::npos);
-  EXPECT_EQ(RowGroup(page, 5),
-            "<tbody id=\"L5\"><tr><th class=\"n\"><a href=\"#L5\">5</a></th>"
-            "<td class=\"s\">? &quot;&lt;script&gt;alert(1)&lt;/script&gt;&quot;</td>"
-            "<td class=\"n\">5</td><td class=\"o\">? "
-            "&quot;&lt;script&gt;alert(1)&lt;/script&gt;&quot;</td></tr>\n</tbody>");
+  EXPECT_NE(LineElement(page, 4).find("href=rule-set-deleted-removed.html"), std::string::npos);
+  // Program text is text, never markup; its quotes need no escape.
+  EXPECT_EQ(LineElement(page, 5), "<p\nid=5>? \"&lt;script&gt;alert(1)&lt;/script&gt;\"");
   // The PICTURE warning is written ahead of the statement, which keeps its indent.
-  EXPECT_NE(RowGroup(page, 6).find("<td class=\"o w\">   *!!! Zarvo Can Use An Option Expression "
-                                   "For Logicals</td>"),
+  EXPECT_NE(LineElement(page, 6).find("<p class=w><b>6</b>   *!!! Zarvo Can Use An Option "
+                                      "Expression For Logicals<p>"),
             std::string::npos);
-  EXPECT_NE(RowGroup(page, 7).find("? &quot;\xE2\x94\x82 &amp; <span class=\"ctl\">^A</span>"
-                                   "&quot;</td>"),
+  EXPECT_NE(LineElement(page, 7).find("? \"\xE2\x94\x82 &amp; <span class=\"ctl\">^A</span>\""),
             std::string::npos);
 
-  // Every diagnostic is listed at the top as well, linked to its line.
-  EXPECT_NE(page.find("<li><a href=\"#L2\">2:1</a> <span class=\"sev warning\">"),
-            std::string::npos);
+  // Every diagnostic is listed at the top as well, linked to its line, and
+  // the rules of the file with their counts.
+  EXPECT_NE(page.find("<li><a href=#2>2:1</a> <i class=w>warning</i>"), std::string::npos);
   EXPECT_EQ(Occurrences(page, "<li>"), static_cast<std::size_t>(r.result.diagnostics.size()));
-  EXPECT_EQ(Occurrences(page, "<tbody"), 7u);
+  EXPECT_NE(page.find("<a href=rule-close-table-alias.html><code>close-table-alias</code></a> 1"),
+            std::string::npos);
+  EXPECT_EQ(Occurrences(page, "<p\nid=") + Occurrences(page, "<div\nid="), 7u);
+  // Its folder in the index.
+  EXPECT_NE(page.find("<a href=\"index.html#d-app\">Folder app/</a>"), std::string::npos);
   // Nothing of the program reaches the page as markup, and highlights are
   // classes, not styles.
   EXPECT_EQ(page.find("<script"), std::string::npos);
@@ -117,30 +114,28 @@ TEST(RenderFilePage, ShowsEachSourceLineBesideItsOutputLines) {
   EXPECT_NE(page.find("<span id=\"lines-read\">7</span>"), std::string::npos);
 }
 
-TEST(RenderFilePage, LongFilesComeInBlocksOfRowsThatLineUp) {
+TEST(RenderFilePage, LongFilesComeInBlocksOfLines) {
   std::vector<std::string> lines;
   for (int i = 0; i < 2000; ++i) lines.push_back(i % 10 == 0 ? "ZAP" : "x = " + std::to_string(i));
   const Rendered r = RenderConversion(lines);
-  EXPECT_EQ(Occurrences(r.page, "<tbody"), 2000u);
-  const std::size_t chunks = Occurrences(r.page, "<div class=\"chunk\"><table class=\"map\">");
-  EXPECT_GE(chunks, 5u);
-  EXPECT_LE(chunks, 7u);
-  // Every block has the same columns; only the first has the header.
-  EXPECT_EQ(
-      Occurrences(r.page, "<colgroup><col class=\"n\"><col><col class=\"n\"><col></colgroup>"),
-      chunks);
-  EXPECT_EQ(Occurrences(r.page, "<thead>"), 1u);
+  EXPECT_EQ(Occurrences(r.page, "<p\nid="), 1800u);
+  EXPECT_EQ(Occurrences(r.page, "<div\nid="), 200u);
+  const std::size_t chunks = Occurrences(r.page, "<div class=k>");
+  EXPECT_GE(chunks, 4u);
+  EXPECT_LE(chunks, 6u);
+  // Only the first block has the header.
+  EXPECT_EQ(Occurrences(r.page, "<div class=hd>"), 1u);
   // Many diagnostics are folded away above the lines.
   EXPECT_NE(r.page.find("<details><summary>200 diagnostics</summary>"), std::string::npos);
-  EXPECT_NE(r.page.find("<tbody id=\"L2000\">"), std::string::npos);
-  // Rows and diagnostics that went to spill files make the same page.
+  EXPECT_NE(r.page.find("<p\nid=2000>"), std::string::npos);
+  // Lines and diagnostics that went to spill files make the same page.
   EXPECT_EQ(RenderConversion(lines, 100).page, r.page);
 }
 
 TEST(RenderFilePage, EmptyFile) {
   const Rendered r = RenderConversion({});
   EXPECT_NE(r.page.find("The file holds no lines."), std::string::npos);
-  EXPECT_EQ(r.page.find("<table class=\"map\">"), std::string::npos);
+  EXPECT_EQ(r.page.find("<div class=map>"), std::string::npos);
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "batch/options.h"
+#include "batch/page_names.h"
+#include "rules/rule.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
 
@@ -44,19 +47,29 @@ TEST(HtmlSite, WritesOnePagePerFileTheRulesAndTheIndex) {
       RunPrg2zarvo({"-qq", "-j", "1", "-o", "out", "--html", "site/review", "app"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0) << run.err;
   // No temporary file is left, and nothing else lands in the directory.
-  EXPECT_EQ(ListTree(scratch.Path("site/review")),
-            (std::vector<std::string>{"app__A.prg.html", "app__sub__B.PRG.html", "index.html",
-                                      "rules.html"}));
+  std::vector<std::string> names = {"app__A.prg.html", "app__sub__B.PRG.html", "index.html",
+                                    "rules.html"};
+  for (const RuleInfo& rule : ReportedRules()) names.push_back(RulePageName(rule.id));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(ListTree(scratch.Path("site/review")), names);
   EXPECT_EQ(Contents(scratch.Path("out/app/A.pgm")),
             "USE stock\r\n*!!! Zarvo Does Not Use ZAP statment\r\n");
 
   const std::string index = Contents(scratch.Path("site/review/index.html"));
-  EXPECT_NE(index.find("<a href=\"app__sub__B.PRG.html\">app/sub/B.PRG</a>"), std::string::npos);
-  EXPECT_NE(index.find("<a href=\"app__A.prg.html\">app/A.prg</a>"), std::string::npos);
+  EXPECT_NE(index.find("<a href=\"app__sub__B.PRG.html\" title=\"app/sub/B.PRG\">B.PRG</a>"),
+            std::string::npos);
+  EXPECT_NE(index.find("<a href=\"app__A.prg.html\" title=\"app/A.prg\">A.prg</a>"),
+            std::string::npos);
   EXPECT_NE(index.find("id=\"count-lines-read\">5</td>"), std::string::npos);
   const std::string page = Contents(scratch.Path("site/review/app__A.prg.html"));
-  EXPECT_NE(page.find("<td class=\"s\">ZAP</td><td class=\"n\">2</td><td class=\"o w\">*!!! Zarvo "
-                      "Does Not Use ZAP statment</td>"),
+  EXPECT_NE(page.find("<div\nid=2><p>ZAP<p class=w><b>2</b>*!!! Zarvo Does Not Use ZAP statment"),
+            std::string::npos);
+  // A's rule page links its line; the file pages end with the way on.
+  EXPECT_NE(Contents(scratch.Path("site/review/rule-zap-removed.html"))
+                .find("<a href=\"app__A.prg.html#2\">2</a>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<a rel=next href=\"app__sub__B.PRG.html\">Next: app/sub/B.PRG</a> &rarr;"
+                      "</nav>\n</body>\n</html>\n"),
             std::string::npos);
 
   // The same run on eight threads gives the same site, byte for byte.
@@ -99,11 +112,15 @@ TEST(HtmlSite, FilesWithoutAPageAreListedWithTheReason) {
             "*!!! Zarvo Requires Alias TO CLOSE TABLE\r\n* CLOSE TABLE ???\r\nx = 1\r\n");
 
   const std::string index = Contents(scratch.Path("site/index.html"));
-  EXPECT_NE(index.find("<a href=\"app__A.prg.html\">app/A.prg</a>"), std::string::npos);
-  EXPECT_NE(index.find("<td class=\"path\">app/sub/B.PRG</td><td>converted</td>"),
+  EXPECT_NE(index.find("<a href=\"app__A.prg.html\" title=\"app/A.prg\">A.prg</a>"),
             std::string::npos);
-  EXPECT_NE(index.find("<td class=\"path\">missing.prg</td><td>failed<br><span "
-                       "class=\"tag\">prg2zarvo: missing.prg: No such file or directory</span>"),
+  EXPECT_NE(index.find("<span class=n>B.PRG</span><i class=s>converted</i>"), std::string::npos);
+  EXPECT_NE(index.find("<span class=n>missing.prg</span><i class=s>failed<br><span "
+                       "class=tag>prg2zarvo: missing.prg: No such file or directory</span>"),
+            std::string::npos);
+  // The file with a page has no neighbour to walk to.
+  EXPECT_NE(Contents(scratch.Path("site/app__A.prg.html"))
+                .find("<nav class=walk><span id=place>1 of 1 by work left</span></nav>"),
             std::string::npos);
   EXPECT_FALSE(test_support::PathExists(scratch.Path("site/missing.prg.html")));
 }

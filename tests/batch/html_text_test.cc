@@ -37,7 +37,7 @@ TEST(HtmlText, DecodesProgramTextFromCodePage437) {
     std::string cp437;
     std::string html;
   } kCases[] = {
-      {"? \"<b>\"", "? &quot;&lt;b&gt;&quot;"},
+      {"? \"<b>\" + '&'", "? \"&lt;b&gt;\" + '&amp;'"},
       {"\xB3\xC4\xDA", "\xE2\x94\x82\xE2\x94\x80\xE2\x94\x8C"},  // box drawing
       {"\x80\x81\xE1", "\xC3\x87\xC3\xBC\xC3\x9F"},              // C-cedilla, u-umlaut, sharp s
       {"\xFF", "\xC2\xA0"},                                      // no-break space

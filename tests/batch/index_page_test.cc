@@ -56,13 +56,15 @@ TEST(RenderIndexPage, SummaryFilesByWorkRulesAndCharts) {
   EXPECT_NE(index.find("dry run"), std::string::npos);
 
   // By manual work left, ties by path; a failed file has no link but its reason.
-  const std::size_t b = index.find("<a href=\"b.html\">b.prg</a>");
-  const std::size_t c = index.find("<a href=\"c.html\">c &lt;x&gt;.prg</a>");
-  const std::size_t a = index.find("<a href=\"a.html\">a.prg</a>");
+  const std::size_t b = index.find("<a href=\"b.html\" title=\"b.prg\">b.prg</a>");
+  const std::size_t c =
+      index.find("<a href=\"c.html\" title=\"c &lt;x&gt;.prg\">c &lt;x&gt;.prg</a>");
+  const std::size_t a = index.find("<a href=\"a.html\" title=\"a.prg\">a.prg</a>");
   const std::size_t d = index.find(
-      "<td class=\"path\">d.prg</td><td>failed<br><span "
-      "class=\"tag\">prg2zarvo: d.prg: Permission denied</span>");
-  const std::size_t e = index.find("<a href=\"e.html\">e.prg</a></td><td>not overwritten");
+      "<span class=n>d.prg</span><i class=s>failed<br><span "
+      "class=tag>prg2zarvo: d.prg: Permission denied</span>");
+  const std::size_t e =
+      index.find("<a href=\"e.html\" title=\"e.prg\">e.prg</a></span><i class=s>not overwritten");
   ASSERT_NE(b, std::string::npos);
   ASSERT_NE(c, std::string::npos);
   ASSERT_NE(a, std::string::npos);
@@ -72,8 +74,10 @@ TEST(RenderIndexPage, SummaryFilesByWorkRulesAndCharts) {
   EXPECT_LT(c, a);
   EXPECT_LT(a, d);
   EXPECT_LT(d, e);
+  // Each file names its rules for the filter.
+  EXPECT_NE(index.find("data-p=\"b.prg\" data-r=\"pack-removed zap-removed\">"), std::string::npos);
 
-  EXPECT_NE(index.find("<tr id=\"rule-zap-removed\"><td><a href=\"rules.html#zap-removed\"><code>"
+  EXPECT_NE(index.find("<tr id=\"rule-zap-removed\"><td><a href=\"rule-zap-removed.html\"><code>"
                        "zap-removed</code></a></td><td class=\"num\">3</td><td "
                        "class=\"num\">3</td><td class=\"num\">0</td>"),
             std::string::npos);
@@ -83,7 +87,7 @@ TEST(RenderIndexPage, SummaryFilesByWorkRulesAndCharts) {
   // Two charts: warnings per rule (three rules) and per file (three files).
   EXPECT_EQ(Occurrences(index, "<svg "), 2u);
   EXPECT_EQ(Occurrences(index, "<rect class=\"bar\""), 6u);
-  EXPECT_NE(index.find("<a href=\"rules.html#zap-removed\"><title>zap-removed: 3 warnings</title>"),
+  EXPECT_NE(index.find("<a href=\"rule-zap-removed.html\"><title>zap-removed: 3 warnings</title>"),
             std::string::npos);
   EXPECT_NE(index.find("<a href=\"c.html\"><title>c &lt;x&gt;.prg: 2 warnings</title>"),
             std::string::npos);
@@ -104,6 +108,72 @@ TEST(RenderIndexPage, ChartsTheTwentyFilesWithTheMostWork) {
   EXPECT_NE(index.find("The 20 files with the most warnings"), std::string::npos);
   EXPECT_EQ(Occurrences(index, "<rect class=\"bar\""), 21u);  // one rule, twenty files
   EXPECT_EQ(index.find("dry run"), std::string::npos);
+}
+
+// The text of the summary of the folder whose anchor is `anchor`.
+std::string FolderSummary(const std::string& index, const std::string& anchor) {
+  const std::size_t at = index.find("id=\"" + anchor + "\"><summary>");
+  if (at == std::string::npos) return "<missing " + anchor + ">";
+  const std::size_t start = index.rfind("<details", at);
+  return index.substr(start, index.find("</summary>", at) - start);
+}
+
+TEST(RenderIndexPage, FolderTreeWithTotals) {
+  const Severity w = Severity::kWarning;
+  const Severity n = Severity::kNote;
+  std::vector<FileRecord> records = {
+      Result("app/main.prg", FileStatus::kConverted, {{Rule::kZapRemoved, w}}),
+      Result("app/v1/PRG/a.prg", FileStatus::kConverted, {{Rule::kPackRemoved, w}}),
+      Result("app/v1/PRG/b.prg", FileStatus::kUnchanged,
+             {{Rule::kZapRemoved, w}, {Rule::kUnloadName, w}, {Rule::kColourKept, n}}),
+      Result("app/v2/c.prg", FileStatus::kFailed, {}),
+      Result("app/v2/deep/er/d.prg", FileStatus::kSkipped, {{Rule::kColourKept, n}}),
+      Result("top.prg", FileStatus::kConverted, {}),
+  };
+  const std::vector<std::string> pages(records.size(), "p.html");
+  const std::string index = RenderIndexPage(records, pages, false);
+
+  // Files, converted, unchanged, skipped, failed, work left, notes.
+  const struct {
+    std::string anchor;
+    std::string summary;
+  } kFolders[] = {
+      {"d-_",
+       "<details open id=\"d-_\"><summary><span class=n>All files</span><i>6</i><i>3</i><i>1</i>"
+       "<i>1</i><i>1</i><i>4</i><i>2</i>"},
+      {"d-app",
+       "<details open id=\"d-app\"><summary><span class=n>app/</span><i>5</i><i>2</i><i>1</i>"
+       "<i>1</i><i>1</i><i>4</i><i>2</i>"},
+      // A folder that holds one folder and no file shares its node.
+      {"d-app__v1__PRG",
+       "<details id=\"d-app__v1__PRG\"><summary><span class=n>v1/PRG/</span><i>2</i><i>1</i>"
+       "<i>1</i><i class=z>0</i><i class=z>0</i><i>3</i><i>1</i>"},
+      {"d-app__v2",
+       "<details id=\"d-app__v2\"><summary><span class=n>v2/</span><i>2</i><i class=z>0</i>"
+       "<i class=z>0</i><i>1</i><i>1</i><i class=z>0</i><i>1</i>"},
+      {"d-app__v2__deep__er",
+       "<details id=\"d-app__v2__deep__er\"><summary><span class=n>deep/er/</span><i>1</i>"},
+  };
+  for (const auto& folder : kFolders) {
+    SCOPED_TRACE(folder.anchor);
+    EXPECT_EQ(FolderSummary(index, folder.anchor).substr(0, folder.summary.size()), folder.summary);
+  }
+  EXPECT_EQ(index.find("id=\"d-app__v1\""), std::string::npos);
+  // Folders by name, then the folder's own files; within a folder by work left.
+  const std::size_t v1 = index.find("id=\"d-app__v1__PRG\"");
+  const std::size_t v2 = index.find("id=\"d-app__v2\"");
+  const std::size_t b = index.find("data-p=\"app/v1/PRG/b.prg\"");
+  const std::size_t a = index.find("data-p=\"app/v1/PRG/a.prg\"");
+  const std::size_t main = index.find("data-p=\"app/main.prg\"");
+  const std::size_t top = index.find("data-p=\"top.prg\"");
+  EXPECT_LT(v1, b);
+  EXPECT_LT(b, a);
+  EXPECT_LT(a, v2);
+  EXPECT_LT(v2, main);
+  EXPECT_LT(main, top);
+  // The box that narrows the list is there only for a script to show.
+  EXPECT_NE(index.find("<p class=filter hidden>"), std::string::npos);
+  EXPECT_NE(index.find("<script>"), std::string::npos);
 }
 
 }  // namespace

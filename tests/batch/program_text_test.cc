@@ -76,10 +76,8 @@ TEST(ProgramText, ShownInItsCodePageEverywhere) {
       EXPECT_EQ(Contents(scratch.Path("P.pgm")), source);
     }
     const std::string page = Contents(scratch.Path("site/P.prg.html"));
-    EXPECT_NE(page.find("<td class=\"s\">USEX(&#39;" + c.utf8 + "&#39;)</td>"), std::string::npos)
-        << page;
-    EXPECT_NE(page.find("the line became &#39;USEX(&#39;" + c.utf8 + "&#39;)&#39;"),
-              std::string::npos);
+    EXPECT_NE(page.find("<p\nid=1>USEX('" + c.utf8 + "')<div class=d>"), std::string::npos) << page;
+    EXPECT_NE(page.find("the line became 'USEX('" + c.utf8 + "')'"), std::string::npos);
     EXPECT_NE(page.find("<span id=\"code-page\">" + c.code_page + "</span>"), std::string::npos);
   }
 }
