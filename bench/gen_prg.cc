@@ -1,14 +1,16 @@
 // Writes generated program text for the benchmarks.
 //
 //   gen_prg [--seed N] [--size BYTES] [--kind KIND] [--output FILE]
-//   gen_prg [--seed N] [--size BYTES] --tree DIR --files N
+//   gen_prg [--seed N] [--size BYTES] --tree DIR --files N [--modules M]
 //
 // KIND is "ordinary" (the default: whole lines of ordinary program text, at
 // least BYTES long) or one of the slow lines ("blanks", "picture9",
 // "picture!", "picture9.9", "replicate", "colour": one line of BYTES bytes
 // followed by CR LF). --tree writes N ordinary files of about BYTES each
-// into DIR, ten to a folder (DIR/d00/f0000.prg, ...). BYTES takes a K, M or
-// G suffix. The same arguments always give the same bytes.
+// into DIR, ten to a folder (DIR/d00/f0000.prg, ...); with --modules M those
+// folders are shared out among M module folders (DIR/m0/d00/f0000.prg,
+// DIR/m1/d01/f0010.prg, ...), as a larger application is. BYTES takes a K, M
+// or G suffix. The same arguments always give the same bytes.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -29,7 +31,7 @@ using prg2zarvo::bench::SlowLine;
 int Usage() {
   std::fputs(
       "usage: gen_prg [--seed N] [--size BYTES] [--kind KIND] [--output FILE]\n"
-      "       gen_prg [--seed N] [--size BYTES] --tree DIR --files N\n"
+      "       gen_prg [--seed N] [--size BYTES] --tree DIR --files N [--modules M]\n"
       "KIND: ordinary, blanks, picture9, picture!, picture9.9, replicate, colour\n",
       stderr);
   return 2;
@@ -57,15 +59,24 @@ bool MakeDirectory(const std::string& path) {
   return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
-int WriteTree(const std::string& root, long files, std::uint64_t seed, std::size_t size) {
+int WriteTree(const std::string& root, long files, long modules, std::uint64_t seed,
+              std::size_t size) {
   if (!MakeDirectory(root)) {
     std::fprintf(stderr, "gen_prg: %s: %s\n", root.c_str(), std::strerror(errno));
     return 1;
   }
   for (long i = 0; i < files; ++i) {
-    char folder[32];
+    char module[32] = "";
+    char folder[64];
     char name[32];
-    std::snprintf(folder, sizeof folder, "/d%02ld", i / 10);
+    if (modules > 0) {
+      std::snprintf(module, sizeof module, "/m%ld", (i / 10) % modules);
+      if (!MakeDirectory(root + module)) {
+        std::fprintf(stderr, "gen_prg: %s%s: %s\n", root.c_str(), module, std::strerror(errno));
+        return 1;
+      }
+    }
+    std::snprintf(folder, sizeof folder, "%s/d%02ld", module, i / 10);
     // A few files use the upper-case extension, as DOS-era trees do.
     std::snprintf(name, sizeof name, i % 7 == 0 ? "/F%04ld.PRG" : "/f%04ld.prg", i);
     const std::string directory = root + folder;
@@ -100,6 +111,7 @@ int main(int argc, char** argv) {
   std::string output;
   std::string tree;
   long files = 0;
+  long modules = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -116,11 +128,13 @@ int main(int argc, char** argv) {
       tree = value;
     } else if (arg == "--files") {
       files = std::strtol(value, nullptr, 10);
+    } else if (arg == "--modules") {
+      modules = std::strtol(value, nullptr, 10);
     } else {
       return Usage();
     }
   }
-  if (!tree.empty()) return WriteTree(tree, files, seed, size);
+  if (!tree.empty()) return WriteTree(tree, files, modules, seed, size);
 
   SlowLine slow{};
   const bool is_slow = kind != "ordinary";

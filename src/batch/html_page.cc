@@ -61,15 +61,19 @@ void AppendLineNumber(long line, std::string& out) {
 }
 
 // The line's diagnostics, below its lines.
+// A message that a warning line above already reads is not said twice.
+template <typename SaidAbove>
 void AppendDiagnosticRow(const Diagnostic* diagnostics, std::size_t count,
-                         const CodePage& code_page, std::string& out) {
+                         const CodePage& code_page, const SaidAbove& said_above, std::string& out) {
   out += "<div class=d>";
   for (std::size_t i = 0; i < count; ++i) {
     const Diagnostic& d = diagnostics[i];
     if (i > 0) out += "<br>";
     AppendSeverity(d.severity, out);
-    AppendHtmlProgramText(d.message, code_page, out);
-    out += ' ';
+    if (!said_above(d.message)) {
+      AppendHtmlProgramText(d.message, code_page, out);
+      out += ' ';
+    }
     AppendRuleLink(d.rule, out);
   }
   out += "</div>";
@@ -139,9 +143,9 @@ bool WriteOn(std::string& text, ByteSink& out, bool all = false) {
   return written;
 }
 
-// The diagnostics in the order they were found, which is by line.
-SystemError AppendDiagnosticList(const DiagnosticLog& log, const CodePage& code_page,
-                                 std::string& out, ByteSink& sink) {
+// The diagnostics in the order they were found, which is by line: each a
+// link to its line, where its message stands.
+SystemError AppendDiagnosticList(const DiagnosticLog& log, std::string& out, ByteSink& sink) {
   out += "<h2 id=diagnostics>Diagnostics</h2>\n";
   if (log.empty()) {
     out += "<p>None: nothing is left to do by hand.</p>\n";
@@ -165,8 +169,6 @@ SystemError AppendDiagnosticList(const DiagnosticLog& log, const CodePage& code_
     AppendNumber(static_cast<long>(d.column), out);
     out += "</a> ";
     AppendSeverity(d.severity, out);
-    AppendHtmlProgramText(d.message, code_page, out);
-    out += ' ';
     AppendRuleLink(d.rule, out);
     out += '\n';
     if (!WriteOn(out, sink)) return FailureOf(sink);
@@ -269,7 +271,21 @@ void PageRows::EndSourceLine(const Diagnostic* diagnostics, std::size_t count) {
       }
     }
   }
-  if (count > 0) AppendDiagnosticRow(diagnostics, count, code_page_, out);
+  if (count > 0) {
+    AppendDiagnosticRow(
+        diagnostics, count, code_page_,
+        [this](std::string_view message) {
+          for (std::size_t k = 0; k < outputs_count_; ++k) {
+            const std::string_view text = outputs_[k].text;
+            if (outputs_[k].kind == LineKind::kWarning && text.size() >= message.size() &&
+                text.substr(text.size() - message.size()) == message) {
+              return true;
+            }
+          }
+          return false;
+        },
+        out);
+  }
   if (!unchanged) out += "</div>";
   rows_.Append(out);
 }
@@ -282,12 +298,13 @@ SystemError WriteFilePage(const FileResult& result, const PageRows& rows, bool d
   folder_link += "\">Folder ";
   folder_link += folder.empty() ? std::string("of all files") : HtmlPath(folder) + "/";
   folder_link += "</a>";
-  std::string text = PageStart(PathToUtf8(result.path) + " - prg2zarvo review", folder_link);
+  std::string text =
+      PageStart(PathToUtf8(result.path) + " - prg2zarvo review", PageKind::kFile, folder_link);
   text += "<h1>";
   text += HtmlPath(result.path);
   text += "</h1>\n";
   AppendFacts(result, dry_run, text);
-  const SystemError error = AppendDiagnosticList(result.diagnostics, *result.code_page, text, out);
+  const SystemError error = AppendDiagnosticList(result.diagnostics, text, out);
   if (error) return error;
 
   text += "<h2 id=lines>Source and conversion</h2>\n";

@@ -8,7 +8,8 @@ namespace prg2zarvo {
 
 namespace {
 
-// Kept small: it is repeated in every page. Highlights are classes, never
+// Kept small: it is repeated in every page, with the part its kind of
+// page needs. Highlights are classes, never
 // per-line styles, so that a page of many thousand lines stays light.
 constexpr std::string_view kStyle =
     "body{font:14px/1.45 system-ui,sans-serif;margin:0 auto;max-width:1400px;"
@@ -23,20 +24,19 @@ constexpr std::string_view kStyle =
     "a{color:#0550ae}\n"
     "table{border-collapse:collapse}\n"
     "th,td{padding:2px 8px;text-align:left;vertical-align:top}\n"
-    ".grid th,.grid td{border-bottom:1px solid #d8dee4}\n"
-    ".grid thead th{background:#f6f8fa}\n"
-    ".grid .num{text-align:right;font-variant-numeric:tabular-nums}\n"
-    ".summary td{font-size:1.3em;font-weight:600;min-width:4.5em}\n"
     "code,.map{font-family:ui-monospace,'DejaVu Sans Mono',Menlo,monospace}\n"
     ".sev,i.w,i.n{font-size:.85em;font-weight:600;font-style:normal}"
     "ol.diags i,.d i{display:inline-block;min-width:4.5em}\n"
     ".sev.warning,i.w{color:#9a6700}.sev.note,i.n{color:#57606a}\n"
     ".facts{color:#57606a}\n"
+    "summary{cursor:pointer;color:#57606a}\n"
+    ".tag{font:italic 12px system-ui,sans-serif;color:#57606a}\n";
+
+// What only the file pages need.
+constexpr std::string_view kFileStyle =
     ".banner{background:#fff8c5;border:1px solid #d4a72c;padding:.5em .8em}\n"
-    ".failed,.failed a{color:#cf222e}\n"
     "ol.diags{padding-left:0;list-style:none}ol.diags li{margin:.15em 0}\n"
     "ol.diags li>a:first-child{display:inline-block;min-width:4.5em}\n"
-    "summary{cursor:pointer;color:#57606a}\n"
     ".legend span{display:inline-block;padding:0 .5em;margin-right:.5em;border:1px solid #d8dee4}\n"
     // A file's lines, each with its number in the margin: an unchanged line
     // (p) across both columns; a changed one (div) with its source at the
@@ -61,13 +61,21 @@ constexpr std::string_view kStyle =
     ".k>div>p.p,.legend .p{background:#ffd8b5;font-weight:600}\n"
     ".k>div>p.r,.legend .r{background:#ddf4ff}\n"
     ".k>div>p.x,.k>div>p.b{background:#f6f8fa}\n"
-    ".k>p:target,section:target{background:#fff8c5}.k>div:target{outline:2px solid #d4a72c}\n"
+    ".k>p:target{background:#fff8c5}.k>div:target{outline:2px solid #d4a72c}\n"
     ".ctl{color:#cf222e;background:#ffebe9;border-radius:2px}\n"
-    ".tag{font:italic 12px system-ui,sans-serif;color:#57606a}\n"
     // Messages quote program text, whose blanks count.
     ".map .d{clear:both;padding:1px 0 4px 5em;font:12px/1.45 system-ui,sans-serif;"
     "background:#f6f8fa;white-space:pre-wrap}\n"
-    "ol.diags li{white-space:pre-wrap}\n"
+    "ol.diags li{white-space:pre-wrap}\n";
+
+// What only the index, the rules page and the rules' pages need.
+constexpr std::string_view kListStyle =
+    "section:target{background:#fff8c5}\n"
+    ".grid th,.grid td{border-bottom:1px solid #d8dee4}\n"
+    ".grid thead th{background:#f6f8fa}\n"
+    ".grid .num{text-align:right;font-variant-numeric:tabular-nums}\n"
+    ".summary td{font-size:1.3em;font-weight:600;min-width:4.5em}\n"
+    ".failed,.failed a{color:#cf222e}\n"
     // The index's tree: a folder's totals in its summary, its files below,
     // the columns lined up at the right whatever the depth.
     ".tree{font-variant-numeric:tabular-nums}\n"
@@ -198,7 +206,7 @@ void AppendNumber(long value, std::string& out) {
   out.append(digits, static_cast<std::size_t>(n));
 }
 
-std::string PageStart(std::string_view title, std::string_view more_navigation) {
+std::string PageStart(std::string_view title, PageKind kind, std::string_view more_navigation) {
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -206,6 +214,7 @@ std::string PageStart(std::string_view title, std::string_view more_navigation) 
   AppendHtmlEscaped(title, out);
   out += "</title>\n<style>\n";
   out += kStyle;
+  out += kind == PageKind::kFile ? kFileStyle : kListStyle;
   out +=
       "</style>\n</head>\n<body>\n<nav><a href=\"index.html\">All files</a> &middot; "
       "<a href=\"rules.html\">Rules</a>";

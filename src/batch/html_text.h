@@ -33,7 +33,11 @@ void AppendNumber(long value, std::string& out);
 // sheet shared by every page of the site, inline so that a page saved on its
 // own still reads well. `more_navigation` (markup) follows the links to the
 // index and the rules.
-std::string PageStart(std::string_view title, std::string_view more_navigation = {});
+enum class PageKind {
+  kFile,   // the page of a program file
+  kLists,  // the index, the rules page, a rule's page
+};
+std::string PageStart(std::string_view title, PageKind kind, std::string_view more_navigation = {});
 
 // The end of every page.
 inline constexpr std::string_view kPageEnd = "</main>\n</body>\n</html>\n";

@@ -243,7 +243,7 @@ std::string RenderIndexPage(const std::vector<FileRecord>& records,
   const Summary summary = Summarize(records);
   const std::vector<std::size_t> order = WorkOrder(records);
 
-  std::string out = PageStart("prg2zarvo review");
+  std::string out = PageStart("prg2zarvo review", PageKind::kLists);
   out += "<h1>prg2zarvo review</h1>\n<p class=\"facts\">prg2zarvo " PRG2ZARVO_VERSION;
   if (dry_run) out += " &middot; dry run: no output was written";
   out += "</p>\n";

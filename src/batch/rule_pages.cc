@@ -82,7 +82,7 @@ SystemError RuleOccurrences::Add(const FileResult& result, const std::string& pa
 
 SystemError RuleOccurrences::WritePage(const RuleInfo& rule, ByteSink& out) const {
   const int i = RuleIndex(rule.rule);
-  std::string text = PageStart(std::string(rule.id) + " - prg2zarvo review");
+  std::string text = PageStart(std::string(rule.id) + " - prg2zarvo review", PageKind::kLists);
   text += "<h1><code>";
   text += rule.id;
   text += "</code> <span class=\"sev ";

@@ -8,7 +8,7 @@
 namespace prg2zarvo {
 
 std::string RenderRulesPage(const RuleOccurrences& occurrences) {
-  std::string out = PageStart("Rules - prg2zarvo review");
+  std::string out = PageStart("Rules - prg2zarvo review", PageKind::kLists);
   out +=
       "<h1>Rules</h1>\n<p>Every diagnostic names one of these rules (<code>prg2zarvo "
       "--list-rules</code> lists them too). A <span class=\"sev warning\">warning</span> means "

@@ -135,8 +135,8 @@ TEST_F(HtmlBrowser, RendersTheExampleApplication) {
   EXPECT_TRUE(std::regex_search(
       maint, std::regex("<div id=\"" + z +
                         "\"><p>ZAP</p><p class=\"w\"><b>[0-9]+</b>\\*!!! Zarvo Does Not Use ZAP "
-                        "statment</p><div class=\"d\"><i class=\"w\">warning</i> Zarvo Does Not "
-                        "Use ZAP statment <a href=\"rule-zap-removed.html\">\\[zap-removed\\]</a>"
+                        "statment</p><div class=\"d\"><i class=\"w\">warning</i> "
+                        "<a href=\"rule-zap-removed.html\">\\[zap-removed\\]</a>"
                         "</div></div>")))
       << maint;
   const std::string c = std::to_string(close);

@@ -78,17 +78,19 @@ TEST(RenderFilePage, ShowsEachSourceLineBesideItsOutputLines) {
   // each of its output lines with its number.
   EXPECT_EQ(LineElement(page, 1), "<p\nid=1>* unchanged");
   // A warning line and a placeholder, and the diagnostic that links to the
-  // rule's page.
+  // rule's page; its message is the warning line's, not said twice.
   EXPECT_EQ(LineElement(page, 2),
             "<div\nid=2><p>USE<p class=w><b>2</b>*!!! Zarvo Requires Alias TO CLOSE TABLE"
             "<p class=p><b>3</b>* CLOSE TABLE ???"
-            "<div class=d><i class=w>warning</i> Zarvo Requires Alias TO CLOSE TABLE "
+            "<div class=d><i class=w>warning</i> "
             "<a href=rule-close-table-alias.html>[close-table-alias]</a></div></div>");
   EXPECT_NE(LineElement(page, 3).find("<p class=b><b>4</b><span class=tag>blank line</span>"),
             std::string::npos);
   EXPECT_NE(LineElement(page, 4).find("<p class=x><span class=tag>dropped: nothing written</span>"),
             std::string::npos);
-  EXPECT_NE(LineElement(page, 4).find("href=rule-set-deleted-removed.html"), std::string::npos);
+  EXPECT_NE(LineElement(page, 4).find("<i class=n>note</i> SET DELETED line removed <a "
+                                      "href=rule-set-deleted-removed.html>"),
+            std::string::npos);
   // Program text is text, never markup; its quotes need no escape.
   EXPECT_EQ(LineElement(page, 5), "<p\nid=5>? \"&lt;script&gt;alert(1)&lt;/script&gt;\"");
   // The PICTURE warning is written ahead of the statement, which keeps its indent.
