@@ -87,7 +87,7 @@ constexpr std::string_view kListStyle =
     ".tree details[open]>summary::before{content:'\\25BE'}\n"
     ".tree .th{font-weight:600;background:#f6f8fa}\n"
     ".tree .n{flex:1;min-width:0;overflow-wrap:anywhere}.tree summary .n{font-weight:600}\n"
-    ".tree .f{margin-left:1.2em}\n"
+    ".tree p{margin:0}.tree .f{margin-left:1.2em}\n"
     ".tree i{font-style:normal;flex:none;width:6.5em;text-align:right}\n"
     ".tree i.s{width:32.5em;text-align:left;padding-left:1.5em;box-sizing:border-box}\n"
     ".tree .z{color:#afb8c1}\n"
