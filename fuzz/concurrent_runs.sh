@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Batch runs over one tree at the same time (Release build, build dir
-# build-bounds). Each round starts RUNS runs at once: one over the whole tree
+# build-bounds). Each round starts RUNS runs within the time of one run
+# alone, so that they overlap and end in every order: one over the whole tree
 # and the others over interleaved shares of its files, so that every output
 # directory gets outputs from several runs at once and each run adds records
 # to the same manifests. After every round each run must have ended with exit
@@ -90,7 +91,9 @@ expected_outputs A
 expected_outputs B
 mkdir -p "$work/tree"
 write_sources "$work/tree" A
+begin=$(date +%s%N)
 "$binary" -qq -j 4 "$work/tree" >/dev/null 2>&1 || fail "the first run failed"
+run_ms=$((($(date +%s%N) - begin) / 1000000))
 
 # Every source, split into RUNS - 1 interleaved shares.
 mapfile -d '' sources < <(cd "$work/tree" && find . -name '*.prg' -printf '%P\0' | sort -z)
@@ -107,13 +110,18 @@ for ((round = 1; round <= rounds; round++)); do
       operands=()
       for ((i = r - 1; i < ${#sources[@]}; i += runs - 1)); do operands+=("${sources[$i]}"); done
     fi
-    (cd "$work/tree" && exec "$binary" -qq -j $((r == 0 ? 4 : 1 + r % 2)) "${operands[@]}") \
-      >"$work/run$r.log" 2>&1 &
+    # Each starts within the time of a run alone, so that they end (and save
+    # their records) in every order.
+    delay=$(awk "BEGIN{print $((RANDOM % (run_ms + 1))) / 1000}")
+    (cd "$work/tree" && sleep "$delay" && exec "$binary" -qq -j $((r == 0 ? 4 : 1 + r % 2)) \
+      "${operands[@]}") >"$work/run$r.log" 2>&1 &
     pids+=($!)
   done
+  delay=$(awk "BEGIN{print $((RANDOM % (run_ms + 1))) / 1000}")
+  (cd "$work/tree" && sleep "$delay" && exec "$binary" -qq --no-wait .) >"$work/no-wait.log" 2>&1 &
+  no_wait_pid=$!
   no_wait_status=0
-  (cd "$work/tree" && exec "$binary" -qq --no-wait .) >"$work/no-wait.log" 2>&1 ||
-    no_wait_status=$?
+  wait "$no_wait_pid" || no_wait_status=$?
   for ((r = 0; r < runs; r++)); do
     status=0
     wait "${pids[$r]}" || status=$?
