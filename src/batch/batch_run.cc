@@ -206,7 +206,9 @@ class BatchRun {
   void PrintSummary() {
     PrintError(printer_->FileNoteCounts());
     if (options_.verbosity >= -1) PrintError(FormatSummary(printer_->summary(), options_.dry_run));
-    if (printer_->standard_output_failed()) Fail("prg2zarvo: standard output: write error");
+    if (printer_->standard_output_failed()) {
+      Fail("prg2zarvo: standard output: " + ErrorText(printer_->standard_output_error()));
+    }
   }
 
   // Prints the error line `error`: the run has failed. The reports name it

@@ -51,6 +51,8 @@ class ResultPrinter {
   bool failed() const { return failed_; }
   // True when a diff could not be written to standard output.
   bool standard_output_failed() const { return standard_output_.failed(); }
+  // Why, when it did.
+  SystemError standard_output_error() const { return standard_output_.error(); }
   // For each rule of the notes said alike of whole files that were not
   // shown one by one, a line with their count ("prg2zarvo: note: 1,903
   // files read with line-feed line ends [lf-line-ends]"); empty when none.

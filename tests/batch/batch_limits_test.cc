@@ -120,7 +120,7 @@ TEST(BatchLimits, AClosedStandardOutputEndsOnlyTheDiff) {
   RunResult run = RunBinary(request);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_status, 1);
-  const std::string last_line = "prg2zarvo: standard output: write error\n";
+  const std::string last_line = "prg2zarvo: standard output: Broken pipe\n";
   EXPECT_EQ(run.err.substr(run.err.size() - std::min(run.err.size(), last_line.size())), last_line);
   int outputs = 0;
   int temporaries = 0;
