@@ -1,10 +1,14 @@
 // Paths below a root: reached one directory at a time, never through a
 // symbolic link below the root; state files and locks.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/directory.h"
 #include "platform/file.h"
@@ -17,22 +21,68 @@ namespace {
 
 using test_support::ReadFile;
 using test_support::ScratchDirectory;
-using test_support::WriteTree;
 
-// root/dir/file, root/dir/link -> file, root/up -> dir (a link to a
-// directory), root/dangling -> nowhere, root/fifo.
+// Makes, in the directory `at`, dir/file, dir/link -> file, up -> dir (a
+// link to a directory), dangling -> nowhere and fifo; reached by
+// descriptor, so that it works however deep `at` lies.
+void MakeLinkedFiles(int at) {
+  ASSERT_EQ(::mkdirat(at, "dir", 0777), 0);
+  const int file = ::openat(at, "dir/file", O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::write(file, "bytes", 5), 5);
+  ::close(file);
+  ASSERT_EQ(::symlinkat("file", at, "dir/link"), 0);
+  ASSERT_EQ(::symlinkat("dir", at, "up"), 0);
+  ASSERT_EQ(::symlinkat("nowhere", at, "dangling"), 0);
+  ASSERT_EQ(::mkfifoat(at, "fifo", 0666), 0);
+}
+
+// Removes everything below the directory `fd` (and closes it), however deep.
+void RemoveBelow(int fd) {
+  DIR* dir = ::fdopendir(fd);
+  std::vector<std::string> names;
+  while (struct dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  for (const std::string& name : names) {
+    if (::unlinkat(fd, name.c_str(), 0) == 0) continue;
+    const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (sub >= 0) RemoveBelow(sub);
+    ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+  }
+  ::closedir(dir);
+}
+
+// The linked files in root, and again below root/deep, in a directory
+// deeper than a path the system takes whole.
 class BelowRoot : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteTree(scratch_.Path("root/dir/file"), "bytes");
-    ASSERT_EQ(::symlink("file", scratch_.Path("root/dir/link").c_str()), 0);
-    ASSERT_EQ(::symlink("dir", scratch_.Path("root/up").c_str()), 0);
-    ASSERT_EQ(::symlink("nowhere", scratch_.Path("root/dangling").c_str()), 0);
-    ASSERT_EQ(::mkfifo(scratch_.Path("root/fifo").c_str(), 0666), 0);
+    ASSERT_EQ(::mkdir(scratch_.Path("root").c_str(), 0777), 0);
+    int at = ::open(scratch_.Path("root").c_str(), O_RDONLY | O_DIRECTORY);
+    MakeLinkedFiles(at);
+    for (int i = 0; i < 22; ++i) {
+      const std::string name = i == 0 ? "deep" : std::string(200, 'd');
+      if (i > 0) deep_ += "/";
+      deep_ += name;
+      ASSERT_EQ(::mkdirat(at, name.c_str(), 0777), 0);
+      const int next = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY);
+      ::close(at);
+      at = next;
+    }
+    ASSERT_GT(deep_.size(), static_cast<std::size_t>(PATH_MAX));
+    MakeLinkedFiles(at);
+    ::close(at);
+  }
+  void TearDown() override {
+    RemoveBelow(::open(scratch_.Path("root").c_str(), O_RDONLY | O_DIRECTORY));
   }
   RootedPath Below(const std::string& relative) const { return {scratch_.Path("root"), relative}; }
 
   ScratchDirectory scratch_;
+  // Below root, where the linked files are made again.
+  std::string deep_;
 };
 
 TEST_F(BelowRoot, NoLinkIsFollowedButTheLastWhenAsked) {
@@ -50,17 +100,20 @@ TEST_F(BelowRoot, NoLinkIsFollowedButTheLastWhenAsked) {
       {"dir/file/x", Links::kFollow, ErrorKind::kPathNotFound},
       {"none/file", Links::kFollow, ErrorKind::kNotFound},
   };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.relative);
-    File file;
-    EXPECT_EQ(OpenFileBelow(Below(c.relative), FileAccess::kRead, c.last, &file).kind(),
-              c.expected);
-    FileInfo info;
-    const ErrorKind described = PathInfoBelow(Below(c.relative), c.last, &info).kind();
-    // Described without following, a link is itself, not a failure.
-    EXPECT_EQ(described, c.expected == ErrorKind::kSymbolicLink && c.last == Links::kNotFollowed
-                             ? ErrorKind::kNone
-                             : c.expected);
+  // Too deep for one call, the path is walked one directory at a time.
+  for (const std::string& prefix : {std::string(), deep_ + "/"}) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE((prefix.empty() ? "" : "deep/.../") + std::string(c.relative));
+      const RootedPath path = Below(prefix + c.relative);
+      File file;
+      EXPECT_EQ(OpenFileBelow(path, FileAccess::kRead, c.last, &file).kind(), c.expected);
+      FileInfo info;
+      const ErrorKind described = PathInfoBelow(path, c.last, &info).kind();
+      // Described without following, a link is itself, not a failure.
+      EXPECT_EQ(described, c.expected == ErrorKind::kSymbolicLink && c.last == Links::kNotFollowed
+                               ? ErrorKind::kNone
+                               : c.expected);
+    }
   }
   // The root itself is followed, as it was named.
   File file;
@@ -73,9 +126,11 @@ TEST_F(BelowRoot, DirectoriesAreMadeAndTemporaryFilesRenamedOnlyBelowTheRoot) {
   struct stat st;
   EXPECT_EQ(::stat(scratch_.Path("root/dir/new/deeper").c_str(), &st), 0);
   EXPECT_EQ(MakeDirectoriesBelow(Below("up/new")).kind(), ErrorKind::kSymbolicLink);
+  EXPECT_EQ(MakeDirectoriesBelow(Below(deep_ + "/up/new")).kind(), ErrorKind::kSymbolicLink);
 
   TemporaryFile temporary;
   EXPECT_EQ(temporary.Create(Below("up/out")).kind(), ErrorKind::kSymbolicLink);
+  EXPECT_EQ(temporary.Create(Below(deep_ + "/up/out")).kind(), ErrorKind::kSymbolicLink);
   // A link in the target's place is replaced, not written through.
   ASSERT_FALSE(temporary.Create(Below("dir/link")));
   ASSERT_TRUE(temporary.file().Write("new", 3));
