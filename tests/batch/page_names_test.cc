@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "rules/rule.h"
+
 namespace prg2zarvo {
 namespace {
 
@@ -48,12 +50,14 @@ TEST(PageFileName, StaysInsideTheSiteAndKeepsPathsApart) {
 TEST(AssignPageNames, UniqueInAnyLetterCaseAndNeverAFixedPage) {
   const std::vector<std::string> paths = {"app/MAIN.prg",   "app/main.prg", "app/Main.prg",
                                           "app/MAIN.prg-2",  // would give the first rename
-                                          "index",          "RULES",        "app/other.prg"};
+                                          "index",          "RULES",        "app/other.prg",
+                                          "Rule-ZAP-removed"};
   const std::vector<std::string> names = AssignPageNames(paths);
   ASSERT_EQ(names.size(), paths.size());
   EXPECT_EQ(names[0], "app__MAIN.prg.html");  // the first of a shared name keeps it
   EXPECT_EQ(names[6], "app__other.prg.html");
   std::set<std::string> seen = {"index.html", "rules.html"};
+  for (const RuleInfo& rule : ReportedRules()) seen.insert(RulePageName(rule.id));
   for (std::size_t i = 0; i < names.size(); ++i) {
     SCOPED_TRACE(paths[i] + " -> " + names[i]);
     EXPECT_TRUE(seen.insert(Lower(names[i])).second);
