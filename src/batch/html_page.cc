@@ -120,6 +120,9 @@ void AppendFacts(const FileResult& result, bool dry_run, std::string& out) {
   out += "</span> written &middot; <span id=\"warnings\">";
   AppendNumber(warnings, out);
   out += warnings == 1 ? "</span> warning, " : "</span> warnings, ";
+  out += "<span id=placeholders>";
+  AppendNumber(result.placeholders, out);
+  out += result.placeholders == 1 ? "</span> placeholder, " : "</span> placeholders, ";
   AppendNumber(notes, out);
   out += notes == 1 ? " note</p>\n" : " notes</p>\n";
   AppendRulesOfFile(result.diagnostics.counts(), out);
@@ -264,6 +267,7 @@ void PageRows::EndSourceLine(const Diagnostic* diagnostics, std::size_t count) {
       out += OutputClass(output.kind, output.rule);
       out += '>';
       AppendLineNumber(++output_number_, out);
+      if (output.kind == LineKind::kPlaceholder) ++placeholders_;
       out.append(output.blank_count, ' ');
       AppendHtmlProgramText(output.text, code_page_, out);
       if (output.kind == LineKind::kBlanked && output.text.empty()) {

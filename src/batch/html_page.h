@@ -35,6 +35,8 @@ class PageRows : public LineObserver {
   void EndSourceLine(const Diagnostic* diagnostics, std::size_t count) override;
 
   long lines() const { return line_; }
+  // Placeholder lines among the lines written.
+  long placeholders() const { return placeholders_; }
   const SpillBuffer& rows() const { return rows_; }
   // The failure to keep the rows, if any.
   SystemError error() const { return rows_.error(); }
@@ -58,6 +60,7 @@ class PageRows : public LineObserver {
   std::size_t outputs_count_ = 0;
   long line_ = 0;
   long output_number_ = 0;
+  long placeholders_ = 0;
   std::size_t chunk_rows_ = 0;
   std::string html_;
 };

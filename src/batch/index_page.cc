@@ -88,13 +88,14 @@ void AppendTreeHeading(std::string& out) {
     out += column.heading;
     out += "</i>";
   }
-  out += "<i>Work left</i><i>Notes</i></p>\n";
+  out += "<i>Work left</i><i>Placeholders</i><i>Notes</i></p>\n";
 }
 
 void AppendTotals(const WorkTotals& totals, std::string& out) {
   AppendCell(totals.files, out);
   for (const long count : totals.by_status) AppendCell(count, out);
   AppendCell(totals.work_left, out);
+  AppendCell(totals.placeholders, out);
   AppendCell(totals.notes, out);
 }
 
@@ -135,6 +136,7 @@ void AppendFile(const FileRecord& record, const std::string& page, std::string& 
   out += "</i>";
   const long work = ManualWork(record);
   AppendCell(work, out);
+  AppendCell(record.placeholders, out);
   AppendCell(record.counts.total - work, out);
   out += "</p>\n";
 }

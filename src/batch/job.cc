@@ -487,6 +487,7 @@ class Job {
   }
 
   void WritePage() {
+    result_.placeholders = page_rows_->placeholders();
     result_.page_error = context_.html_site->WritePage(result_.path, [&](ByteSink& out) {
       return WriteFilePage(result_, *page_rows_, options_.dry_run, out);
     });

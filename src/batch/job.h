@@ -67,6 +67,8 @@ struct FileResult {
   // tells why it could not be.
   bool has_page = false;
   std::string page_error;
+  // With --html: the placeholder lines among the lines written.
+  long placeholders = 0;
   // The hash to record in the output directory's manifest, if any.
   std::optional<std::uint64_t> recorded_hash;
   // The complete new output, not yet renamed over output_path (see

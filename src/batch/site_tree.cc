@@ -49,6 +49,7 @@ void WorkTotals::Add(const FileRecord& record) {
   }
   const long work = ManualWork(record);
   work_left += work;
+  placeholders += record.placeholders;
   notes += record.counts.total - work;
 }
 
@@ -56,6 +57,7 @@ void WorkTotals::Add(const WorkTotals& other) {
   files += other.files;
   for (std::size_t i = 0; i < kStatusColumnCount; ++i) by_status[i] += other.by_status[i];
   work_left += other.work_left;
+  placeholders += other.placeholders;
   notes += other.notes;
 }
 

@@ -26,12 +26,13 @@ inline constexpr StatusColumn kStatusColumns[] = {
 };
 inline constexpr std::size_t kStatusColumnCount = std::size(kStatusColumns);
 
-// What some files hold together: how many, by status, the work left in them
-// and their notes.
+// What some files hold together: how many, by status, the work left in them,
+// the placeholders among it and their notes.
 struct WorkTotals {
   long files = 0;
   std::array<long, kStatusColumnCount> by_status{};
   long work_left = 0;  // warning lines and placeholders
+  long placeholders = 0;
   long notes = 0;
 
   void Add(const FileRecord& record);

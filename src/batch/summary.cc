@@ -26,6 +26,7 @@ FileRecord RecordOf(const FileResult& result) {
   record.lines_written = result.lines_written;
   record.counts = result.diagnostics.counts();
   record.has_page = result.has_page;
+  record.placeholders = result.placeholders;
   return record;
 }
 

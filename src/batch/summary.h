@@ -22,6 +22,7 @@ struct FileRecord {
   long lines_written = 0;
   DiagnosticCounts counts;
   bool has_page = false;
+  long placeholders = 0;  // with a page: the placeholder lines written
 };
 
 FileRecord RecordOf(const FileResult& result);

@@ -189,17 +189,18 @@ TEST_F(HtmlBrowser, AnApplicationTreeByFolderRuleAndWorkLeft) {
   const RunResult run = RunPrg2zarvo({"-qq", "--html", "site", "app"}, scratch_.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
 
-  // Files, converted, unchanged, skipped, failed, work left, notes.
+  // Files, converted, unchanged, skipped, failed, work left, placeholders.
   const std::string index = Dom("index.html");
   for (const std::string& summary : {
            std::string("<details open=\"\" id=\"d-app\"><summary><span class=\"n\">app/</span>"
                        "<i>6</i><i>6</i><i class=\"z\">0</i><i class=\"z\">0</i>"
-                       "<i class=\"z\">0</i><i>7</i>"),
+                       "<i class=\"z\">0</i><i>7</i><i>1</i>"),
            std::string("<details id=\"d-app__mod1\"><summary><span class=\"n\">mod1/</span>"
                        "<i>3</i><i>3</i><i class=\"z\">0</i><i class=\"z\">0</i>"
                        "<i class=\"z\">0</i><i>4</i>"),
            std::string("<details id=\"d-app__mod2__sub\"><summary><span class=\"n\">mod2/sub/"
-                       "</span><i>1</i><i>1</i>"),
+                       "</span><i>1</i><i>1</i><i class=\"z\">0</i><i class=\"z\">0</i>"
+                       "<i class=\"z\">0</i><i>1</i><i>1</i>"),
            std::string("<details id=\"d-app___3C_26_22_27_3E\"><summary><span class=\"n\">"
                        "&lt;&amp;\"'&gt;/</span><i>1</i>"),
            std::string("<details id=\"d-app__caf_E9\"><summary><span class=\"n\">caf\xCE\x98/"

@@ -44,6 +44,7 @@ Rendered RenderConversion(const std::vector<std::string>& lines,
   rendered.result.status = FileStatus::kConverted;
   rendered.result.lines_read = collector.lines_read();
   rendered.result.lines_written = collector.lines_written();
+  rendered.result.placeholders = rows.placeholders();
   rendered.page = RenderFilePage(rendered.result, rows, false);
   return rendered;
 }
@@ -114,6 +115,7 @@ TEST(RenderFilePage, ShowsEachSourceLineBesideItsOutputLines) {
   EXPECT_EQ(page.find("<script"), std::string::npos);
   EXPECT_EQ(page.find("style=\""), std::string::npos);
   EXPECT_NE(page.find("<span id=\"lines-read\">7</span>"), std::string::npos);
+  EXPECT_NE(page.find("<span id=placeholders>1</span> placeholder,"), std::string::npos);
 }
 
 TEST(RenderFilePage, LongFilesComeInBlocksOfLines) {

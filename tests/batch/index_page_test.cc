@@ -130,27 +130,29 @@ TEST(RenderIndexPage, FolderTreeWithTotals) {
       Result("app/v2/deep/er/d.prg", FileStatus::kSkipped, {{Rule::kColourKept, n}}),
       Result("top.prg", FileStatus::kConverted, {}),
   };
+  records[2].placeholders = 1;
   const std::vector<std::string> pages(records.size(), "p.html");
   const std::string index = RenderIndexPage(records, pages, false);
 
-  // Files, converted, unchanged, skipped, failed, work left, notes.
+  // Files, converted, unchanged, skipped, failed, work left, placeholders,
+  // notes.
   const struct {
     std::string anchor;
     std::string summary;
   } kFolders[] = {
       {"d-_",
        "<details open id=\"d-_\"><summary><span class=n>All files</span><i>6</i><i>3</i><i>1</i>"
-       "<i>1</i><i>1</i><i>4</i><i>2</i>"},
+       "<i>1</i><i>1</i><i>4</i><i>1</i><i>2</i>"},
       {"d-app",
        "<details open id=\"d-app\"><summary><span class=n>app/</span><i>5</i><i>2</i><i>1</i>"
-       "<i>1</i><i>1</i><i>4</i><i>2</i>"},
+       "<i>1</i><i>1</i><i>4</i><i>1</i><i>2</i>"},
       // A folder that holds one folder and no file shares its node.
       {"d-app__v1__PRG",
        "<details id=\"d-app__v1__PRG\"><summary><span class=n>v1/PRG/</span><i>2</i><i>1</i>"
-       "<i>1</i><i class=z>0</i><i class=z>0</i><i>3</i><i>1</i>"},
+       "<i>1</i><i class=z>0</i><i class=z>0</i><i>3</i><i>1</i><i>1</i>"},
       {"d-app__v2",
        "<details id=\"d-app__v2\"><summary><span class=n>v2/</span><i>2</i><i class=z>0</i>"
-       "<i class=z>0</i><i>1</i><i>1</i><i class=z>0</i><i>1</i>"},
+       "<i class=z>0</i><i>1</i><i>1</i><i class=z>0</i><i class=z>0</i><i>1</i>"},
       {"d-app__v2__deep__er",
        "<details id=\"d-app__v2__deep__er\"><summary><span class=n>deep/er/</span><i>1</i>"},
   };

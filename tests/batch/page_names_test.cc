@@ -48,9 +48,9 @@ TEST(PageFileName, StaysInsideTheSiteAndKeepsPathsApart) {
 }
 
 TEST(AssignPageNames, UniqueInAnyLetterCaseAndNeverAFixedPage) {
-  const std::vector<std::string> paths = {"app/MAIN.prg",   "app/main.prg", "app/Main.prg",
+  const std::vector<std::string> paths = {"app/MAIN.prg",    "app/main.prg", "app/Main.prg",
                                           "app/MAIN.prg-2",  // would give the first rename
-                                          "index",          "RULES",        "app/other.prg",
+                                          "index",           "RULES",        "app/other.prg",
                                           "Rule-ZAP-removed"};
   const std::vector<std::string> names = AssignPageNames(paths);
   ASSERT_EQ(names.size(), paths.size());
