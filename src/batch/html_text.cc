@@ -88,12 +88,13 @@ constexpr std::string_view kListStyle =
     ".tree .th{font-weight:600;background:#f6f8fa}\n"
     ".tree .n{flex:1;min-width:0;overflow-wrap:anywhere}.tree summary .n{font-weight:600}\n"
     ".tree p{margin:0}.tree .f{margin-left:1.2em}\n"
-    ".tree i{font-style:normal;flex:none;width:6.5em;text-align:right}\n"
-    ".tree i.s{width:32.5em;text-align:left;padding-left:1.5em;box-sizing:border-box}\n"
+    ".tree i{font-style:normal;flex:none;width:7.5em;text-align:right}\n"
+    ".tree i.s{width:37.5em;text-align:left;padding-left:1.5em;box-sizing:border-box}\n"
     ".tree .z{color:#afb8c1}\n"
     ".filter input{font:inherit;width:24em;max-width:100%}\n"
     ".occ p{margin:.1em 0 .5em 1.2em;word-spacing:.4em}\n"
-    ".charts{display:flex;flex-wrap:wrap;gap:0 2em}.charts figure{margin:0}\n"
+    ".charts{display:flex;flex-wrap:wrap;gap:0 2em}.charts figure{margin:0;flex:1 1 0;"
+    "min-width:28em;max-width:750px}.charts svg{width:100%;height:auto}\n"
     "svg text{font:12px system-ui,sans-serif;fill:#1f2328}\n"
     "svg .bar{fill:#d4a72c}svg a:hover .bar{fill:#9a6700}\n";
 

@@ -7,9 +7,43 @@ namespace prg2zarvo {
 
 namespace {
 
+// Names in the order a person counts them: runs of digits by their value
+// (m2 before m10), the rest byte by byte.
+struct NaturalLess {
+  bool operator()(const std::string& a, const std::string& b) const {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+      if (IsDigit(a[i]) && IsDigit(b[j])) {
+        std::size_t end_a = i;
+        std::size_t end_b = j;
+        while (end_a < a.size() && IsDigit(a[end_a])) ++end_a;
+        while (end_b < b.size() && IsDigit(b[end_b])) ++end_b;
+        // Leading zeros aside, the longer run is the larger number.
+        std::size_t start_a = i;
+        std::size_t start_b = j;
+        while (start_a + 1 < end_a && a[start_a] == '0') ++start_a;
+        while (start_b + 1 < end_b && b[start_b] == '0') ++start_b;
+        if (end_a - start_a != end_b - start_b) return end_a - start_a < end_b - start_b;
+        const int order = a.compare(start_a, end_a - start_a, b, start_b, end_b - start_b);
+        if (order != 0) return order < 0;
+        i = end_a;
+        j = end_b;
+        continue;
+      }
+      if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+      ++i;
+      ++j;
+    }
+    if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+    return a < b;  // equal but for leading zeros: still apart
+  }
+  static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+};
+
 // A folder while the tree is built: its subfolders by name.
 struct Folder {
-  std::map<std::string, Folder> folders;
+  std::map<std::string, Folder, NaturalLess> folders;
   std::vector<std::size_t> files;
 };
 

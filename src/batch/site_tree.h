@@ -61,7 +61,7 @@ struct FolderNode {
   std::string label;                // the names the node stands for, joined by '/'
   std::string key;                  // the whole folder, as FolderOf names it
   int depth = 0;                    // 0 for the root, which stands for the whole run
-  std::vector<FolderNode> folders;  // by name
+  std::vector<FolderNode> folders;  // by name, numbers in them by value (m2 before m10)
   std::vector<std::size_t> files;   // indices of the records, in work-left order
   WorkTotals totals;                // of every file below it
 };
