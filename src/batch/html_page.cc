@@ -185,7 +185,7 @@ constexpr std::string_view kLegend =
     "<p class=legend><span class=c>changed source line</span><span class=o>its "
     "conversion</span><span class=w>warning line</span><span class=p>placeholder</span>"
     "<span class=r>line with a note</span>A line across both columns came through "
-    "unchanged.</p>\n";
+    "unchanged; its number is the source's.</p>\n";
 
 constexpr std::string_view kMapStart =
     "<div class=map>\n<div class=hd><p><b>Line</b>Source</p><p><b>Line</b>Conversion</p></div>\n";

@@ -92,7 +92,10 @@ constexpr std::string_view kListStyle =
     ".tree i.s{width:37.5em;text-align:left;padding-left:1.5em;box-sizing:border-box}\n"
     ".tree .z{color:#afb8c1}\n"
     ".filter input{font:inherit;width:24em;max-width:100%}\n"
-    ".occ p{margin:.1em 0 .5em 1.2em;word-spacing:.4em}\n"
+    // A rule's occurrences: each file on a line of its own, its lines after it.
+    ".occ section{margin:.2em 0;padding-left:1.2em;text-indent:-1.2em}"
+    ".occ h3{display:inline;font-size:1em}"
+    ".occ p{display:inline;margin:0 0 0 .8em;word-spacing:.4em}\n"
     ".charts{display:flex;flex-wrap:wrap;gap:0 2em}.charts figure{margin:0;flex:1 1 0;"
     "min-width:28em;max-width:750px}.charts svg{width:100%;height:auto}\n"
     "svg text{font:12px system-ui,sans-serif;fill:#1f2328}\n"

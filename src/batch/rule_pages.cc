@@ -48,9 +48,9 @@ SystemError RuleOccurrences::Add(const FileResult& result, const std::string& pa
     } else {
       out += "<a href=\"" + escaped_page + "\">" + path + "</a>";
     }
-    out += " <span class=facts>";
+    out += " <span class=facts>(";
     AppendNumber(count, out);
-    out += "</span></h3>\n<p>";
+    out += ")</span></h3>\n<p>";
   }
   DiagnosticLog::Reader reader(result.diagnostics);
   Diagnostic d;
