@@ -1,0 +1,128 @@
+// Win32 error codes as the platform's error kinds, and their texts.
+#include <string>
+
+#include "platform/system_error.h"
+#include "windows/windows_io.h"
+
+namespace prg2zarvo {
+
+namespace {
+
+ErrorKind KindOf(DWORD error) {
+  switch (error) {
+    case ERROR_SUCCESS:
+      return ErrorKind::kNone;
+    case ERROR_FILE_NOT_FOUND:
+      return ErrorKind::kNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_DIRECTORY:
+      return ErrorKind::kPathNotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_PRIVILEGE_NOT_HELD:
+    case ERROR_CANNOT_MAKE:
+      return ErrorKind::kAccessDenied;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_BUSY:
+    case ERROR_PIPE_BUSY:
+    case ERROR_USER_MAPPED_FILE:
+      return ErrorKind::kBusy;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return ErrorKind::kTooManyFiles;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ErrorKind::kDiskFull;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ErrorKind::kOutOfMemory;
+    case ERROR_FILE_TOO_LARGE:
+      return ErrorKind::kTooLarge;
+    case ERROR_CANT_RESOLVE_FILENAME:
+    case ERROR_CANT_ACCESS_FILE:
+      return ErrorKind::kSymbolicLink;
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_IO_DEVICE:
+    case ERROR_GEN_FAILURE:
+      return ErrorKind::kInputOutput;
+    default:
+      return ErrorKind::kOther;
+  }
+}
+
+// The code whose text a failure known only by its kind is shown with.
+DWORD UsualCodeOf(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::kNone:
+      return ERROR_SUCCESS;
+    case ErrorKind::kNotFound:
+      return ERROR_FILE_NOT_FOUND;
+    case ErrorKind::kPathNotFound:
+      return ERROR_PATH_NOT_FOUND;
+    case ErrorKind::kAccessDenied:
+    case ErrorKind::kIsDirectory:
+      return ERROR_ACCESS_DENIED;
+    case ErrorKind::kBusy:
+      return ERROR_SHARING_VIOLATION;
+    case ErrorKind::kTooManyFiles:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case ErrorKind::kDiskFull:
+      return ERROR_DISK_FULL;
+    case ErrorKind::kTooLarge:
+      return ERROR_FILE_TOO_LARGE;
+    case ErrorKind::kSymbolicLink:
+      return ERROR_CANT_RESOLVE_FILENAME;
+    case ErrorKind::kNotRegularFile:
+      return ERROR_INVALID_FUNCTION;
+    case ErrorKind::kOutOfMemory:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case ErrorKind::kInputOutput:
+    case ErrorKind::kOther:
+      return ERROR_IO_DEVICE;
+  }
+  return ERROR_IO_DEVICE;
+}
+
+// The system's message for `code`, without the line end and full stop it
+// closes with; the number where the system has no message.
+std::string MessageOf(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&buffer),
+      0, nullptr);
+  std::string text = length > 0 ? Narrow(std::wstring_view(buffer, length)) : std::string();
+  if (buffer != nullptr) ::LocalFree(buffer);
+  while (!text.empty() &&
+         (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
+    text.pop_back();
+  }
+  return text.empty() ? "Error " + std::to_string(code) : text;
+}
+
+}  // namespace
+
+SystemError WinError(DWORD error) { return SystemError(KindOf(error), static_cast<int>(error)); }
+
+SystemError LastError() { return WinError(::GetLastError()); }
+
+std::string ErrorText(const SystemError& error) {
+  // The kinds that no code names as such have texts of their own, the
+  // same on every platform.
+  if (error.code() == 0 && error.kind() == ErrorKind::kSymbolicLink) {
+    return "Is a symbolic link, which is not followed here";
+  }
+  if (error.code() == 0 && error.kind() == ErrorKind::kNotRegularFile) {
+    return "Not a regular file";
+  }
+  if (error.code() == 0 && error.kind() == ErrorKind::kIsDirectory) return "Is a directory";
+  return MessageOf(error.code() != 0 ? static_cast<DWORD>(error.code())
+                                     : UsualCodeOf(error.kind()));
+}
+
+}  // namespace prg2zarvo
