@@ -17,8 +17,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# The tests and the end-to-end checks run the executables under Wine.
+# The tests run under Wine, in a prefix of the build's own, with no
+# debugging chatter and without the .NET and browser add-ons it would offer
+# to install.
 find_program(PRG2ZARVO_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(PRG2ZARVO_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${PRG2ZARVO_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      /usr/bin/env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all
+      WINEDLLOVERRIDES=mscoree,mshtml= ${PRG2ZARVO_WINE})
 endif()

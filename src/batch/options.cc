@@ -90,6 +90,14 @@ std::string LongName(int value) {
   return "?";
 }
 
+// Whether the long option of `value` takes an argument.
+bool TakesArgument(int value) {
+  for (const struct option* o = kLongOptions; o->name != nullptr; ++o) {
+    if (o->val == value) return o->has_arg != no_argument;
+  }
+  return false;
+}
+
 std::string OptionName(int value) {
   if (value < 256) return std::string("-") + static_cast<char>(value);
   return LongName(value);
@@ -273,6 +281,13 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
       case ':': {
         const char* arg = args[static_cast<std::size_t>(optind) - 1];
         const bool long_option = arg != nullptr && std::strncmp(arg, "--", 2) == 0;
+        // The BSD getopt_long of other C libraries reports an argument given
+        // to an option that takes none here, as a missing one.
+        if (long_option && optopt != 0 && std::strchr(arg, '=') != nullptr &&
+            !TakesArgument(optopt)) {
+          result.error = "option " + Quoted(LongName(optopt)) + " doesn't allow an argument";
+          return result;
+        }
         result.error = "option " + Quoted(long_option ? LongName(optopt) : OptionName(optopt)) +
                        " requires an argument";
         return result;

@@ -55,37 +55,39 @@ ErrorKind KindOf(DWORD error) {
   }
 }
 
-// The code whose text a failure known only by its kind is shown with.
-DWORD UsualCodeOf(ErrorKind kind) {
+// The text of each kind, in the words the C library uses on POSIX, so that
+// diagnostics and reports read the same on every platform.
+const char* TextOf(ErrorKind kind) {
   switch (kind) {
     case ErrorKind::kNone:
-      return ERROR_SUCCESS;
+      return "Success";
     case ErrorKind::kNotFound:
-      return ERROR_FILE_NOT_FOUND;
     case ErrorKind::kPathNotFound:
-      return ERROR_PATH_NOT_FOUND;
+      return "No such file or directory";
     case ErrorKind::kAccessDenied:
+      return "Permission denied";
     case ErrorKind::kIsDirectory:
-      return ERROR_ACCESS_DENIED;
+      return "Is a directory";
     case ErrorKind::kBusy:
-      return ERROR_SHARING_VIOLATION;
+      return "Device or resource busy";
     case ErrorKind::kTooManyFiles:
-      return ERROR_TOO_MANY_OPEN_FILES;
+      return "Too many open files";
     case ErrorKind::kDiskFull:
-      return ERROR_DISK_FULL;
+      return "No space left on device";
     case ErrorKind::kTooLarge:
-      return ERROR_FILE_TOO_LARGE;
+      return "File too large";
     case ErrorKind::kSymbolicLink:
-      return ERROR_CANT_RESOLVE_FILENAME;
+      return "Is a symbolic link, which is not followed here";
     case ErrorKind::kNotRegularFile:
-      return ERROR_INVALID_FUNCTION;
+      return "Not a regular file";
     case ErrorKind::kOutOfMemory:
-      return ERROR_NOT_ENOUGH_MEMORY;
+      return "Cannot allocate memory";
     case ErrorKind::kInputOutput:
+      return "Input/output error";
     case ErrorKind::kOther:
-      return ERROR_IO_DEVICE;
+      return nullptr;
   }
-  return ERROR_IO_DEVICE;
+  return nullptr;
 }
 
 // The system's message for `code`, without the line end and full stop it
@@ -112,17 +114,10 @@ SystemError WinError(DWORD error) { return SystemError(KindOf(error), static_cas
 SystemError LastError() { return WinError(::GetLastError()); }
 
 std::string ErrorText(const SystemError& error) {
-  // The kinds that no code names as such have texts of their own, the
-  // same on every platform.
-  if (error.code() == 0 && error.kind() == ErrorKind::kSymbolicLink) {
-    return "Is a symbolic link, which is not followed here";
-  }
-  if (error.code() == 0 && error.kind() == ErrorKind::kNotRegularFile) {
-    return "Not a regular file";
-  }
-  if (error.code() == 0 && error.kind() == ErrorKind::kIsDirectory) return "Is a directory";
-  return MessageOf(error.code() != 0 ? static_cast<DWORD>(error.code())
-                                     : UsualCodeOf(error.kind()));
+  // Only what no kind names is told in the system's own words.
+  const char* text = TextOf(error.kind());
+  if (text != nullptr) return text;
+  return error.code() != 0 ? MessageOf(static_cast<DWORD>(error.code())) : "Input/output error";
 }
 
 }  // namespace prg2zarvo

@@ -73,11 +73,13 @@ TEST(BatchParallel, JobCountChangesNothing) {
   test_support::ValidateJsonReport(one.Path("r.json"));
   test_support::ValidateSarif(one.Path("r.sarif"));
 
+#ifndef _WIN32  // the checker is the host's Python, which Windows has not
   WriteTree(one.Path("stderr"), serial.err);
   const std::string command = "python3 " + std::string(PRG2ZARVO_SOURCE_DIR) +
                               "/tests/batch/check_reports.py " + (one.Path("r.json")) + " " +
                               (one.Path("r.sarif")) + " " + (one.Path("stderr"));
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
+#endif
 }
 
 // A file this large alone in a run is converted on several threads.

@@ -7,6 +7,13 @@
 namespace prg2zarvo::test_support {
 
 std::string FindProgram(const std::string& name) {
+#ifdef _WIN32
+  // The tools these tests drive are the host's, which a test under Wine
+  // would reach only by running the host's programs; they are checked on
+  // the POSIX build.
+  (void)name;
+  return "";
+#endif
   if (name.find('/') != std::string::npos) {
     return ::access(name.c_str(), X_OK) == 0 ? name : "";
   }

@@ -1,5 +1,7 @@
 #include "support/run_binary.h"
 
+#ifndef _WIN32
+
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -368,3 +370,5 @@ bool TerminalSession::EndsWithin(int milliseconds) {
 bool TerminalSession::WaitForEnd() { return EndsWithin(kPatienceMilliseconds); }
 
 }  // namespace prg2zarvo::test_support
+
+#endif  // !_WIN32

@@ -26,6 +26,7 @@ struct RunRequest {
   // Runs in the forked child after its descriptors and directory are set and
   // just before exec (so it may drop privileges or lower limits). Returning
   // false stops the child; RunResult::setup_failed then tells the test.
+  // POSIX only: Windows starts a child without a step between.
   std::function<bool()> setup;
 };
 
@@ -49,6 +50,7 @@ RunResult RunBinary(const RunRequest& request, const std::string& binary = Binar
 RunResult RunPrg2zarvo(const std::vector<std::string>& args, const std::string& directory = "",
                        const std::string& input = "");
 
+#ifndef _WIN32
 // The user a child runs as when it must not be root (access checks do not
 // bind root): nobody, with its own group and no other.
 inline constexpr uid_t kSpareUser = 65534;
@@ -66,6 +68,9 @@ std::string CopyBinaryTo(const std::string& directory);
 pid_t StartProcess(const std::vector<std::string>& argv);
 void StopProcess(pid_t pid);
 
+#endif  // !_WIN32
+
+#ifndef _WIN32
 // How a TerminalSession starts its program.
 struct TerminalSetup {
   std::vector<std::string> args;  // after the program name
@@ -127,6 +132,7 @@ class TerminalSession {
   int exit_status_ = -1;
   std::string transcript_;
 };
+#endif  // !_WIN32
 
 }  // namespace prg2zarvo::test_support
 

@@ -1,25 +1,65 @@
 #include "support/scratch_directory.h"
 
-#include <ftw.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <ftw.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace prg2zarvo::test_support {
 
 namespace {
 
+#ifdef _WIN32
+// Paths are UTF-8 throughout; the C library's narrow calls take the ANSI
+// code page instead.
+std::filesystem::path Native(const std::string& path) { return std::filesystem::u8path(path); }
+
+std::FILE* Open(const std::string& path, const wchar_t* mode) {
+  return ::_wfopen(Native(path).c_str(), mode);
+}
+#define PRG2ZARVO_OPEN(path, mode) Open(path, L##mode)
+#else
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
   ::remove(path);
   return 0;
 }
+#define PRG2ZARVO_OPEN(path, mode) std::fopen((path).c_str(), mode)
+#endif
 
 }  // namespace
 
+#ifdef _WIN32
+ScratchDirectory::ScratchDirectory() {
+  // Below the current directory and without its drive, so that the path
+  // reads as on POSIX ("/work/build/...") wherever a test shows it.
+  static int made = 0;
+  std::string base = std::filesystem::current_path().u8string();
+  std::replace(base.begin(), base.end(), '\\', '/');
+  if (base.size() >= 2 && base[1] == ':') base.erase(0, 2);
+  if (base.empty() || base.back() != '/') base += '/';
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    const std::string path = base + "prg2zarvo-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                             std::to_string(made++);
+    std::error_code error;
+    if (std::filesystem::create_directory(Native(path), error)) path_ = path;
+  }
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code error;
+  if (!path_.empty()) std::filesystem::remove_all(Native(path_), error);
+}
+#else
 ScratchDirectory::ScratchDirectory() {
   std::string pattern = ::testing::TempDir();
   if (pattern.empty() || pattern.back() != '/') pattern += '/';
@@ -30,6 +70,7 @@ ScratchDirectory::ScratchDirectory() {
 ScratchDirectory::~ScratchDirectory() {
   if (!path_.empty()) ::nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
+#endif
 
 std::string ScratchDirectory::Path(std::string_view name) const {
   return path_ + "/" + std::string(name);
@@ -45,19 +86,19 @@ std::string ScratchDirectory::ContentsWithoutRoot(std::string_view name) const {
 }
 
 bool WriteFile(const std::string& path, std::string_view bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = PRG2ZARVO_OPEN(path, "wb");
   if (file == nullptr) return false;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && written;
 }
 
 void WriteTree(const std::string& path, std::string_view bytes) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::filesystem::create_directories(std::filesystem::u8path(path).parent_path());
   EXPECT_TRUE(WriteFile(path, bytes)) << path;
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = PRG2ZARVO_OPEN(path, "rb");
   if (file == nullptr) return std::nullopt;
   std::string bytes;
   char buffer[1 << 14];
@@ -72,15 +113,21 @@ std::optional<std::string> ReadFile(const std::string& path) {
 std::string Contents(const std::string& path) { return ReadFile(path).value_or("<missing>"); }
 
 bool PathExists(const std::string& path) {
+#ifdef _WIN32
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(Native(path), error));
+#else
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
+#endif
 }
 
 std::vector<std::string> ListTree(const std::string& root) {
   std::vector<std::string> names;
-  for (auto it = std::filesystem::recursive_directory_iterator(root);
+  const std::filesystem::path top = std::filesystem::u8path(root);
+  for (auto it = std::filesystem::recursive_directory_iterator(top);
        it != std::filesystem::recursive_directory_iterator(); ++it) {
-    names.push_back(it->path().lexically_relative(root).string());
+    names.push_back(it->path().lexically_relative(top).generic_u8string());
   }
   std::sort(names.begin(), names.end());
   return names;
