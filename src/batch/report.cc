@@ -3,6 +3,7 @@
 #include "batch/content_hash.h"
 #include "batch/summary.h"
 #include "batch/version.h"
+#include "platform/paths.h"
 #include "rules/rule.h"
 
 namespace prg2zarvo {
@@ -105,14 +106,18 @@ std::string JsonString(std::string_view utf8) {
 
 std::string PathToUri(std::string_view path) {
   static const char kHex[] = "0123456789ABCDEF";
-  // An absolute path has no base to be relative to.
-  std::string uri = !path.empty() && path[0] == '/' ? "file://" : "";
-  for (char ch : path) {
-    const unsigned char c = static_cast<unsigned char>(ch);
+  // An absolute path has no base to be relative to; one on a drive
+  // ("C:/app") keeps the drive's colon.
+  const std::size_t drive = DriveLength(std::string(path));
+  const bool on_drive = drive > 0 && path.size() > drive && path[drive] == '/';
+  std::string uri = !path.empty() && path[0] == '/' ? "file://" : on_drive ? "file:///" : "";
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(path[i]);
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/' ||
+                       (on_drive && i < drive);
     if (plain) {
-      uri += ch;
+      uri += path[i];
     } else {
       uri += '%';
       uri += kHex[c >> 4];

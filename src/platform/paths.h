@@ -3,6 +3,7 @@
 #ifndef PRG2ZARVO_PLATFORM_PATHS_H_
 #define PRG2ZARVO_PLATFORM_PATHS_H_
 
+#include <cstddef>
 #include <string>
 
 namespace prg2zarvo {
@@ -13,6 +14,10 @@ std::string JoinPath(const std::string& directory, const std::string& name);
 std::string DirectoryOf(const std::string& path);
 // The last component of PATH.
 std::string NameOf(const std::string& path);
+
+// How many of PATH's first bytes name a drive ("C:" on Windows); 0 where
+// the platform has no drives and for a path without one.
+std::size_t DriveLength(const std::string& path);
 
 // PATH without "." components and repeated or trailing slashes.
 std::string CleanPath(const std::string& path);

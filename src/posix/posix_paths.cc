@@ -39,6 +39,8 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::size_t DriveLength(const std::string& /*path*/) { return 0; }
+
 std::string CleanPath(const std::string& path) {
   if (path.empty()) return path;
   std::string cleaned = path[0] == '/' ? "/" : "";

@@ -112,9 +112,9 @@ SystemError OpenAt(const std::wstring& path, FileAccess access, Links last, File
   const SystemError error = opened.Info(&info);
   if (error) return error;
   if (info.kind == FileKind::kSymbolicLink) return SystemError(ErrorKind::kSymbolicLink);
-  if ((access == FileAccess::kDirectory || access == FileAccess::kNamesIn) &&
-      info.kind != FileKind::kDirectory) {
-    return WinError(ERROR_DIRECTORY);
+  if (access == FileAccess::kDirectory || access == FileAccess::kNamesIn) {
+    if (info.kind != FileKind::kDirectory) return WinError(ERROR_DIRECTORY);
+    NotePathOfHandle(handle, path);
   }
   *file = std::move(opened);
   return SystemError();
@@ -187,22 +187,26 @@ SystemError ReadStateFile(const RootedPath& path, std::size_t limit, std::string
 
 SystemError ListDirectory(const File& directory, std::vector<DirectoryEntry>* entries) {
   entries->clear();
+  const HANDLE handle = reinterpret_cast<HANDLE>(directory.handle());
   std::wstring own;
-  if (!PathOfHandle(reinterpret_cast<HANDLE>(directory.handle()), &own)) return LastError();
-  WIN32_FIND_DATAW found;
-  const HANDLE search = ::FindFirstFileExW(Append(own, "*").c_str(), FindExInfoBasic, &found,
-                                           FindExSearchNameMatch, nullptr, 0);
-  if (search == INVALID_HANDLE_VALUE) {
-    // An empty directory lists nothing at all.
-    return ::GetLastError() == ERROR_FILE_NOT_FOUND ? SystemError() : LastError();
-  }
+  if (!PathOfHandle(handle, &own)) return LastError();
+  // Listed through the handle, from its start, however long its path.
+  alignas(LONGLONG) char buffer[1 << 16];
   SystemError read_error;
-  do {
-    const std::wstring_view name = found.cFileName;
-    if (name != L"." && name != L"..") entries->push_back({Narrow(name), {}, {}});
-  } while (::FindNextFileW(search, &found));
-  if (::GetLastError() != ERROR_NO_MORE_FILES) read_error = LastError();
-  ::FindClose(search);
+  for (FILE_INFO_BY_HANDLE_CLASS what = FileIdBothDirectoryRestartInfo;;
+       what = FileIdBothDirectoryInfo) {
+    if (!::GetFileInformationByHandleEx(handle, what, buffer, sizeof buffer)) {
+      if (::GetLastError() != ERROR_NO_MORE_FILES) read_error = LastError();
+      break;
+    }
+    for (std::size_t at = 0;;) {
+      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer + at);
+      const std::wstring_view name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L"..") entries->push_back({Narrow(name), {}, {}});
+      if (entry->NextEntryOffset == 0) break;
+      at += entry->NextEntryOffset;
+    }
+  }
   for (DirectoryEntry& entry : *entries) {
     entry.error = InfoAt(Append(own, entry.name), Links::kNotFollowed, &entry.info);
   }
@@ -237,7 +241,10 @@ SystemError MakeDirectoriesBelow(const RootedPath& directory, File* made) {
     }
     start = slash + 1;
   }
-  if (made != nullptr) *made = File(reinterpret_cast<File::NativeHandle>(current.Release()), true);
+  if (made != nullptr) {
+    NotePathOfHandle(current.get(), at);
+    *made = File(reinterpret_cast<File::NativeHandle>(current.Release()), true);
+  }
   return SystemError();
 }
 
@@ -249,6 +256,7 @@ SystemError OpenLockFile(const RootedPath& path, File* file) {
   OpenMode mode;
   mode.desired = GENERIC_READ;
   mode.disposition = OPEN_ALWAYS;
+  mode.flags |= FILE_FLAG_BACKUP_SEMANTICS;
   const HANDLE handle = OpenSystemPath(system_path, mode, true);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   *file = File(reinterpret_cast<File::NativeHandle>(handle), true);

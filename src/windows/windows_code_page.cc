@@ -52,6 +52,7 @@ UINT CodePageNumber(const std::string& name) {
 // Bytes that iconv's tables leave undefined where Windows' own tables map
 // them to a control character.
 bool UndefinedInIconv(UINT code_page, unsigned char byte) {
+  if (code_page == 20127) return byte >= 0x80;
   if (code_page == 1252) {
     return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
   }
@@ -123,15 +124,11 @@ std::size_t CodePageDecoder::DecodeSome(std::string_view text, std::string& out,
     const std::string_view rest = text.substr(at);
     if (state_->single_byte) {
       const std::string& character = state_->table[static_cast<unsigned char>(rest[0])];
-      if (character.empty() && rest[0] != '\0') {
+      if (character.empty()) {
         *stop = Stop::kInvalid;
         break;
       }
-      if (rest[0] == '\0') {
-        out.push_back('\0');
-      } else {
-        out += character;
-      }
+      out += character;
       ++at;
       continue;
     }

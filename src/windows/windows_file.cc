@@ -2,7 +2,9 @@
 // to wide system paths, a handle's description to FileInfo.
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "platform/file.h"
 #include "windows/windows_io.h"
@@ -26,6 +28,21 @@ std::int64_t TimeOf(const FILETIME& time) {
 
 bool StartsWith(std::wstring_view text, std::wstring_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
+}
+
+// The paths noted for open directories, by handle.
+std::mutex noted_mutex;
+std::atomic<std::size_t> noted_count{0};
+std::unordered_map<HANDLE, std::wstring>& NotedPaths() {
+  static std::unordered_map<HANDLE, std::wstring> paths;
+  return paths;
+}
+
+void ForgetPathOfHandle(HANDLE handle) {
+  if (noted_count.load() == 0) return;
+  std::lock_guard<std::mutex> lock(noted_mutex);
+  NotedPaths().erase(handle);
+  noted_count.store(NotedPaths().size());
 }
 
 }  // namespace
@@ -67,13 +84,26 @@ std::wstring SystemPath(const std::string& path) {
   return L"\\\\?\\" + full;
 }
 
+void NotePathOfHandle(HANDLE handle, const std::wstring& path) {
+  std::lock_guard<std::mutex> lock(noted_mutex);
+  NotedPaths()[handle] = path;
+  noted_count.store(NotedPaths().size());
+}
+
 bool PathOfHandle(HANDLE handle, std::wstring* path) {
-  const DWORD needed = ::GetFinalPathNameByHandleW(handle, nullptr, 0, FILE_NAME_NORMALIZED);
-  if (needed == 0) return false;
-  path->assign(needed, L'\0');
+  {
+    std::lock_guard<std::mutex> lock(noted_mutex);
+    const auto noted = NotedPaths().find(handle);
+    if (noted != NotedPaths().end()) {
+      *path = noted->second;
+      return true;
+    }
+  }
+  constexpr DWORD kLongest = 32768;
+  path->assign(kLongest, L'\0');
   const DWORD length =
-      ::GetFinalPathNameByHandleW(handle, path->data(), needed, FILE_NAME_NORMALIZED);
-  if (length == 0 || length >= needed) return false;
+      ::GetFinalPathNameByHandleW(handle, path->data(), kLongest, FILE_NAME_NORMALIZED);
+  if (length == 0 || length >= kLongest) return false;
   path->resize(length);
   return true;
 }
@@ -255,12 +285,14 @@ SystemError File::Close() {
   if (handle_ == kNoHandle) return SystemError();
   const HANDLE handle = Handle(std::exchange(handle_, kNoHandle));
   if (!owned_) return SystemError();
+  ForgetPathOfHandle(handle);
   return ::CloseHandle(handle) ? SystemError() : LastError();
 }
 
 SystemError OpenFile(const std::string& path, FileAccess access, File* file) {
   const OpenMode mode = OpenModeOf(access);
-  const HANDLE handle = OpenSystemPath(SystemPath(path), mode, false);
+  const std::wstring system_path = SystemPath(path);
+  const HANDLE handle = OpenSystemPath(system_path, mode, false);
   if (handle == INVALID_HANDLE_VALUE) return LastError();
   File opened(reinterpret_cast<File::NativeHandle>(handle), true);
   if (access == FileAccess::kDirectory || access == FileAccess::kNamesIn) {
@@ -268,6 +300,7 @@ SystemError OpenFile(const std::string& path, FileAccess access, File* file) {
     const SystemError error = opened.Info(&info);
     if (error) return error;
     if (info.kind != FileKind::kDirectory) return WinError(ERROR_DIRECTORY);
+    NotePathOfHandle(handle, system_path);
   }
   *file = std::move(opened);
   return SystemError();
@@ -321,8 +354,12 @@ SystemError PathInfo(const std::string& path, Links links, FileInfo* info) {
 SystemError ReadSmallFile(const std::string& path, std::size_t limit, std::string* text) {
   text->clear();
   File file;
-  const SystemError error = OpenFile(path, FileAccess::kRead, &file);
+  SystemError error = OpenFile(path, FileAccess::kRead, &file);
+  FileInfo info;
+  if (!error) error = file.Info(&info);
   if (error) return error;
+  // A directory opens for reading here, where POSIX refuses to read it.
+  if (info.kind == FileKind::kDirectory) return SystemError(ErrorKind::kIsDirectory);
   return ReadAll(file, limit, text);
 }
 

@@ -93,6 +93,12 @@ class WindowsFileSystem : public FileSystem {
         *error = SystemError(ErrorKind::kIsDirectory);
         return nullptr;
       }
+      // A read-only file refuses to be replaced as it refuses writing,
+      // also to an administrator.
+      if (existing.kind == FileKind::kRegular && (existing.permissions & 0200) == 0) {
+        *error = WinError(ERROR_ACCESS_DENIED);
+        return nullptr;
+      }
       if (existing.kind == FileKind::kRegular) {
         *error = OpenFileBelow(target, FileAccess::kWriteInPlace, Links::kNotFollowed, &in_place);
         if (*error) return nullptr;

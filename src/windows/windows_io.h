@@ -25,8 +25,15 @@ std::string Narrow(std::wstring_view text);
 // since the system no longer does so behind the prefix).
 std::wstring SystemPath(const std::string& path);
 
-// The path of an open file or directory, as SystemPath gives one.
+// The path of an open file or directory, as SystemPath gives one: the
+// path it was opened by where that was noted (see NotePathOfHandle), else
+// what the system tells.
 bool PathOfHandle(HANDLE handle, std::wstring* path);
+
+// Notes that the directory `handle` was opened by the system path PATH,
+// until File::Close closes it. GetFinalPathNameByHandleW, which is the one
+// other way to learn it, fails past MAX_PATH characters under Wine.
+void NotePathOfHandle(HANDLE handle, const std::wstring& path);
 
 // The error value for a Win32 error code, and for GetLastError().
 SystemError WinError(DWORD error);

@@ -14,13 +14,6 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 std::size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
 
-// How many leading bytes name a drive ("C:"), which no component holds.
-std::size_t DriveLength(const std::string& path) {
-  const bool letter = path.size() >= 2 && path[1] == ':' &&
-                      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-  return letter ? 2 : 0;
-}
-
 std::vector<std::string> SplitComponents(const std::string& path, std::size_t from) {
   std::vector<std::string> components;
   std::size_t start = from;
@@ -34,6 +27,12 @@ std::vector<std::string> SplitComponents(const std::string& path, std::size_t fr
 }
 
 }  // namespace
+
+std::size_t DriveLength(const std::string& path) {
+  const bool letter = path.size() >= 2 && path[1] == ':' &&
+                      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  return letter ? 2 : 0;
+}
 
 std::string JoinPath(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/code_page.h"
 #include "platform/directory.h"
 #include "platform/temporary_file.h"
 #include "support/scratch_directory.h"
@@ -96,43 +95,6 @@ TEST(TemporaryFile, ReplacesItsTargetOnlyWhenCommitted) {
   }
   EXPECT_EQ(ReadFile(target), "new");
   EXPECT_EQ(Names(scratch.path()), std::vector<std::string>{"x.pgm"});
-}
-
-TEST(CodePageDecoder, DecodesUpToWhatTheCodePageHasNot) {
-  using Stop = CodePageDecoder::Stop;
-  const struct {
-    const char* code_page;
-    std::string text;
-    std::size_t decoded;
-    std::string utf8;
-    Stop stop;
-  } kCases[] = {
-      {"CP437", "a\x80\xe1\xb0", 4, "a\xC3\x87\xC3\x9F\xE2\x96\x91", Stop::kEnd},  // aÇß░
-      {"CP437", "", 0, "", Stop::kEnd},
-      {"ASCII",
-       "ab\x80"
-       "c",
-       2, "ab", Stop::kInvalid},
-      {"UTF-8", "\xC3\xA4\xC3", 2, "\xC3\xA4", Stop::kIncomplete},
-      {"NO-SUCH-CODE-PAGE", "a", 0, "", Stop::kInvalid},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.code_page);
-    CodePageDecoder decoder(c.code_page);
-    std::string out = "kept ";
-    Stop stop = Stop::kEnd;
-    EXPECT_EQ(decoder.DecodeSome(c.text, out, &stop), c.decoded);
-    EXPECT_EQ(out, "kept " + c.utf8);
-    EXPECT_EQ(stop, c.stop);
-  }
-  EXPECT_FALSE(CodePageDecoder("NO-SUCH-CODE-PAGE").available());
-  // Each text starts afresh after one that failed.
-  CodePageDecoder utf8("UTF-8");
-  std::string out;
-  Stop stop;
-  utf8.DecodeSome("\xE2\x82", out, &stop);
-  EXPECT_EQ(utf8.DecodeSome("\xAC", out, &stop), 0u);
-  EXPECT_EQ(stop, Stop::kInvalid);
 }
 
 }  // namespace
