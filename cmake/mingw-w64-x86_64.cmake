@@ -9,7 +9,9 @@ set(CMAKE_C_COMPILER ${PRG2ZARVO_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${PRG2ZARVO_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${PRG2ZARVO_MINGW_TRIPLE}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${PRG2ZARVO_MINGW_TRIPLE})
+# The target's libraries: mingw-w64's, and any given on the command line
+# (those built for it from Debian's sources, see libgit2-mingw.sh).
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/${PRG2ZARVO_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -110,6 +110,9 @@ TEST(ReportClients, JsonMatchesItsSchema) {
 // A name that is not UTF-8 is shown decoded, and may then read like another
 // name that is: its exact bytes come beside it, wherever a path is named.
 TEST(ReportClients, JsonNamesEveryPathExactly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows name is UTF-16: none can hold bytes that are not UTF-8";
+#endif
   ScratchDirectory scratch;
   WriteTree(scratch.Path("\xC3\x87.prg"), "ZAP\r\n");  // the letter in UTF-8
   WriteTree(scratch.Path("\x80.prg"), "ZAP\r\n");      // the same letter in code page 437
