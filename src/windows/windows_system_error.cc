@@ -114,6 +114,9 @@ SystemError WinError(DWORD error) { return SystemError(KindOf(error), static_cas
 SystemError LastError() { return WinError(::GetLastError()); }
 
 std::string ErrorText(const SystemError& error) {
+  // A file where a directory belongs: the one missing path with a word of
+  // its own on POSIX.
+  if (error.code() == ERROR_DIRECTORY) return "Not a directory";
   // Only what no kind names is told in the system's own words.
   const char* text = TextOf(error.kind());
   if (text != nullptr) return text;

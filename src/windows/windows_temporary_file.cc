@@ -192,9 +192,17 @@ SystemError TemporaryFile::RenameIn(SystemError error, const Place& place) {
   // The directory was moved away and another put in its place: the file is
   // not there to be renamed.
   if (!error && directory != directory_) error = SystemError(ErrorKind::kPathNotFound);
-  if (!error && !::MoveFileExW(place.Name(name_).c_str(), place.Name(target_.Name()).c_str(),
+  const std::wstring target = place.Name(target_.Name());
+  if (!error && !::MoveFileExW(place.Name(name_).c_str(), target.c_str(),
                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     error = LastError();
+    // A directory in the target's place refuses the rename as access
+    // denied; it is told as what it is, as POSIX tells it.
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (error.kind() == ErrorKind::kAccessDenied && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      error = SystemError(ErrorKind::kIsDirectory);
+    }
   }
   if (error) {
     Discard();

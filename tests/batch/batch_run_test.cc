@@ -1,12 +1,14 @@
 // End-to-end tests of the batch front end: the real binary on real files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -44,6 +46,7 @@ const char kProgram[] =
     "SET DELETED ON\r\n"
     "ZAP\r\n";
 
+#ifndef _WIN32  // a symbolic link made at will
 TEST(BatchRun, ConvertsATreeLikeTheInteractiveRun) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("app/MAIN.prg"), kProgram);
@@ -93,6 +96,7 @@ TEST(BatchRun, ConvertsATreeLikeTheInteractiveRun) {
             std::string::npos)
       << again.err;
 }
+#endif
 
 TEST(BatchRun, LineFeedFilesKeepLineFeedLineEnds) {
   ScratchDirectory scratch;
@@ -148,6 +152,7 @@ TEST(BatchRun, DroppedNulBytesGetANote) {
             "LF.prg:3:7: note: NUL bytes dropped from the line [nul-dropped]\n");
 }
 
+#ifndef _WIN32  // a POSIX shell
 TEST(BatchRun, FilterModeConvertsStandardInput) {
   RunResult run = RunPrg2zarvo({"-v", "-"}, "", "DO WHILE .T.\r\n  ZAP\r\nENDDO");
   EXPECT_EQ(run.exit_status, 0);
@@ -169,6 +174,7 @@ TEST(BatchRun, FilterModeConvertsStandardInput) {
             "<stdin>:1:1: warning: Zarvo Requires Alias TO CLOSE TABLE [close-table-alias]\n"
             "<stdin>:2:3: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n");
 }
+#endif
 
 TEST(BatchRun, RefusesToOverwriteOutputsEditedByHand) {
   ScratchDirectory scratch;
@@ -207,6 +213,7 @@ TEST(BatchRun, RefusesToOverwriteOutputsEditedByHand) {
 
 // The manifest decides which outputs may be overwritten, so nobody who may
 // not write the outputs may write it either.
+#ifndef _WIN32  // the file creation mask
 TEST(BatchRun, ManifestIsNoMoreWritableThanTheOutputs) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("M.prg"), "x\r\n");
@@ -224,6 +231,7 @@ TEST(BatchRun, ManifestIsNoMoreWritableThanTheOutputs) {
   EXPECT_EQ(output.st_mode & 0777, 0644u);
   EXPECT_EQ(manifest.st_mode & 0777, 0644u);
 }
+#endif
 
 TEST(BatchRun, ShortenedKeywordsAreWarnedAboutAndExpandedOnRequest) {
   ScratchDirectory scratch;
@@ -252,6 +260,7 @@ TEST(BatchRun, ShortenedKeywordsAreWarnedAboutAndExpandedOnRequest) {
             "ENDDATE = x\r\n");
 }
 
+#ifndef _WIN32  // a symbolic link made at will
 TEST(BatchRun, NeverWritesASource) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("X.prg"), "ZAP\r\n");
@@ -262,6 +271,7 @@ TEST(BatchRun, NeverWritesASource) {
   EXPECT_EQ(run.err, "prg2zarvo: out/X.pgm: not written: it is a source file\n");
   EXPECT_EQ(Contents(scratch.Path("X.prg")), "ZAP\r\n");
 }
+#endif
 
 TEST(BatchRun, DryRunWritesNothing) {
   ScratchDirectory scratch;
@@ -309,6 +319,7 @@ TEST(BatchRun, OutputDirectoryMapsLikeCpAndEmptyOperandsAreNamed) {
             "prg2zarvo: home/me/empty: no program file (*.prg) found in it\n");
 }
 
+#ifndef _WIN32  // names with control bytes, which Windows refuses
 TEST(BatchRun, NamesHoldingControlBytesAreQuotedWherePrinted) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("app/esc\033]0;owned\a.prg"), "zap\r\n");
@@ -338,7 +349,9 @@ TEST(BatchRun, NamesHoldingControlBytesAreQuotedWherePrinted) {
             std::string::npos)
       << run.out;
 }
+#endif
 
+#ifndef _WIN32  // a file no other user may read
 TEST(BatchRun, ReportsBadFilesAndGoesOn) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("A.prg"), "ZAP\r\n");
@@ -362,6 +375,7 @@ TEST(BatchRun, ReportsBadFilesAndGoesOn) {
   EXPECT_FALSE(test_support::PathExists(scratch.Path("B.pgm")));
   EXPECT_TRUE(test_support::PathExists(scratch.Path("C.pgm")));
 }
+#endif
 
 TEST(BatchRun, UsageErrorsAndInformation) {
   RunResult run = RunPrg2zarvo({"--x"});

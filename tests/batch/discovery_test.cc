@@ -1,7 +1,9 @@
 #include "batch/discovery.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -52,6 +54,7 @@ std::vector<std::string> Describe(const Discovery& discovery, const std::string&
   return lines;
 }
 
+#ifndef _WIN32  // symbolic links and a FIFO, made at will
 TEST(Discovery, SearchesTreesWithoutFollowingDirectoryLinks) {
   ScratchDirectory scratch;
   const std::string root = scratch.Path("app");
@@ -92,6 +95,7 @@ TEST(Discovery, SearchesTreesWithoutFollowingDirectoryLinks) {
                                                           "sub/UPPER.PRG -> sub/UPPER.PGM",
                                                       }));
 }
+#endif
 
 TEST(Discovery, MapsOutputsUnderTheOutputDirectoryAsCpDoes) {
   const struct {

@@ -2,7 +2,6 @@
 #include "batch/html_site.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -100,8 +99,7 @@ TEST(HtmlSite, FilesWithoutAPageAreListedWithTheReason) {
   ScratchDirectory scratch;
   WriteApplication(scratch);
   // A directory where B's page would go: that page cannot be written.
-  ASSERT_EQ(mkdir(scratch.Path("site").c_str(), 0777), 0);
-  ASSERT_EQ(mkdir(scratch.Path("site/app__sub__B.PRG.html").c_str(), 0777), 0);
+  ASSERT_TRUE(std::filesystem::create_directories(scratch.Path("site/app__sub__B.PRG.html")));
   const RunResult run =
       RunPrg2zarvo({"-qq", "--html", "site", "app", "missing.prg"}, scratch.path());
   EXPECT_EQ(run.exit_status, 1);

@@ -59,21 +59,35 @@ TEST(SpillBuffer, GivesBackWhatWasAppendedWhereverItWasKept) {
   }
 }
 
-TEST(SpillBuffer, FailsWhenTheTemporaryFileCannotBeMade) {
-  const char* old = getenv("TMPDIR");
-  const std::string saved = old != nullptr ? old : "";
-  setenv("TMPDIR", "/nonexistent-prg2zarvo-directory", 1);
-  SpillBuffer buffer(4);
-  EXPECT_TRUE(buffer.Append("abc"));  // still in memory
-  EXPECT_FALSE(buffer.Append("defgh"));
-  EXPECT_EQ(buffer.error().kind(), ErrorKind::kNotFound);
-  EXPECT_FALSE(buffer.Append("x"));
-  EXPECT_EQ(SpillBuffer::Directory(), "/nonexistent-prg2zarvo-directory");
-  if (old != nullptr) {
-    setenv("TMPDIR", saved.c_str(), 1);
+// Sets TMPDIR to `value`, or unsets it when null.
+void SetTemporaryDirectory(const char* value) {
+#ifdef _WIN32
+  _putenv_s("TMPDIR", value != nullptr ? value : "");
+#else
+  if (value != nullptr) {
+    setenv("TMPDIR", value, 1);
   } else {
     unsetenv("TMPDIR");
   }
+#endif
+}
+
+TEST(SpillBuffer, FailsWhenTheTemporaryFileCannotBeMade) {
+  const char* old = getenv("TMPDIR");
+  const std::string saved = old != nullptr ? old : "";
+  SetTemporaryDirectory("/nonexistent-prg2zarvo-directory");
+  SpillBuffer buffer(4);
+  EXPECT_TRUE(buffer.Append("abc"));  // still in memory
+  EXPECT_FALSE(buffer.Append("defgh"));
+#ifdef _WIN32
+  // Windows tells a missing directory from a missing file.
+  EXPECT_EQ(buffer.error().kind(), ErrorKind::kPathNotFound);
+#else
+  EXPECT_EQ(buffer.error().kind(), ErrorKind::kNotFound);
+#endif
+  EXPECT_FALSE(buffer.Append("x"));
+  EXPECT_EQ(SpillBuffer::Directory(), "/nonexistent-prg2zarvo-directory");
+  SetTemporaryDirectory(old != nullptr ? saved.c_str() : nullptr);
 }
 
 }  // namespace

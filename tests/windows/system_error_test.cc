@@ -62,6 +62,7 @@ TEST(WindowsErrors, TextsAreThoseOfPosix) {
   } kCases[] = {
       {ERROR_FILE_NOT_FOUND, "No such file or directory"},
       {ERROR_PATH_NOT_FOUND, "No such file or directory"},
+      {ERROR_DIRECTORY, "Not a directory"},
       {ERROR_ACCESS_DENIED, "Permission denied"},
       {ERROR_SHARING_VIOLATION, "Device or resource busy"},
       {ERROR_TOO_MANY_OPEN_FILES, "Too many open files"},
