@@ -165,6 +165,12 @@ OpenMode OpenModeOf(FileAccess access) {
     case FileAccess::kWriteInPlace:
       mode.desired = GENERIC_WRITE;
       break;
+    case FileAccess::kAppend:
+      // Every write goes to the end, whatever else writes the file; a link
+      // in the file's place is not followed.
+      mode.desired = FILE_APPEND_DATA | SYNCHRONIZE;
+      mode.flags |= FILE_FLAG_OPEN_REPARSE_POINT;
+      break;
     case FileAccess::kDirectory:
       mode.desired = GENERIC_READ;
       mode.flags |= FILE_FLAG_BACKUP_SEMANTICS;

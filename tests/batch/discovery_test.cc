@@ -41,6 +41,7 @@ TEST(Discovery, NamesOutputs) {
   }
 }
 
+#ifndef _WIN32  // symbolic links and a FIFO, made at will
 std::vector<std::string> Describe(const Discovery& discovery, const std::string& root) {
   std::vector<std::string> lines;
   for (const SourceFile& file : discovery.files) {
@@ -54,7 +55,6 @@ std::vector<std::string> Describe(const Discovery& discovery, const std::string&
   return lines;
 }
 
-#ifndef _WIN32  // symbolic links and a FIFO, made at will
 TEST(Discovery, SearchesTreesWithoutFollowingDirectoryLinks) {
   ScratchDirectory scratch;
   const std::string root = scratch.Path("app");
