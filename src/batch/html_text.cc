@@ -91,6 +91,7 @@ constexpr std::string_view kListStyle =
     ".tree i{font-style:normal;flex:none;width:7.5em;text-align:right}\n"
     ".tree i.s{width:37.5em;text-align:left;padding-left:1.5em;box-sizing:border-box}\n"
     ".tree .z{color:#afb8c1}\n"
+    ".tree meter{float:right;width:8em;height:.8em;margin:.3em 1em 0}\n"
     ".filter input{font:inherit;width:24em;max-width:100%}\n"
     // A rule's occurrences: each file on a line of its own, its lines after it.
     ".occ section{margin:.2em 0;padding-left:1.2em;text-indent:-1.2em}"

@@ -141,16 +141,34 @@ void AppendFile(const FileRecord& record, const std::string& page, std::string& 
   out += "</p>\n";
 }
 
-void AppendFolder(const FolderNode& node, const std::vector<FileRecord>& records,
+// A bar beside a folder shows the work left in it against the folder
+// beside it with the most (`most_beside`), so that where the work is shows
+// at a glance; its title gives its share of `parent_work`, the work left in
+// the folder around it.
+void AppendFolder(const FolderNode& node, long parent_work, long most_beside,
+                  const std::vector<FileRecord>& records,
                   const std::vector<std::string>& page_names, std::string& out) {
   out += node.depth <= kDepthOpen ? "<details open id=\"" : "<details id=\"";
   AppendHtmlEscaped(FolderAnchor(node.key), out);
   out += "\"><summary><span class=n>";
   out += node.depth == 0 ? std::string("All files") : HtmlPath(node.label) + "/";
+  if (node.depth > 0 && most_beside > 0) {
+    out += " <meter value=";
+    AppendNumber(node.totals.work_left, out);
+    out += " max=";
+    AppendNumber(most_beside, out);
+    out += " title=\"";
+    AppendNumber(node.totals.work_left * 100 / parent_work, out);
+    out += "% of the work left in the folder around it\"></meter>";
+  }
   out += "</span>";
   AppendTotals(node.totals, out);
   out += "</summary>\n";
-  for (const FolderNode& folder : node.folders) AppendFolder(folder, records, page_names, out);
+  long most = 0;
+  for (const FolderNode& folder : node.folders) most = std::max(most, folder.totals.work_left);
+  for (const FolderNode& folder : node.folders) {
+    AppendFolder(folder, node.totals.work_left, most, records, page_names, out);
+  }
   for (const std::size_t i : node.files) AppendFile(records[i], page_names[i], out);
   out += "</details>\n";
 }
@@ -164,7 +182,7 @@ void AppendTree(const FolderNode& root, const std::vector<FileRecord>& records,
   AppendFilterBox("Files whose path or rule ids hold", out);
   out += "<div class=tree>\n";
   AppendTreeHeading(out);
-  AppendFolder(root, records, page_names, out);
+  AppendFolder(root, 0, 0, records, page_names, out);
   out += "</div>\n";
 }
 

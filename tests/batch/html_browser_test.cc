@@ -189,8 +189,10 @@ TEST_F(HtmlBrowser, AnApplicationTreeByFolderRuleAndWorkLeft) {
   const RunResult run = RunPrg2zarvo({"-qq", "--html", "site", "app"}, scratch_.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
 
-  // Files, converted, unchanged, skipped, failed, work left, placeholders.
-  const std::string index = Dom("index.html");
+  // Files, converted, unchanged, skipped, failed, work left, placeholders
+  // (the folders' bars left out).
+  const std::string index =
+      std::regex_replace(Dom("index.html"), std::regex(" <meter [^>]*></meter>"), "");
   for (const std::string& summary : {
            std::string("<details open=\"\" id=\"d-app\"><summary><span class=\"n\">app/</span>"
                        "<i>6</i><i>6</i><i class=\"z\">0</i><i class=\"z\">0</i>"

@@ -110,12 +110,18 @@ TEST(RenderIndexPage, ChartsTheTwentyFilesWithTheMostWork) {
   EXPECT_EQ(index.find("dry run"), std::string::npos);
 }
 
-// The text of the summary of the folder whose anchor is `anchor`.
+// The text of the summary of the folder whose anchor is `anchor`, without
+// its bar.
 std::string FolderSummary(const std::string& index, const std::string& anchor) {
   const std::size_t at = index.find("id=\"" + anchor + "\"><summary>");
   if (at == std::string::npos) return "<missing " + anchor + ">";
   const std::size_t start = index.rfind("<details", at);
-  return index.substr(start, index.find("</summary>", at) - start);
+  std::string summary = index.substr(start, index.find("</summary>", at) - start);
+  const std::size_t meter = summary.find(" <meter ");
+  if (meter != std::string::npos) {
+    summary.erase(meter, summary.find("</meter>", meter) + 8 - meter);
+  }
+  return summary;
 }
 
 TEST(RenderIndexPage, FolderTreeWithTotals) {
@@ -161,6 +167,12 @@ TEST(RenderIndexPage, FolderTreeWithTotals) {
     EXPECT_EQ(FolderSummary(index, folder.anchor).substr(0, folder.summary.size()), folder.summary);
   }
   EXPECT_EQ(index.find("id=\"d-app__v1\""), std::string::npos);
+  // Each folder's bar measures its work against the most of the folders
+  // beside it; its title gives its share of the folder around it.
+  EXPECT_NE(index.find("v1/PRG/ <meter value=3 max=3 title=\"75% of the work left in the folder "
+                       "around it\"></meter>"),
+            std::string::npos);
+  EXPECT_NE(index.find("v2/ <meter value=0 max=3 "), std::string::npos);
   // Folders by name, then the folder's own files; within a folder by work left.
   const std::size_t v1 = index.find("id=\"d-app__v1__PRG\"");
   const std::size_t v2 = index.find("id=\"d-app__v2\"");
