@@ -89,7 +89,7 @@ constexpr std::string_view kListStyle =
     ".tree .n{flex:1;min-width:0;overflow-wrap:anywhere}.tree summary .n{font-weight:600}\n"
     ".tree p{margin:0}.tree .f{margin-left:1.2em}\n"
     ".tree i{font-style:normal;flex:none;width:7.5em;text-align:right}\n"
-    ".tree i.s{width:37.5em;text-align:left;padding-left:1.5em;box-sizing:border-box}\n"
+    ".tree i.s{white-space:nowrap;display:flex;justify-content:flex-end}\n"
     ".tree .z{color:#afb8c1}\n"
     ".tree meter{float:right;width:8em;height:.8em;margin:.3em 1em 0}\n"
     ".filter input{font:inherit;width:24em;max-width:100%}\n"

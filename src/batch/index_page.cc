@@ -126,14 +126,22 @@ void AppendFile(const FileRecord& record, const std::string& page, std::string& 
   } else {
     out += name;
   }
-  out += "</span><i class=s>";
-  out += StatusText(record.status);
   for (const std::string& error : record.errors) {
     out += "<br><span class=tag>";
     AppendHtmlEscaped(PathToUtf8(error), out);
     out += "</span>";
   }
-  out += "</i>";
+  // The status in its own column, under the folders' count of it.
+  out += "</span><i></i>";
+  for (const StatusColumn& column : kStatusColumns) {
+    if (column.status != record.status) {
+      out += "<i></i>";
+      continue;
+    }
+    out += "<i class=s>";
+    out += StatusText(record.status);
+    out += "</i>";
+  }
   const long work = ManualWork(record);
   AppendCell(work, out);
   AppendCell(record.placeholders, out);

@@ -112,9 +112,10 @@ TEST(HtmlSite, FilesWithoutAPageAreListedWithTheReason) {
   const std::string index = Contents(scratch.Path("site/index.html"));
   EXPECT_NE(index.find("<a href=\"app__A.prg.html\" title=\"app/A.prg\">A.prg</a>"),
             std::string::npos);
-  EXPECT_NE(index.find("<span class=n>B.PRG</span><i class=s>converted</i>"), std::string::npos);
-  EXPECT_NE(index.find("<span class=n>missing.prg</span><i class=s>failed<br><span "
-                       "class=tag>prg2zarvo: missing.prg: No such file or directory</span>"),
+  EXPECT_NE(index.find("<span class=n>B.PRG</span><i></i><i class=s>converted</i>"),
+            std::string::npos);
+  EXPECT_NE(index.find("<span class=n>missing.prg<br><span class=tag>prg2zarvo: missing.prg: No "
+                       "such file or directory</span></span>"),
             std::string::npos);
   // The file with a page has no neighbour to walk to.
   EXPECT_NE(Contents(scratch.Path("site/app__A.prg.html"))

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/site_tree.h"
 #include "support/occurrences.h"
 
 namespace prg2zarvo {
@@ -24,6 +25,21 @@ FileRecord Result(const std::string& path, FileStatus status,
   result.has_page = status != FileStatus::kFailed;
   for (const auto& [rule, severity] : diagnostics) result.counts.Add(rule, severity);
   return result;
+}
+
+// The file row of `path`: the heading of the status column that holds
+// text, and the text.
+std::string StatusCellOf(const std::string& index, const std::string& path) {
+  const std::size_t row = index.find("data-p=\"" + path + "\"");
+  if (row == std::string::npos) return "<missing>";
+  std::size_t cell = index.find("</span><i></i>", row) + 7;  // the files' column
+  for (const StatusColumn& column : kStatusColumns) {
+    cell = index.find("<i", cell + 1);
+    const std::size_t text = index.find('>', cell) + 1;
+    const std::string content = index.substr(text, index.find("</i>", text) - text);
+    if (!content.empty()) return std::string(column.heading) + ": " + content;
+  }
+  return "<none>";
 }
 
 TEST(RenderIndexPage, SummaryFilesByWorkRulesAndCharts) {
@@ -61,10 +77,8 @@ TEST(RenderIndexPage, SummaryFilesByWorkRulesAndCharts) {
       index.find("<a href=\"c.html\" title=\"c &lt;x&gt;.prg\">c &lt;x&gt;.prg</a>");
   const std::size_t a = index.find("<a href=\"a.html\" title=\"a.prg\">a.prg</a>");
   const std::size_t d = index.find(
-      "<span class=n>d.prg</span><i class=s>failed<br><span "
-      "class=tag>prg2zarvo: d.prg: Permission denied</span>");
-  const std::size_t e =
-      index.find("<a href=\"e.html\" title=\"e.prg\">e.prg</a></span><i class=s>not overwritten");
+      "<span class=n>d.prg<br><span class=tag>prg2zarvo: d.prg: Permission denied</span></span>");
+  const std::size_t e = index.find("<a href=\"e.html\" title=\"e.prg\">e.prg</a></span>");
   ASSERT_NE(b, std::string::npos);
   ASSERT_NE(c, std::string::npos);
   ASSERT_NE(a, std::string::npos);
@@ -74,6 +88,11 @@ TEST(RenderIndexPage, SummaryFilesByWorkRulesAndCharts) {
   EXPECT_LT(c, a);
   EXPECT_LT(a, d);
   EXPECT_LT(d, e);
+  // A file's status stands in its own column.
+  EXPECT_EQ(StatusCellOf(index, "b.prg"), "Converted: converted");
+  EXPECT_EQ(StatusCellOf(index, "a.prg"), "Unchanged: unchanged");
+  EXPECT_EQ(StatusCellOf(index, "d.prg"), "Failed: failed");
+  EXPECT_EQ(StatusCellOf(index, "e.prg"), "Skipped: not overwritten");
   // Each file names its rules for the filter.
   EXPECT_NE(index.find("data-p=\"b.prg\" data-r=\"pack-removed zap-removed\">"), std::string::npos);
 
