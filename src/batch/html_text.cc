@@ -105,6 +105,8 @@ constexpr std::string_view kListStyle =
 // Narrows the elements that carry data-p (a path) and data-r (rule ids) to
 // those whose path or rules hold the text of the box; folders with none of
 // them left are hidden, those with some opened. "?q=TEXT" fills the box.
+// The folders around the element the address names after '#' are opened,
+// so that a file page's link to its folder shows it.
 constexpr std::string_view kFilterScript =
     "<script>\n"
     "(function(){var q=document.getElementById('q');if(!q)return;"
@@ -121,10 +123,11 @@ constexpr std::string_view kFilterScript =
     "q.addEventListener('input',run);"
     "var m=/[?&]q=([^&]*)/.exec(location.search);"
     "if(m)q.value=decodeURIComponent(m[1].replace(/\\+/g,' '));"
-    "function reveal(){var e=location.hash&&document.getElementById("
+    "function reveal(){var t=location.hash&&document.getElementById("
     "decodeURIComponent(location.hash.slice(1)));"
-    "for(;e;e=e.parentElement)if(e.tagName=='DETAILS')e.open=true}"
-    "window.addEventListener('hashchange',reveal);reveal();run()})();\n"
+    "for(var e=t;e;e=e.parentElement)if(e.tagName=='DETAILS'){e.open=true;"
+    "was[ds.indexOf(e)]=true}if(t)t.scrollIntoView()}"
+    "window.addEventListener('hashchange',reveal);run();reveal()})();\n"
     "</script>\n";
 
 void AppendPicture(unsigned char c, std::string& out) {

@@ -54,7 +54,7 @@ class HtmlBrowser : public ::testing::Test {
   }
 
   // The document Chromium builds from `page` in the site, serialized, once
-  // its scripts ran; `query` ("?q=...") follows the page's address.
+  // its scripts ran; `query` ("?q=...", "#id") follows the page's address.
   std::string Dom(const std::string& page, const std::string& query = "") {
     test_support::RunRequest request;
     request.args = {"--headless", "--disable-gpu", "--no-first-run",
@@ -251,6 +251,13 @@ TEST_F(HtmlBrowser, AnApplicationTreeByFolderRuleAndWorkLeft) {
     EXPECT_NE(narrowed.find(std::to_string(filter.shown.size()) + " of 6 shown"),
               std::string::npos);
   }
+
+  // A file page links its folder, which the index opens when it is named.
+  const std::string c_page = Dom("app__mod2__sub__C.prg.html");
+  EXPECT_NE(c_page.find("<a href=\"index.html#d-app__mod2__sub\">Folder app/mod2/sub/</a>"),
+            std::string::npos);
+  const std::string opened = Dom("index.html", "#d-app__mod2__sub");
+  EXPECT_NE(opened.find("<details id=\"d-app__mod2__sub\" open=\"\">"), std::string::npos);
 
   // Previous and next walk the files by work left, ties by path.
   const std::vector<std::string> walk = {

@@ -204,8 +204,11 @@ TEST(RenderIndexPage, FolderTreeWithTotals) {
   EXPECT_LT(a, v2);
   EXPECT_LT(v2, main);
   EXPECT_LT(main, top);
-  // The box that narrows the list is there only for a script to show.
+  // The box that narrows the list is there only for a script to show;
+  // without one, every file is listed.
   EXPECT_NE(index.find("<p class=filter hidden>"), std::string::npos);
+  const std::size_t tree = index.find("<div class=tree>");
+  EXPECT_EQ(index.substr(tree, index.find("<script>") - tree).find("hidden"), std::string::npos);
   EXPECT_NE(index.find("<script>"), std::string::npos);
 }
 
