@@ -184,6 +184,17 @@ OpenMode OpenModeOf(FileAccess access) {
 }
 
 HANDLE OpenSystemPath(const std::wstring& path, const OpenMode& mode, bool no_follow) {
+  // A read-only file refuses every writer, also an administrator (and so
+  // under Wine, which leaves the check to a host that lets root write).
+  const bool writes = (mode.desired & (GENERIC_WRITE | FILE_APPEND_DATA)) != 0;
+  if (writes && mode.disposition != CREATE_NEW) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      ::SetLastError(ERROR_ACCESS_DENIED);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
   const DWORD flags = mode.flags | (no_follow ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
   return ::CreateFileW(path.c_str(), mode.desired,
                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -1,20 +1,20 @@
 // The interactive run's files as Files of the platform: the source read in
-// place, the output written to a temporary file renamed over it.
+// place, the output written to a temporary file renamed over it. Built on
+// the platform's interfaces alone, into each platform's implementation.
 #include <utility>
 
 #include "platform/file.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/temporary_file.h"
-#include "windows/windows_io.h"
 
 namespace prg2zarvo {
 
 namespace {
 
-class WindowsInputFile : public InputFile {
+class SystemInputFile : public InputFile {
  public:
-  WindowsInputFile(File file, const FileInfo& info) : file_(std::move(file)), info_(info) {}
+  SystemInputFile(File file, const FileInfo& info) : file_(std::move(file)), info_(info) {}
   long Read(char* buffer, std::size_t size) override { return file_.Read(buffer, size); }
   SystemError error() const override { return file_.error(); }
   const FileInfo& info() const override { return info_; }
@@ -28,11 +28,11 @@ class WindowsInputFile : public InputFile {
 // Writes to a temporary file beside the path and renames it over the path
 // when closed; or, where the directory takes no new file, writes the
 // existing file in place.
-class WindowsOutputFile : public OutputFile {
+class SystemOutputFile : public OutputFile {
  public:
-  WindowsOutputFile(std::unique_ptr<TemporaryFile> temporary, unsigned permissions)
+  SystemOutputFile(std::unique_ptr<TemporaryFile> temporary, unsigned permissions)
       : temporary_(std::move(temporary)), permissions_(permissions) {}
-  explicit WindowsOutputFile(File in_place) : in_place_(std::move(in_place)) {}
+  explicit SystemOutputFile(File in_place) : in_place_(std::move(in_place)) {}
 
   bool Write(const char* data, std::size_t size) override { return file().Write(data, size); }
   SystemError error() const override {
@@ -55,7 +55,7 @@ class WindowsOutputFile : public OutputFile {
   File in_place_;
 };
 
-class WindowsFileSystem : public FileSystem {
+class SystemFileSystem : public FileSystem {
  public:
   std::unique_ptr<InputFile> OpenForReading(const std::string& path, SystemError* error) override {
     File file;
@@ -68,7 +68,7 @@ class WindowsFileSystem : public FileSystem {
       *error = SystemError(ErrorKind::kIsDirectory);
       return nullptr;
     }
-    return std::make_unique<WindowsInputFile>(std::move(file), info);
+    return std::make_unique<SystemInputFile>(std::move(file), info);
   }
 
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& path, const InputFile& source,
@@ -93,12 +93,6 @@ class WindowsFileSystem : public FileSystem {
         *error = SystemError(ErrorKind::kIsDirectory);
         return nullptr;
       }
-      // A read-only file refuses to be replaced as it refuses writing,
-      // also to an administrator.
-      if (existing.kind == FileKind::kRegular && (existing.permissions & 0200) == 0) {
-        *error = WinError(ERROR_ACCESS_DENIED);
-        return nullptr;
-      }
       if (existing.kind == FileKind::kRegular) {
         *error = OpenFileBelow(target, FileAccess::kWriteInPlace, Links::kNotFollowed, &in_place);
         if (*error) return nullptr;
@@ -109,14 +103,14 @@ class WindowsFileSystem : public FileSystem {
     if (!*error) {
       in_place.Close();
       const unsigned permissions = NewFilePermissions() & source.info().permissions & 0666;
-      return std::make_unique<WindowsOutputFile>(std::move(temporary), permissions);
+      return std::make_unique<SystemOutputFile>(std::move(temporary), permissions);
     }
     if (error->kind() != ErrorKind::kAccessDenied || !in_place.is_open()) return nullptr;
     // The directory takes no new file, but the file itself may be written.
     in_place.Close();
     *error = OpenFileBelow(target, FileAccess::kWriteFromStart, Links::kNotFollowed, &in_place);
     if (*error) return nullptr;
-    return std::make_unique<WindowsOutputFile>(std::move(in_place));
+    return std::make_unique<SystemOutputFile>(std::move(in_place));
   }
 
   bool DirectoryOfPathExists(const std::string& path) override {
@@ -129,6 +123,6 @@ class WindowsFileSystem : public FileSystem {
 
 }  // namespace
 
-std::unique_ptr<FileSystem> MakeSystemFileSystem() { return std::make_unique<WindowsFileSystem>(); }
+std::unique_ptr<FileSystem> MakeSystemFileSystem() { return std::make_unique<SystemFileSystem>(); }
 
 }  // namespace prg2zarvo
