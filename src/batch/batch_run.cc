@@ -27,6 +27,7 @@
 #include "platform/processors.h"
 #include "platform/standard_streams.h"
 #include "platform/temporary_file.h"
+#include "rules/rule.h"
 
 namespace prg2zarvo {
 
@@ -54,12 +55,14 @@ std::size_t JobsThatFit(std::size_t limit, std::size_t reserved, std::size_t per
 }
 
 // The jobs the process's limits let run at once, at most `wanted` and at
-// least one: a job that finds no descriptor or no memory left fails where
-// one job fewer would not.
-int JobsTheLimitsAllow(int wanted, std::size_t locks) {
+// least one, when the run holds `held` files open besides its own (the
+// output directories' locks, the spill files of the review site's rule
+// pages): a job that finds no descriptor or no memory left fails where one
+// job fewer would not.
+int JobsTheLimitsAllow(int wanted, std::size_t held) {
   const std::size_t most = static_cast<std::size_t>(wanted);
   const std::size_t jobs =
-      std::min(JobsThatFit(OpenFileLimit(), kFilesOfTheRun + locks, kFilesPerJob, most),
+      std::min(JobsThatFit(OpenFileLimit(), kFilesOfTheRun + held, kFilesPerJob, most),
                JobsThatFit(AddressSpaceLimit(), kAddressSpaceOfTheRun, kAddressSpacePerJob, most));
   return static_cast<int>(std::clamp<std::size_t>(jobs, 1, most));
 }
@@ -162,7 +165,9 @@ class BatchRun {
     // By default one job for each processor the run may use: a run pinned
     // to some (taskset, a container's CPU set) gets no more jobs than those.
     const int wanted = options_.jobs > 0 ? options_.jobs : ProcessorsAvailable();
-    const int jobs = JobsTheLimitsAllow(std::max(wanted, 1), states_.locks_held());
+    // The site may keep a spill file for the occurrences of each rule.
+    const int jobs = JobsTheLimitsAllow(std::max(wanted, 1),
+                                        states_.locks_held() + (site_ ? kReportedRuleCount : 0));
     // One file alone gets the threads to itself (the conversion loop takes no
     // more than it can use).
     if (discovery_.files.size() == 1) context_.threads_per_file = std::max(jobs, 1);
