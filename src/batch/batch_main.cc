@@ -60,6 +60,7 @@ int BatchMain(int argc, char** argv) {
       return kExitOk;
     }
     case Command::kConvert:
+    case Command::kStatus:
       break;
   }
   return RunBatch(options, BatchSettings());

@@ -37,9 +37,10 @@ namespace {
 // review site's page being written, a spill file of the printer), besides
 // the output directories' locks, and those a job may hold at once (its
 // source, the existing output, the temporary output and its directory,
-// spill files, its review page).
+// spill files, its review page, and for an edited output its base, the
+// merged text and the copy kept of the edit).
 constexpr std::size_t kFilesOfTheRun = 12;
-constexpr std::size_t kFilesPerJob = 8;
+constexpr std::size_t kFilesPerJob = 10;
 // Address space a run takes for itself (the program, its first heap, the
 // stacks of the committing and cleanup threads), and what a job's thread
 // takes (its stack and its buffers).
@@ -89,6 +90,7 @@ class BatchRun {
     FinishSite();
     FinishReports();
     PrintSummary();
+    CheckGates();
     return failed_ ? kExitSomeFileFailed : kExitOk;
   }
 
@@ -126,7 +128,7 @@ class BatchRun {
   // starts; false when another run holds one and the run must not wait.
   bool LoadState() {
     bool refused = false;
-    Fail(states_.Open(discovery_.files, options_.dry_run,
+    Fail(states_.Open(discovery_.files, writes_nothing(),
                       options_.no_wait ? LockWait::kDoNotWait : LockWait::kWait, &refused));
     context_.states = &states_;
     return !refused;
@@ -198,7 +200,30 @@ class BatchRun {
   // Written only now that every output it names is on disk: after a crash
   // a manifest never vouches for an output that did not reach the disk.
   void SaveManifests() {
-    if (!options_.dry_run) Fail(states_.Save(new_file_mode_));
+    if (!writes_nothing()) Fail(states_.Save(new_file_mode_));
+  }
+
+  // A dry run and --status write no output and no state.
+  bool writes_nothing() const { return options_.dry_run || options_.command == Command::kStatus; }
+
+  // --fail-on and --max-work-left: the run fails for what it found.
+  void CheckGates() {
+    const std::optional<Severity> worst = printer_->worst_severity();
+    if (options_.fail_on && worst &&
+        static_cast<int>(*worst) >= static_cast<int>(*options_.fail_on)) {
+      PrintError("prg2zarvo: a diagnostic of severity " + std::string(SeverityName(*worst)) +
+                 " was reported (--fail-on=" + std::string(MinimumSeverityName(*options_.fail_on)) +
+                 ")\n");
+      failed_ = true;
+    }
+    const long work_left = printer_->summary().work_left;
+    if (options_.max_work_left && work_left > *options_.max_work_left) {
+      PrintError("prg2zarvo: " + GroupedNumber(work_left) +
+                 " warning lines and placeholders are left in the outputs, more than "
+                 "--max-work-left=" +
+                 std::to_string(*options_.max_work_left) + "\n");
+      failed_ = true;
+    }
   }
 
   // The index goes last, so that it links only pages that exist.
@@ -210,7 +235,10 @@ class BatchRun {
 
   void PrintSummary() {
     PrintError(printer_->FileNoteCounts());
-    if (options_.verbosity >= -1) PrintError(FormatSummary(printer_->summary(), options_.dry_run));
+    if (options_.verbosity >= -1) {
+      PrintError(FormatSummary(printer_->summary(), options_.dry_run,
+                               options_.command == Command::kStatus));
+    }
     if (printer_->standard_output_failed()) {
       Fail("prg2zarvo: standard output: " + ErrorText(printer_->standard_output_error()));
     }

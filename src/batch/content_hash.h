@@ -36,8 +36,10 @@ std::string HashHex(std::uint64_t hash);
 // Parses 16 hex digits; false when `text` is not such a text.
 bool ParseHashHex(std::string_view text, std::uint64_t* hash);
 
+class WorkLeftCounter;
+
 // Writes to a file it does not own (null: the bytes are dropped) and hashes
-// what it writes.
+// what it writes; given a counter, counts the work left in it too.
 class HashingSink : public ByteSink {
  public:
   explicit HashingSink(File* file) : file_(file) {}
@@ -57,9 +59,13 @@ class HashingSink : public ByteSink {
   // a hint; 0 (the default) never.
   void set_writeback_interval(std::size_t interval) { writeback_interval_ = interval; }
 
+  // Every byte written is also added to `counter` (not owned; null: none).
+  void set_work_left_counter(WorkLeftCounter* counter) { work_left_ = counter; }
+
  private:
   File* file_;
   ContentHash hash_;
+  WorkLeftCounter* work_left_ = nullptr;
   std::size_t writeback_interval_ = 0;
   std::uint64_t written_ = 0;
   std::uint64_t written_back_ = 0;

@@ -36,10 +36,12 @@ std::string FormatDiagnostic(std::string_view path, const Diagnostic& diagnostic
 
 void AppendDiagnostic(std::string_view path, const Diagnostic& diagnostic, std::string& out,
                       bool color) {
-  // GCC's colours: the place bold, warnings bold magenta, notes bold cyan.
+  // GCC's colours: the place bold, errors bold red, warnings bold magenta,
+  // notes bold cyan.
   const std::string_view bold = color ? "\033[1m" : "";
   const std::string_view reset = color ? "\033[m" : "";
-  const std::string_view severity_color = !color ? ""
+  const std::string_view severity_color = !color                                    ? ""
+                                          : diagnostic.severity == Severity::kError ? "\033[1;31m"
                                           : diagnostic.severity == Severity::kWarning
                                               ? "\033[1;35m"
                                               : "\033[1;36m";

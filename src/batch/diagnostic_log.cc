@@ -20,10 +20,10 @@ long DiagnosticCounts::Of(Rule rule) const {
   return static_cast<long>(warnings[index]) + static_cast<long>(notes[index]);
 }
 
-// A record: line, column (both as base-128 numbers), one byte of rule and
-// severity, the fingerprint in eight bytes (least significant first), the
-// message's length and its bytes.
-static_assert(kRuleCount <= 0x80, "a rule and a severity share one byte of a diagnostic record");
+// A record: line, column (both as base-128 numbers), one byte of rule (its
+// low six bits) and severity (the top two), the fingerprint in eight bytes (least significant
+// first), the message's length and its bytes.
+static_assert(kRuleCount <= 0x40, "a rule and a severity share one byte of a diagnostic record");
 
 void DiagnosticLog::AppendNumber(std::uint64_t value) {
   while (value >= 0x80) {
@@ -38,8 +38,8 @@ void DiagnosticLog::Append(long line, std::size_t column, Severity severity, Rul
   record_.clear();
   AppendNumber(static_cast<std::uint64_t>(line));
   AppendNumber(column);
-  record_ += static_cast<char>(static_cast<unsigned>(rule) |
-                               (severity == Severity::kWarning ? 0x80u : 0u));
+  record_ +=
+      static_cast<char>(static_cast<unsigned>(rule) | (static_cast<unsigned>(severity) << 6));
   for (int i = 0; i < 8; ++i) record_ += static_cast<char>((fingerprint >> (8 * i)) & 0xFF);
   AppendNumber(message.size());
   record_ += message;
@@ -78,8 +78,8 @@ bool DiagnosticLog::Reader::Next(Diagnostic* diagnostic) {
   }
   diagnostic->line = static_cast<long>(line);
   diagnostic->column = static_cast<std::size_t>(column);
-  diagnostic->rule = static_cast<Rule>(kind & 0x7F);
-  diagnostic->severity = (kind & 0x80) != 0 ? Severity::kWarning : Severity::kNote;
+  diagnostic->rule = static_cast<Rule>(kind & 0x3F);
+  diagnostic->severity = static_cast<Severity>(kind >> 6);
   diagnostic->fingerprint = 0;
   for (int i = 7; i >= 0; --i) diagnostic->fingerprint = (diagnostic->fingerprint << 8) | print[i];
   diagnostic->message.clear();

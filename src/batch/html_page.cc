@@ -101,7 +101,7 @@ void AppendRulesOfFile(const DiagnosticCounts& counts, std::string& out) {
 }
 
 void AppendFacts(const FileResult& result, bool dry_run, std::string& out) {
-  const long warnings = ManualWork(result);
+  const long warnings = result.diagnostics.counts().total_warnings;
   const long notes = result.diagnostics.size() - warnings;
   out += "<p class=\"facts\">Output: <code>";
   out += result.output_path.empty() ? std::string("standard output") : HtmlPath(result.output_path);
@@ -126,10 +126,13 @@ void AppendFacts(const FileResult& result, bool dry_run, std::string& out) {
   AppendNumber(notes, out);
   out += notes == 1 ? " note</p>\n" : " notes</p>\n";
   AppendRulesOfFile(result.diagnostics.counts(), out);
-  if (result.status == FileStatus::kSkipped) {
-    out +=
-        "<p class=\"banner\">The output was not overwritten; this page shows the conversion "
-        "prg2zarvo would write.";
+  if (result.status == FileStatus::kSkipped || result.status == FileStatus::kEdited ||
+      result.status == FileStatus::kMerged || result.status == FileStatus::kConflict) {
+    out += result.status == FileStatus::kSkipped
+               ? "<p class=\"banner\">The output was not overwritten; this page shows the "
+                 "conversion prg2zarvo would write."
+               : "<p class=\"banner\">The output holds hand edits; this page shows the "
+                 "conversion they were merged with.";
     for (const std::string& error : result.errors) {
       out += "<br>";
       AppendHtmlEscaped(PathToUtf8(error), out);
@@ -198,6 +201,12 @@ std::string_view StatusText(FileStatus status) {
       return "converted";
     case FileStatus::kUnchanged:
       return "unchanged";
+    case FileStatus::kEdited:
+      return "edited by hand, kept";
+    case FileStatus::kMerged:
+      return "edits merged";
+    case FileStatus::kConflict:
+      return "merge conflict";
     case FileStatus::kSkipped:
       return "not overwritten";
     case FileStatus::kFailed:

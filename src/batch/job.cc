@@ -12,8 +12,11 @@
 #include "batch/file_error.h"
 #include "batch/html_page.h"
 #include "batch/html_site.h"
+#include "batch/name_quoting.h"
 #include "batch/ordered_diagnostics.h"
 #include "batch/source_tap.h"
+#include "batch/three_way_merge.h"
+#include "batch/work_left.h"
 #include "convert/conversion_loop.h"
 #include "convert/line_reader.h"
 #include "platform/directory.h"
@@ -31,6 +34,10 @@ constexpr char kStandardOutputName[] = "standard output";
 // A new output goes to disk while it is written, this many bytes at a time,
 // so that the flush before its rename does not wait for all of it.
 constexpr std::size_t kWritebackInterval = 8 << 20;
+// The most of an output, its base and its new conversion a merge reads.
+constexpr std::size_t kMergeLimit = std::size_t{1} << 30;
+// What a line that begins a conflict starts with.
+constexpr std::string_view kConflictStart = "<<<<<<< ";
 
 // Whether the input ahead of its end (the physical end or an end-of-file
 // mark) is line-feed text: it holds a line feed and no carriage return.
@@ -79,18 +86,76 @@ SystemError ScanForUtf8(ByteSource& source, bool* utf8) {
   return SystemError();
 }
 
-// Hashes `source` from where it stands to its end.
-SystemError HashFile(ByteSource& source, std::uint64_t* hash) {
+// Hashes `source` from where it stands to its end; given `work_left`, counts
+// the work left in it, and given `conflicts`, tells whether it may hold a
+// conflict's start.
+SystemError HashFile(ByteSource& source, std::uint64_t* hash, long* work_left = nullptr,
+                     bool* conflicts = nullptr) {
   std::unique_ptr<char[]> buffer(new char[kChunk]);
   ContentHash content;
+  WorkLeftCounter counter;
+  // The end of the piece before, where a conflict's start may begin.
+  std::string carry;
+  if (conflicts != nullptr) *conflicts = false;
   for (;;) {
     const long n = source.Read(buffer.get(), kChunk);
     if (n < 0) return FailureOf(source);
     if (n == 0) break;
-    content.Update(buffer.get(), static_cast<std::size_t>(n));
+    const std::string_view piece(buffer.get(), static_cast<std::size_t>(n));
+    content.Update(piece);
+    if (work_left != nullptr) counter.Add(piece);
+    if (conflicts != nullptr && !*conflicts) {
+      carry += piece.substr(0, kConflictStart.size());
+      *conflicts = carry.find(kConflictStart) != std::string::npos ||
+                   piece.find(kConflictStart) != std::string_view::npos;
+      carry.assign(piece.substr(piece.size() - std::min(piece.size(), kConflictStart.size())));
+    }
   }
   *hash = content.Digest();
+  if (work_left != nullptr) *work_left = counter.Finish();
   return SystemError();
+}
+
+// Reads `source` from its start to its end into `text`.
+SystemError ReadWhole(File& source, std::string* text) {
+  text->clear();
+  SystemError error = source.Seek(0);
+  if (error) return error;
+  std::unique_ptr<char[]> buffer(new char[kChunk]);
+  for (;;) {
+    const long n = source.Read(buffer.get(), kChunk);
+    if (n < 0) return FailureOf(source);
+    if (n == 0) return SystemError();
+    if (text->size() + static_cast<std::size_t>(n) > kMergeLimit) {
+      return SystemError(ErrorKind::kTooLarge);
+    }
+    text->append(buffer.get(), static_cast<std::size_t>(n));
+  }
+}
+
+// The numbers of the lines of `text` that begin a conflict, from 1.
+std::vector<long> ConflictLines(std::string_view text) {
+  std::vector<long> lines;
+  long line = 1;
+  for (std::size_t at = 0; at < text.size();) {
+    if (text.compare(at, kConflictStart.size(), kConflictStart) == 0) lines.push_back(line);
+    const std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+    ++line;
+  }
+  return lines;
+}
+
+// The diagnostic about an output at its LINE.
+Diagnostic OutputDiagnostic(Rule rule, long line) {
+  Diagnostic diagnostic;
+  diagnostic.line = line;
+  diagnostic.column = 1;
+  diagnostic.rule = rule;
+  diagnostic.severity = InfoOf(rule).severity;
+  diagnostic.message = std::string(InfoOf(rule).short_description);
+  return diagnostic;
 }
 
 // Whether two descriptions of a file show the same contents: the same
@@ -142,6 +207,10 @@ class Job {
       result_.errors.push_back(FormatFileError(file_.path, file_.skipped));
       return std::move(result_);
     }
+    if (options_.command == Command::kStatus) {
+      ReportStatus();
+      return std::move(result_);
+    }
     if (!OpenSource()) return std::move(result_);
     if (!file_.standard_input && !CheckExistingOutput()) return std::move(result_);
     if (!ChooseLineEnds()) return std::move(result_);
@@ -165,6 +234,9 @@ class Job {
     result_.diagnostics.Clear();
     result_.diff.Clear();
     result_.recorded_hash.reset();
+    result_.output_diagnostics.clear();
+    result_.pending_base.reset();
+    result_.pending_kept.reset();
     if (temporary_) temporary_->Discard();
   }
 
@@ -250,12 +322,15 @@ class Job {
       return false;
     }
     std::uint64_t hash = 0;
-    error = HashFile(existing, &hash);
+    long work_left = 0;
+    error = HashFile(existing, &hash, &work_left, &seen_conflicts_);
     if (error) {
       Fail(file_.output_path, ErrorText(error));
       return false;
     }
     seen_.hash = hash;
+    seen_work_left_ = work_left;
+    result_.work_left = work_left;
     return true;
   }
 
@@ -331,8 +406,28 @@ class Job {
     return true;
   }
 
+  // Whether the output was changed since prg2zarvo recorded it (or was
+  // never recorded): the new conversion may have to be merged with it.
+  bool MayBeEdited() const {
+    if (!seen_.hash) return false;
+    const std::optional<std::uint64_t> recorded = RecordedHash();
+    return !recorded || *recorded != *seen_.hash;
+  }
+
   bool OpenOutput() {
-    if (options_.dry_run) return true;
+    if (options_.dry_run) {
+      // A dry run keeps the conversion in a file without a name when it may
+      // be merged: the merge needs its bytes.
+      if (!MayBeEdited() || options_.no_merge || options_.force) return true;
+      const std::string directory = TemporaryDirectory();
+      const SystemError error = OpenUnnamedFile(directory, "prg2zarvo-conversion", &dry_copy_);
+      if (error) {
+        Fail(directory, ErrorText(error));
+        return false;
+      }
+      output_ = &dry_copy_;
+      return true;
+    }
     if (file_.standard_input) {
       standard_output_ = StandardOutput();
       output_ = &standard_output_;
@@ -363,6 +458,7 @@ class Job {
     if (options_.diff) tap = std::make_unique<SourceTap>(*input_, line_ends);
     LineReader reader(tap ? static_cast<ByteSource&>(*tap) : *input_, line_ends);
     sink_ = std::make_unique<HashingSink>(output_);
+    sink_->set_work_left_counter(&conversion_work_left_);
     if (temporary_) sink_->set_writeback_interval(kWritebackInterval);
     // On a full disk an output that is already up to date needs no room:
     // the conversion goes on being hashed to find out.
@@ -446,10 +542,17 @@ class Job {
 
   void Finish() {
     result_.status = FileStatus::kConverted;
+    const long conversion_work_left = conversion_work_left_.Finish();
+    result_.work_left = conversion_work_left;
     if (file_.standard_input) return;
     const std::uint64_t new_hash = sink_->Digest();
     if (seen_.hash && *seen_.hash == new_hash) {
       result_.status = FileStatus::kUnchanged;
+      // Its base is the conversion too; one missing is made now.
+      if (temporary_ && (RecordedHash() != new_hash || !BaseExists()) &&
+          !StageBaseFrom(temporary_->file())) {
+        return;
+      }
       if (temporary_) temporary_->Discard();
       RecordUnlessKnown(new_hash);
       return;
@@ -458,24 +561,127 @@ class Job {
       Fail(file_.output_path, ErrorText(sink_->full_disk_error()));
       return;
     }
-    if (seen_.exists && !options_.force) {
-      const std::optional<std::uint64_t> recorded = RecordedHash();
-      if (!recorded || !seen_.hash || *recorded != *seen_.hash) {
-        result_.status = FileStatus::kSkipped;
-        result_.errors.push_back(FormatFileError(
-            file_.output_path,
-            recorded ? "not overwritten: it was changed since prg2zarvo wrote it (--force "
-                       "overwrites it)"
-                     : "not overwritten: prg2zarvo did not write it (--force overwrites it)"));
-        if (temporary_) temporary_->Discard();
-        return;
-      }
+    if (!seen_.exists || !MayBeEdited()) {
+      Replace(new_hash, false);
+      return;
     }
+    if (seen_.info.kind == FileKind::kSymbolicLink) {
+      if (options_.force) {
+        Replace(new_hash, false);
+      } else {
+        Refuse("not overwritten: prg2zarvo did not write it (--force overwrites it)");
+      }
+      return;
+    }
+    // The output differs from its record; its base decides what it is.
+    std::string base;
+    bool has_base = false;
+    if (!ReadBase(&base, &has_base)) return;
+    const std::optional<std::uint64_t> base_hash =
+        has_base ? std::optional<std::uint64_t>(HashBytes(base)) : RecordedHash();
+    // Put in place with its base before the manifest was saved: not edited.
+    if (has_base && *base_hash == *seen_.hash) {
+      Replace(new_hash, false);
+      return;
+    }
+    if (options_.force) {
+      Replace(new_hash, true);
+      return;
+    }
+    if (!base_hash) {
+      Refuse("not overwritten: prg2zarvo did not write it (--force overwrites it)");
+      return;
+    }
+    if (*base_hash == new_hash) {
+      KeepEdited(*base_hash);
+      return;
+    }
+    if (options_.no_merge) {
+      Refuse("not overwritten: it was changed since prg2zarvo wrote it (--force overwrites it)");
+      return;
+    }
+    if (!has_base) {
+      Refuse(
+          "not overwritten: it was changed since prg2zarvo wrote it, and no base is kept to "
+          "merge the new conversion with (--force overwrites it)");
+      return;
+    }
+    Merge(base, new_hash);
+  }
+
+  // --status: what the output is, from the output and the state alone.
+  void ReportStatus() {
+    if (file_.standard_input) {
+      Fail(file_.path, "standard input has no output to report on");
+      return;
+    }
+    if (!CheckExistingOutput()) return;
+    if (!seen_.exists) {
+      result_.status = FileStatus::kSkipped;
+      result_.errors.push_back(FormatFileError(file_.output_path, "no output: not converted yet"));
+      return;
+    }
+    if (!seen_.hash) {
+      result_.status = FileStatus::kSkipped;
+      result_.errors.push_back(FormatFileError(file_.output_path, "prg2zarvo did not write it"));
+      return;
+    }
+    result_.status = FileStatus::kUnchanged;
+    if (!MayBeEdited()) return;
+    std::string base;
+    bool has_base = false;
+    if (!ReadBase(&base, &has_base)) return;
+    if (has_base && HashBytes(base) == *seen_.hash) return;
+    if (!has_base && !RecordedHash()) {
+      result_.status = FileStatus::kSkipped;
+      result_.errors.push_back(FormatFileError(file_.output_path, "prg2zarvo did not write it"));
+      return;
+    }
+    KeepEdited(std::nullopt);
+  }
+
+  // The output is left as it is, and the run reports why.
+  void Refuse(const std::string& reason) {
+    result_.status = FileStatus::kSkipped;
+    result_.errors.push_back(FormatFileError(file_.output_path, reason));
+    result_.work_left = seen_work_left_;
+    Discard();
+  }
+
+  void Discard() {
+    if (temporary_) temporary_->Discard();
+    dry_copy_.Close();
+  }
+
+  // An edited output whose base is the new conversion stays as the person
+  // left it; one that still holds conflict marks is a conflict still.
+  void KeepEdited(std::optional<std::uint64_t> base_hash) {
+    result_.status = FileStatus::kEdited;
+    result_.work_left = seen_work_left_;
+    Discard();
+    if (base_hash) RecordUnlessKnown(*base_hash);
+    if (!seen_conflicts_) return;
+    std::string edited;
+    if (!ReadOutput(&edited)) return;
+    const std::vector<long> lines = ConflictLines(edited);
+    if (lines.empty()) return;
+    result_.status = FileStatus::kConflict;
+    for (long line : lines) {
+      Diagnostic diagnostic = OutputDiagnostic(Rule::kMergeConflict, line);
+      diagnostic.message += ": resolve the conflict and remove its markers";
+      result_.output_diagnostics.push_back(std::move(diagnostic));
+    }
+  }
+
+  // Writes the new conversion over the output, keeping a copy of what a
+  // person wrote there first when `keep_edit`.
+  void Replace(std::uint64_t new_hash, bool keep_edit) {
     if (!options_.dry_run) {
+      if (keep_edit && !StageKeptCopy()) return;
+      if (!StageBaseFrom(temporary_->file())) return;
       // Never more readable than the source, never executable, nothing kept
       // from an earlier output (its owner may have given it any bits).
-      const SystemError error =
-          temporary_->Complete(context_.new_file_mode & source_info_.permissions & 0666);
+      const SystemError error = temporary_->Complete(OutputPermissions());
       if (error) {
         Fail(file_.output_path, ErrorText(error));
         return;
@@ -484,6 +690,150 @@ class Job {
       if (!options_.force) result_.replaces = seen_;
     }
     RecordUnlessKnown(new_hash);
+  }
+
+  // Merges the edits of the output with the new conversion, both from
+  // `base`, and writes the result over the output, its edited text kept.
+  void Merge(const std::string& base, std::uint64_t new_hash) {
+    std::string edited;
+    std::string converted;
+    if (!ReadOutput(&edited)) return;
+    File& conversion = temporary_ ? temporary_->file() : dry_copy_;
+    SystemError error = ReadWhole(conversion, &converted);
+    if (error) {
+      Fail(file_.output_path, ErrorText(error));
+      return;
+    }
+    const MergeOutcome outcome =
+        MergeThreeWays(base, edited, converted,
+                       {"edited " + file_.output_name, "converted from " + NameOf(file_.path)});
+    if (!outcome.merged) {
+      Refuse("not merged with the new conversion: " + outcome.error + " (--force overwrites it)");
+      return;
+    }
+    result_.work_left = CountWorkLeft(outcome.text);
+    if (outcome.clean) {
+      result_.status = FileStatus::kMerged;
+      result_.output_diagnostics.push_back(OutputDiagnostic(Rule::kMerged, 1));
+    } else {
+      result_.status = FileStatus::kConflict;
+      for (long line : ConflictLines(outcome.text)) {
+        result_.output_diagnostics.push_back(OutputDiagnostic(Rule::kMergeConflict, line));
+      }
+    }
+    if (options_.dry_run) {
+      Discard();
+      return;
+    }
+    if (!StageKeptCopy() || !StageBaseFrom(temporary_->file())) return;
+    // The merged text goes where the conversion was.
+    auto merged = std::make_unique<TemporaryFile>();
+    error = merged->Create(OutputPlace(), output_directory_);
+    if (!error && !merged->file().Write(outcome.text.data(), outcome.text.size())) {
+      error = merged->file().error();
+    }
+    if (!error) error = merged->Complete(OutputPermissions());
+    if (error) {
+      Fail(file_.output_path, ErrorText(error));
+      return;
+    }
+    temporary_->Discard();
+    result_.pending_output = std::move(merged);
+    result_.replaces = seen_;
+    RecordUnlessKnown(new_hash);
+  }
+
+  unsigned OutputPermissions() const {
+    return context_.new_file_mode & source_info_.permissions & 0666;
+  }
+
+  RootedPath BasePlace() const {
+    return StatePath(file_.output_place, kBasesFolderName).Below(file_.output_name);
+  }
+
+  bool BaseExists() const {
+    FileInfo info;
+    return !PathInfoBelow(BasePlace(), Links::kNotFollowed, &info);
+  }
+
+  // Reads the output's base; `*has_base` false when there is none.
+  bool ReadBase(std::string* base, bool* has_base) {
+    const SystemError error = ReadStateFile(BasePlace(), kMergeLimit, base);
+    *has_base = !error;
+    if (!error || error.kind() == ErrorKind::kNotFound ||
+        error.kind() == ErrorKind::kPathNotFound) {
+      return true;
+    }
+    Fail(ShownStatePath(file_.output_directory,
+                        JoinPath(std::string(kBasesFolderName), file_.output_name)),
+         ErrorText(error));
+    return false;
+  }
+
+  // Reads the output as it stands.
+  bool ReadOutput(std::string* text) {
+    File existing;
+    SystemError error = OpenFileIn(output_directory_, file_.output_name,
+                                   FileAccess::kReadWithoutWaiting, Links::kNotFollowed, &existing);
+    if (!error) error = ReadWhole(existing, text);
+    if (error) Fail(file_.output_path, ErrorText(error));
+    return !error;
+  }
+
+  // Copies `from` whole into a new temporary file at the place of TARGET,
+  // complete with the output's permissions; null after a failure, which is
+  // reported for `shown`.
+  std::unique_ptr<TemporaryFile> StageCopy(File& from, const RootedPath& target,
+                                           const File* directory, const std::string& shown) {
+    auto copy = std::make_unique<TemporaryFile>();
+    SystemError error =
+        directory != nullptr ? copy->Create(target, *directory) : copy->Create(target);
+    if (!error) error = from.Seek(0);
+    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    while (!error) {
+      const long n = from.Read(buffer.get(), kChunk);
+      if (n < 0) error = FailureOf(from);
+      if (n <= 0) break;
+      if (!copy->file().Write(buffer.get(), static_cast<std::size_t>(n))) {
+        error = copy->file().error();
+      }
+    }
+    if (!error) error = copy->Complete(OutputPermissions());
+    if (error) {
+      Fail(shown, ErrorText(error));
+      return nullptr;
+    }
+    return copy;
+  }
+
+  // The new conversion, read from `conversion`, becomes the output's base
+  // when the output is put in place.
+  bool StageBaseFrom(File& conversion) {
+    const std::string shown = ShownStatePath(
+        file_.output_directory, JoinPath(std::string(kBasesFolderName), file_.output_name));
+    const SystemError error = MakeDirectoriesBelow(StatePath(file_.output_place, kBasesFolderName));
+    if (error) {
+      Fail(shown, ErrorText(error));
+      return false;
+    }
+    result_.pending_base = StageCopy(conversion, BasePlace(), nullptr, shown);
+    return result_.pending_base != nullptr;
+  }
+
+  // The output's bytes as they stand, copied beside it to keep once it is
+  // replaced.
+  bool StageKeptCopy() {
+    File existing;
+    const SystemError error =
+        OpenFileIn(output_directory_, file_.output_name, FileAccess::kReadWithoutWaiting,
+                   Links::kNotFollowed, &existing);
+    if (error) {
+      Fail(file_.output_path, ErrorText(error));
+      return false;
+    }
+    result_.pending_kept =
+        StageCopy(existing, OutputPlace(), &output_directory_, file_.output_path);
+    return result_.pending_kept != nullptr;
   }
 
   void WritePage() {
@@ -529,16 +879,82 @@ class Job {
   // in a dry run.
   File standard_output_;
   File* output_ = nullptr;
+  // In a dry run, the conversion of an output that may be merged.
+  File dry_copy_;
   std::unique_ptr<HashingSink> sink_;
   std::unique_ptr<PageRows> page_rows_;
+  // The work left in the conversion, and in the output as it was found.
+  WorkLeftCounter conversion_work_left_;
+  long seen_work_left_ = 0;
+  // The output found may hold a conflict's start.
+  bool seen_conflicts_ = false;
 };
 
 }  // namespace
+
+std::string_view StatusName(FileStatus status) {
+  switch (status) {
+    case FileStatus::kConverted:
+      return "converted";
+    case FileStatus::kUnchanged:
+      return "unchanged";
+    case FileStatus::kEdited:
+      return "edited";
+    case FileStatus::kMerged:
+      return "merged";
+    case FileStatus::kConflict:
+      return "conflict";
+    case FileStatus::kSkipped:
+      return "skipped";
+    case FileStatus::kFailed:
+      return "failed";
+  }
+  return "failed";
+}
 
 FileResult ConvertFile(const SourceFile& file, const JobContext& context) {
   Job job(file, context);
   return job.Run();
 }
+
+namespace {
+
+// The name of the Nth kept copy of the output NAME: NAME.~N~, as numbered
+// backups are named.
+std::string KeptName(const std::string& name, int n) {
+  return name + ".~" + std::to_string(n) + "~";
+}
+
+// The most kept copies of one output looked for a free number among.
+constexpr int kMostKeptCopies = 100000;
+
+// Gives the pending kept copy of `result` a name of its own beside the
+// output, and names it in the output's diagnostics, or in a message when it
+// has none. Returns false, with `*error` set, when it cannot be kept.
+bool KeepCopy(FileResult& result, const File& directory, SystemError* error) {
+  const std::string name = result.pending_kept->target().Name();
+  for (int n = 1; n <= kMostKeptCopies; ++n) {
+    const std::string kept = KeptName(name, n);
+    bool taken = false;
+    *error = result.pending_kept->RenameToNewName(directory, kept, &taken);
+    if (*error) return false;
+    if (taken) continue;
+    const std::string shown = JoinPath(DirectoryOf(result.output_path), kept);
+    for (Diagnostic& diagnostic : result.output_diagnostics) {
+      diagnostic.message += "; the edited text is kept as " + PrintableName(shown);
+    }
+    if (result.output_diagnostics.empty()) {
+      result.messages.push_back(FormatFileError(
+          result.output_path, "replaced; the text it held is kept as " + PrintableName(shown)));
+    }
+    result.pending_kept.reset();
+    return true;
+  }
+  *error = SystemError(ErrorKind::kTooManyFiles);
+  return false;
+}
+
+}  // namespace
 
 std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
                                       OutputStates& states) {
@@ -547,24 +963,31 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
     result.errors.push_back(FormatFileError(result.output_path, reason));
     result.diagnostics.Clear();
     result.diff.Clear();
+    result.output_diagnostics.clear();
     result.recorded_hash.reset();
     result.pending_output.reset();
+    result.pending_base.reset();
+    result.pending_kept.reset();
   };
   // One flush for them all, and none renamed whose bytes are not surely on
   // disk.
   std::vector<RootedPath> directories;
-  for (FileResult* result : results) {
-    if (!result->pending_output) continue;
-    const RootedPath directory = result->pending_output->target().Parent();
+  auto add_directory = [&directories](const std::unique_ptr<TemporaryFile>& file) {
+    if (!file) return;
+    const RootedPath directory = file->target().Parent();
     if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
       directories.push_back(directory);
     }
+  };
+  for (FileResult* result : results) {
+    add_directory(result->pending_output);
+    add_directory(result->pending_base);
   }
   if (directories.empty()) return {};
   const SystemError flush_error = SyncFileSystems(directories);
   if (flush_error) {
     for (FileResult* result : results) {
-      if (result->pending_output) fail(*result, ErrorText(flush_error));
+      if (HasPendingFiles(*result)) fail(*result, ErrorText(flush_error));
     }
     return {};
   }
@@ -572,7 +995,24 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
   std::map<RootedPath, std::pair<File, SystemError>> opened;
   std::set<RootedPath> renamed_into;
   for (FileResult* result : results) {
-    if (!result->pending_output) continue;
+    if (!HasPendingFiles(*result)) continue;
+    if (!result->pending_output) {
+      // An output found up to date whose base was missing or older.
+      const RootedPath base = result->pending_base->target();
+      SystemError error;
+      const bool renamed = states.PutInPlace(result->output_directory, NameOf(result->output_path),
+                                             result->recorded_hash, [&] {
+                                               error = result->pending_base->Rename();
+                                               return !error;
+                                             });
+      if (!renamed || error) {
+        fail(*result, renamed ? ErrorText(error) : "not written: the run is being stopped");
+        continue;
+      }
+      renamed_into.insert(base.Parent());
+      result->pending_base.reset();
+      continue;
+    }
     const RootedPath target = result->pending_output->target();
     const auto [it, first] = opened.try_emplace(target.Parent());
     File& directory = it->second.first;
@@ -594,13 +1034,21 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
           "not overwritten: it was changed while prg2zarvo converted its source (--force "
           "overwrites it)"));
       result->recorded_hash.reset();
+      result->output_diagnostics.clear();
       result->pending_output.reset();
+      result->pending_base.reset();
+      result->pending_kept.reset();
       continue;
     }
     SystemError error;
+    // The edit is kept first, the output put in place next and its base
+    // last: a crash in between leaves an output that counts as edited from
+    // its old base, which the next run merges again to the same text.
     const bool renamed =
         states.PutInPlace(result->output_directory, target.Name(), result->recorded_hash, [&] {
+          if (result->pending_kept && !KeepCopy(*result, directory, &error)) return false;
           error = result->pending_output->Rename(directory);
+          if (!error && result->pending_base) error = result->pending_base->Rename();
           return !error;
         });
     if (!renamed) {
@@ -612,7 +1060,9 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
       continue;
     }
     renamed_into.insert(target.Parent());
+    if (result->pending_base) renamed_into.insert(result->pending_base->target().Parent());
     result->pending_output.reset();
+    result->pending_base.reset();
   }
   directories.assign(renamed_into.begin(), renamed_into.end());
   return directories;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/diagnostic.h"
 #include "batch/diagnostic_log.h"
 #include "batch/discovery.h"
 #include "batch/manifest.h"
@@ -27,10 +28,18 @@ class HtmlSite;
 enum class FileStatus {
   kConverted,  // the output was written (or, with --dry-run, would be)
   kUnchanged,  // the output already held exactly the conversion
-  kSkipped,    // the output was changed since prg2zarvo wrote it: not overwritten (or the
-               // source is a link that is not followed)
+  kEdited,     // edited by hand, and the new conversion is the text it was edited from: kept
+  kMerged,     // edited by hand: the new conversion's changes merged into it
+  kConflict,   // edited by hand where the new conversion changed it too: both written,
+               // marked (or it still holds such marks)
+  kSkipped,    // not overwritten: prg2zarvo did not write it, or --no-merge, or no merge is
+               // possible (or the source is a link that is not followed)
   kFailed,     // the file could not be read, converted or written
 };
+
+// "converted", "unchanged", "edited", "merged", "conflict", "skipped" or
+// "failed": the status as reports and the summary name it.
+std::string_view StatusName(FileStatus status);
 
 // An output as its job found it before converting: what must still stand
 // there when the new output is put in place, or a person changed it in the
@@ -55,6 +64,8 @@ struct FileResult {
   FileStatus status = FileStatus::kFailed;
   // "prg2zarvo: PATH: reason" lines for a failed or skipped file.
   std::vector<std::string> errors;
+  // "prg2zarvo: PATH: ..." lines that tell what became of a file, no failure.
+  std::vector<std::string> messages;
   DiagnosticLog diagnostics;
   long lines_read = 0;
   long lines_written = 0;
@@ -69,8 +80,22 @@ struct FileResult {
   std::string page_error;
   // With --html: the placeholder lines among the lines written.
   long placeholders = 0;
-  // The hash to record in the output directory's manifest, if any.
+  // The hash to record in the output directory's manifest, if any: that of
+  // the output's base.
   std::optional<std::uint64_t> recorded_hash;
+  // Warning lines and placeholders in the output as the run leaves it (as
+  // it would, in a dry run); unset when there is no output to count in.
+  std::optional<long> work_left;
+  // Diagnostics about the output itself, at its own lines (merge notes and
+  // conflicts), printed with output_path; they name the kept copy, which
+  // CommitOutputs chooses.
+  std::vector<Diagnostic> output_diagnostics;
+  // The text the output was generated from (the new conversion), to put in
+  // the state folder with the output; null when the base stays as it is.
+  std::unique_ptr<TemporaryFile> pending_base;
+  // A copy of the edited output, to keep beside it before it is replaced
+  // (as NAME.~N~); null when nothing is replaced that a person wrote.
+  std::unique_ptr<TemporaryFile> pending_kept;
   // The complete new output, not yet renamed over output_path (see
   // CommitOutputs); null when there is nothing to rename.
   std::unique_ptr<TemporaryFile> pending_output;
@@ -105,10 +130,17 @@ struct JobContext {
 // target (FileResult::pending_output) for CommitOutputs.
 FileResult ConvertFile(const SourceFile& file, const JobContext& context);
 
+// Whether `result` has files to put in place (see CommitOutputs).
+inline bool HasPendingFiles(const FileResult& result) {
+  return result.pending_output || result.pending_base;
+}
+
 // Puts the pending outputs of `results` in place: first every one's bytes
-// are flushed to disk, then each is renamed over its target and recorded in
-// `states`, so that after a crash an output holds either its old bytes or
-// all of its new ones. An output whose target changed since its job looked
+// are flushed to disk, then for each the kept copy of an edited output is
+// given a name of its own beside it, the output is renamed over its target,
+// its base over the old base, and it is recorded in `states`, so that after
+// a crash an output and a base each hold either their old bytes or all of
+// their new ones, and no edit is lost. An output whose target changed since its job looked
 // at it (a person edited it meanwhile) is not put in place: its result
 // becomes skipped. A result whose output cannot be put in place becomes
 // failed (its diagnostics and diff dropped, nothing recorded; its review

@@ -61,6 +61,24 @@ bool UnescapeName(std::string_view text, std::string* name) {
 
 }  // namespace
 
+RootedPath StateFolder(const RootedPath& directory) {
+  return directory.Below(std::string(kStateFolderName));
+}
+
+RootedPath StatePath(const RootedPath& directory, std::string_view name) {
+  return StateFolder(directory).Below(std::string(name));
+}
+
+std::string ShownStatePath(const std::string& directory, std::string_view name) {
+  return JoinPath(JoinPath(directory, std::string(kStateFolderName)), std::string(name));
+}
+
+std::vector<std::string> Manifest::Names() const {
+  std::vector<std::string> names;
+  for (const auto& [name, hash] : entries_) names.push_back(name);
+  return names;
+}
+
 std::optional<std::uint64_t> Manifest::Find(const std::string& name) const {
   const auto it = entries_.find(name);
   if (it == entries_.end()) return std::nullopt;
@@ -109,13 +127,21 @@ bool Manifest::Parse(std::string_view text) {
   return !first;
 }
 
-SystemError LoadManifest(const RootedPath& directory, Manifest* manifest) {
+SystemError LoadManifest(const RootedPath& directory, Manifest* manifest, bool* older,
+                         std::string* failed_path) {
   *manifest = Manifest();
+  *older = false;
+  auto missing = [](const SystemError& error) {
+    return error.kind() == ErrorKind::kNotFound || error.kind() == ErrorKind::kPathNotFound;
+  };
   std::string text;
-  const SystemError error =
-      ReadStateFile(directory.Below(std::string(kManifestName)), kManifestLimit, &text);
-  if (error.kind() == ErrorKind::kNotFound || error.kind() == ErrorKind::kPathNotFound) {
-    return SystemError();
+  *failed_path = JoinPath(std::string(kStateFolderName), std::string(kManifestName));
+  SystemError error = ReadStateFile(StatePath(directory, kManifestName), kManifestLimit, &text);
+  if (missing(error)) {
+    *failed_path = std::string(kOlderManifestName);
+    error = ReadStateFile(directory.Below(*failed_path), kManifestLimit, &text);
+    if (missing(error)) return SystemError();
+    *older = !error;
   }
   if (error) return error;
   manifest->Parse(text);
@@ -126,8 +152,7 @@ std::vector<std::string> SaveManifests(const std::vector<ManifestToSave>& manife
                                        unsigned mode) {
   std::vector<std::string> errors;
   auto fail = [&](const ManifestToSave& entry, const SystemError& error) {
-    errors.push_back(
-        FormatFileError(JoinPath(entry.shown, std::string(kManifestName)), ErrorText(error)));
+    errors.push_back(FormatFileError(ShownStatePath(entry.shown, kManifestName), ErrorText(error)));
   };
   struct Pending {
     const ManifestToSave* entry;
@@ -137,7 +162,7 @@ std::vector<std::string> SaveManifests(const std::vector<ManifestToSave>& manife
   std::vector<RootedPath> directories;
   for (const ManifestToSave& entry : manifests) {
     auto file = std::make_unique<TemporaryFile>();
-    SystemError error = file->Create(entry.directory.Below(std::string(kManifestName)));
+    SystemError error = file->Create(StatePath(entry.directory, kManifestName));
     if (!error) {
       const std::string text = entry.manifest->Serialize();
       if (!file->file().Write(text.data(), text.size())) error = file->file().error();
@@ -148,7 +173,7 @@ std::vector<std::string> SaveManifests(const std::vector<ManifestToSave>& manife
       continue;
     }
     pending.push_back({&entry, std::move(file)});
-    directories.push_back(entry.directory);
+    directories.push_back(StateFolder(entry.directory));
   }
   if (pending.empty()) return errors;
   SystemError error = SyncFileSystems(directories);
@@ -164,12 +189,24 @@ std::vector<std::string> SaveManifests(const std::vector<ManifestToSave>& manife
       fail(*each.entry, error);
     } else {
       renamed.push_back(each.entry);
-      directories.push_back(each.entry->directory);
+      directories.push_back(StateFolder(each.entry->directory));
     }
   }
   error = SyncFileSystems(directories);
   if (error) {
     for (const ManifestToSave* entry : renamed) fail(*entry, error);
+    return errors;
+  }
+  // The records are safe in the state folder: the older manifest goes.
+  for (const ManifestToSave* entry : renamed) {
+    if (!entry->older) continue;
+    File directory;
+    error = OpenFileBelow(entry->directory, FileAccess::kNamesIn, Links::kNotFollowed, &directory);
+    if (!error) error = RemoveFileIn(directory, std::string(kOlderManifestName));
+    if (error) {
+      errors.push_back(FormatFileError(JoinPath(entry->shown, std::string(kOlderManifestName)),
+                                       ErrorText(error)));
+    }
   }
   return errors;
 }

@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -31,6 +32,10 @@ enum LongOnly {
   kShowConfig,
   kFollowSymlinks,
   kNoWait,
+  kNoMerge,
+  kStatus,
+  kFailOn,
+  kMaxWorkLeft,
   kListRules,
   kHelp,
   kVersion,
@@ -59,6 +64,10 @@ const struct option kLongOptions[] = {
     {"show-config", no_argument, nullptr, kShowConfig},
     {"follow-symlinks", no_argument, nullptr, kFollowSymlinks},
     {"no-wait", no_argument, nullptr, kNoWait},
+    {"no-merge", no_argument, nullptr, kNoMerge},
+    {"status", no_argument, nullptr, kStatus},
+    {"fail-on", required_argument, nullptr, kFailOn},
+    {"max-work-left", required_argument, nullptr, kMaxWorkLeft},
     {"list-rules", no_argument, nullptr, kListRules},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -126,6 +135,14 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
   return true;
 }
 
+// A count of lines, from 0: none when `text` is not one.
+std::optional<long> ParseWorkLeft(const char* text) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (*text == '\0' || *end != '\0' || value < 0 || value == LONG_MAX) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 ParseResult ParseOptions(int argc, const char* const* argv) {
@@ -143,6 +160,7 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
   std::optional<ReportFormat> report_format;
   bool list_rules = false;
   bool show_config = false;
+  bool status = false;
   optind = 0;  // a full re-initialisation of getopt's state
   opterr = 0;
   for (;;) {
@@ -269,6 +287,26 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
       case kNoWait:
         options.no_wait = true;
         break;
+      case kNoMerge:
+        options.no_merge = true;
+        break;
+      case kStatus:
+        status = true;
+        break;
+      case kFailOn:
+        options.fail_on = ParseMinimumSeverity(optarg);
+        if (!options.fail_on) {
+          result.error = "invalid severity " + Quoted(optarg) + " (note, warning or error)";
+          return result;
+        }
+        break;
+      case kMaxWorkLeft:
+        options.max_work_left = ParseWorkLeft(optarg);
+        if (!options.max_work_left) {
+          result.error = "invalid number of lines left: " + Quoted(optarg);
+          return result;
+        }
+        break;
       case kListRules:
         list_rules = true;
         break;
@@ -335,6 +373,7 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
     result.error = "missing file operand";
     return result;
   }
+  if (status) options.command = Command::kStatus;
   int standard_input = 0;
   for (const std::string& path : options.paths) {
     if (path == "-" || path == "@-") ++standard_input;
@@ -395,7 +434,17 @@ std::string HelpText() {
          "                          for a directory operand .../app, DIR/NAME.pgm for a\n"
          "                          file operand\n"
          "  -f, --force           overwrite outputs that were changed since prg2zarvo\n"
-         "                          wrote them, or that it did not write\n"
+         "                          wrote them, or that it did not write (what they held\n"
+         "                          is kept beside them as NAME.pgm.~N~)\n"
+         "      --no-merge        do not merge hand edits with the new conversion of a\n"
+         "                          changed source: leave such outputs as they are\n"
+         "      --status          convert nothing and write nothing: report each output's\n"
+         "                          status and the work left in it (warning lines and\n"
+         "                          placeholders) from the outputs and prg2zarvo's state\n"
+         "      --fail-on=LEVEL   exit with status 1 when a diagnostic of LEVEL or worse\n"
+         "                          is reported: note, warning or error (the default)\n"
+         "      --max-work-left=N  exit with status 1 when more than N warning lines and\n"
+         "                          placeholders are left in the outputs\n"
          "  -n, --dry-run         convert and report, but write no output (reports and\n"
          "                          the --html site are still written)\n"
          "      --diff            print a unified diff in git's form from each source to\n"
@@ -453,8 +502,14 @@ std::string HelpText() {
          "dos-line-ends, encoding, output-dir, jobs, and per-path tables of them) may be\n"
          "written in a prg2zarvo.toml beside the sources or above them; options given on\n"
          "the command line win over it.\n"
-         "Exit status: 0 if every file was converted, 1 if some file failed or was not\n"
-         "overwritten, 2 for bad usage.\n";
+         "An output edited by hand is kept while its source does not change; when it\n"
+         "does, the new conversion is merged into the edits (conflicts are marked as git\n"
+         "marks them), and the edited text is kept beside it as NAME.pgm.~N~ first.\n"
+         "prg2zarvo keeps its state (a manifest and the text it generated for each output)\n"
+         "in a .prg2zarvo folder in each output directory.\n"
+         "Exit status: 0 if every file was converted, 1 if some file failed, was not\n"
+         "overwritten or holds a merge conflict (or --fail-on or --max-work-left says\n"
+         "so), 2 for bad usage.\n";
 }
 
 std::string VersionText() { return std::string("prg2zarvo ") + PRG2ZARVO_VERSION + "\n"; }

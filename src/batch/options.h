@@ -12,7 +12,7 @@
 namespace prg2zarvo {
 
 // What the command line asks for.
-enum class Command { kConvert, kHelp, kVersion, kListRules, kShowConfig };
+enum class Command { kConvert, kStatus, kHelp, kVersion, kListRules, kShowConfig };
 
 enum class ReportFormat { kJson, kSarif };
 
@@ -39,7 +39,15 @@ struct Options {
   // Files converted at once; 0 means one per core.
   int jobs = 0;
   bool force = false;
+  // Refuse, as an edited output is, what a merge would write.
+  bool no_merge = false;
   bool dry_run = false;
+  // --fail-on: the least severity of a diagnostic that makes the exit status
+  // 1; unset: errors (the default).
+  std::optional<MinimumSeverity> fail_on;
+  // --max-work-left: the exit status is 1 when more warning lines and
+  // placeholders than this are left in the outputs; unset: no limit.
+  std::optional<long> max_work_left;
   bool diff = false;
   // What standard error shows: each -v adds one, each -q takes one away
   // (see HelpText).

@@ -10,6 +10,33 @@
 
 namespace prg2zarvo {
 
+namespace {
+
+// Drops from `manifest` the records of outputs no longer in `directory`, and
+// their bases: a person removed them, and a new conversion there starts
+// afresh. A base that cannot be removed stays, unused.
+void DropOutputsGone(const RootedPath& directory, Manifest& manifest) {
+  File opened;
+  if (OpenFileBelow(directory, FileAccess::kNamesIn, Links::kNotFollowed, &opened)) return;
+  File bases;
+  bool bases_open = false;
+  for (const std::string& name : manifest.Names()) {
+    FileInfo info;
+    if (PathInfoIn(opened, name, Links::kNotFollowed, &info).kind() != ErrorKind::kNotFound) {
+      continue;
+    }
+    manifest.Drop(name);
+    if (!bases_open) {
+      bases_open = !OpenFileBelow(StatePath(directory, kBasesFolderName), FileAccess::kNamesIn,
+                                  Links::kNotFollowed, &bases);
+      if (!bases_open) continue;
+    }
+    RemoveFileIn(bases, name);
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> OutputStates::Open(const std::vector<SourceFile>& files, bool dry_run,
                                             LockWait wait, bool* refused) {
   *refused = false;
@@ -29,8 +56,8 @@ std::vector<std::string> OutputStates::Open(const std::vector<SourceFile>& files
     };
     std::vector<Lock> locks;
     for (const auto& [shown, directory] : directories_) {
-      const RootedPath folder = directory.place.Below(std::string(kStateFolderName));
-      const RootedPath path = folder.Below(std::string(kStateLockName));
+      const RootedPath folder = StateFolder(directory.place);
+      const RootedPath path = StatePath(directory.place, kStateLockName);
       File file;
       SystemError error = MakeDirectoriesBelow(folder);
       if (!error) error = OpenLockFile(path, &file);
@@ -71,11 +98,12 @@ std::vector<std::string> OutputStates::Open(const std::vector<SourceFile>& files
   // while this one waited.
   for (auto& [shown, directory] : directories_) {
     if (unreachable.count(&directory) > 0) continue;
-    const SystemError error = LoadManifest(directory.place, &directory.read);
-    if (error) {
-      errors.push_back(
-          FormatFileError(JoinPath(shown, std::string(kManifestName)), ErrorText(error)));
-    }
+    std::string failed_path;
+    const SystemError error =
+        LoadManifest(directory.place, &directory.read, &directory.older, &failed_path);
+    if (error) errors.push_back(FormatFileError(JoinPath(shown, failed_path), ErrorText(error)));
+    // Moved into the state folder by the next save.
+    if (directory.older && !dry_run) directory.saved = false;
   }
   return errors;
 }
@@ -126,17 +154,21 @@ std::vector<std::string> OutputStates::SaveLocked(unsigned mode) {
     if (directory.saved) continue;
     Manifest manifest = directory.read;
     for (const auto& [name, hash] : directory.recorded) manifest.Record(name, hash);
+    DropOutputsGone(directory.place, manifest);
     merged.push_back(std::move(manifest));
     changed.push_back(&directory);
   }
   std::vector<ManifestToSave> to_save;
   for (std::size_t i = 0; i < changed.size(); ++i) {
-    to_save.push_back({changed[i]->place, changed[i]->shown, &merged[i]});
+    to_save.push_back({changed[i]->place, changed[i]->shown, &merged[i], changed[i]->older});
   }
   // A manifest decides what may be overwritten, so it gets no more write
   // permission than the outputs it describes.
   std::vector<std::string> errors = SaveManifests(to_save, mode);
-  for (Directory* directory : changed) directory->saved = true;
+  for (Directory* directory : changed) {
+    directory->saved = true;
+    directory->older = false;
+  }
   return errors;
 }
 

@@ -1,7 +1,8 @@
 // The state prg2zarvo keeps in each output directory for a run: the
 // manifest of the outputs it wrote there, the records the run adds to it,
 // and the lock that keeps a second run from changing the same state at
-// the same time.
+// the same time. A saved manifest drops the records (and the bases) of
+// outputs that are no longer there.
 #ifndef PRG2ZARVO_BATCH_OUTPUT_STATE_H_
 #define PRG2ZARVO_BATCH_OUTPUT_STATE_H_
 
@@ -22,11 +23,6 @@
 #include "platform/paths.h"
 
 namespace prg2zarvo {
-
-// Where an output directory's lock file lies, below the directory: in the
-// folder that holds prg2zarvo's state there.
-inline constexpr std::string_view kStateFolderName = ".prg2zarvo";
-inline constexpr std::string_view kStateLockName = "lock";
 
 class OutputStates {
  public:
@@ -73,7 +69,8 @@ class OutputStates {
     std::string shown;  // as SourceFile::output_directory names it
     Manifest read;      // as read; not changed once jobs run
     std::map<std::string, std::uint64_t> recorded;
-    bool saved = true;  // no record since the last save
+    bool saved = true;   // no record since the last save
+    bool older = false;  // read from the older place, not yet saved in the state folder
   };
   std::vector<std::string> SaveLocked(unsigned mode);
 

@@ -10,21 +10,6 @@ namespace prg2zarvo {
 
 namespace {
 
-// The status as the JSON report names it.
-std::string_view StatusName(FileStatus status) {
-  switch (status) {
-    case FileStatus::kConverted:
-      return "converted";
-    case FileStatus::kUnchanged:
-      return "unchanged";
-    case FileStatus::kSkipped:
-      return "skipped";
-    case FileStatus::kFailed:
-      return "failed";
-  }
-  return "failed";
-}
-
 constexpr std::string_view kProgramPrefix = "prg2zarvo: ";
 
 // An error line as a report's message: without the program's name ahead.
@@ -159,23 +144,30 @@ class JsonReportWriter : public ReportWriter {
     text_ += ", \"lines_read\": " + std::to_string(result.lines_read);
     text_ += ", \"lines_written\": " + std::to_string(result.lines_written);
     text_ += ", \"manual_work\": " + std::to_string(ManualWork(result));
+    text_ += ", \"work_left\": " +
+             (result.work_left ? std::to_string(*result.work_left) : std::string("null"));
     text_ += ",\n     \"errors\": " + JsonErrors(result.errors);
+    // Few: the merge's note or its conflicts, written once the file's own
+    // diagnostics are.
+    output_diagnostics_.clear();
+    for (const Diagnostic& d : result.output_diagnostics) {
+      output_diagnostics_ += output_diagnostics_.empty() ? "\n" : ",\n";
+      output_diagnostics_ += "       " + DiagnosticObject(d, PathToUtf8(d.message));
+    }
     text_ += ",\n     \"diagnostics\": [";
   }
 
   void AddDiagnostic(const Diagnostic& d) override {
     text_ += diagnostics_ == 0 ? "\n" : ",\n";
     ++diagnostics_;
-    text_ += "       {\"line\": " + std::to_string(d.line) +
-             ", \"column\": " + std::to_string(d.column) +
-             ", \"severity\": " + JsonString(SeverityName(d.severity)) +
-             ", \"rule\": " + JsonString(RuleId(d.rule)) +
-             ", \"message\": " + JsonString(d.message) + "}";
+    text_ += "       " + DiagnosticObject(d, d.message);
     WriteOn();
   }
 
   void EndFile() override {
-    text_ += diagnostics_ == 0 ? "]}" : "\n     ]}";
+    text_ += diagnostics_ == 0 ? "]" : "\n     ]";
+    text_ += ",\n     \"output_diagnostics\": [";
+    text_ += output_diagnostics_.empty() ? "]}" : output_diagnostics_ + "\n     ]}";
     WriteOn();
   }
 
@@ -185,10 +177,16 @@ class JsonReportWriter : public ReportWriter {
     text_ += "  \"summary\": {\"files\": " + std::to_string(summary.files) +
              ", \"converted\": " + std::to_string(summary.converted) +
              ", \"unchanged\": " + std::to_string(summary.unchanged) +
+             ", \"edited\": " + std::to_string(summary.edited) +
+             ", \"merged\": " + std::to_string(summary.merged) +
+             ", \"conflict\": " + std::to_string(summary.conflicts) +
              ", \"skipped\": " + std::to_string(summary.skipped) +
              ", \"failed\": " + std::to_string(summary.failed) +
              ", \"lines_read\": " + std::to_string(summary.lines_read) +
              ", \"lines_written\": " + std::to_string(summary.lines_written) + ",\n";
+    text_ += "    \"work_left\": " + std::to_string(summary.work_left) +
+             ", \"outputs_counted\": " + std::to_string(summary.outputs_counted) +
+             ", \"finished\": " + std::to_string(summary.finished) + ",\n";
     text_ += "    \"rules\": {";
     bool first = true;
     for (std::size_t i = 0; i < summary.rule_counts.size(); ++i) {
@@ -210,8 +208,16 @@ class JsonReportWriter : public ReportWriter {
   }
 
  private:
+  static std::string DiagnosticObject(const Diagnostic& d, const std::string& message) {
+    return "{\"line\": " + std::to_string(d.line) + ", \"column\": " + std::to_string(d.column) +
+           ", \"severity\": " + JsonString(SeverityName(d.severity)) +
+           ", \"rule\": " + JsonString(RuleId(d.rule)) + ", \"message\": " + JsonString(message) +
+           "}";
+  }
+
   long files_ = 0;
   long diagnostics_ = 0;
+  std::string output_diagnostics_;
 };
 
 class SarifReportWriter : public ReportWriter {
@@ -252,35 +258,34 @@ class SarifReportWriter : public ReportWriter {
 
   void BeginFile(const FileResult& result) override {
     location_ = ArtifactLocation(result.path);
+    // The merge's note and conflicts stand at the output's own lines.
+    if (!result.output_diagnostics.empty()) {
+      const std::string output = ArtifactLocation(result.output_path);
+      for (const Diagnostic& d : result.output_diagnostics) {
+        AddResult(d, PathToUtf8(d.message), output);
+      }
+    }
     if (result.status != FileStatus::kFailed && result.status != FileStatus::kSkipped) return;
     const char* level = result.status == FileStatus::kFailed ? "error" : "warning";
     for (const std::string& error : result.errors) AddNotification(level, error, location_);
   }
 
-  void AddDiagnostic(const Diagnostic& d) override {
-    text_ += first_ ? "\n" : ",\n";
-    first_ = false;
-    text_ +=
-        "      {\"ruleId\": " + JsonString(RuleId(d.rule)) +
-        ", \"ruleIndex\": " + std::to_string(RuleIndex(d.rule)) +
-        ", \"level\": " + JsonString(SeverityName(d.severity)) +
-        ", \"message\": {\"text\": " + JsonString(d.message) + "}" +
-        ", \"locations\": [{\"physicalLocation\": {\"artifactLocation\": " + location_ +
-        ", \"region\": {\"startLine\": " + std::to_string(d.line) +
-        ", \"startColumn\": " + std::to_string(d.column) +
-        "}}}], \"partialFingerprints\": {\"prg2zarvo/v1\": " + JsonString(HashHex(d.fingerprint)) +
-        "}}";
-    WriteOn();
-  }
+  void AddDiagnostic(const Diagnostic& d) override { AddResult(d, d.message, location_); }
 
   void EndFile() override {}
 
   // The run's execution is successful when no file failed or was not
-  // overwritten, and nothing else went wrong.
+  // overwritten, and nothing else went wrong. The run's properties tell the
+  // work left in the outputs.
   void Finish(const Summary& summary, const std::vector<std::string>& run_errors) override {
     for (const std::string& error : run_errors) AddNotification("error", error, "");
     const bool successful = summary.failed == 0 && summary.skipped == 0 && run_errors.empty();
     text_ += first_ ? "],\n" : "\n    ],\n";
+    text_ += "    \"properties\": {\"workLeft\": " + std::to_string(summary.work_left) +
+             ", \"outputsCounted\": " + std::to_string(summary.outputs_counted) +
+             ", \"outputsFinished\": " + std::to_string(summary.finished) +
+             ", \"merged\": " + std::to_string(summary.merged) +
+             ", \"conflicts\": " + std::to_string(summary.conflicts) + "},\n";
     text_ += "    \"invocations\": [{\"executionSuccessful\": ";
     text_ += successful ? "true" : "false";
     text_ += ", \"toolExecutionNotifications\": [";
@@ -292,6 +297,22 @@ class SarifReportWriter : public ReportWriter {
 
  private:
   static constexpr std::string_view kBaseId = "SRCROOT";
+
+  void AddResult(const Diagnostic& d, const std::string& message, const std::string& location) {
+    text_ += first_ ? "\n" : ",\n";
+    first_ = false;
+    text_ +=
+        "      {\"ruleId\": " + JsonString(RuleId(d.rule)) +
+        ", \"ruleIndex\": " + std::to_string(RuleIndex(d.rule)) +
+        ", \"level\": " + JsonString(SeverityName(d.severity)) +
+        ", \"message\": {\"text\": " + JsonString(message) + "}" +
+        ", \"locations\": [{\"physicalLocation\": {\"artifactLocation\": " + location +
+        ", \"region\": {\"startLine\": " + std::to_string(d.line) +
+        ", \"startColumn\": " + std::to_string(d.column) +
+        "}}}], \"partialFingerprints\": {\"prg2zarvo/v1\": " + JsonString(HashHex(d.fingerprint)) +
+        "}}";
+    WriteOn();
+  }
 
   // The artifactLocation of `path`: a relative path is relative to SRCROOT.
   std::string ArtifactLocation(const std::string& path) const {

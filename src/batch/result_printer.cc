@@ -16,6 +16,12 @@ ResultPrinter::ResultPrinter(const std::vector<SourceFile>& files,
       shown_(shown),
       each_file_note_(each_file_note) {}
 
+void ResultPrinter::Note(const Diagnostic& diagnostic) {
+  if (!worst_ || static_cast<int>(diagnostic.severity) > static_cast<int>(*worst_)) {
+    worst_ = diagnostic.severity;
+  }
+}
+
 bool ResultPrinter::Shows(const Diagnostic& diagnostic) {
   if (static_cast<int>(diagnostic.severity) < static_cast<int>(shown_)) return false;
   if (each_file_note_ || InfoOf(diagnostic.rule).files_phrase.empty()) return true;
@@ -38,11 +44,20 @@ void ResultPrinter::Print(std::size_t index, FileResult result) {
   progress_.Clear();
   text_.clear();
   for (const std::string& error : result.errors) text_ += error + "\n";
+  for (const std::string& message : result.messages) text_ += message + "\n";
+  for (const Diagnostic& diagnostic : result.output_diagnostics) {
+    Note(diagnostic);
+    if (static_cast<int>(diagnostic.severity) >= static_cast<int>(shown_)) {
+      AppendDiagnostic(result.output_path, diagnostic, text_, color_);
+      text_ += '\n';
+    }
+  }
   for (ReportWriter* writer : writers_) writer->BeginFile(result);
   DiagnosticLog::Reader reader(result.diagnostics);
   Diagnostic diagnostic;
   while (reader.Next(&diagnostic)) {
     if (result.diagnostics.quotes_non_ascii()) DecodeMessage(*result.code_page, diagnostic);
+    Note(diagnostic);
     if (Shows(diagnostic)) {
       AppendDiagnostic(result.path, diagnostic, text_, color_);
       text_ += '\n';
@@ -65,7 +80,8 @@ void ResultPrinter::Print(std::size_t index, FileResult result) {
   PrintError(text_);
   PrintDiff(result);
   const SourceFile& file = files_[index];
-  if (result.status == FileStatus::kFailed || result.status == FileStatus::kSkipped) {
+  if (result.status == FileStatus::kFailed || result.status == FileStatus::kSkipped ||
+      result.status == FileStatus::kConflict) {
     failed_ = true;
   }
   FileRecord record = RecordOf(result);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,9 +47,11 @@ class ResultPrinter {
   // summary's files with the most manual work in order.
   void Finish();
 
-  // True when some file failed or was not overwritten, or its page or its
-  // diagnostics were lost.
+  // True when some file failed, was not overwritten or holds a merge
+  // conflict, or its page or its diagnostics were lost.
   bool failed() const { return failed_; }
+  // The severity of the worst diagnostic reported; unset when none was.
+  std::optional<Severity> worst_severity() const { return worst_; }
   // True when a diff could not be written to standard output.
   bool standard_output_failed() const { return standard_output_.failed(); }
   // Why, when it did.
@@ -61,6 +64,8 @@ class ResultPrinter {
   const std::vector<FileRecord>& records() const { return records_; }
 
  private:
+  // Keeps the worst severity reported.
+  void Note(const Diagnostic& diagnostic);
   // Whether standard error shows `diagnostic`; counts the file notes it
   // does not show one by one.
   bool Shows(const Diagnostic& diagnostic);
@@ -79,6 +84,7 @@ class ResultPrinter {
   StandardOutputSink standard_output_;
   std::string text_;
   bool failed_ = false;
+  std::optional<Severity> worst_;
   Summary summary_;
   std::vector<FileRecord> records_;
 };

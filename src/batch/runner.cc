@@ -119,7 +119,7 @@ class JobRunner {
   // Puts `result`'s output in place (for a result without one, records the
   // output it found up to date) and returns it ready to hand on.
   FileResult PutInPlace(FileResult result) {
-    if (result.pending_output) {
+    if (HasPendingFiles(result)) {
       FileResult* pointer = &result;
       const std::vector<RootedPath> renamed = CommitOutputs({pointer}, states_);
       std::lock_guard<std::mutex> lock(mutex_);
@@ -147,9 +147,9 @@ class JobRunner {
       const std::size_t i = next_++;
       lock.unlock();
       FileResult result = ConvertOrFail(files_[i], context_);
-      if (!result.pending_output || commit_inline_) result = PutInPlace(std::move(result));
+      if (!HasPendingFiles(result) || commit_inline_) result = PutInPlace(std::move(result));
       lock.lock();
-      if (result.pending_output) {
+      if (HasPendingFiles(result)) {
         completed_[i] = std::move(result);
         commit_queue_.push_back(i);
         to_commit_.notify_one();

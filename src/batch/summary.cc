@@ -25,14 +25,15 @@ FileRecord RecordOf(const FileResult& result) {
   record.lines_read = result.lines_read;
   record.lines_written = result.lines_written;
   record.counts = result.diagnostics.counts();
+  record.work_left = result.work_left;
   record.has_page = result.has_page;
   record.placeholders = result.placeholders;
   return record;
 }
 
-long ManualWork(const FileRecord& record) { return record.counts.total_warnings; }
+long ManualWork(const FileRecord& record) { return record.work_left.value_or(0); }
 
-long ManualWork(const FileResult& result) { return result.diagnostics.counts().total_warnings; }
+long ManualWork(const FileResult& result) { return result.work_left.value_or(0); }
 
 void Summary::Add(const FileRecord& record) {
   ++files;
@@ -42,6 +43,15 @@ void Summary::Add(const FileRecord& record) {
       break;
     case FileStatus::kUnchanged:
       ++unchanged;
+      break;
+    case FileStatus::kEdited:
+      ++edited;
+      break;
+    case FileStatus::kMerged:
+      ++merged;
+      break;
+    case FileStatus::kConflict:
+      ++conflicts;
       break;
     case FileStatus::kSkipped:
       ++skipped;
@@ -60,6 +70,11 @@ void Summary::Add(const FileRecord& record) {
     rule_warnings[i] += record.counts.warnings[rule];
     rule_notes[i] += record.counts.notes[rule];
     rule_counts[i] += static_cast<long>(record.counts.warnings[rule]) + record.counts.notes[rule];
+  }
+  if (record.work_left) {
+    ++outputs_counted;
+    work_left += *record.work_left;
+    if (*record.work_left == 0) ++finished;
   }
   const long work = ManualWork(record);
   if (work > 0) manual_work.emplace_back(record.path, work);
@@ -83,13 +98,11 @@ std::string GroupedNumber(long value) {
   return value < 0 ? "-" + digits : digits;
 }
 
-std::string FormatSummary(const Summary& summary, bool dry_run) {
-  std::string text =
-      "prg2zarvo: " + std::to_string(summary.files) + (summary.files == 1 ? " file" : " files");
-  if (dry_run) text += " (dry run: nothing written)";
-  text += ": " + std::to_string(summary.converted) + " converted, " +
-          std::to_string(summary.unchanged) + " unchanged, " + std::to_string(summary.skipped) +
-          " skipped, " + std::to_string(summary.failed) + " failed\n";
+namespace {
+
+// The lines read and written, the diagnostics by rule and the hint they may
+// call for.
+void AppendConversionCounts(const Summary& summary, std::string& text) {
   text += "prg2zarvo: " + std::to_string(summary.lines_read) + " lines read, " +
           std::to_string(summary.lines_written) + " lines written\n";
   std::string by_rule;
@@ -105,6 +118,33 @@ std::string FormatSummary(const Summary& summary, bool dry_run) {
     text += "prg2zarvo: hint: --expand-abbreviations translates the " +
             GroupedNumber(abbreviations) +
             " shortened keywords warned about as abbreviated-keyword\n";
+  }
+}
+
+}  // namespace
+
+std::string FormatSummary(const Summary& summary, bool dry_run, bool status_only) {
+  std::string text =
+      "prg2zarvo: " + std::to_string(summary.files) + (summary.files == 1 ? " file" : " files");
+  if (dry_run) text += " (dry run: nothing written)";
+  text += ": " + std::to_string(summary.converted) + " converted, " +
+          std::to_string(summary.unchanged) + " unchanged, ";
+  // The statuses of outputs edited by hand, where there are any.
+  if (summary.edited + summary.merged + summary.conflicts > 0) {
+    text += std::to_string(summary.edited) + " edited, " + std::to_string(summary.merged) +
+            " merged, " + std::to_string(summary.conflicts) +
+            (summary.conflicts == 1 ? " conflict, " : " conflicts, ");
+  }
+  text +=
+      std::to_string(summary.skipped) + " skipped, " + std::to_string(summary.failed) + " failed\n";
+  if (!status_only) AppendConversionCounts(summary, text);
+  if (summary.outputs_counted > 0) {
+    text += "prg2zarvo: work left: " + GroupedNumber(summary.work_left) +
+            (summary.work_left == 1 ? " warning line or placeholder"
+                                    : " warning lines and placeholders") +
+            " in the outputs; " + GroupedNumber(summary.finished) + " of " +
+            GroupedNumber(summary.outputs_counted) +
+            (summary.outputs_counted == 1 ? " output" : " outputs") + " finished\n";
   }
   if (!summary.manual_work.empty()) {
     text += "prg2zarvo: most manual work left:";

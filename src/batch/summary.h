@@ -2,6 +2,7 @@
 #ifndef PRG2ZARVO_BATCH_SUMMARY_H_
 #define PRG2ZARVO_BATCH_SUMMARY_H_
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,9 @@ struct FileRecord {
   long lines_read = 0;
   long lines_written = 0;
   DiagnosticCounts counts;
+  // Warning lines and placeholders left in the output (see
+  // FileResult::work_left); unset when there is no output to count in.
+  std::optional<long> work_left;
   bool has_page = false;
   long placeholders = 0;  // with a page: the placeholder lines written
 };
@@ -31,8 +35,16 @@ struct Summary {
   long files = 0;
   long converted = 0;
   long unchanged = 0;
+  long edited = 0;
+  long merged = 0;
+  long conflicts = 0;
   long skipped = 0;
   long failed = 0;
+  // Outputs whose work left was counted, the work left in them all, and
+  // those of them with none left.
+  long outputs_counted = 0;
+  long work_left = 0;
+  long finished = 0;
   long lines_read = 0;
   long lines_written = 0;
   long warnings = 0;
@@ -42,8 +54,9 @@ struct Summary {
   std::vector<long> rule_counts = std::vector<long>(ReportedRules().size(), 0);
   std::vector<long> rule_warnings = std::vector<long>(ReportedRules().size(), 0);
   std::vector<long> rule_notes = std::vector<long>(ReportedRules().size(), 0);
-  // Files with manual work left (warnings: warning lines and placeholders),
-  // most first, then in the order they were added (see Finish).
+  // Files with manual work left in their outputs (warning lines and
+  // placeholders), most first, then in the order they were added (see
+  // Finish).
   std::vector<std::pair<std::string, long>> manual_work;
 
   // Counts one more file.
@@ -52,7 +65,8 @@ struct Summary {
   void Finish();
 };
 
-// Warnings of one file: the work a person has left to do in its output.
+// The work a person has left to do in a file's output: its warning lines and
+// placeholders as it stands after the run; 0 when there is none to count in.
 long ManualWork(const FileRecord& record);
 long ManualWork(const FileResult& result);
 
@@ -62,7 +76,9 @@ Summary Summarize(const std::vector<FileRecord>& records);
 std::string GroupedNumber(long value);
 
 // The summary as printed on standard error, each line beginning "prg2zarvo: ".
-std::string FormatSummary(const Summary& summary, bool dry_run);
+// With `status_only` (--status: nothing converted) it tells no lines and
+// no diagnostics by rule.
+std::string FormatSummary(const Summary& summary, bool dry_run, bool status_only = false);
 
 }  // namespace prg2zarvo
 

@@ -167,6 +167,11 @@ SystemError PathInfo(const std::string& path, Links links, FileInfo* info);
 SystemError PathInfoBelow(const RootedPath& path, Links last, FileInfo* info);
 SystemError PathInfoIn(const File& directory, const std::string& name, Links last, FileInfo* info);
 
+// Removes NAME (one component) in `directory` (opened with kDirectory or
+// kNamesIn); a link is removed itself, never what it names. A NAME that is
+// missing counts as removed.
+SystemError RemoveFileIn(const File& directory, const std::string& name);
+
 // Reads the whole file PATH into `text`; kTooLarge when it holds more than
 // `limit` bytes.
 SystemError ReadSmallFile(const std::string& path, std::size_t limit, std::string* text);

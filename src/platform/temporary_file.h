@@ -61,6 +61,12 @@ class TemporaryFile {
   // The same in `directory`, the target's directory as the caller opened
   // it; fails when that is not the directory the file was made in.
   SystemError Rename(const File& directory);
+  // Renames the file to NAME in `directory`, the target's directory as the
+  // caller opened it, unless something by that name is there already: then
+  // `*taken` is set and the file is kept, for another name. On any other
+  // failure the file is removed. For a copy kept beside the target, which
+  // must never replace an earlier one.
+  SystemError RenameToNewName(const File& directory, const std::string& name, bool* taken);
   // Gives the file `permissions`, with kSynced flushes it to disk, renames it
   // over the target and with kSynced flushes the target's directory. On
   // failure the file is removed.

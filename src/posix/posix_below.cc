@@ -251,6 +251,13 @@ SystemError PathInfoIn(const File& directory, const std::string& name, Links las
   return SystemError();
 }
 
+SystemError RemoveFileIn(const File& directory, const std::string& name) {
+  if (::unlinkat(static_cast<int>(directory.handle()), name.c_str(), 0) == 0 || errno == ENOENT) {
+    return SystemError();
+  }
+  return LastError();
+}
+
 SystemError ReadStateFile(const RootedPath& path, std::size_t limit, std::string* text) {
   text->clear();
   File file;

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -227,6 +229,48 @@ SystemError TemporaryFile::RenameIn(SystemError error, const Place& place) {
     error = LastError();
   }
   if (error) {
+    Discard();
+    return error;
+  }
+  Unregister(std::exchange(key_, 0));
+  name_.clear();
+  return SystemError();
+}
+
+SystemError TemporaryFile::RenameToNewName(const File& directory, const std::string& name,
+                                           bool* taken) {
+  *taken = false;
+  Place place;
+  place.Use(directory);
+  SystemError error = file_.Close();
+  FileId id;
+  if (!error) error = place.Id(&id);
+  if (!error && id != directory_) error = SystemError(ErrorKind::kPathNotFound);
+  if (error) {
+    Discard();
+    return error;
+  }
+  const std::string from = place.Name(name_);
+  const std::string to = place.Name(name);
+#ifdef SYS_renameat2
+  long renamed =
+      ::syscall(SYS_renameat2, place.fd(), from.c_str(), place.fd(), to.c_str(), RENAME_NOREPLACE);
+#else
+  long renamed = -1;
+  errno = ENOSYS;
+#endif
+  // A file system without the call gets a second name made where none is,
+  // and the first removed.
+  if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    renamed = ::linkat(place.fd(), from.c_str(), place.fd(), to.c_str(), 0);
+    if (renamed == 0) ::unlinkat(place.fd(), from.c_str(), 0);
+  }
+  if (renamed != 0) {
+    if (errno == EEXIST) {
+      *taken = true;
+      return SystemError();
+    }
+    error = LastError();
     Discard();
     return error;
   }

@@ -103,6 +103,19 @@ constexpr RuleTable kRules = {{
      "output line lacks it and the bytes around it close up. The diagnostic's column is where "
      "the line's first NUL stood. Check that the line still says what it meant, or that the "
      "file is a program file at all."},
+    {Rule::kMerged, "merged", Severity::kNote,
+     "hand edits merged with the new conversion",
+     "An output that was edited by hand since prg2zarvo wrote it, whose source changed since, "
+     "gets the changes of the new conversion merged into the edited text line by line. The "
+     "edited text is kept first beside the output (NAME.pgm.~1~, the next number each time), "
+     "and the note names that copy. Check the merged lines."},
+    {Rule::kMergeConflict, "merge-conflict", Severity::kError,
+     "a hand edit and the new conversion change the same lines",
+     "Where the hand edit of an output and the new conversion of its changed source change the "
+     "same lines, both versions are written between conflict markers as git writes them: "
+     "\"<<<<<<< edited NAME.pgm\", the edited lines, \"=======\", the newly converted lines and "
+     "\">>>>>>> converted from NAME.prg\". The edited text is kept beside the output first. "
+     "Keep the right lines, remove the markers, and run prg2zarvo again."},
 }};
 // clang-format on
 
@@ -130,7 +143,15 @@ static_assert(EachEntryAtItsRule(),
 }  // namespace
 
 std::string_view SeverityName(Severity severity) {
-  return severity == Severity::kWarning ? "warning" : "note";
+  switch (severity) {
+    case Severity::kNote:
+      return "note";
+    case Severity::kWarning:
+      return "warning";
+    case Severity::kError:
+      return "error";
+  }
+  return "note";
 }
 
 const RuleTable& ReportedRules() { return kRules; }

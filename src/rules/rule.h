@@ -35,6 +35,8 @@ enum class Rule : std::uint8_t {
   kLineDropped,           // a line reading "-1" is dropped as the suppress marker
   kKeywordPrefix,         // a statement key taken from the start of a longer word (batch only)
   kNulDropped,            // NUL bytes dropped from a line as it was read (batch only)
+  kMerged,                // hand edits of an output merged with its new conversion (batch only)
+  kMergeConflict,         // a hand edit and the new conversion change the same lines (batch only)
   kCount,
 };
 
@@ -44,9 +46,11 @@ static_assert(kRuleCount <= 256, "a rule is kept in one byte");
 // The rules of the table: every value but kNone.
 inline constexpr std::size_t kReportedRuleCount = kRuleCount - 1;
 
-enum class Severity : std::uint8_t { kNote, kWarning };
+// In rising order: a note tells, a warning asks for work by hand, an error
+// says an output is not usable as it stands.
+enum class Severity : std::uint8_t { kNote, kWarning, kError };
 
-// "note" or "warning", as printed in diagnostics and SARIF levels.
+// "note", "warning" or "error", as printed in diagnostics and SARIF levels.
 std::string_view SeverityName(Severity severity);
 
 struct RuleInfo {

@@ -40,7 +40,9 @@ void CountOutputs(const std::string& directory, int* outputs, int* temporaries) 
   *outputs = 0;
   *temporaries = 0;
   for (const std::string& name : ListTree(directory)) {
-    if (name.size() > 4 && name.substr(name.size() - 4) == ".pgm") ++*outputs;
+    // The bases in the state folders are named as their outputs are.
+    const bool state = name.find(".prg2zarvo/") != std::string::npos;
+    if (!state && name.size() > 4 && name.substr(name.size() - 4) == ".pgm") ++*outputs;
     if (name.find("prg2zarvo-tmp") != std::string::npos) ++*temporaries;
   }
 }

@@ -61,9 +61,9 @@ TEST(BatchParallel, JobCountChangesNothing) {
 
   const std::vector<std::string> files = ListTree(one.Path("out"));
   ASSERT_EQ(ListTree(eight.Path("out")), files);
-  // Directories, outputs, and in each directory of outputs a manifest and a
-  // state folder with its lock.
-  EXPECT_EQ(files.size(), 7u + 42u + 6u * 3u);
+  // Directories, outputs, and in each directory of outputs a state folder
+  // with its lock, its manifest and a folder of bases, one for each output.
+  EXPECT_EQ(files.size(), 7u + 42u + 6u * 4u + 42u);
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     EXPECT_EQ(Contents(eight.Path("out/" + file)), Contents(one.Path("out/" + file)));
@@ -121,7 +121,7 @@ TEST(BatchParallel, OneLargeFileOnSeveralThreadsChangesNothing) {
     EXPECT_EQ(parallel.exit_status, 0);
     EXPECT_EQ(parallel.err, serial.err);
     EXPECT_GT(serial.err.size(), 100000u);
-    for (const std::string file : {"BIG.pgm", "r.json", "r.sarif", ".prg2zarvo-manifest"}) {
+    for (const std::string file : {"BIG.pgm", "r.json", "r.sarif", ".prg2zarvo/manifest"}) {
       SCOPED_TRACE(file);
       EXPECT_TRUE(four.ContentsWithoutRoot(file) == one.ContentsWithoutRoot(file));
     }

@@ -78,11 +78,33 @@ TEST(BatchRun, ConvertsATreeLikeTheInteractiveRun) {
             "*!!! Zarvo Does Not Have Any Need For PACK statment\r\n");
   EXPECT_EQ(Contents(scratch.Path("app/sub/Mixed.Pgm")), "x = 1\r\n");
   EXPECT_EQ(ListTree(scratch.Path("app")),
-            (std::vector<std::string>{
-                ".prg2zarvo", ".prg2zarvo-manifest", ".prg2zarvo/lock", "MAIN.pgm", "MAIN.prg",
-                "old.prg", "old.prg/keep.txt", "sub", "sub/.prg2zarvo", "sub/.prg2zarvo-manifest",
-                "sub/.prg2zarvo/lock", "sub/LOWER.pgm", "sub/LOWER.prg", "sub/Mixed.Pgm",
-                "sub/Mixed.Prg", "sub/UPPER.PGM", "sub/UPPER.PRG", "sub/loop"}));
+            (std::vector<std::string>{".prg2zarvo",
+                                      ".prg2zarvo/bases",
+                                      ".prg2zarvo/bases/MAIN.pgm",
+                                      ".prg2zarvo/lock",
+                                      ".prg2zarvo/manifest",
+                                      "MAIN.pgm",
+                                      "MAIN.prg",
+                                      "old.prg",
+                                      "old.prg/keep.txt",
+                                      "sub",
+                                      "sub/.prg2zarvo",
+                                      "sub/.prg2zarvo/bases",
+                                      "sub/.prg2zarvo/bases/LOWER.pgm",
+                                      "sub/.prg2zarvo/bases/Mixed.Pgm",
+                                      "sub/.prg2zarvo/bases/UPPER.PGM",
+                                      "sub/.prg2zarvo/lock",
+                                      "sub/.prg2zarvo/manifest",
+                                      "sub/LOWER.pgm",
+                                      "sub/LOWER.prg",
+                                      "sub/Mixed.Pgm",
+                                      "sub/Mixed.Prg",
+                                      "sub/UPPER.PGM",
+                                      "sub/UPPER.PRG",
+                                      "sub/loop"}));
+  // Each base is the text its output was generated as.
+  EXPECT_EQ(Contents(scratch.Path("app/.prg2zarvo/bases/MAIN.pgm")),
+            Contents(scratch.Path("app/MAIN.pgm")));
 
   // A second run finds every output as it left it.
   const RunResult again = RunPrg2zarvo({"app/MAIN.prg", "app/sub"}, scratch.path());
@@ -91,7 +113,9 @@ TEST(BatchRun, ConvertsATreeLikeTheInteractiveRun) {
                            "prg2zarvo: 14 lines read, 15 lines written\n"),
             std::string::npos)
       << again.err;
-  EXPECT_NE(again.err.find("prg2zarvo: most manual work left: app/MAIN.prg (3), "
+  EXPECT_NE(again.err.find("prg2zarvo: work left: 6 warning lines and placeholders in the "
+                           "outputs; 1 of 4 outputs finished\n"
+                           "prg2zarvo: most manual work left: app/MAIN.prg (4), "
                            "app/sub/LOWER.prg (1), app/sub/UPPER.PRG (1)\n"),
             std::string::npos)
       << again.err;
@@ -176,7 +200,10 @@ TEST(BatchRun, FilterModeConvertsStandardInput) {
 }
 #endif
 
-TEST(BatchRun, RefusesToOverwriteOutputsEditedByHand) {
+// An output a person edited is kept while its source gives the same
+// conversion; one prg2zarvo did not write is not overwritten; --force
+// writes the conversion over both, keeping what they held beside them.
+TEST(BatchRun, KeepsOutputsEditedByHand) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("M.prg"), "ZAP\r\n");
   WriteTree(scratch.Path("N.prg"), "x\r\n");
@@ -195,18 +222,21 @@ TEST(BatchRun, RefusesToOverwriteOutputsEditedByHand) {
   const std::string finished = "* ZAP done by hand\r\n";
   WriteTree(scratch.Path("M.pgm"), finished);
   run = RunPrg2zarvo({"M.prg", "O.prg"}, scratch.path());
-  EXPECT_EQ(run.exit_status, 1);
-  EXPECT_NE(run.err.find("prg2zarvo: M.pgm: not overwritten: it was changed since prg2zarvo "
-                         "wrote it (--force overwrites it)\n"),
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_NE(run.err.find("0 converted, 1 unchanged, 1 edited, 0 merged, 0 conflicts, 0 skipped, "
+                         "0 failed"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find("0 converted, 1 unchanged, 1 skipped, 0 failed"), std::string::npos);
   EXPECT_EQ(Contents(scratch.Path("M.pgm")), finished);
+  // --no-merge has no merge to refuse here.
+  EXPECT_EQ(RunPrg2zarvo({"-qq", "--no-merge", "M.prg"}, scratch.path()).exit_status, 0);
 
   run = RunPrg2zarvo({"-qq", "--force", "M.prg", "N.prg"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(Contents(scratch.Path("M.pgm")), "*!!! Zarvo Does Not Use ZAP statment\r\n");
   EXPECT_EQ(Contents(scratch.Path("N.pgm")), "x\r\n");
+  EXPECT_EQ(Contents(scratch.Path("M.pgm.~1~")), finished);
+  EXPECT_EQ(Contents(scratch.Path("N.pgm.~1~")), "written by someone else\r\n");
   // Once written with --force, the outputs are known.
   EXPECT_EQ(RunPrg2zarvo({"-qq", "."}, scratch.path()).exit_status, 0);
 }
@@ -227,7 +257,7 @@ TEST(BatchRun, ManifestIsNoMoreWritableThanTheOutputs) {
   ASSERT_EQ(test_support::RunBinary(request).exit_status, 0);
   struct stat output, manifest;
   ASSERT_EQ(stat(scratch.Path("M.pgm").c_str(), &output), 0);
-  ASSERT_EQ(stat(scratch.Path(".prg2zarvo-manifest").c_str(), &manifest), 0);
+  ASSERT_EQ(stat(scratch.Path(".prg2zarvo/manifest").c_str(), &manifest), 0);
   EXPECT_EQ(output.st_mode & 0777, 0644u);
   EXPECT_EQ(manifest.st_mode & 0777, 0644u);
 }
@@ -305,11 +335,26 @@ TEST(BatchRun, OutputDirectoryMapsLikeCpAndEmptyOperandsAreNamed) {
                 scratch.Path("home/me/app/sub/X.prg") +
                 ":1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n");
   EXPECT_EQ(ListTree(scratch.Path("out")),
-            (std::vector<std::string>{".prg2zarvo", ".prg2zarvo-manifest", ".prg2zarvo/lock",
-                                      "TWO.pgm", "app", "app/.prg2zarvo", "app/.prg2zarvo-manifest",
-                                      "app/.prg2zarvo/lock", "app/ONE.pgm", "app/sub",
-                                      "app/sub/.prg2zarvo", "app/sub/.prg2zarvo-manifest",
-                                      "app/sub/.prg2zarvo/lock", "app/sub/X.pgm"}));
+            (std::vector<std::string>{".prg2zarvo",
+                                      ".prg2zarvo/bases",
+                                      ".prg2zarvo/bases/TWO.pgm",
+                                      ".prg2zarvo/lock",
+                                      ".prg2zarvo/manifest",
+                                      "TWO.pgm",
+                                      "app",
+                                      "app/.prg2zarvo",
+                                      "app/.prg2zarvo/bases",
+                                      "app/.prg2zarvo/bases/ONE.pgm",
+                                      "app/.prg2zarvo/lock",
+                                      "app/.prg2zarvo/manifest",
+                                      "app/ONE.pgm",
+                                      "app/sub",
+                                      "app/sub/.prg2zarvo",
+                                      "app/sub/.prg2zarvo/bases",
+                                      "app/sub/.prg2zarvo/bases/X.pgm",
+                                      "app/sub/.prg2zarvo/lock",
+                                      "app/sub/.prg2zarvo/manifest",
+                                      "app/sub/X.pgm"}));
 
   // Nothing to convert at all is a failure.
   const RunResult empty = RunPrg2zarvo({"-q", "none", "home/me/empty"}, scratch.path());
@@ -337,6 +382,8 @@ TEST(BatchRun, NamesHoldingControlBytesAreQuotedWherePrinted) {
             "prg2zarvo: 3 files: 2 converted, 0 unchanged, 0 skipped, 1 failed\n"
             "prg2zarvo: 2 lines read, 2 lines written\n"
             "prg2zarvo: diagnostics by rule: zap-removed 2\n"
+            "prg2zarvo: work left: 2 warning lines and placeholders in the outputs; 0 of 2 "
+            "outputs finished\n"
             "prg2zarvo: most manual work left: \"app/esc\\033]0;owned\\a.prg\" (1), "
             "\"app/nl\\nfake.prg:9:9: note: forged.prg\" (1)\n");
   // The diff quotes names as git does; no line of it is forged.

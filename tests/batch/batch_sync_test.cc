@@ -140,6 +140,7 @@ TEST(BatchSync, OutputsAreOnDiskBeforeTheyAreRenamedAndBeforeTheManifest) {
     return 0;
   };
 
+  // Outputs and their bases, which bear the same names.
   int outputs = 0;
   int manifests = 0;
   std::size_t last_output_renamed = 0;
@@ -153,16 +154,16 @@ TEST(BatchSync, OutputsAreOnDiskBeforeTheyAreRenamedAndBeforeTheManifest) {
     SCOPED_TRACE(paths[1]);
     const std::size_t closed = closed_at(temporary);
     EXPECT_TRUE(flushed_between(closed, call.start)) << "renamed before its bytes were flushed";
-    if (NameOf(paths[1]) == ".prg2zarvo-manifest") {
+    if (NameOf(paths[1]) == "manifest") {
       ++manifests;
       manifest_renames.push_back(call.start);
     } else {
       ++outputs;
-      EXPECT_TRUE(manifest_renames.empty()) << "an output renamed after a manifest";
+      EXPECT_TRUE(manifest_renames.empty()) << "an output or a base renamed after a manifest";
       last_output_renamed = call.end;
     }
   }
-  EXPECT_EQ(outputs, 24);
+  EXPECT_EQ(outputs, 2 * 24);
   EXPECT_EQ(manifests, 3);
   // Every manifest follows a flush that came after the last output's rename,
   // and a last flush puts the manifests themselves on disk.

@@ -24,6 +24,8 @@ FileRecord Result(const std::string& path, FileStatus status,
   result.lines_written = 11;
   result.has_page = status != FileStatus::kFailed;
   for (const auto& [rule, severity] : diagnostics) result.counts.Add(rule, severity);
+  // Each warning here left one line of work in the output.
+  if (status != FileStatus::kFailed) result.work_left = result.counts.total_warnings;
   return result;
 }
 

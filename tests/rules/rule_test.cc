@@ -28,7 +28,7 @@ TEST(RuleTable, FindsEachRuleByItsValue) {
 TEST(RuleTable, DocumentationListsEveryRuleWithItsSeverity) {
   const std::string reference =
       test_support::Contents(std::string(PRG2ZARVO_SOURCE_DIR) + "/docs/rules.md");
-  const std::regex row("\\n\\| `([a-z-]+)` \\| (note|warning)[ |]");
+  const std::regex row("\\n\\| `([a-z-]+)` \\| (note|warning|error)[ |]");
   std::vector<std::string> documented;
   std::vector<std::string> severities;
   for (std::sregex_iterator it(reference.begin(), reference.end(), row), end; it != end; ++it) {
