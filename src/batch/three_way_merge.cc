@@ -16,7 +16,8 @@ void InitializeOnce() {
 }
 
 git_merge_file_input InputOf(std::string_view text) {
-  git_merge_file_input input = GIT_MERGE_FILE_INPUT_INIT;
+  git_merge_file_input input;
+  git_merge_file_input_init(&input, GIT_MERGE_FILE_INPUT_VERSION);
   input.ptr = text.data();
   input.size = text.size();
   return input;
@@ -39,7 +40,8 @@ MergeOutcome MergeThreeWays(std::string_view base, std::string_view ours, std::s
   const git_merge_file_input ancestor = InputOf(base);
   const git_merge_file_input our_input = InputOf(ours);
   const git_merge_file_input their_input = InputOf(theirs);
-  git_merge_file_options options = GIT_MERGE_FILE_OPTIONS_INIT;
+  git_merge_file_options options;
+  git_merge_file_options_init(&options, GIT_MERGE_FILE_OPTIONS_VERSION);
   options.our_label = labels.ours.c_str();
   options.their_label = labels.theirs.c_str();
   options.flags = GIT_MERGE_FILE_STYLE_MERGE;
