@@ -142,10 +142,9 @@ void AppendFile(const FileRecord& record, const std::string& page, std::string& 
     out += StatusText(record.status);
     out += "</i>";
   }
-  const long work = ManualWork(record);
-  AppendCell(work, out);
+  AppendCell(ManualWork(record), out);
   AppendCell(record.placeholders, out);
-  AppendCell(record.counts.total - work, out);
+  AppendCell(record.counts.total - record.counts.total_warnings, out);
   out += "</p>\n";
 }
 

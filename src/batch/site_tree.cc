@@ -81,10 +81,9 @@ void WorkTotals::Add(const FileRecord& record) {
   for (std::size_t i = 0; i < kStatusColumnCount; ++i) {
     if (kStatusColumns[i].status == record.status) ++by_status[i];
   }
-  const long work = ManualWork(record);
-  work_left += work;
+  work_left += ManualWork(record);
   placeholders += record.placeholders;
-  notes += record.counts.total - work;
+  notes += record.counts.total - record.counts.total_warnings;
 }
 
 void WorkTotals::Add(const WorkTotals& other) {

@@ -21,6 +21,9 @@ struct StatusColumn {
 inline constexpr StatusColumn kStatusColumns[] = {
     {FileStatus::kConverted, "Converted"},
     {FileStatus::kUnchanged, "Unchanged"},
+    {FileStatus::kEdited, "Edited"},
+    {FileStatus::kMerged, "Merged"},
+    {FileStatus::kConflict, "Conflicts"},
     {FileStatus::kSkipped, "Skipped"},
     {FileStatus::kFailed, "Failed"},
 };
