@@ -167,6 +167,11 @@ SystemError PathInfo(const std::string& path, Links links, FileInfo* info);
 SystemError PathInfoBelow(const RootedPath& path, Links last, FileInfo* info);
 SystemError PathInfoIn(const File& directory, const std::string& name, Links last, FileInfo* info);
 
+// Writes the whole of `from`, from its start, to `to` where it stands, in
+// the system where it can (a file system may share the blocks), else
+// through a buffer. The positions of both are left undefined.
+SystemError CopyFileContents(File& from, File& to);
+
 // Removes NAME (one component) in `directory` (opened with kDirectory or
 // kNamesIn); a link is removed itself, never what it names. A NAME that is
 // missing counts as removed.

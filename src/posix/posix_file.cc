@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/file.h"
 #include "posix/posix_io.h"
@@ -76,6 +77,38 @@ SystemError File::ReadAt(std::uint64_t offset, char* buffer, std::size_t size,
   const long n = ReadSomeAt(Fd(handle_), buffer, size, offset);
   *count = n > 0 ? static_cast<std::size_t>(n) : 0;
   return n < 0 ? LastError() : SystemError();
+}
+
+SystemError CopyFileContents(File& from, File& to) {
+  const int in = Fd(from.handle());
+  const int out = Fd(to.handle());
+#ifdef __linux__
+  loff_t offset = 0;
+  for (;;) {
+    const ssize_t n = ::copy_file_range(in, &offset, out, nullptr, std::size_t{1} << 30, 0);
+    if (n == 0) return SystemError();
+    if (n > 0) continue;
+    if (errno == EINTR) continue;
+    // Not between these files or file systems: the buffer copies the rest.
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) {
+      return LastError();
+    }
+    break;
+  }
+  std::uint64_t done = static_cast<std::uint64_t>(offset);
+#else
+  std::uint64_t done = 0;
+#endif
+  if (::lseek(out, 0, SEEK_CUR) < 0) return LastError();
+  constexpr std::size_t kBuffer = 1 << 16;
+  std::unique_ptr<char[]> buffer(new char[kBuffer]);
+  for (;;) {
+    const long n = ReadSomeAt(in, buffer.get(), kBuffer, done);
+    if (n < 0) return LastError();
+    if (n == 0) return SystemError();
+    if (!WriteAll(out, buffer.get(), static_cast<std::size_t>(n))) return LastError();
+    done += static_cast<std::uint64_t>(n);
+  }
 }
 
 SystemError File::Info(FileInfo* info) const {
