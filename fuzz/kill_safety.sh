@@ -3,8 +3,17 @@
 # build dir build-bounds). A run is stopped by SIGKILL at random points, again
 # and again; after every kill each output in the tree must be a complete
 # conversion (of the sources as they are now, or of the previous sources it
-# replaces), no file named like an output may be anything else, and a run
-# after the last kill must finish the job with exit status 0.
+# replaces), so must every base kept in the state folders (the text an output
+# was generated as), no file named like an output may be anything else, and
+# a run after the last kill must finish the job with exit status 0.
+#
+# A round over outputs finished by hand (a line added at the end of each)
+# whose sources then change in their first line stops merging runs the same
+# way: each output must be the edit or the complete merge, each base old or
+# new, each copy kept of an edit (NAME.~N~) equal to the edit (or to the
+# merge, when the kill came between the output's rename and its base's: the
+# next run merges once more, to the same text, and keeps what it replaces),
+# and the next run must finish the merge.
 #
 # A last round stops runs by SIGTERM, SIGINT or SIGHUP instead, which a run
 # can act on: besides complete outputs, no temporary file may be left, and
@@ -70,30 +79,53 @@ expected_outputs() {
   rm -rf "$dest"
   cp -r "$tree" "$dest"
   "$binary" -q -j 4 "$dest" >/dev/null 2>&1 || fail "uninterrupted run of $tree failed"
-  find "$dest" \( -name '*.prg' -o -name '*.PRG' -o -name '.prg2zarvo-manifest' \) -delete
+  find "$dest" \( -name '*.prg' -o -name '*.PRG' -o -name 'manifest' -o -name 'lock' \) -delete
 }
 
-# check_outputs TREE ALLOWED...: every file named like an output in TREE
-# equals the same file under one of the ALLOWED trees. Prints how many
-# outputs are present and how many of them equal those of the first tree.
+# check_outputs TREE ALLOWED...: every file named like an output in TREE, and
+# every base in its state folders, equals the same file under one of the
+# ALLOWED trees. Prints how many outputs (bases aside) are present and how
+# many of them equal those of the first tree.
 check_outputs() {
   local tree=$1
   shift
-  local present=0 newest=0 path relative ok allowed
+  local present=0 newest=0 path relative ok new allowed
   while IFS= read -r -d '' path; do
     relative=${path#"$tree"/}
     ok=0
+    new=0
     for allowed in "$@"; do
       if cmp -s "$path" "$allowed/$relative"; then
         ok=1
-        [ "$allowed" = "$1" ] && newest=$((newest + 1))
+        [ "$allowed" = "$1" ] && new=1
         break
       fi
     done
+    case $relative in
+      */.prg2zarvo/bases/* | .prg2zarvo/bases/*)
+        [ "$ok" -eq 1 ] || fail "$relative is not a complete base"
+        continue
+        ;;
+    esac
     [ "$ok" -eq 1 ] || fail "$relative is not a complete output"
     present=$((present + 1))
+    newest=$((newest + new))
   done < <(find "$tree" \( -name '*.pgm' -o -name '*.PGM' \) -print0)
   echo "$present $newest"
+}
+
+# check_kept TREE EDITED MERGED: every copy kept of an edit in TREE
+# (NAME.~N~) holds the output as EDITED or MERGED has it. Prints how many
+# copies there are.
+check_kept() {
+  local tree=$1 edited=$2 merged=$3 path relative count=0
+  while IFS= read -r -d '' path; do
+    relative=${path#"$tree"/}
+    count=$((count + 1))
+    cmp -s "$path" "$edited/${relative%.~*~}" || cmp -s "$path" "$merged/${relative%.~*~}" ||
+      fail "$relative is not the edit it keeps"
+  done < <(find "$tree" -name '*.~[0-9]*~' -print0)
+  echo "$count"
 }
 
 # kill_round START ALLOWED...: KILLS times, sets the tree to a copy of START,
@@ -105,7 +137,7 @@ kill_round() {
   local start=$1 expected=$2
   shift
   local tree=$work/tree i delay_ms pid counts present newest status stray=0 kept=0 finished=0
-  local least=$files most=0
+  local least=$files most=0 copies=0
   for ((i = 0; i < kills; i++)); do
     rm -rf "$tree"
     cp -r "$start" "$tree"
@@ -121,9 +153,11 @@ kill_round() {
     [ "$newest" -lt "$least" ] && least=$newest
     [ "$newest" -gt "$most" ] && most=$newest
     stray=$((stray + $(find "$tree" -name '*prg2zarvo-tmp*' | wc -l)))
+    check_kept "$tree" "$start" "$expected" >/dev/null
 
     status=0
     "$binary" -q -j 4 "$tree" >"$work/rerun.log" 2>&1 || status=$?
+    copies=$((copies + $(check_kept "$tree" "$start" "$expected")))
     counts=$(check_outputs "$tree" "$expected")
     read -r present newest <<<"$counts"
     if [ "$status" -ne 0 ] || [ "$newest" -ne "$files" ]; then
@@ -136,7 +170,8 @@ kill_round() {
   done
   echo "  $kills kills: $least to $most new outputs after a kill, every output complete;" \
     "$stray temporary files left by the kills ($kept of them still there after the next run);" \
-    "$finished of $kills runs after a kill finished the job"
+    "$finished of $kills runs after a kill finished the job ($copies copies of edits kept" \
+    "after them, each the edit or its merge)"
 }
 
 echo "kill safety: $files files, $kills kills per round, seed $seed"
@@ -212,6 +247,28 @@ write_tree "$work/c" C
 expected_outputs "$work/c" "$work/expected-c"
 echo "round 3: SIGTERM, SIGINT or SIGHUP during the conversion of changed sources"
 signal_round "$work/timing" "$work/expected-b" "$work/expected-a"
+
+# Round 4: the outputs of tree A finished by hand, a line added at the end
+# of each; then every source changed in its first line, far from the edit,
+# so that each output is merged.
+rm -rf "$work/edited"
+cp -r "$work/a" "$work/edited"
+"$binary" -q -j 4 "$work/edited" >/dev/null 2>&1 || fail "conversion of the tree to edit failed"
+find "$work/edited" \( -name '*.pgm' -o -name '*.PGM' \) -not -path '*/.prg2zarvo/*' -print0 |
+  while IFS= read -r -d '' path; do printf '* finished by hand\r\n' >>"$path"; done
+find "$work/b" \( -name '*.prg' -o -name '*.PRG' \) -printf '%P\0' |
+  while IFS= read -r -d '' relative; do cp "$work/b/$relative" "$work/edited/$relative"; done
+# The kills fall within the length of a whole merging run.
+begin=$(date +%s%N)
+expected_outputs "$work/edited" "$work/expected-merged"
+run_ms=$((($(date +%s%N) - begin) / 1000000))
+echo "  an uninterrupted merging run (and a copy of the tree) takes ${run_ms} ms"
+# The merge keeps the edit and takes the new first line.
+path=$(find "$work/expected-merged" -name 'F1.PGM' -not -path '*/.prg2zarvo/*')
+head -c 40 "$path" | grep -q 'version B' || fail "F1.PGM did not take the new first line"
+tail -n 1 "$path" | grep -q 'finished by hand' || fail "F1.PGM lost its edit"
+echo "round 4: SIGKILL while outputs edited by hand are merged with new conversions"
+kill_round "$work/edited" "$work/expected-merged" "$work/edited"
 
 if [ -s "$failures" ]; then
   echo "kill safety: FAILED (seed $seed)"

@@ -121,6 +121,8 @@ class BatchRun {
     }
     options_.output_dir = configuration_.output_dir();
     options_.jobs = configuration_.jobs();
+    options_.fail_on = configuration_.fail_on();
+    options_.max_work_left = configuration_.max_work_left();
     return true;
   }
 

@@ -31,7 +31,7 @@ std::string Where(const std::string& path, const toml::source_region& region) {
 // The keys of a file's top level and of its per-path tables.
 const std::vector<std::string_view> kFileKeys = {
     "select", "ignore", "min-severity", "expand-abbreviations", "dos-line-ends", "encoding"};
-const std::vector<std::string_view> kRunKeys = {"output-dir", "jobs"};
+const std::vector<std::string_view> kRunKeys = {"output-dir", "jobs", "fail-on", "max-work-left"};
 constexpr std::string_view kPerPath = "per-path";
 
 // Reads one table's keys into `layer` (and, at the top level, the run's
@@ -120,6 +120,20 @@ class TableReader {
 
   std::string ReadRunSetting(std::string_view name, const toml::node& node,
                              const std::string& where) {
+    if (name == "fail-on") {
+      const std::optional<std::string_view> text = node.value_exact<std::string_view>();
+      const std::optional<MinimumSeverity> severity =
+          text ? ParseMinimumSeverity(*text) : std::nullopt;
+      if (!severity) return "'fail-on' must be \"note\", \"warning\" or \"error\"";
+      file_.fail_on.Set(*severity, where);
+      return "";
+    }
+    if (name == "max-work-left") {
+      const std::optional<std::int64_t> most = node.value_exact<std::int64_t>();
+      if (!most || *most < 0) return "'max-work-left' must be a number from 0 up";
+      file_.max_work_left.Set(static_cast<long>(*most), where);
+      return "";
+    }
     if (name == "jobs") {
       const std::optional<std::int64_t> jobs = node.value_exact<std::int64_t>();
       if (!jobs || *jobs < 1 || *jobs > kMaxJobs) return "'jobs' must be a number from 1 to 1024";
@@ -394,6 +408,8 @@ std::string Configuration::Load(const Options& options) {
   if (!options.encoding.empty()) command_line_.encoding.Set(options.encoding, kCommandLine);
   if (!options.output_dir.empty()) output_dir_setting_.Set(options.output_dir, kCommandLine);
   if (options.jobs > 0) jobs_setting_.Set(options.jobs, kCommandLine);
+  if (options.fail_on) fail_on_setting_.Set(*options.fail_on, kCommandLine);
+  if (options.max_work_left) max_work_left_setting_.Set(*options.max_work_left, kCommandLine);
   if (const SystemError error = CurrentDirectory(&current_directory_)) {
     return "prg2zarvo: current directory: " + ErrorText(error);
   }
@@ -433,6 +449,14 @@ std::string Configuration::ResolveRunSettings() {
   if (error.empty()) {
     error =
         AgreedSetting(files_, governing, &ConfigurationFile::jobs, "jobs", "-j N", jobs_setting_);
+  }
+  if (error.empty()) {
+    error = AgreedSetting(files_, governing, &ConfigurationFile::fail_on, "fail-on",
+                          "--fail-on=LEVEL", fail_on_setting_);
+  }
+  if (error.empty()) {
+    error = AgreedSetting(files_, governing, &ConfigurationFile::max_work_left, "max-work-left",
+                          "--max-work-left=N", max_work_left_setting_);
   }
   output_dir_ = output_dir_setting_.value.value_or("");
   jobs_ = jobs_setting_.value.value_or(0);
@@ -508,6 +532,13 @@ std::string Configuration::ShowGoverning(const Governing& governing) const {
               output_dir_setting_.value ? output_dir_setting_.origin : "default", out);
   AppendShown("jobs = " + (jobs_ == 0 ? std::string("0 (one per core)") : std::to_string(jobs_)),
               jobs_setting_.value ? jobs_setting_.origin : "default", out);
+  AppendShown("fail-on = " + ShownString(std::string(MinimumSeverityName(
+                                 fail_on_setting_.value.value_or(MinimumSeverity::kError)))),
+              fail_on_setting_.value ? fail_on_setting_.origin : "default", out);
+  AppendShown("max-work-left = " + (max_work_left_setting_.value
+                                        ? std::to_string(*max_work_left_setting_.value)
+                                        : std::string("none (no limit)")),
+              max_work_left_setting_.value ? max_work_left_setting_.origin : "default", out);
   if (file != nullptr) {
     for (const PathTable& table : file->per_path) {
       out += "\n";

@@ -63,6 +63,8 @@ struct ConfigurationFile {
   // the file's directory, and kept so.
   Setting<std::string> output_dir;
   Setting<int> jobs;
+  Setting<MinimumSeverity> fail_on;
+  Setting<long> max_work_left;
   // In the order of the file: a later table wins over an earlier one.
   std::vector<PathTable> per_path;
 };
@@ -88,7 +90,8 @@ class Configuration {
   // to the operand's own directory, or to the directory holding it; the
   // current directory's for "-" and @LIST). Returns the error that makes
   // the run a usage error, "prg2zarvo: ..." without a line end, or empty.
-  // Settings of the whole run (output directory, jobs) must agree between
+  // Settings of the whole run (output directory, jobs, fail-on,
+  // max-work-left) must agree between
   // the operands' files unless the command line gives them.
   std::string Load(const Options& options);
 
@@ -96,6 +99,10 @@ class Configuration {
   // defaults: outputs beside their sources, a job per core).
   const std::string& output_dir() const { return output_dir_; }
   int jobs() const { return jobs_; }
+  // --fail-on and --max-work-left in force; unset for the defaults (errors
+  // fail a run; no limit of work left).
+  std::optional<MinimumSeverity> fail_on() const { return fail_on_setting_.value; }
+  std::optional<long> max_work_left() const { return max_work_left_setting_.value; }
 
   // The settings of `file`, found from the operand it came from; they live
   // as long as this.
@@ -120,6 +127,8 @@ class Configuration {
   FileSettingsLayer command_line_;
   Setting<std::string> output_dir_setting_;
   Setting<int> jobs_setting_;
+  Setting<MinimumSeverity> fail_on_setting_;
+  Setting<long> max_work_left_setting_;
   std::string output_dir_;
   int jobs_ = 0;
   std::string current_directory_;

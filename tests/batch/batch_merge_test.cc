@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/rule.h"
 #include "support/report_validation.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
@@ -182,7 +183,8 @@ TEST_P(Merging, EveryEditIsKeptMergedOrShownBesideTheNewConversion) {
   test_support::ValidateJsonReport(scratch.Path("after.json"));
   test_support::ValidateSarif(scratch.Path("after.sarif"));
   const std::string sarif = Contents(scratch.Path("after.sarif"));
-  EXPECT_NE(sarif.find("{\"ruleId\": \"merge-conflict\", \"ruleIndex\": 19, \"level\": \"error\""),
+  EXPECT_NE(sarif.find("{\"ruleId\": \"merge-conflict\", \"ruleIndex\": " +
+                       std::to_string(RuleIndex(Rule::kMergeConflict)) + ", \"level\": \"error\""),
             std::string::npos);
   EXPECT_NE(sarif.find("\"properties\": {\"workLeft\": 17, \"outputsCounted\": 5, "
                        "\"outputsFinished\": 0, \"merged\": 1, \"conflicts\": 2}"),

@@ -44,6 +44,11 @@ TEST(Configuration, ErrorsNameFileLineAndColumn) {
       {"dos-line-ends = 1", "p.toml:1:17: 'dos-line-ends' must be true or false"},
       {"encoding = \"\"", "p.toml:1:12: 'encoding' must be the name of a code page"},
       {"output-dir = \"\"", "p.toml:1:14: 'output-dir' must be a directory name"},
+      {"fail-on = \"warnings\"",
+       "p.toml:1:11: 'fail-on' must be \"note\", \"warning\" or \"error\""},
+      {"max-work-left = -1", "p.toml:1:17: 'max-work-left' must be a number from 0 up"},
+      {"[per-path.\"*.prg\"]\nmax-work-left = 2",
+       "p.toml:2:17: 'max-work-left' is set for the whole run, not per path"},
       {"per-path = 3",
        "p.toml:1:12: 'per-path' holds tables, one for each glob: [per-path.\"GLOB\"]"},
       {"[per-path]\nx = 1", "p.toml:2:1: per-path.'x' must be a table of settings"},
@@ -70,6 +75,8 @@ TEST(Configuration, ReadsEveryKeyAndThePerPathTablesInOrder) {
                                "encoding = \"cp850\"\n"
                                "output-dir = \"../out\"\n"
                                "jobs = 3\n"
+                               "fail-on = \"warning\"\n"
+                               "max-work-left = 0\n"
                                "[per-path.\"z/*.prg\"]\n"
                                "encoding = \"cp866\"\n"
                                "[per-path.\"a/*.prg\"]\n"
@@ -86,9 +93,11 @@ TEST(Configuration, ReadsEveryKeyAndThePerPathTablesInOrder) {
   EXPECT_EQ(file.settings.encoding.value, "cp850");
   EXPECT_EQ(file.output_dir.value, "app/../out");  // from the file's directory
   EXPECT_EQ(file.jobs.value, 3);
+  EXPECT_EQ(file.fail_on.value, MinimumSeverity::kWarning);
+  EXPECT_EQ(file.max_work_left.value, 0);
   ASSERT_EQ(file.per_path.size(), 2u);
   EXPECT_EQ(file.per_path[0].glob, "z/*.prg");
-  EXPECT_EQ(file.per_path[0].origin, "app/prg2zarvo.toml:9:11");
+  EXPECT_EQ(file.per_path[0].origin, "app/prg2zarvo.toml:11:11");
   EXPECT_EQ(file.per_path[0].settings.encoding.value, "cp866");
   EXPECT_EQ(file.per_path[1].glob, "a/*.prg");
   EXPECT_EQ(file.per_path[1].settings.ignore.value, AllRules());
@@ -217,8 +226,9 @@ TEST(Configuration, ShowConfigSaysWhereEachSettingCameFrom) {
             "select = \"picture-*\"\n");
   WriteTree(scratch.Path("app/A.prg"), "x\r\n");
   WriteTree(scratch.Path("lib/B.prg"), "x\r\n");
-  const RunResult run = RunPrg2zarvo(
-      {"--show-config", "--select=pack-removed", "-j", "4", "app", "lib/B.prg"}, scratch.path());
+  const RunResult run = RunPrg2zarvo({"--show-config", "--select=pack-removed", "-j", "4",
+                                      "--fail-on=warning", "app", "lib/B.prg"},
+                                     scratch.path());
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.out,
             "# settings for app (from app/prg2zarvo.toml)\n"
@@ -231,6 +241,8 @@ TEST(Configuration, ShowConfigSaysWhereEachSettingCameFrom) {
             "encoding = \"cp850\"                        # app/prg2zarvo.toml:2:12\n"
             "output-dir = \"\" (beside the sources)      # default\n"
             "jobs = 4                                  # command line\n"
+            "fail-on = \"warning\"                       # command line\n"
+            "max-work-left = none (no limit)           # default\n"
             "\n"
             "[per-path.\"legacy/*\"]                     # app/prg2zarvo.toml:3:11\n"
             "select = [\"picture-function\", \"picture-logical\", \"picture-yes-no\", "
@@ -245,7 +257,9 @@ TEST(Configuration, ShowConfigSaysWhereEachSettingCameFrom) {
             "dos-line-ends = false                     # default\n"
             "encoding = \"cp437\" (UTF-8 when a file is in it)  # default\n"
             "output-dir = \"\" (beside the sources)      # default\n"
-            "jobs = 4                                  # command line\n");
+            "jobs = 4                                  # command line\n"
+            "fail-on = \"warning\"                       # command line\n"
+            "max-work-left = none (no limit)           # default\n");
   EXPECT_FALSE(PathExists(scratch.Path("app/A.pgm")));
 }
 
