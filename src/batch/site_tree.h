@@ -21,9 +21,6 @@ struct StatusColumn {
 inline constexpr StatusColumn kStatusColumns[] = {
     {FileStatus::kConverted, "Converted"},
     {FileStatus::kUnchanged, "Unchanged"},
-    {FileStatus::kEdited, "Edited"},
-    {FileStatus::kMerged, "Merged"},
-    {FileStatus::kConflict, "Conflicts"},
     {FileStatus::kSkipped, "Skipped"},
     {FileStatus::kFailed, "Failed"},
 };

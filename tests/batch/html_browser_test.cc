@@ -196,7 +196,7 @@ TEST_F(HtmlBrowser, AnApplicationTreeByFolderRuleAndWorkLeft) {
   for (const std::string& summary : {
            std::string("<details open=\"\" id=\"d-app\"><summary><span class=\"n\">app/</span>"
                        "<i>6</i><i>6</i><i class=\"z\">0</i><i class=\"z\">0</i>"
-                       "<i class=\"z\">0</i><i>7</i><i>1</i>"),
+                       "<i class=\"z\">0</i><i>8</i><i>1</i>"),
            std::string("<details id=\"d-app__mod1\"><summary><span class=\"n\">mod1/</span>"
                        "<i>3</i><i>3</i><i class=\"z\">0</i><i class=\"z\">0</i>"
                        "<i class=\"z\">0</i><i>4</i>"),
@@ -259,10 +259,12 @@ TEST_F(HtmlBrowser, AnApplicationTreeByFolderRuleAndWorkLeft) {
   const std::string opened = Dom("index.html", "#d-app__mod2__sub");
   EXPECT_NE(opened.find("<details id=\"d-app__mod2__sub\" open=\"\">"), std::string::npos);
 
-  // Previous and next walk the files by work left, ties by path.
+  // Previous and next walk the files by work left (C's bare USE leaves a
+  // warning line and a placeholder), ties by path.
   const std::vector<std::string> walk = {
-      "app__mod1__A.prg.html",   "app__mod1__F.prg.html",      "app___3C_26_22_27_3E__D.prg.html",
-      "app__caf_E9__E.prg.html", "app__mod2__sub__C.prg.html", "app__mod1__B.prg.html"};
+      "app__mod1__A.prg.html",      "app__mod1__F.prg.html",
+      "app__mod2__sub__C.prg.html", "app___3C_26_22_27_3E__D.prg.html",
+      "app__caf_E9__E.prg.html",    "app__mod1__B.prg.html"};
   for (std::size_t i = 0; i < walk.size(); ++i) {
     SCOPED_TRACE(walk[i]);
     const std::string page = Dom(walk[i]);
@@ -273,7 +275,7 @@ TEST_F(HtmlBrowser, AnApplicationTreeByFolderRuleAndWorkLeft) {
         i + 1 == walk.size() ? std::vector<std::string>{} : std::vector<std::string>{walk[i + 1]});
     EXPECT_NE(page.find(std::to_string(i + 1) + " of 6 by work left"), std::string::npos);
   }
-  EXPECT_NE(Dom(walk[2]).find("<h1>app/&lt;&amp;\"'&gt;/D.prg</h1>"), std::string::npos);
+  EXPECT_NE(Dom(walk[3]).find("<h1>app/&lt;&amp;\"'&gt;/D.prg</h1>"), std::string::npos);
 }
 
 }  // namespace

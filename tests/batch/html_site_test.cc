@@ -63,11 +63,13 @@ TEST(HtmlSite, WritesOnePagePerFileTheRulesAndTheIndex) {
   const std::string page = Contents(scratch.Path("site/review/app__A.prg.html"));
   EXPECT_NE(page.find("<div\nid=2><p>ZAP<p class=w><b>2</b>*!!! Zarvo Does Not Use ZAP statment"),
             std::string::npos);
-  // A's rule page links its line; the file pages end with the way on.
+  // A's rule page links its line; the file pages end with the way on, B
+  // first (its bare USE leaves a warning line and a placeholder).
   EXPECT_NE(Contents(scratch.Path("site/review/rule-zap-removed.html"))
                 .find("<a href=\"app__A.prg.html#2\">2</a>"),
             std::string::npos);
-  EXPECT_NE(page.find("<a rel=next href=\"app__sub__B.PRG.html\">Next: app/sub/B.PRG</a> &rarr;"
+  EXPECT_NE(Contents(scratch.Path("site/review/app__sub__B.PRG.html"))
+                .find("<a rel=next href=\"app__A.prg.html\">Next: app/A.prg</a> &rarr;"
                       "</nav>\n</body>\n</html>\n"),
             std::string::npos);
 
