@@ -202,7 +202,7 @@ TEST_F(HtmlBrowser, AnApplicationTreeByFolderRuleAndWorkLeft) {
                        "<i class=\"z\">0</i><i>4</i>"),
            std::string("<details id=\"d-app__mod2__sub\"><summary><span class=\"n\">mod2/sub/"
                        "</span><i>1</i><i>1</i><i class=\"z\">0</i><i class=\"z\">0</i>"
-                       "<i class=\"z\">0</i><i>1</i><i>1</i>"),
+                       "<i class=\"z\">0</i><i>2</i><i>1</i>"),
            std::string("<details id=\"d-app___3C_26_22_27_3E\"><summary><span class=\"n\">"
                        "&lt;&amp;\"'&gt;/</span><i>1</i>"),
            std::string("<details id=\"d-app__caf_E9\"><summary><span class=\"n\">caf\xCE\x98/"
