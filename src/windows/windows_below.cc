@@ -171,6 +171,15 @@ SystemError PathInfoIn(const File& directory, const std::string& name, Links las
   return error ? error : InfoAt(path, last, info);
 }
 
+SystemError RemoveFileIn(const File& directory, const std::string& name) {
+  std::wstring path;
+  const SystemError error = PathIn(directory, name, &path);
+  if (error) return error;
+  if (::DeleteFileW(path.c_str())) return SystemError();
+  const DWORD code = ::GetLastError();
+  return code == ERROR_FILE_NOT_FOUND ? SystemError() : WinError(code);
+}
+
 SystemError ReadStateFile(const RootedPath& path, std::size_t limit, std::string* text) {
   text->clear();
   File file;

@@ -2,6 +2,7 @@
 // to wide system paths, a handle's description to FileInfo.
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -248,6 +249,19 @@ SystemError File::ReadAt(std::uint64_t offset, char* buffer, std::size_t size,
 }
 
 SystemError File::Info(FileInfo* info) const { return InfoOfHandle(Handle(handle_), info); }
+
+SystemError CopyFileContents(File& from, File& to) {
+  constexpr std::size_t kBuffer = 1 << 16;
+  std::unique_ptr<char[]> buffer(new char[kBuffer]);
+  for (std::uint64_t done = 0;;) {
+    std::size_t count = 0;
+    const SystemError error = from.ReadAt(done, buffer.get(), kBuffer, &count);
+    if (error) return error;
+    if (count == 0) return SystemError();
+    if (!to.Write(buffer.get(), count)) return to.error();
+    done += count;
+  }
+}
 
 SystemError File::Position(std::uint64_t* offset) const {
   LARGE_INTEGER zero{};

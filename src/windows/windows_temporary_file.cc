@@ -213,6 +213,34 @@ SystemError TemporaryFile::RenameIn(SystemError error, const Place& place) {
   return SystemError();
 }
 
+SystemError TemporaryFile::RenameToNewName(const File& directory, const std::string& name,
+                                           bool* taken) {
+  *taken = false;
+  Place place;
+  SystemError error = file_.Close();
+  if (!error) error = place.Use(directory);
+  FileId id;
+  if (!error) error = place.Id(&id);
+  if (!error && id != directory_) error = SystemError(ErrorKind::kPathNotFound);
+  // Without MOVEFILE_REPLACE_EXISTING the move never replaces a file.
+  if (!error &&
+      !::MoveFileExW(place.Name(name_).c_str(), place.Name(name).c_str(), MOVEFILE_WRITE_THROUGH)) {
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
+      *taken = true;
+      return SystemError();
+    }
+    error = WinError(code);
+  }
+  if (error) {
+    Discard();
+    return error;
+  }
+  Unregister(std::exchange(key_, 0));
+  name_.clear();
+  return SystemError();
+}
+
 SystemError TemporaryFile::Commit(unsigned permissions, Durability durability) {
   SystemError error = file_.SetPermissions(permissions);
   if (!error && durability == Durability::kSynced) error = file_.FlushToDisk();
