@@ -46,6 +46,8 @@ constexpr std::size_t kFilesPerJob = 10;
 // takes (its stack and its buffers).
 constexpr std::size_t kAddressSpaceOfTheRun = 32 << 20;
 constexpr std::size_t kAddressSpacePerJob = 16 << 20;
+// The address space the allocator reserves for each pool of its own.
+constexpr std::size_t kAllocatorPoolReserve = std::size_t{64} << 20;
 
 // How many of `per_job` fit in `limit` once `reserved` is taken; `wanted`
 // when there is no limit.
@@ -172,6 +174,14 @@ class BatchRun {
     // The site may keep a spill file for the occurrences of each rule.
     const int jobs = JobsTheLimitsAllow(std::max(wanted, 1),
                                         states_.locks_held() + (site_ ? kReportedRuleCount : 0));
+    // Under an address-space limit the threads share the allocator's pools,
+    // as many as a quarter of the limit holds of their reservations, so that
+    // a pool reserved for a thread does not take the room the jobs were
+    // counted by.
+    if (const std::size_t limit = AddressSpaceLimit(); limit != 0) {
+      LimitAllocatorPools(static_cast<int>(
+          std::clamp<std::size_t>(limit / 4 / kAllocatorPoolReserve, 1, jobs + 2)));
+    }
     // One file alone gets the threads to itself (the conversion loop takes no
     // more than it can use).
     if (discovery_.files.size() == 1) context_.threads_per_file = std::max(jobs, 1);

@@ -15,6 +15,12 @@ std::size_t OpenFileLimit();
 // memory, the stacks of its threads); 0 when it cannot tell of a limit.
 std::size_t AddressSpaceLimit();
 
+// Keeps the memory allocator to at most `pools` pools of its own for the
+// threads to allocate from, where it makes one per thread that finds the
+// others busy and reserves much address space for each: a process held to
+// an address-space limit then runs out of it only for what it holds.
+void LimitAllocatorPools(int pools);
+
 }  // namespace prg2zarvo
 
 #endif  // PRG2ZARVO_PLATFORM_PROCESS_LIMITS_H_

@@ -1,6 +1,10 @@
 // Resource limits through getrlimit.
 #include <sys/resource.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "platform/process_limits.h"
 
 namespace prg2zarvo {
@@ -18,5 +22,14 @@ std::size_t SoftLimit(int resource) {
 std::size_t OpenFileLimit() { return SoftLimit(RLIMIT_NOFILE); }
 
 std::size_t AddressSpaceLimit() { return SoftLimit(RLIMIT_AS); }
+
+void LimitAllocatorPools(int pools) {
+#ifdef __GLIBC__
+  // glibc's arenas: each reserves 64 MiB of address space on 64-bit systems.
+  ::mallopt(M_ARENA_MAX, pools);
+#else
+  (void)pools;
+#endif
+}
 
 }  // namespace prg2zarvo

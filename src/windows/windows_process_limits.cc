@@ -9,4 +9,7 @@ std::size_t OpenFileLimit() { return 0; }
 
 std::size_t AddressSpaceLimit() { return 0; }
 
+// The Windows heap needs no pools kept apart per thread.
+void LimitAllocatorPools(int) {}
+
 }  // namespace prg2zarvo
