@@ -94,7 +94,8 @@ constexpr std::string_view kListStyle =
     ".tree meter{float:right;width:8em;height:.8em;margin:.3em 1em 0}\n"
     ".filter input{font:inherit;width:24em;max-width:100%}\n"
     // A rule's occurrences: each file on a line of its own, its lines after it.
-    ".occ section{margin:.2em 0;padding-left:1.2em;text-indent:-1.2em}"
+    ".occ section{margin:.2em 0;padding-left:1.2em;text-indent:-1.2em;"
+    "content-visibility:auto;contain-intrinsic-size:auto 1.5em}"
     ".occ h3{display:inline;font-size:1em}"
     ".occ p{display:inline;margin:0 0 0 .8em;word-spacing:.4em}\n"
     ".charts{display:flex;flex-wrap:wrap;gap:0 2em}.charts figure{margin:0;flex:1 1 0;"
