@@ -79,27 +79,40 @@ void AppendCell(long value, std::string& out) {
   out += "</i>";
 }
 
+// The status columns the tree shows (indices of kStatusColumns): those of
+// the statuses some file of the run has.
+using ShownStatuses = std::vector<std::size_t>;
+
+ShownStatuses StatusesOf(const WorkTotals& run) {
+  ShownStatuses shown;
+  for (std::size_t i = 0; i < kStatusColumnCount; ++i) {
+    if (run.by_status[i] > 0) shown.push_back(i);
+  }
+  return shown;
+}
+
 // The columns of the tree, in the order AppendTotals and AppendFile fill
 // them.
-void AppendTreeHeading(std::string& out) {
+void AppendTreeHeading(const ShownStatuses& shown, std::string& out) {
   out += "<p class=th><span class=n>Folder or file</span><i>Files</i>";
-  for (const StatusColumn& column : kStatusColumns) {
+  for (const std::size_t i : shown) {
     out += "<i>";
-    out += column.heading;
+    out += kStatusColumns[i].heading;
     out += "</i>";
   }
   out += "<i>Work left</i><i>Placeholders</i><i>Notes</i></p>\n";
 }
 
-void AppendTotals(const WorkTotals& totals, std::string& out) {
+void AppendTotals(const WorkTotals& totals, const ShownStatuses& shown, std::string& out) {
   AppendCell(totals.files, out);
-  for (const long count : totals.by_status) AppendCell(count, out);
+  for (const std::size_t i : shown) AppendCell(totals.by_status[i], out);
   AppendCell(totals.work_left, out);
   AppendCell(totals.placeholders, out);
   AppendCell(totals.notes, out);
 }
 
-void AppendFile(const FileRecord& record, const std::string& page, std::string& out) {
+void AppendFile(const FileRecord& record, const std::string& page, const ShownStatuses& shown,
+                std::string& out) {
   const std::string path = HtmlPath(record.path);
   out += "<p class=\"f";
   if (record.status == FileStatus::kFailed) out += " failed";
@@ -133,8 +146,8 @@ void AppendFile(const FileRecord& record, const std::string& page, std::string& 
   }
   // The status in its own column, under the folders' count of it.
   out += "</span><i></i>";
-  for (const StatusColumn& column : kStatusColumns) {
-    if (column.status != record.status) {
+  for (const std::size_t i : shown) {
+    if (kStatusColumns[i].status != record.status) {
       out += "<i></i>";
       continue;
     }
@@ -153,7 +166,7 @@ void AppendFile(const FileRecord& record, const std::string& page, std::string& 
 // at a glance; its title gives its share of `parent_work`, the work left in
 // the folder around it.
 void AppendFolder(const FolderNode& node, long parent_work, long most_beside,
-                  const std::vector<FileRecord>& records,
+                  const ShownStatuses& shown, const std::vector<FileRecord>& records,
                   const std::vector<std::string>& page_names, std::string& out) {
   out += node.depth <= kDepthOpen ? "<details open id=\"" : "<details id=\"";
   AppendHtmlEscaped(FolderAnchor(node.key), out);
@@ -169,14 +182,14 @@ void AppendFolder(const FolderNode& node, long parent_work, long most_beside,
     out += "% of the work left in the folder around it\"></meter>";
   }
   out += "</span>";
-  AppendTotals(node.totals, out);
+  AppendTotals(node.totals, shown, out);
   out += "</summary>\n";
   long most = 0;
   for (const FolderNode& folder : node.folders) most = std::max(most, folder.totals.work_left);
   for (const FolderNode& folder : node.folders) {
-    AppendFolder(folder, node.totals.work_left, most, records, page_names, out);
+    AppendFolder(folder, node.totals.work_left, most, shown, records, page_names, out);
   }
-  for (const std::size_t i : node.files) AppendFile(records[i], page_names[i], out);
+  for (const std::size_t i : node.files) AppendFile(records[i], page_names[i], shown, out);
   out += "</details>\n";
 }
 
@@ -185,11 +198,13 @@ void AppendTree(const FolderNode& root, const std::vector<FileRecord>& records,
   out +=
       "<h2 id=\"files\">Files by folder</h2>\n<p class=\"facts\">Each folder with its totals; "
       "open one for its files, the most work left first. Work left: warning lines and "
-      "placeholders in the output, to finish or remove by hand.</p>\n";
+      "placeholders in the output, to finish or remove by hand. Placeholders: the statements "
+      "the conversion left to write by hand.</p>\n";
   AppendFilterBox("Files whose path or rule ids hold", out);
   out += "<div class=tree>\n";
-  AppendTreeHeading(out);
-  AppendFolder(root, 0, 0, records, page_names, out);
+  const ShownStatuses shown = StatusesOf(root.totals);
+  AppendTreeHeading(shown, out);
+  AppendFolder(root, 0, 0, shown, records, page_names, out);
   out += "</div>\n";
 }
 

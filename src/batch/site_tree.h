@@ -13,15 +13,16 @@
 
 namespace prg2zarvo {
 
-// The statuses the site counts, in the order its columns show them.
+// The statuses the site counts, in the order its columns show them (the
+// index shows those some file has).
 struct StatusColumn {
   FileStatus status;
   const char* heading;
 };
 inline constexpr StatusColumn kStatusColumns[] = {
-    {FileStatus::kConverted, "Converted"},
-    {FileStatus::kUnchanged, "Unchanged"},
-    {FileStatus::kSkipped, "Skipped"},
+    {FileStatus::kConverted, "Converted"}, {FileStatus::kUnchanged, "Unchanged"},
+    {FileStatus::kEdited, "Edited"},       {FileStatus::kMerged, "Merged"},
+    {FileStatus::kConflict, "Conflicts"},  {FileStatus::kSkipped, "Skipped"},
     {FileStatus::kFailed, "Failed"},
 };
 inline constexpr std::size_t kStatusColumnCount = std::size(kStatusColumns);

@@ -189,20 +189,20 @@ TEST_F(HtmlBrowser, AnApplicationTreeByFolderRuleAndWorkLeft) {
   const RunResult run = RunPrg2zarvo({"-qq", "--html", "site", "app"}, scratch_.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
 
-  // Files, converted, unchanged, skipped, failed, work left, placeholders
-  // (the folders' bars left out).
+  // Files, converted (the only status of the run, so the only status
+  // column), work left, placeholders (the folders' bars left out).
   const std::string index =
       std::regex_replace(Dom("index.html"), std::regex(" <meter [^>]*></meter>"), "");
+  EXPECT_NE(index.find("<span class=\"n\">Folder or file</span><i>Files</i><i>Converted</i>"
+                       "<i>Work left</i>"),
+            std::string::npos);
   for (const std::string& summary : {
            std::string("<details open=\"\" id=\"d-app\"><summary><span class=\"n\">app/</span>"
-                       "<i>6</i><i>6</i><i class=\"z\">0</i><i class=\"z\">0</i>"
-                       "<i class=\"z\">0</i><i>8</i><i>1</i>"),
+                       "<i>6</i><i>6</i><i>8</i><i>1</i>"),
            std::string("<details id=\"d-app__mod1\"><summary><span class=\"n\">mod1/</span>"
-                       "<i>3</i><i>3</i><i class=\"z\">0</i><i class=\"z\">0</i>"
-                       "<i class=\"z\">0</i><i>4</i>"),
+                       "<i>3</i><i>3</i><i>4</i>"),
            std::string("<details id=\"d-app__mod2__sub\"><summary><span class=\"n\">mod2/sub/"
-                       "</span><i>1</i><i>1</i><i class=\"z\">0</i><i class=\"z\">0</i>"
-                       "<i class=\"z\">0</i><i>2</i><i>1</i>"),
+                       "</span><i>1</i><i>1</i><i>2</i><i>1</i>"),
            std::string("<details id=\"d-app___3C_26_22_27_3E\"><summary><span class=\"n\">"
                        "&lt;&amp;\"'&gt;/</span><i>1</i>"),
            std::string("<details id=\"d-app__caf_E9\"><summary><span class=\"n\">caf\xCE\x98/"

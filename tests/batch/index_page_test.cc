@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/html_page.h"
 #include "batch/site_tree.h"
 #include "support/occurrences.h"
 
@@ -29,17 +30,28 @@ FileRecord Result(const std::string& path, FileStatus status,
   return result;
 }
 
-// The file row of `path`: the heading of the status column that holds
-// text, and the text.
+// The texts of the cells from `from` on up to the end of its paragraph.
+std::vector<std::string> CellsOf(const std::string& index, std::size_t from) {
+  std::vector<std::string> cells;
+  const std::size_t end = index.find("</p>", from);
+  for (std::size_t cell = index.find("<i", from); cell < end; cell = index.find("<i", cell + 1)) {
+    const std::size_t text = index.find('>', cell) + 1;
+    cells.push_back(index.substr(text, index.find("</i>", text) - text));
+  }
+  return cells;
+}
+
+// The file row of `path`: the heading of the column that holds its status,
+// and the status.
 std::string StatusCellOf(const std::string& index, const std::string& path) {
   const std::size_t row = index.find("data-p=\"" + path + "\"");
   if (row == std::string::npos) return "<missing>";
-  std::size_t cell = index.find("</span><i></i>", row) + 7;  // the files' column
-  for (const StatusColumn& column : kStatusColumns) {
-    cell = index.find("<i", cell + 1);
-    const std::size_t text = index.find('>', cell) + 1;
-    const std::string content = index.substr(text, index.find("</i>", text) - text);
-    if (!content.empty()) return std::string(column.heading) + ": " + content;
+  const std::vector<std::string> headings = CellsOf(index, index.find("<p class=th>"));
+  const std::vector<std::string> cells = CellsOf(index, index.find("</span><i>", row));
+  for (std::size_t i = 0; i < cells.size() && i < headings.size(); ++i) {
+    if (cells[i].find_first_not_of("0123456789") != std::string::npos) {
+      return headings[i] + ": " + cells[i];
+    }
   }
   return "<none>";
 }
@@ -212,6 +224,22 @@ TEST(RenderIndexPage, FolderTreeWithTotals) {
   const std::size_t tree = index.find("<div class=tree>");
   EXPECT_EQ(index.substr(tree, index.find("<script>") - tree).find("hidden"), std::string::npos);
   EXPECT_NE(index.find("<script>"), std::string::npos);
+}
+
+TEST(RenderIndexPage, ColumnsForTheStatusesTheRunHas) {
+  const std::vector<FileRecord> records = {
+      Result("a.prg", FileStatus::kConverted, {}),
+      Result("b.prg", FileStatus::kMerged, {}),
+      Result("c.prg", FileStatus::kConflict, {}),
+  };
+  const std::string index = RenderIndexPage(records, {"a.html", "b.html", "c.html"}, false);
+  EXPECT_EQ(CellsOf(index, index.find("<p class=th>")),
+            (std::vector<std::string>{"Files", "Converted", "Merged", "Conflicts", "Work left",
+                                      "Placeholders", "Notes"}));
+  EXPECT_EQ(StatusCellOf(index, "b.prg"),
+            "Merged: " + std::string(StatusText(FileStatus::kMerged)));
+  EXPECT_EQ(StatusCellOf(index, "c.prg"),
+            "Conflicts: " + std::string(StatusText(FileStatus::kConflict)));
 }
 
 }  // namespace
