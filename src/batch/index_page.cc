@@ -37,29 +37,40 @@ std::string TailOf(const std::string& text, std::size_t chars) {
 }
 
 void AppendSummary(const Summary& summary, std::string& out) {
+  // Edited, merged and conflicting outputs exist only once files have been
+  // finished by hand and converted again: their columns appear when some
+  // output of the run has that status, as in the folder tree.
   const struct {
     const char* id;
     const char* label;
     long value;
+    bool always;
   } kCounts[] = {
-      {"files", "Files", summary.files},
-      {"converted", "Converted", summary.converted},
-      {"unchanged", "Unchanged", summary.unchanged},
-      {"skipped", "Skipped", summary.skipped},
-      {"failed", "Failed", summary.failed},
-      {"lines-read", "Lines read", summary.lines_read},
-      {"lines-written", "Lines written", summary.lines_written},
-      {"warnings", "Warnings", summary.warnings},
-      {"notes", "Notes", summary.notes},
+      {"files", "Files", summary.files, true},
+      {"converted", "Converted", summary.converted, true},
+      {"unchanged", "Unchanged", summary.unchanged, true},
+      {"edited", "Edited", summary.edited, false},
+      {"merged", "Merged", summary.merged, false},
+      {"conflicts", "Conflicts", summary.conflicts, false},
+      {"skipped", "Skipped", summary.skipped, true},
+      {"failed", "Failed", summary.failed, true},
+      {"lines-read", "Lines read", summary.lines_read, true},
+      {"lines-written", "Lines written", summary.lines_written, true},
+      {"work-left", "Work left", summary.work_left, true},
+      {"finished", "Finished", summary.finished, true},
+      {"warnings", "Warnings", summary.warnings, true},
+      {"notes", "Notes", summary.notes, true},
   };
   out += "<h2 id=\"summary\">Summary</h2>\n<table class=\"grid summary\">\n<thead><tr>";
   for (const auto& count : kCounts) {
+    if (!count.always && count.value == 0) continue;
     out += "<th class=\"num\" scope=\"col\">";
     out += count.label;
     out += "</th>";
   }
   out += "</tr></thead>\n<tbody><tr>";
   for (const auto& count : kCounts) {
+    if (!count.always && count.value == 0) continue;
     out += "<td class=\"num\" id=\"count-";
     out += count.id;
     out += "\">";
@@ -68,9 +79,13 @@ void AppendSummary(const Summary& summary, std::string& out) {
   }
   out +=
       "</tr></tbody>\n</table>\n<p class=\"facts\">Unchanged: the output already held the "
-      "conversion. Skipped: the output was changed since prg2zarvo wrote it and was not "
-      "overwritten. Warnings: warning lines and placeholders in the output, to finish or remove "
-      "by hand.</p>\n";
+      "conversion. Edited: finished by hand and kept, the conversion being the same. Merged: "
+      "the hand edits and the new conversion put together. Conflicts: both changed the same "
+      "lines, marked in the output. Skipped: left as it was, for the reason given with the "
+      "file (an output prg2zarvo did not write, one changed while it ran, --no-merge). Work left: "
+      "warning lines and placeholders still in the "
+      "outputs, to finish or remove by hand; finished: outputs with none left. Warnings: the "
+      "warnings reported by this run.</p>\n";
 }
 
 void AppendCell(long value, std::string& out) {

@@ -167,8 +167,9 @@ TEST_P(Merging, EveryEditIsKeptMergedOrShownBesideTheNewConversion) {
   EXPECT_EQ(ReportedFor(before, "app/PLAIN.prg").status, "unchanged");
   EXPECT_EQ(ReportedFor(before, "app/KEPT.prg").status, "edited");
 
-  run = RunPrg2zarvo({"-q", "--report", "after.json", "--report", "after.sarif", "app"},
-                     scratch.path());
+  run = RunPrg2zarvo(
+      {"-q", "--report", "after.json", "--report", "after.sarif", "--html", "site", "app"},
+      scratch.path());
   EXPECT_EQ(run.exit_status, 1);  // two conflicts
   EXPECT_NE(run.err.find("app/NEXT.pgm:6:1: error: a hand edit and the new conversion change the "
                          "same lines; the edited text is kept as app/NEXT.pgm.~1~ "
@@ -189,6 +190,13 @@ TEST_P(Merging, EveryEditIsKeptMergedOrShownBesideTheNewConversion) {
   EXPECT_NE(sarif.find("\"properties\": {\"workLeft\": 17, \"outputsCounted\": 5, "
                        "\"outputsFinished\": 0, \"merged\": 1, \"conflicts\": 2}"),
             std::string::npos);
+  // The review site's summary counts the same statuses and work left.
+  const std::string index = Contents(scratch.Path("site/index.html"));
+  for (const char* count :
+       {"id=\"count-edited\">1<", "id=\"count-merged\">1<", "id=\"count-conflicts\">2<",
+        "id=\"count-work-left\">17<", "id=\"count-finished\">0<"}) {
+    EXPECT_NE(index.find(count), std::string::npos) << count;
+  }
   for (std::size_t i = 0; i < scenarios.size(); ++i) {
     const Scenario& scenario = scenarios[i];
     SCOPED_TRACE(scenario.name);
