@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "batch/code_page.h"
+#include "text/thread_string.h"
 
 namespace prg2zarvo {
 
@@ -199,7 +200,7 @@ std::string HtmlEscaped(std::string_view utf8) {
 }
 
 void AppendHtmlProgramText(std::string_view text, const CodePage& code_page, std::string& out) {
-  thread_local std::string utf8;
+  std::string& utf8 = ThreadString<struct ProgramTextInUtf8>();
   utf8.clear();
   code_page.AppendUtf8(text, utf8);
   for (char ch : utf8) {

@@ -5,6 +5,7 @@
 
 #include "text/byte_scan.h"
 #include "text/text.h"
+#include "text/thread_string.h"
 
 namespace prg2zarvo {
 namespace {
@@ -145,7 +146,7 @@ PictureResult TranslatePicture(std::string& line, OutputSink& sink) {
 
   // The line is rebuilt in a buffer kept from line to line, which then
   // keeps the line's old storage for the next one.
-  static thread_local std::string rebuilt;
+  std::string& rebuilt = ThreadString<struct RebuiltLine>();
   rebuilt.assign(head).append(kKeyword).append(" '").append(translated);
   if (option != kNoOption) rebuilt.append("' OPTION '").append(option);
   rebuilt.append("' ").append(tail);
