@@ -4,6 +4,7 @@
 #ifndef PRG2ZARVO_PLATFORM_TEMPORARY_FILE_H_
 #define PRG2ZARVO_PLATFORM_TEMPORARY_FILE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,6 +26,22 @@ enum class Durability {
   kSynced,
 };
 
+// What a TemporaryFile is named: the prefix and that many characters from
+// [0-9A-Za-z].
+inline constexpr std::string_view kTemporaryFilePrefix = ".prg2zarvo-tmp-";
+inline constexpr std::size_t kTemporaryFileRandomCharacters = 6;
+
+inline bool IsTemporaryFileName(std::string_view name) {
+  if (name.size() != kTemporaryFilePrefix.size() + kTemporaryFileRandomCharacters ||
+      name.substr(0, kTemporaryFilePrefix.size()) != kTemporaryFilePrefix) {
+    return false;
+  }
+  for (const char c : name.substr(kTemporaryFilePrefix.size())) {
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
+}
+
 // A temporary file beside its target, named ".prg2zarvo-tmp-" and six
 // random characters whatever the target is called, so that it can never be
 // taken for an output and fits wherever the target's name fits. The target
@@ -32,7 +49,10 @@ enum class Durability {
 // rename never go through a symbolic link below the target's root, and a
 // link in the target's place is replaced, not written through. Removed
 // unless committed, also when the process is stopped by SIGINT, SIGTERM or
-// SIGHUP (see InstallTemporaryFileCleanup); only SIGKILL can leave one
+// SIGHUP (see InstallTemporaryFileCleanup); only SIGKILL, a crash or a stop
+// of the machine can leave one behind. The process holds an exclusive lock
+// on the file from Create while the file is open, and through Rename, so
+// that RemoveAbandonedTemporaryFiles tells a file in use from one left
 // behind.
 class TemporaryFile {
  public:
@@ -53,7 +73,9 @@ class TemporaryFile {
   const RootedPath& target() const { return target_; }
 
   // Gives the complete file `permissions` and closes it, for Rename once its
-  // file system was flushed (see SyncFileSystems).
+  // file system was flushed (see SyncFileSystems). Closed, the file is no
+  // longer held: complete only files in a directory that nothing sweeps
+  // until the rename, as the batch front end's under its state lock.
   SystemError Complete(unsigned permissions);
   // Renames the file over the target, in the directory it was made in; on
   // failure the file is removed.
@@ -63,9 +85,10 @@ class TemporaryFile {
   SystemError Rename(const File& directory);
   // Renames the file to NAME in `directory`, the target's directory as the
   // caller opened it, unless something by that name is there already: then
-  // `*taken` is set and the file is kept, for another name. On any other
-  // failure the file is removed. For a copy kept beside the target, which
-  // must never replace an earlier one.
+  // `*taken` is set and the file is kept (closed, and no longer held as
+  // Complete says), for another name. On any other failure the file is
+  // removed. For a copy kept beside the target, which must never replace an
+  // earlier one.
   SystemError RenameToNewName(const File& directory, const std::string& name, bool* taken);
   // Gives the file `permissions`, with kSynced flushes it to disk, renames it
   // over the target and with kSynced flushes the target's directory. On
@@ -88,6 +111,16 @@ class TemporaryFile {
   File file_;
   std::uint64_t key_ = 0;  // in the registry of files to remove; 0: none
 };
+
+// Removes from DIRECTORY the temporary files that no process holds: each
+// regular file named as TemporaryFile names them whose lock can be taken at
+// once, and that still bears that name once it is taken. A file some live
+// process holds, a link named like a temporary file and every other name
+// are left alone. DIRECTORY is reached as OpenFileBelow reaches it, and no
+// link in it is followed. `*removed` counts the files removed; the error is
+// the failure to reach or list DIRECTORY, a file that cannot be removed
+// being left as it is.
+SystemError RemoveAbandonedTemporaryFiles(const RootedPath& directory, std::size_t* removed);
 
 // Writes `content` to PATH through a temporary file renamed over it.
 SystemError ReplaceFileAtomically(const RootedPath& path, std::string_view content,

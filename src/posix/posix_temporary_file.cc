@@ -1,9 +1,12 @@
-// Temporary files, atomic replacement and durability over POSIX calls, and
-// the removal of temporary files when a signal stops the process.
+// Temporary files, atomic replacement and durability over POSIX calls, the
+// removal of temporary files when a signal stops the process, and of those
+// a process stopped by SIGKILL left.
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -16,6 +19,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/paths.h"
@@ -26,8 +30,6 @@ namespace prg2zarvo {
 
 namespace {
 
-constexpr std::string_view kTemporaryPrefix = ".prg2zarvo-tmp-";
-constexpr int kRandomCharacters = 6;
 constexpr int kTries = 100;
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -98,11 +100,72 @@ std::string RandomCharacters() {
   x ^= x >> 31;
   static const char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   std::string chars;
-  for (int i = 0; i < kRandomCharacters; ++i) {
+  for (std::size_t i = 0; i < kTemporaryFileRandomCharacters; ++i) {
     chars += kAlphabet[x % 62];
     x /= 62;
   }
   return chars;
+}
+
+// Takes the exclusive lock of `fd`, waiting for it (only a sweep holds the
+// lock of a file it did not make, and only for a moment). A file system
+// without locks leaves the file unlocked, and a sweep there removes
+// nothing. False when the file lost its name while this waited: a sweep
+// took the lock first and removed it.
+bool HoldNewFile(int fd) {
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return true;
+  }
+  struct stat st;
+  return ::fstat(fd, &st) != 0 || st.st_nlink > 0;
+}
+
+// Closes `file` and returns what closing it reported, its lock kept in
+// `*hold` (another descriptor of the same open file) for the rename after.
+SystemError CloseHolding(File& file, File* hold) {
+  if (file.is_open()) {
+    const int fd = ::fcntl(static_cast<int>(file.handle()), F_DUPFD_CLOEXEC, 0);
+    if (fd >= 0) *hold = File(fd, true);
+  }
+  return file.Close();
+}
+
+// The names in the directory `fd` that a TemporaryFile could have.
+SystemError TemporaryNamesIn(int fd, std::vector<std::string>* names) {
+  const int listed = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (listed < 0) return LastError();
+  DIR* dir = ::fdopendir(listed);
+  if (dir == nullptr) {
+    const SystemError error = LastError();
+    ::close(listed);
+    return error;
+  }
+  errno = 0;
+  while (struct dirent* entry = ::readdir(dir)) {
+    if (IsTemporaryFileName(entry->d_name)) names->push_back(entry->d_name);
+  }
+  const SystemError error = ErrnoError(errno);
+  ::closedir(dir);
+  return error;
+}
+
+// Removes NAME from the directory `directory` when it is a regular file
+// whose lock no process holds.
+bool RemoveIfAbandoned(int directory, const std::string& name) {
+  const int fd = ::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool removed = false;
+  struct stat opened;
+  struct stat named;
+  // With the lock taken, the name is checked again: the file may have been
+  // renamed over its target, its lock released, after it was opened.
+  if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      ::fstatat(directory, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+      named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+    removed = ::unlinkat(directory, name.c_str(), 0) == 0;
+  }
+  ::close(fd);
+  return removed;
 }
 
 }  // namespace
@@ -171,7 +234,7 @@ SystemError TemporaryFile::CreateIn(const RootedPath& target, const Place& place
   const SystemError error = place.Id(&directory_);
   if (error) return error;
   for (int attempt = 0; attempt < kTries; ++attempt) {
-    std::string name(kTemporaryPrefix);
+    std::string name(kTemporaryFilePrefix);
     name += RandomCharacters();
     // The name is registered before the file exists, so that a signal
     // arriving in between still finds it.
@@ -182,13 +245,14 @@ SystemError TemporaryFile::CreateIn(const RootedPath& target, const Place& place
     }
     const int fd = ::openat(place.fd(), place.Name(name).c_str(),
                             O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
+    if (fd >= 0 && HoldNewFile(fd)) {
       file_ = File(fd, true);
       name_ = std::move(name);
       key_ = key;
       return SystemError();
     }
-    const SystemError open_error = LastError();
+    const SystemError open_error = fd >= 0 ? ErrnoError(EEXIST) : LastError();
+    if (fd >= 0) ::close(fd);
     Unregister(key);
     if (open_error.code() != EEXIST) return open_error;
   }
@@ -208,14 +272,17 @@ SystemError TemporaryFile::Complete(unsigned permissions) {
 
 SystemError TemporaryFile::Rename() {
   Place place;
-  const SystemError error = file_.Close();
+  File hold;
+  const SystemError error = CloseHolding(file_, &hold);
   return RenameIn(error ? error : place.Open(target_), place);
 }
 
 SystemError TemporaryFile::Rename(const File& directory) {
   Place place;
   place.Use(directory);
-  return RenameIn(file_.Close(), place);
+  File hold;
+  const SystemError error = CloseHolding(file_, &hold);
+  return RenameIn(error, place);
 }
 
 SystemError TemporaryFile::RenameIn(SystemError error, const Place& place) {
@@ -242,7 +309,8 @@ SystemError TemporaryFile::RenameToNewName(const File& directory, const std::str
   *taken = false;
   Place place;
   place.Use(directory);
-  SystemError error = file_.Close();
+  File hold;
+  SystemError error = CloseHolding(file_, &hold);
   FileId id;
   if (!error) error = place.Id(&id);
   if (!error && id != directory_) error = SystemError(ErrorKind::kPathNotFound);
@@ -291,13 +359,30 @@ SystemError TemporaryFile::Commit(unsigned permissions, Durability durability) {
 }
 
 void TemporaryFile::Discard() {
-  file_.Close();
+  // Removed while still held, so that the name removed is this file's.
   if (key_ != 0) {
     const RootedPath path = target_.Parent().Below(name_);
     RemoveBelow(path.root.c_str(), path.relative);
     Unregister(std::exchange(key_, 0));
     name_.clear();
   }
+  file_.Close();
+}
+
+SystemError RemoveAbandonedTemporaryFiles(const RootedPath& directory, std::size_t* removed) {
+  *removed = 0;
+  File opened;
+  SystemError error =
+      OpenFileBelow(directory, FileAccess::kDirectory,
+                    directory.relative.empty() ? Links::kFollow : Links::kNotFollowed, &opened);
+  if (error) return error;
+  const int fd = static_cast<int>(opened.handle());
+  std::vector<std::string> names;
+  error = TemporaryNamesIn(fd, &names);
+  for (const std::string& name : names) {
+    if (RemoveIfAbandoned(fd, name)) ++*removed;
+  }
+  return error;
 }
 
 SystemError ReplaceFileAtomically(const RootedPath& path, std::string_view content,

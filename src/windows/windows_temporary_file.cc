@@ -1,11 +1,12 @@
-// Temporary files, atomic replacement and durability over Win32 calls, and
-// the removal of temporary files when Ctrl-C, Ctrl-Break or the closing of
-// the console stops the process.
+// Temporary files, atomic replacement and durability over Win32 calls, the
+// removal of temporary files when Ctrl-C, Ctrl-Break or the closing of the
+// console stops the process, and of those a killed process left.
 #include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/paths.h"
@@ -16,8 +17,6 @@ namespace prg2zarvo {
 
 namespace {
 
-constexpr std::string_view kTemporaryPrefix = ".prg2zarvo-tmp-";
-constexpr int kRandomCharacters = 6;
 constexpr int kTries = 100;
 
 // The temporary files not yet committed or discarded, by key, with their
@@ -67,7 +66,7 @@ std::string RandomCharacters() {
   x ^= x >> 31;
   static const char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   std::string chars;
-  for (int i = 0; i < kRandomCharacters; ++i) {
+  for (std::size_t i = 0; i < kTemporaryFileRandomCharacters; ++i) {
     chars += kAlphabet[x % 62];
     x /= 62;
   }
@@ -78,6 +77,81 @@ std::wstring Append(const std::wstring& directory, const std::string& name) {
   std::wstring path = directory;
   if (path.empty() || path.back() != L'\\') path += L'\\';
   return path + Widen(name);
+}
+
+// The byte whose lock tells that a temporary file is held: far past any
+// content, so that the lock never stands in the way of reading or writing.
+OVERLAPPED HeldByte() {
+  OVERLAPPED held{};
+  held.Offset = 0xFFFFFFF0;
+  held.OffsetHigh = 0x7FFFFFFF;
+  return held;
+}
+
+// Takes the lock of the held byte of `handle`, waiting for it (only a sweep
+// holds the lock of a file it did not make, and only for a moment). A file
+// system without locks leaves the file unlocked, and a sweep there removes
+// nothing. False when a sweep took the lock first and removed the file.
+bool HoldNewFile(HANDLE handle) {
+  OVERLAPPED held = HeldByte();
+  if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &held)) return true;
+  FILE_STANDARD_INFO info;
+  return !::GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info) ||
+         !info.DeletePending;
+}
+
+// Closes `file` and returns what closing it reported, its lock kept in
+// `*hold` (another handle of the same open file) for the rename after.
+SystemError CloseHolding(File& file, File* hold) {
+  HANDLE duplicate;
+  if (file.is_open() &&
+      ::DuplicateHandle(::GetCurrentProcess(), reinterpret_cast<HANDLE>(file.handle()),
+                        ::GetCurrentProcess(), &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    *hold = File(reinterpret_cast<File::NativeHandle>(duplicate), true);
+  }
+  return file.Close();
+}
+
+// Which file PATH names now, without following a link at it.
+bool IdOfPath(const std::wstring& path, FileId* id) {
+  OpenMode mode;
+  mode.desired = FILE_READ_ATTRIBUTES;
+  const HANDLE handle = OpenSystemPath(path, mode, true);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  FileInfo info;
+  const bool described = !InfoOfHandle(handle, &info);
+  ::CloseHandle(handle);
+  *id = info.id;
+  return described;
+}
+
+// Removes the file PATH when it is a regular file whose lock no process
+// holds.
+bool RemoveIfAbandoned(const std::wstring& path) {
+  OpenMode mode;
+  mode.desired = GENERIC_READ | DELETE | FILE_WRITE_ATTRIBUTES;
+  const HANDLE handle = OpenSystemPath(path, mode, true);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  bool removed = false;
+  FileInfo opened;
+  FileId named;
+  OVERLAPPED held = HeldByte();
+  // With the lock taken, the name is checked again: the file may have been
+  // renamed over its target, its lock released, after it was opened.
+  if (!InfoOfHandle(handle, &opened) && opened.kind == FileKind::kRegular &&
+      ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &held) &&
+      IdOfPath(path, &named) && named == opened.id) {
+    // A read-only file is removed as well.
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    ::SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    removed =
+        ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+  }
+  ::CloseHandle(handle);
+  return removed;
 }
 
 }  // namespace
@@ -135,7 +209,7 @@ SystemError TemporaryFile::CreateIn(const RootedPath& target, const Place& place
   const SystemError error = place.Id(&directory_);
   if (error) return error;
   for (int attempt = 0; attempt < kTries; ++attempt) {
-    std::string name(kTemporaryPrefix);
+    std::string name(kTemporaryFilePrefix);
     name += RandomCharacters();
     const std::wstring path = place.Name(name);
     // The name is registered before the file exists, so that a stop
@@ -149,13 +223,14 @@ SystemError TemporaryFile::CreateIn(const RootedPath& target, const Place& place
         ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
+    if (handle != INVALID_HANDLE_VALUE && HoldNewFile(handle)) {
       file_ = File(reinterpret_cast<File::NativeHandle>(handle), true);
       name_ = std::move(name);
       key_ = key;
       return SystemError();
     }
-    const DWORD open_error = ::GetLastError();
+    const DWORD open_error = handle != INVALID_HANDLE_VALUE ? ERROR_FILE_EXISTS : ::GetLastError();
+    if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
     Unregister(key);
     if (open_error != ERROR_FILE_EXISTS && open_error != ERROR_ALREADY_EXISTS) {
       return WinError(open_error);
@@ -175,13 +250,15 @@ SystemError TemporaryFile::Complete(unsigned permissions) {
 
 SystemError TemporaryFile::Rename() {
   Place place;
-  const SystemError error = file_.Close();
+  File hold;
+  const SystemError error = CloseHolding(file_, &hold);
   return RenameIn(error ? error : place.Open(target_), place);
 }
 
 SystemError TemporaryFile::Rename(const File& directory) {
   Place place;
-  SystemError error = file_.Close();
+  File hold;
+  SystemError error = CloseHolding(file_, &hold);
   if (!error) error = place.Use(directory);
   return RenameIn(error, place);
 }
@@ -217,7 +294,8 @@ SystemError TemporaryFile::RenameToNewName(const File& directory, const std::str
                                            bool* taken) {
   *taken = false;
   Place place;
-  SystemError error = file_.Close();
+  File hold;
+  SystemError error = CloseHolding(file_, &hold);
   if (!error) error = place.Use(directory);
   FileId id;
   if (!error) error = place.Id(&id);
@@ -253,7 +331,8 @@ SystemError TemporaryFile::Commit(unsigned permissions, Durability durability) {
 }
 
 void TemporaryFile::Discard() {
-  file_.Close();
+  // Removed while still held, so that the name removed is this file's (it
+  // goes once the file is closed).
   if (key_ != 0) {
     std::wstring path;
     {
@@ -266,6 +345,35 @@ void TemporaryFile::Discard() {
     Unregister(std::exchange(key_, 0));
     name_.clear();
   }
+  file_.Close();
+}
+
+SystemError RemoveAbandonedTemporaryFiles(const RootedPath& directory, std::size_t* removed) {
+  *removed = 0;
+  std::wstring path;
+  const SystemError error = SystemDirectoryBelow(directory, &path);
+  if (error) return error;
+  const std::wstring pattern = Append(path, std::string(kTemporaryFilePrefix) + "*");
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    return code == ERROR_FILE_NOT_FOUND ? SystemError() : WinError(code);
+  }
+  // The search matches names in any letter case; only the exact ones are
+  // taken.
+  std::vector<std::string> names;
+  do {
+    const std::string name = Narrow(found.cFileName);
+    if (IsTemporaryFileName(name)) names.push_back(name);
+  } while (::FindNextFileW(search, &found));
+  const DWORD end = ::GetLastError();
+  ::FindClose(search);
+  for (const std::string& name : names) {
+    if (RemoveIfAbandoned(Append(path, name))) ++*removed;
+  }
+  return end == ERROR_NO_MORE_FILES ? SystemError() : WinError(end);
 }
 
 SystemError ReplaceFileAtomically(const RootedPath& path, std::string_view content,
