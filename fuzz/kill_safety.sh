@@ -5,7 +5,8 @@
 # conversion (of the sources as they are now, or of the previous sources it
 # replaces), so must every base kept in the state folders (the text an output
 # was generated as), no file named like an output may be anything else, and
-# a run after the last kill must finish the job with exit status 0.
+# a run after the last kill must finish the job with exit status 0 and
+# remove every temporary file the killed run left.
 #
 # A round over outputs finished by hand (a line added at the end of each)
 # whose sources then change in their first line stops merging runs the same
@@ -137,7 +138,7 @@ kill_round() {
   local start=$1 expected=$2
   shift
   local tree=$work/tree i delay_ms pid counts present newest status stray=0 kept=0 finished=0
-  local least=$files most=0 copies=0
+  local least=$files most=0 copies=0 left
   for ((i = 0; i < kills; i++)); do
     rm -rf "$tree"
     cp -r "$start" "$tree"
@@ -166,7 +167,9 @@ kill_round() {
     else
       finished=$((finished + 1))
     fi
-    kept=$((kept + $(find "$tree" -name '*prg2zarvo-tmp*' | wc -l)))
+    left=$(find "$tree" -name '*prg2zarvo-tmp*' | wc -l)
+    [ "$left" -eq 0 ] || fail "the run after a kill at ${delay_ms} ms left $left temporary files"
+    kept=$((kept + left))
   done
   echo "  $kills kills: $least to $most new outputs after a kill, every output complete;" \
     "$stray temporary files left by the kills ($kept of them still there after the next run);" \

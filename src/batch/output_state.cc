@@ -7,6 +7,7 @@
 #include "batch/file_error.h"
 #include "batch/printing.h"
 #include "platform/directory.h"
+#include "platform/temporary_file.h"
 
 namespace prg2zarvo {
 
@@ -91,6 +92,7 @@ std::vector<std::string> OutputStates::Open(const std::vector<SourceFile>& files
         continue;
       }
       locks_.push_back(std::move(lock.file));
+      RemoveAbandoned(*lock.directory);
     }
     locks_held_ = locks_.size();
   }
@@ -106,6 +108,27 @@ std::vector<std::string> OutputStates::Open(const std::vector<SourceFile>& files
     if (directory.older && !dry_run) directory.saved = false;
   }
   return errors;
+}
+
+// Every run that writes into the directory holds its lock, and every other
+// maker of a temporary file holds that file: under the lock, a temporary
+// file no process holds was left by a run that was stopped. The state
+// folder's files and the bases are made under the lock too.
+void OutputStates::RemoveAbandoned(const Directory& directory) {
+  std::size_t removed = 0;
+  for (const RootedPath& place : {directory.place, StateFolder(directory.place),
+                                  StatePath(directory.place, kBasesFolderName)}) {
+    std::size_t removed_here = 0;
+    // A directory that cannot be listed keeps what it holds; the run meets
+    // it again where it matters.
+    RemoveAbandonedTemporaryFiles(place, &removed_here);
+    removed += removed_here;
+  }
+  if (removed == 0) return;
+  notes_.push_back(FormatFileError(directory.shown.empty() ? "." : directory.shown,
+                                   "removed " + std::to_string(removed) +
+                                       (removed == 1 ? " temporary file" : " temporary files") +
+                                       " left by a run that was stopped"));
 }
 
 const Manifest* OutputStates::Find(const std::string& directory) const {

@@ -32,7 +32,9 @@ class OutputStates {
   // for a run that holds one (after saying so on standard error) unless
   // `wait` is kDoNotWait; then reads their manifests. Returns the error
   // lines; `*refused` tells that a lock was held by another run and not
-  // waited for, and nothing was read.
+  // waited for, and nothing was read. Under each lock taken, removes the
+  // temporary files that runs stopped by SIGKILL (or a crash) left in the
+  // directory, its state folder and its bases, and says so in notes().
   std::vector<std::string> Open(const std::vector<SourceFile>& files, bool dry_run, LockWait wait,
                                 bool* refused);
 
@@ -63,6 +65,9 @@ class OutputStates {
   // The lock files held open.
   std::size_t locks_held() const { return locks_held_; }
 
+  // What Open removed, a line for each directory where it removed any.
+  const std::vector<std::string>& notes() const { return notes_; }
+
  private:
   struct Directory {
     RootedPath place;
@@ -73,10 +78,12 @@ class OutputStates {
     bool older = false;  // read from the older place, not yet saved in the state folder
   };
   std::vector<std::string> SaveLocked(unsigned mode);
+  void RemoveAbandoned(const Directory& directory);
 
   std::map<std::string, Directory> directories_;
   std::vector<File> locks_;
   std::size_t locks_held_ = 0;
+  std::vector<std::string> notes_;
   mutable std::mutex mutex_;  // guards `recorded`, `saved` and `stopped_`
   bool stopped_ = false;
 };

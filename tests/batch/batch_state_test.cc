@@ -1,7 +1,8 @@
 // The state a run keeps beside the outputs: an output edited while it is
 // converted is not overwritten, a stopped run records what it put in place,
-// two runs take turns, state files that are not files are refused, and a
-// full disk costs only the outputs that need room.
+// two runs take turns, state files that are not files are refused, a full
+// disk costs only the outputs that need room, and the temporary files a
+// killed run left are removed by the next, those of live runs kept.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,12 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/directory.h"
+#include "platform/file.h"
+#include "platform/temporary_file.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
 #include "support/small_disk.h"
@@ -65,6 +70,29 @@ class FifoSource {
 bool AppearsSoon(const std::string& path) {
   for (int i = 0; i < 10000; ++i) {
     if (PathExists(path)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+// The names in DIRECTORY that temporary files have, sorted.
+std::vector<std::string> TemporaryNames(const std::string& directory) {
+  File opened;
+  std::vector<DirectoryEntry> entries;
+  if (!OpenFile(directory, FileAccess::kDirectory, &opened)) ListDirectory(opened, &entries);
+  std::vector<std::string> names;
+  for (const DirectoryEntry& entry : entries) {
+    if (IsTemporaryFileName(entry.name)) names.push_back(entry.name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Waits until DIRECTORY holds `count` temporary files; false after some
+// seconds.
+bool TemporaryFilesAppearSoon(const std::string& directory, std::size_t count) {
+  for (int i = 0; i < 10000; ++i) {
+    if (TemporaryNames(directory).size() >= count) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
@@ -176,6 +204,97 @@ TEST(BatchState, RunsIntoOneDirectoryTakeTurns) {
   WriteTree(scratch.Path("B.prg"), "PACK\r\n");
   WriteTree(scratch.Path("SLOW.prg"), "PACK\r\n");
   EXPECT_EQ(RunPrg2zarvo({"-q", "."}, scratch.path()).exit_status, 0);
+}
+
+// The temporary files of a run killed by SIGKILL, beside the outputs, in
+// the state folder and among the bases, are removed by the next run into that directory, which
+// says how many it removed.
+TEST(BatchState, ARunRemovesTheTemporaryFilesAKilledRunLeft) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("app/A.prg"), kZap);
+  FifoSource slow(scratch.Path("app/Z.prg"));
+  const pid_t pid =
+      test_support::StartProcess({test_support::BinaryPath(), "-q", "-j", "1",
+                                  scratch.Path("app/A.prg"), scratch.Path("app/Z.prg")});
+  ASSERT_GT(pid, 0);
+  slow.Feed(std::string(1 << 20, ' ') + "\r\n");
+  ASSERT_TRUE(TemporaryFilesAppearSoon(scratch.Path("app"), 1));
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  slow.End();
+  const std::vector<std::string> folders = {"app", "app/.prg2zarvo", "app/.prg2zarvo/bases"};
+  std::size_t left = 0;
+  for (const std::string& folder : folders) left += TemporaryNames(scratch.Path(folder)).size();
+  ASSERT_GE(left, 1u);
+  WriteTree(scratch.Path("app/.prg2zarvo/.prg2zarvo-tmp-Left01"), "a manifest, half written");
+  WriteTree(scratch.Path("app/.prg2zarvo/bases/.prg2zarvo-tmp-Left02"), "a base, half written");
+
+  ASSERT_EQ(::unlink(scratch.Path("app/Z.prg").c_str()), 0);
+  WriteTree(scratch.Path("app/Z.prg"), kZap);
+  const RunResult next = RunPrg2zarvo({"app"}, scratch.path());
+  EXPECT_EQ(next.exit_status, 0) << next.err;
+  EXPECT_EQ(next.err.rfind("prg2zarvo: app: removed " + std::to_string(left + 2) +
+                               " temporary files left by a run that was stopped\n",
+                           0),
+            0u)
+      << next.err;
+  for (const std::string& folder : folders) {
+    EXPECT_EQ(TemporaryNames(scratch.Path(folder)), std::vector<std::string>{}) << folder;
+  }
+  EXPECT_EQ(Contents(scratch.Path("app/Z.pgm")), kZapOutput);
+}
+
+// A temporary file that a live run holds (here the interactive run, which
+// takes no state lock) is left alone, and so is every name that is not a
+// temporary file's; a dry run removes nothing, and -q removes without a
+// word.
+TEST(BatchState, ARunLeavesTheTemporaryFilesOfLiveRuns) {
+  ScratchDirectory scratch;
+  FifoSource slow(scratch.Path("X.prg"));
+  RunResult interactive;
+  std::thread running([&] { interactive = RunPrg2zarvo({}, scratch.path(), "X\n"); });
+  slow.Feed(std::string(1 << 20, ' ') + "\r\n");
+  ASSERT_TRUE(TemporaryFilesAppearSoon(scratch.path(), 1));
+  const std::vector<std::string> live = TemporaryNames(scratch.path());
+  ASSERT_EQ(live.size(), 1u);
+  WriteTree(scratch.Path("outside.txt"), "not to be written");
+  ASSERT_EQ(::symlink("outside.txt", scratch.Path(".prg2zarvo-tmp-Link01").c_str()), 0);
+  WriteTree(scratch.Path(".prg2zarvo-tmp-short"), "not a temporary file's name");
+  WriteTree(scratch.Path("B.prg"), kZap);
+
+  const struct {
+    std::vector<std::string> args;
+    bool removes;
+    const char* note;
+  } kRuns[] = {
+      {{"--dry-run", "B.prg"}, false, ""},
+      {{"B.prg"}, true, "prg2zarvo: .: removed 1 temporary file left by a run that was stopped\n"},
+      {{"-q", "B.prg"}, true, ""},
+  };
+  for (const auto& run : kRuns) {
+    SCOPED_TRACE(run.args.front());
+    WriteTree(scratch.Path(".prg2zarvo-tmp-Left01"), "half an out");
+    const RunResult batch = RunPrg2zarvo(run.args, scratch.path());
+    EXPECT_EQ(batch.exit_status, 0) << batch.err;
+    EXPECT_EQ(batch.err.rfind(run.note, 0), 0u) << batch.err;
+    EXPECT_EQ(batch.err.find("temporary file") != std::string::npos, *run.note != '\0')
+        << batch.err;
+    std::vector<std::string> expected = live;
+    expected.push_back(".prg2zarvo-tmp-Link01");
+    if (!run.removes) expected.push_back(".prg2zarvo-tmp-Left01");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(TemporaryNames(scratch.path()), expected);
+    EXPECT_TRUE(PathExists(scratch.Path(".prg2zarvo-tmp-short")));
+  }
+  EXPECT_EQ(Contents(scratch.Path("outside.txt")), "not to be written");
+
+  slow.Feed(kZap);
+  slow.End();
+  running.join();
+  EXPECT_EQ(interactive.exit_status, 0) << interactive.err;
+  EXPECT_EQ(Contents(scratch.Path("X.pgm")), std::string(1 << 20, ' ') + "\r\n" + kZapOutput);
 }
 
 // A state file that is not a regular file is refused, by name, without
