@@ -31,6 +31,10 @@ enum class Durability {
 inline constexpr std::string_view kTemporaryFilePrefix = ".prg2zarvo-tmp-";
 inline constexpr std::size_t kTemporaryFileRandomCharacters = 6;
 
+// A new name of that form, different in every call of the process
+// `process_id` and, through it, from the names other processes make.
+std::string NewTemporaryFileName(std::uint64_t process_id);
+
 inline bool IsTemporaryFileName(std::string_view name) {
   if (name.size() != kTemporaryFilePrefix.size() + kTemporaryFileRandomCharacters ||
       name.substr(0, kTemporaryFilePrefix.size()) != kTemporaryFilePrefix) {

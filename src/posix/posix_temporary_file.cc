@@ -13,7 +13,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
@@ -85,26 +84,6 @@ void Unregister(std::uint64_t key) {
 void CleanUpOnSignal(int signal_number) {
   deferred_signal.store(signal_number);
   if (!registry_busy.exchange(true)) RemoveAllAndRaise(signal_number);
-}
-
-// Six characters from [0-9A-Za-z], different in every call.
-std::string RandomCharacters() {
-  static std::atomic<std::uint64_t> counter{0};
-  std::uint64_t x =
-      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-      (static_cast<std::uint64_t>(::getpid()) << 40) ^
-      (counter.fetch_add(1) * 0x9e3779b97f4a7c15ULL);
-  // splitmix64's finaliser spreads every input bit over the output.
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-  x ^= x >> 31;
-  static const char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  std::string chars;
-  for (std::size_t i = 0; i < kTemporaryFileRandomCharacters; ++i) {
-    chars += kAlphabet[x % 62];
-    x /= 62;
-  }
-  return chars;
 }
 
 // Takes the exclusive lock of `fd`, waiting for it (only a sweep holds the
@@ -234,8 +213,7 @@ SystemError TemporaryFile::CreateIn(const RootedPath& target, const Place& place
   const SystemError error = place.Id(&directory_);
   if (error) return error;
   for (int attempt = 0; attempt < kTries; ++attempt) {
-    std::string name(kTemporaryFilePrefix);
-    name += RandomCharacters();
+    const std::string name = NewTemporaryFileName(static_cast<std::uint64_t>(::getpid()));
     // The name is registered before the file exists, so that a signal
     // arriving in between still finds it.
     const std::uint64_t key = next_key.fetch_add(1);
@@ -347,17 +325,6 @@ SystemError TemporaryFile::RenameToNewName(const File& directory, const std::str
   return SystemError();
 }
 
-SystemError TemporaryFile::Commit(unsigned permissions, Durability durability) {
-  SystemError error = file_.SetPermissions(permissions);
-  if (!error && durability == Durability::kSynced) error = file_.FlushToDisk();
-  if (!error) error = Rename();
-  if (error) {
-    Discard();
-    return error;
-  }
-  return durability == Durability::kSynced ? SyncDirectory(target_.Parent()) : SystemError();
-}
-
 void TemporaryFile::Discard() {
   // Removed while still held, so that the name removed is this file's.
   if (key_ != 0) {
@@ -383,15 +350,6 @@ SystemError RemoveAbandonedTemporaryFiles(const RootedPath& directory, std::size
     if (RemoveIfAbandoned(fd, name)) ++*removed;
   }
   return error;
-}
-
-SystemError ReplaceFileAtomically(const RootedPath& path, std::string_view content,
-                                  unsigned permissions, Durability durability) {
-  TemporaryFile temporary;
-  const SystemError error = temporary.Create(path);
-  if (error) return error;
-  if (!temporary.file().Write(content.data(), content.size())) return temporary.file().error();
-  return temporary.Commit(permissions, durability);
 }
 
 SystemError SyncDirectory(const RootedPath& directory) {

@@ -2,7 +2,6 @@
 // removal of temporary files when Ctrl-C, Ctrl-Break or the closing of the
 // console stops the process, and of those a killed process left.
 #include <atomic>
-#include <chrono>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -51,26 +50,6 @@ BOOL WINAPI CleanUpOnControl(DWORD event) {
   registry_mutex.lock();
   for (const auto& [key, path] : Registry()) ::DeleteFileW(path.c_str());
   ::ExitProcess(STATUS_CONTROL_C_EXIT);
-}
-
-// Six characters from [0-9A-Za-z], different in every call.
-std::string RandomCharacters() {
-  static std::atomic<std::uint64_t> counter{0};
-  std::uint64_t x =
-      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-      (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 40) ^
-      (counter.fetch_add(1) * 0x9e3779b97f4a7c15ULL);
-  // splitmix64's finaliser spreads every input bit over the output.
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-  x ^= x >> 31;
-  static const char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  std::string chars;
-  for (std::size_t i = 0; i < kTemporaryFileRandomCharacters; ++i) {
-    chars += kAlphabet[x % 62];
-    x /= 62;
-  }
-  return chars;
 }
 
 std::wstring Append(const std::wstring& directory, const std::string& name) {
@@ -209,8 +188,8 @@ SystemError TemporaryFile::CreateIn(const RootedPath& target, const Place& place
   const SystemError error = place.Id(&directory_);
   if (error) return error;
   for (int attempt = 0; attempt < kTries; ++attempt) {
-    std::string name(kTemporaryFilePrefix);
-    name += RandomCharacters();
+    const std::string name =
+        NewTemporaryFileName(static_cast<std::uint64_t>(::GetCurrentProcessId()));
     const std::wstring path = place.Name(name);
     // The name is registered before the file exists, so that a stop
     // arriving in between still finds it.
@@ -319,17 +298,6 @@ SystemError TemporaryFile::RenameToNewName(const File& directory, const std::str
   return SystemError();
 }
 
-SystemError TemporaryFile::Commit(unsigned permissions, Durability durability) {
-  SystemError error = file_.SetPermissions(permissions);
-  if (!error && durability == Durability::kSynced) error = file_.FlushToDisk();
-  if (!error) error = Rename();
-  if (error) {
-    Discard();
-    return error;
-  }
-  return durability == Durability::kSynced ? SyncDirectory(target_.Parent()) : SystemError();
-}
-
 void TemporaryFile::Discard() {
   // Removed while still held, so that the name removed is this file's (it
   // goes once the file is closed).
@@ -374,15 +342,6 @@ SystemError RemoveAbandonedTemporaryFiles(const RootedPath& directory, std::size
     if (RemoveIfAbandoned(Append(path, name))) ++*removed;
   }
   return end == ERROR_NO_MORE_FILES ? SystemError() : WinError(end);
-}
-
-SystemError ReplaceFileAtomically(const RootedPath& path, std::string_view content,
-                                  unsigned permissions, Durability durability) {
-  TemporaryFile temporary;
-  const SystemError error = temporary.Create(path);
-  if (error) return error;
-  if (!temporary.file().Write(content.data(), content.size())) return temporary.file().error();
-  return temporary.Commit(permissions, durability);
 }
 
 // A rename made with MOVEFILE_WRITE_THROUGH is on disk when it returns, and
