@@ -23,23 +23,7 @@ rounds=${ROUNDS:-6}
 runs=${RUNS:-3}
 jobs=${JOBS:-6}
 
-# BINARY=PATH runs another build instead.
-if [ -n "${BINARY:-}" ]; then
-  binary=$(readlink -f "$BINARY")
-else
-  cmake -S . -B build-bounds -DCMAKE_BUILD_TYPE=Release -DPRG2ZARVO_TESTS=OFF >/dev/null
-  cmake --build build-bounds -j "$jobs" --target prg2zarvo >/dev/null
-  binary=$PWD/build-bounds/prg2zarvo
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=$work/failures
-: >"$failures"
-
-fail() {
-  echo "FAIL: $*" | tee -a "$failures" >&2
-}
+. fuzz/batch_checks.sh
 
 # write_sources DIR VERSION: FILES program files in a few directories, some
 # large enough that the runs overlap; VERSION changes every output.

@@ -35,24 +35,7 @@ jobs=${JOBS:-6}
 seed=${SEED:-$$}
 RANDOM=$seed
 
-# BINARY=PATH runs another build instead.
-if [ -n "${BINARY:-}" ]; then
-  binary=$(readlink -f "$BINARY")
-else
-  cmake -S . -B build-bounds -DCMAKE_BUILD_TYPE=Release -DPRG2ZARVO_TESTS=OFF >/dev/null
-  cmake --build build-bounds -j "$jobs" --target prg2zarvo >/dev/null
-  binary=$PWD/build-bounds/prg2zarvo
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# Failures are collected in a file, since some checks run in subshells.
-failures=$work/failures
-: >"$failures"
-
-fail() {
-  echo "FAIL: $*" | tee -a "$failures" >&2
-}
+. fuzz/batch_checks.sh
 
 # write_tree DIR VERSION: FILES program files in nested directories, some of
 # them large enough that a kill lands in the middle of a file, with upper- and

@@ -258,20 +258,6 @@ SystemError RemoveFileIn(const File& directory, const std::string& name) {
   return LastError();
 }
 
-SystemError ReadStateFile(const RootedPath& path, std::size_t limit, std::string* text) {
-  text->clear();
-  File file;
-  SystemError error =
-      OpenFileBelow(path, FileAccess::kReadWithoutWaiting, Links::kNotFollowed, &file);
-  if (error) return error;
-  FileInfo info;
-  error = file.Info(&info);
-  if (error) return error;
-  if (info.kind == FileKind::kDirectory) return SystemError(ErrorKind::kIsDirectory);
-  if (info.kind != FileKind::kRegular) return SystemError(ErrorKind::kNotRegularFile);
-  return ReadAll(file, limit, text);
-}
-
 SystemError ListDirectory(const File& directory, std::vector<DirectoryEntry>* entries) {
   entries->clear();
   const int fd = static_cast<int>(directory.handle());

@@ -180,20 +180,6 @@ SystemError RemoveFileIn(const File& directory, const std::string& name) {
   return code == ERROR_FILE_NOT_FOUND ? SystemError() : WinError(code);
 }
 
-SystemError ReadStateFile(const RootedPath& path, std::size_t limit, std::string* text) {
-  text->clear();
-  File file;
-  SystemError error =
-      OpenFileBelow(path, FileAccess::kReadWithoutWaiting, Links::kNotFollowed, &file);
-  if (error) return error;
-  FileInfo info;
-  error = file.Info(&info);
-  if (error) return error;
-  if (info.kind == FileKind::kDirectory) return SystemError(ErrorKind::kIsDirectory);
-  if (info.kind != FileKind::kRegular) return SystemError(ErrorKind::kNotRegularFile);
-  return ReadAll(file, limit, text);
-}
-
 SystemError ListDirectory(const File& directory, std::vector<DirectoryEntry>* entries) {
   entries->clear();
   const HANDLE handle = reinterpret_cast<HANDLE>(directory.handle());
