@@ -7,14 +7,16 @@
 #
 # Builds Release in build-bench (PRG2ZARVO_BENCH_BUILD_DIR), writes the file
 # into a temporary directory (removed at the end), then times, alternating,
-# `cat FILE > OUT`, the interactive converter (`printf 'BASE\n' | prg2zarvo`),
+# `cat FILE > OUT`, `dd bs=128K` (a copy through user space: GNU cat copies
+# between two files inside the kernel, which no program that looks at the
+# bytes can do), the interactive converter (`printf 'BASE\n' | prg2zarvo`),
 # the batch converter on the file (`prg2zarvo FILE`) and as a filter
 # (`prg2zarvo - < FILE > OUT`), both with their diagnostics written to a file,
 # and `sed -f peer.sed FILE > OUT`. Prints the medians of the wall time and of
 # the CPU time (user and system, all threads, from GNU time), the ratios
 # against the targets and the peak resident sizes.
 #
-# --pinned also times cat, the interactive converter and the batch converter
+# --pinned also times cat, dd, the interactive converter and the batch converter
 # on the file pinned to one core (`taskset -c N`, core 0 unless --cpu says
 # otherwise): the cost of a byte on one core. --no-sed leaves the sed peer
 # out (it takes the longest by far). --compare times another prg2zarvo
@@ -84,7 +86,7 @@ cd "$work"
 # Each command starts with no output file and no dirty pages left by the one
 # before, so that none pays for another's writeback.
 settle() {
-  rm -f out.cat big.pgm out.sed out.filter diagnostics
+  rm -f out.cat out.dd big.pgm out.sed out.filter diagnostics
   sync
 }
 pin=()
@@ -110,9 +112,13 @@ converters() {
 for ((r = 1; r <= runs; r++)); do
   settle
   timed cat cat "$file" >out.cat
+  settle
+  timed dd dd if="$file" of=out.dd bs=128K status=none
   if ((pinned)); then
     settle
     timed cat-pinned "${pin[@]}" cat "$file" >out.cat
+    settle
+    timed dd-pinned "${pin[@]}" dd if="$file" of=out.dd bs=128K status=none
   fi
   converters new "$BIN"
   if [[ -n $compare ]]; then converters old "$compare"; fi
@@ -135,7 +141,11 @@ row() {
     "$(median "$TIMES_DIR/$2.cpu")" "$(maximum "$TIMES_DIR/$2.rss")"
 }
 row "cat" cat
-if ((pinned)); then row "cat, pinned" cat-pinned; fi
+row "dd bs=128K" dd
+if ((pinned)); then
+  row "cat, pinned" cat-pinned
+  row "dd bs=128K, pinned" dd-pinned
+fi
 # rows PREFIX NAME
 rows() {
   row "$2 (interactive)" "$1-interactive"
@@ -169,6 +179,8 @@ ratios() {
   if ((pinned)); then
     check "interactive/cat wall time, pinned" \
       "$(ratio "$(wall "$1-interactive-pinned")" "$(wall cat-pinned)")" "<= 2.5"
+    printf '%-48s %6s\n' "interactive/dd wall time, pinned" \
+      "$(ratio "$(wall "$1-interactive-pinned")" "$(wall dd-pinned)")"
   fi
   check "batch FILE/interactive CPU time" "$(ratio "$(cpu_of "$1-batch")" "$interactive")" "<= 1.5"
   check "batch -/interactive CPU time" "$(ratio "$(cpu_of "$1-filter")" "$interactive")" "<= 1.5"
