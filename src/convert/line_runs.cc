@@ -60,43 +60,29 @@ LineRuns::LineRuns(LineReader& reader, std::string_view line_end)
       runs_(line_end == (dos_ ? std::string_view("\r\n") : std::string_view("\n"))) {}
 
 bool LineRuns::StatementMayActAt(const char* statement) const {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   // Four bytes from the statement on, the first in the lowest byte: a
   // shorter statement is followed by its line end.
   std::uint32_t four;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   std::memcpy(&four, statement, sizeof four);
+#else
+  four = 0;
+  for (std::size_t b = 0; b < sizeof four; ++b) {
+    four |= std::uint32_t{static_cast<unsigned char>(statement[b])} << (8 * b);
+  }
+#endif
   four = static_cast<std::uint32_t>(UpperBytes(four));
   const std::uint32_t suppress_marker = static_cast<unsigned char>(kSuppressMarker[0]) |
                                         static_cast<unsigned char>(kSuppressMarker[1]) << 8 |
                                         static_cast<unsigned char>(dos_ ? '\r' : '\n') << 16;
-  return (four & 0xffffff) == suppress_marker || MayBeginWithKeyStartWord(four);
-#else
-  return StatementMayAct(
-      static_cast<std::size_t>(statement - window_.data()),
-      (static_cast<std::size_t>(statement - window_.data()) - marked_from_) / kMarkedPieceBytes);
-#endif
-}
-
-bool LineRuns::StatementMayAct(std::size_t statement_start, std::size_t piece) const {
-  // The statement runs to its line's end; a line with no end among the
-  // marked pieces is never part of a run, whatever its statement.
-  std::uint64_t ends = marks_[piece].ends & (kAll << (statement_start % kMarkedPieceBytes));
-  while (ends == 0) {
-    if (++piece == marked_count_) return true;
-    ends = marks_[piece].ends;
-  }
-  const std::size_t end = marked_from_ + piece * kMarkedPieceBytes + LowestBit(ends);
-  const std::string_view statement = window_.substr(statement_start, end - statement_start);
-  return (statement.size() == kSuppressMarker.size() && statement[0] == kSuppressMarker[0] &&
-          statement[1] == kSuppressMarker[1]) ||
-         MayBeginWithKey(statement);
+  return ((four & 0xffffff) == suppress_marker) | MayBeginWithKeyStartWord(four);
 }
 
 void LineRuns::MarkFrom(std::size_t line_start) {
   marked_from_ = line_start / kMarkedPieceBytes * kMarkedPieceBytes;
   const std::size_t left = window_.size() - marked_from_;
   const std::size_t whole = std::min(left / kMarkedPieceBytes, kMarkedPieces);
-  PieceMarks<kMarkCount> raw[kMarkedPieces];
+  PieceMarks<kMarkCount> raw[kMarkedPieces + 1];
   MarkCharacters<kMarked>(window_.data() + marked_from_, whole, raw);
   marked_count_ = whole;
   if (whole < kMarkedPieces && left % kMarkedPieceBytes != 0) {
@@ -109,17 +95,23 @@ void LineRuns::MarkFrom(std::size_t line_start) {
     MarkCharacters<kMarked>(last, 1, raw + whole);
     ++marked_count_;
   }
+  // Behind the last piece: no line feed is known there.
+  raw[marked_count_][kLineFeed] = 0;
 
-  // First what each piece says by itself (with what moves in from the piece
-  // before): line ends, starts and statements, and the marks that keep a
-  // line out of a run, where they stand in it. What comes ahead of the
-  // first piece belongs to lines before `line_start`, which start nothing.
+  // One pass over the pieces, each with what moves in from the piece before.
+  // What comes ahead of the first piece belongs to lines before
+  // `line_start`, which start nothing.
   const PieceMarks<kMarkCount> none{};
-  std::uint64_t statements[kMarkedPieces];
-  std::uint64_t inside_keys[kMarkedPieces];
+  const char* const data = window_.data();
+  // A statement with fewer than four bytes of the window from its start on
+  // is taken to act: its line, if it ends in the window at all, is one of
+  // its last, and is converted on its own.
   std::uint64_t start_carry = 0;
   std::uint64_t statement_carry = 0;
   std::uint64_t lone_carry = 0;
+  std::uint64_t loud_carry = 0;
+  std::uint64_t apart_carry = 0;
+  std::uint64_t keys_carry = 0;
   for (std::size_t j = 0; j < marked_count_; ++j) {
     const PieceMarks<kMarkCount>& m = raw[j];
     const PieceMarks<kMarkCount>& before = j > 0 ? raw[j - 1] : none;
@@ -137,11 +129,8 @@ void LineRuns::MarkFrom(std::size_t line_start) {
       starts = (line_feeds << 1) | start_carry;
       start_carry = line_feeds >> 63;
       // A carriage return without its line feed: the line does not join a
-      // run, nor does the next one, whose start the marks do not give. The
-      // line feed of the last piece's last byte is not known here.
-      const std::uint64_t next_line_feed =
-          j + 1 < marked_count_ ? (raw[j + 1][kLineFeed] & 1) << 63 : 0;
-      lone_ends = ends & ~((m[kLineFeed] >> 1) | next_line_feed);
+      // run, nor does the next one, whose start the marks do not give.
+      lone_ends = ends & ~((m[kLineFeed] >> 1) | (raw[j + 1][kLineFeed] << 63));
     } else {
       ends = m[kLineFeed];
       starts = (ends << 1) | start_carry;
@@ -151,51 +140,33 @@ void LineRuns::MarkFrom(std::size_t line_start) {
     // A line's statement begins at its first byte that is not a blank: a
     // start carries through the blanks behind it.
     const std::uint64_t blanks = m[kBlank];
-    statements[j] = AddWithCarry(blanks, starts, statement_carry) & ~blanks & ~ends;
-    inside_keys[j] =
+    const std::uint64_t statements =
+        AddWithCarry(blanks, starts, statement_carry) & ~blanks & ~ends;
+    const std::uint64_t inside_keys =
         RewriteKeyPlaces(m.data() + kFirstKeyCharacter, before.data() + kFirstKeyCharacter);
     const std::uint64_t after_lone = (lone_ends << 1) | lone_carry;
     lone_carry = lone_ends >> 63;
-    marks_[j] = {ends, apart | after_lone, apart, lone_ends};
-  }
 
-  // Then the statements: most are ruled out by their first two characters.
-  // The statements of lines with no end in the window are not looked at:
-  // such lines join no run.
-  const char* const data = window_.data();
-  for (std::size_t j = 0; j < marked_count_; ++j) {
+    // The statements that may act, each from its first four bytes.
     const std::size_t base = marked_from_ + j * kMarkedPieceBytes;
-    std::uint64_t maybe = 0;
-    for (std::uint64_t s = statements[j]; s != 0; s &= s - 1) {
-      const std::size_t bit = LowestBit(s);
-      if (base + bit + 1 >= window_.size()) break;
-      const char first = data[base + bit];
-      const char second = data[base + bit + 1];
-      const bool may = MayBeginWithKeyPair(first, second) ||
-                       (first == kSuppressMarker[0] && second == kSuppressMarker[1]);
-      maybe |= std::uint64_t{may} << bit;
+    std::uint64_t acting = 0;
+    for (std::uint64_t s = statements; s != 0; s &= s - 1) {
+      const std::size_t at = base + LowestBit(s);
+      const bool may = at + 4 > window_.size() || StatementMayActAt(data + at);
+      acting |= std::uint64_t{may} << LowestBit(s);
     }
-    for (; maybe != 0; maybe &= maybe - 1) {
-      const std::size_t at = base + LowestBit(maybe);
-      if (at + 4 <= window_.size() ? StatementMayActAt(data + at) : StatementMayAct(at, j)) {
-        marks_[j].loud |= maybe & (0 - maybe);
-      }
-    }
-  }
 
-  // Last, a mark inside a line carries through to the line's end: the
-  // addition carries each lowest mark of a line through the bytes that are
-  // not line ends up to the line's end.
-  std::uint64_t loud_carry = 0;
-  std::uint64_t apart_carry = 0;
-  std::uint64_t keys_carry = 0;
-  for (std::size_t j = 0; j < marked_count_; ++j) {
-    Marks& m = marks_[j];
-    const std::uint64_t inside = ~m.ends;
-    const std::uint64_t lone_ends = m.keys;
-    m.loud = (AddWithCarry(inside, m.loud | inside_keys[j], loud_carry) & m.ends) | lone_ends;
-    m.apart = AddWithCarry(inside, m.apart, apart_carry) & m.ends;
-    m.keys = AddWithCarry(inside, inside_keys[j], keys_carry) & m.ends;
+    // A mark inside a line carries through to the line's end: the addition
+    // carries each lowest mark of a line through the bytes that are not
+    // line ends up to the line's end.
+    const std::uint64_t inside = ~ends;
+    Marks& out = marks_[j];
+    out.ends = ends;
+    out.loud =
+        (AddWithCarry(inside, apart | after_lone | acting | inside_keys, loud_carry) & ends) |
+        lone_ends;
+    out.apart = AddWithCarry(inside, apart, apart_carry) & ends;
+    out.keys = AddWithCarry(inside, inside_keys, keys_carry) & ends;
   }
 }
 

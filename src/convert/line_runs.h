@@ -64,12 +64,9 @@ class LineRuns {
   // Marks the pieces of the window from the one that holds `line_start` (where
   // a line begins) on.
   void MarkFrom(std::size_t line_start);
-  // Whether the statement that begins at `statement_start` (behind a line's
-  // indent) may take a row other than the pass-through row, or be the
-  // suppress marker.
-  bool StatementMayAct(std::size_t statement_start, std::size_t piece) const;
-  // The same, for a statement with at least four bytes from its start on in
-  // the window.
+  // Whether the statement that begins at `statement` (behind a line's
+  // indent, with at least four bytes from its start on in the window) may
+  // take a row other than the pass-through row, or be the suppress marker.
   bool StatementMayActAt(const char* statement) const;
   // Hands out the line from `start` to the end at `end` when the reader's
   // line rules give it from the marks alone; false when it must read it.

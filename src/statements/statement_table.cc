@@ -428,6 +428,56 @@ constexpr KeyStartPairTables MakeKeyStartPairTables() {
 
 constexpr KeyStartPairTables kKeyStartPairTables = MakeKeyStartPairTables();
 
+// The key starts of each length placed in a table of slots by a
+// multiplicative hash that puts no two in one slot, the multiplier found by
+// trying odd ones in turn. A slot that holds no start holds one that the
+// hash puts elsewhere (or, where the table holds none, a word that no masked
+// statement equals), so a statement compared with it never matches.
+namespace table_internal = statement_table_internal;
+
+constexpr std::uint32_t SlotOf(const table_internal::KeyStartSlots& slots, std::uint32_t word) {
+  return static_cast<std::uint32_t>(word * slots.multiplier) >> table_internal::kKeyStartSlotShift;
+}
+
+constexpr table_internal::KeyStartSlots MakeKeyStartSlots(std::size_t length) {
+  table_internal::KeyStartSlots slots{};
+  slots.mask = length == 4 ? ~std::uint32_t{0} : (std::uint32_t{1} << (8 * length)) - 1;
+  std::array<std::uint32_t, kDistinctKeyCount> words{};
+  std::size_t count = 0;
+  for (const KeyPrefix& start : kKeyStartsByFirstCharacter.starts) {
+    if (start.mask == slots.mask) words[count++] = static_cast<std::uint32_t>(start.word);
+  }
+  const std::uint32_t none = count == 0 ? ~std::uint32_t{0} : words[0];
+  for (std::uint32_t multiplier = 0x9e3779b1u;; multiplier += 2) {
+    slots.multiplier = multiplier;
+    std::array<bool, table_internal::kKeyStartSlotCount> taken{};
+    bool apart = true;
+    for (std::size_t i = 0; i < count && apart; ++i) {
+      const std::uint32_t slot = SlotOf(slots, words[i]);
+      apart = !taken[slot];
+      taken[slot] = true;
+      slots.words[slot] = words[i];
+    }
+    if (!apart) continue;
+    for (std::size_t slot = 0; slot < slots.words.size(); ++slot) {
+      if (!taken[slot]) slots.words[slot] = none;
+    }
+    return slots;
+  }
+}
+
+constexpr bool EveryKeyStartHasATable() {
+  for (const KeyPrefix& start : kKeyStartsByFirstCharacter.starts) {
+    // Past the last start the list holds empty ones (mask 0).
+    if (start.mask != 0 && start.mask != 0xffff && start.mask != 0xffffff &&
+        start.mask != 0xffffffff) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(EveryKeyStartHasATable(), "every key start is two, three or four characters");
+
 // The index of the first row whose test passes on `line`. A line can pass a
 // keyword test only when its first character starts the key, so only those
 // rows are tried; a line that begins with a blank (which the converter never
@@ -474,6 +524,8 @@ namespace statement_table_internal {
 const std::array<std::uint8_t, 256> kKeyFirstClass = kKeyStartPairTables.first_class;
 const std::array<std::uint8_t, 256> kKeySecondClass = kKeyStartPairTables.second_class;
 const std::array<std::uint32_t, 32> kKeyStartPairs = kKeyStartPairTables.pairs;
+const std::array<KeyStartSlots, 3> kKeyStartSlots = {
+    {MakeKeyStartSlots(2), MakeKeyStartSlots(3), MakeKeyStartSlots(4)}};
 
 bool MayBeginWithKeyStart(std::string_view statement) {
   const Span list = kKeyStartsByFirstCharacter.spans[static_cast<unsigned char>(statement[0])];
@@ -487,15 +539,6 @@ bool MayBeginWithKeyStart(std::string_view statement) {
 }
 
 }  // namespace statement_table_internal
-
-bool MayBeginWithKeyStartWord(std::uint32_t upper_four) {
-  const Span list = kKeyStartsByFirstCharacter.spans[upper_four & 0xff];
-  for (std::size_t i = list.begin; i < list.begin + list.count; ++i) {
-    const KeyPrefix& start = kKeyStartsByFirstCharacter.starts[i];
-    if ((upper_four & start.mask) == start.word) return true;
-  }
-  return false;
-}
 
 StatementResult PerformStatementRow(StatementRow row, std::string_view line, std::size_t indent,
                                     TableState& state, OutputSink& sink,

@@ -48,6 +48,18 @@ extern const std::array<std::uint8_t, 256> kKeyFirstClass;
 extern const std::array<std::uint8_t, 256> kKeySecondClass;
 extern const std::array<std::uint32_t, 32> kKeyStartPairs;
 bool MayBeginWithKeyStart(std::string_view statement);
+
+// The key starts of one length (two, three or four characters) as words
+// (see MayBeginWithKeyStartWord), each in the slot that the top bits of its
+// product with `multiplier` give; no two starts share a slot.
+inline constexpr unsigned kKeyStartSlotShift = 26;
+inline constexpr std::size_t kKeyStartSlotCount = std::size_t{1} << (32 - kKeyStartSlotShift);
+struct KeyStartSlots {
+  std::uint32_t multiplier;
+  std::uint32_t mask;  // the bytes that words of this length fill
+  std::array<std::uint32_t, kKeyStartSlotCount> words;
+};
+extern const std::array<KeyStartSlots, 3> kKeyStartSlots;
 }  // namespace statement_table_internal
 
 // MayBeginWithKey for a statement given by its first four bytes, upper-cased
@@ -55,7 +67,16 @@ bool MayBeginWithKeyStart(std::string_view statement);
 // statement shorter than four characters are those of its line end and
 // whatever follows it, which no key start holds. For a caller that looks at
 // many statements in place.
-bool MayBeginWithKeyStartWord(std::uint32_t upper_four);
+inline bool MayBeginWithKeyStartWord(std::uint32_t upper_four) {
+  namespace internal = statement_table_internal;
+  // One look into the table of each length, without a branch.
+  bool found = false;
+  for (const internal::KeyStartSlots& slots : internal::kKeyStartSlots) {
+    const std::uint32_t word = upper_four & slots.mask;
+    found |= slots.words[(word * slots.multiplier) >> internal::kKeyStartSlotShift] == word;
+  }
+  return found;
+}
 
 // False when `statement` (a line without its indent) begins with no key of
 // the table, whole or shortened: the first four characters of every key (all

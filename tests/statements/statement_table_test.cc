@@ -279,5 +279,37 @@ TEST(StatementTable, AStatementRuledOutTakesThePassThroughRowAndIsNoAbbreviation
   EXPECT_GT(let_through, 10000);
 }
 
+// The four-byte test that LineRuns makes in place, against MayBeginWithKey:
+// each statement followed by a line end of either kind and by the bytes of
+// a next line, upper-cased as the caller does.
+TEST(StatementTable, TheKeyStartWordTestGivesWhatMayBeginWithKeyGives) {
+  std::mt19937 random(4096);
+  std::vector<std::string> statements = {"",     "U",    "US",   "USE",  "use",
+                                         "USEx", "SET",  "set ", "SETX", "ZAP",
+                                         "Zap!", "DO W", "do c", "DOW",  "-1"};
+  for (const StatementKey* key = StatementKeysBegin(); key != StatementKeysEnd(); ++key) {
+    for (std::size_t length = 1; length <= key->key.size(); ++length) {
+      statements.emplace_back(key->key.substr(0, length));
+    }
+  }
+  const std::vector<std::string> fragments = Fragments();
+  for (int i = 0; i < 20000; ++i) {
+    const std::string line = GeneratedLine(fragments, random);
+    statements.push_back(line.substr(CountLeadingBlanks(line)));
+  }
+  for (const std::string& statement : statements) {
+    for (const char* behind : {"\r\nSET ", "\nUSE\n", "\r\n\r\n"}) {
+      SCOPED_TRACE("«" + statement + "»");
+      const std::string bytes = statement + behind;
+      std::uint32_t four = 0;
+      for (std::size_t b = 0; b < 4; ++b) {
+        four |= std::uint32_t{static_cast<unsigned char>(bytes[b])} << (8 * b);
+      }
+      ASSERT_EQ(MayBeginWithKeyStartWord(static_cast<std::uint32_t>(UpperBytes(four))),
+                MayBeginWithKey(statement));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace prg2zarvo
