@@ -100,11 +100,10 @@ class MemoryLineSink : public OutputSink {
 
   void WriteOutputLine(std::size_t blank_count, std::string_view text,
                        const LineOrigin& /*origin*/) override {
-    char* out = output_.Extend(blank_count + text.size() + line_end_.size());
-    std::memset(out, ' ', blank_count);
-    out += blank_count;
-    if (!text.empty()) std::memcpy(out, text.data(), text.size());
-    std::memcpy(out + text.size(), line_end_.data(), line_end_.size());
+    // Room for PutLine's slack too, which is then given back.
+    const std::size_t size = blank_count + text.size() + line_end_.size();
+    PutLine(output_.Extend(size + kPutLineSlack), blank_count, text, line_end_);
+    output_.Truncate(output_.size() - kPutLineSlack);
     ++lines_;
   }
   void EndSourceLine(const SourceLineReport& report) override { last_read_ = report.read; }

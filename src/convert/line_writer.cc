@@ -5,7 +5,10 @@
 namespace prg2zarvo {
 
 LineWriter::LineWriter(ByteSink& sink, std::string_view line_end, std::size_t buffer_size)
-    : sink_(sink), line_end_(line_end), buffer_(new char[buffer_size]), capacity_(buffer_size) {}
+    : sink_(sink),
+      line_end_(line_end),
+      buffer_(new char[buffer_size + kPutLineSlack]),
+      capacity_(buffer_size) {}
 
 LineWriter::~LineWriter() = default;
 
@@ -48,15 +51,11 @@ void LineWriter::AppendBlanks(std::size_t count) {
 void LineWriter::WriteOutputLine(std::size_t blank_count, std::string_view text,
                                  const LineOrigin& /*origin*/) {
   if (error_) return;
-  // The usual line fits in the buffer and is put there in one go.
+  // The usual line fits in the buffer and is put there in one go (the
+  // buffer holds PutLine's slack behind its capacity).
   const std::size_t size = blank_count + text.size() + line_end_.size();
   if (size <= capacity_ - used_) {
-    char* out = buffer_.get() + used_;
-    std::memset(out, ' ', blank_count);
-    out += blank_count;
-    if (!text.empty()) std::memcpy(out, text.data(), text.size());
-    out += text.size();
-    std::memcpy(out, line_end_.data(), line_end_.size());
+    PutLine(buffer_.get() + used_, blank_count, text, line_end_);
     used_ += size;
     ++lines_written_;
     return;

@@ -3,6 +3,7 @@
 #define PRG2ZARVO_CONVERT_LINE_WRITER_H_
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,66 @@
 #include "rules/output_sink.h"
 
 namespace prg2zarvo {
+
+// Room that PutLine may write past the end of the line it puts, and so must
+// find behind it.
+inline constexpr std::size_t kPutLineSlack = 16;
+
+// Puts `blank_count` blanks, `text` and `line_end` (at most two bytes) at
+// `out`, which has room for all of them and kPutLineSlack bytes more (whose
+// contents it leaves undefined); returns where the line ends. Short pieces
+// are copied with a few fixed-size moves rather than calls of memset and
+// memcpy, reading no byte outside `text` and `line_end`.
+inline char* PutLine(char* out, std::size_t blank_count, std::string_view text,
+                     std::string_view line_end) {
+  static constexpr char kBlanks[kPutLineSlack] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                                  ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  if (blank_count <= sizeof kBlanks) {
+    std::memcpy(out, kBlanks, sizeof kBlanks);
+  } else {
+    std::memset(out, ' ', blank_count);
+  }
+  out += blank_count;
+  // Two moves from the ends that meet or overlap in the middle.
+  const char* const in = text.data();
+  const std::size_t n = text.size();
+  if (n > 64) {
+    std::memcpy(out, in, n);
+  } else if (n >= 32) {
+    std::memcpy(out, in, 32);
+    std::memcpy(out + n - 32, in + n - 32, 32);
+  } else if (n >= 16) {
+    std::memcpy(out, in, 16);
+    std::memcpy(out + n - 16, in + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(out, in, 8);
+    std::memcpy(out + n - 8, in + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, in, 4);
+    std::memcpy(out + n - 4, in + n - 4, 4);
+  } else if (n > 0) {
+    out[0] = in[0];
+    out[n / 2] = in[n / 2];
+    out[n - 1] = in[n - 1];
+  }
+  out += n;
+  if (!line_end.empty()) {
+    out[0] = line_end.front();
+    out[line_end.size() - 1] = line_end.back();
+  }
+  return out + line_end.size();
+}
+
+// The same with memset and memcpy, needing no room behind the line.
+inline char* PutLinePlainly(char* out, std::size_t blank_count, std::string_view text,
+                            std::string_view line_end) {
+  std::memset(out, ' ', blank_count);
+  out += blank_count;
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());
+  out += text.size();
+  std::memcpy(out, line_end.data(), line_end.size());
+  return out + line_end.size();
+}
 
 // An OutputSink that writes each line as blanks, text and a line end
 // (carriage return and line feed, or a line feed alone) to a ByteSink, through

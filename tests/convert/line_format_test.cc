@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -170,6 +172,31 @@ TEST(LineWriter, KeepsWhatFittedAndIgnoresLaterLines) {
     EXPECT_EQ(writer.error().kind(), ErrorKind::kDiskFull);
     const std::string expected_line = "  " + line + "\r\n";
     EXPECT_EQ(sink.bytes(), (expected_line + expected_line + expected_line).substr(0, 250));
+  }
+}
+
+// PutLine against its plain twin, for every size class of its moves: the
+// same bytes up to the line's end and the same end. Each text lies in a
+// block of exactly its size, so that a read outside it shows under ASan.
+TEST(LineWriter, PutLinePutsWhatThePlainCopyPuts) {
+  const std::size_t blank_counts[] = {0, 1, 3, 15, 16, 17, 40};
+  const std::size_t text_sizes[] = {0,  1,  2,  3,  4,  5,  7,  8,  9,   15, 16,
+                                    17, 31, 32, 33, 47, 63, 64, 65, 100, 300};
+  for (const char* line_end : {"\r\n", "\n"}) {
+    for (std::size_t blanks : blank_counts) {
+      for (std::size_t size : text_sizes) {
+        SCOPED_TRACE(std::to_string(blanks) + " blanks, " + std::to_string(size) + " bytes");
+        std::unique_ptr<char[]> text(new char[size]);
+        for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + i % 26);
+        const std::string_view line(text.get(), size);
+        const std::size_t length = blanks + size + std::strlen(line_end);
+        std::string plain(length, '#');
+        std::string fast(length + kPutLineSlack, '#');
+        ASSERT_EQ(PutLinePlainly(plain.data(), blanks, line, line_end), plain.data() + length);
+        ASSERT_EQ(PutLine(fast.data(), blanks, line, line_end), fast.data() + length);
+        EXPECT_EQ(fast.substr(0, length), plain);
+      }
+    }
   }
 }
 
