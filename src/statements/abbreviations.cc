@@ -1,5 +1,8 @@
 #include "statements/abbreviations.h"
 
+#include <array>
+#include <vector>
+
 #include "statements/statement_table.h"
 #include "text/text.h"
 
@@ -17,13 +20,16 @@ bool EqualsUpper(std::string_view written, std::string_view upper_word) {
   return true;
 }
 
-// Tries one key on the line. On success fills `abbreviation`.
-bool MatchKey(std::string_view line, std::string_view key, Abbreviation& abbreviation) {
+// Walks the words of `key` along the line: the length of the line's words
+// that the key's words take, or 0 when they take none. `shortened` tells
+// whether a word was cut short; with `full`, the key's words written in full
+// are appended to it.
+std::size_t FitKey(std::string_view line, std::string_view key, bool& shortened,
+                   std::string* full) {
   const bool ends_in_blank = !key.empty() && key.back() == ' ';
   std::string_view words = ends_in_blank ? key.substr(0, key.size() - 1) : key;
-  std::string full;
   std::size_t pos = 0;
-  bool shortened = false;
+  shortened = false;
   while (!words.empty()) {
     const std::size_t blank = words.find(' ');
     const std::string_view key_word = words.substr(0, blank);
@@ -31,31 +37,40 @@ bool MatchKey(std::string_view line, std::string_view key, Abbreviation& abbrevi
     words = last ? std::string_view() : words.substr(blank + 1);
 
     const std::size_t length = WordLength(line.substr(pos));
-    if (length == 0) return false;
+    if (length == 0) return 0;
     const std::string_view written = line.substr(pos, length);
     if (EqualsUpper(written, key_word)) {
-      full.append(key_word);
+      if (full != nullptr) full->append(key_word);
     } else if (key_word.size() > kShortestAbbreviation && length >= kShortestAbbreviation &&
                length < key_word.size() && EqualsUpper(written, key_word.substr(0, length))) {
-      full.append(key_word);
+      if (full != nullptr) full->append(key_word);
       shortened = true;
     } else if (last && !ends_in_blank && length > key_word.size() &&
                EqualsUpper(written.substr(0, key_word.size()), key_word)) {
       // The table lets the last word of such a key start a longer word
       // ("SET PRINT O" takes ON and OFF); that word stays as written.
-      full.append(Upper(written));
+      if (full != nullptr) full->append(Upper(written));
     } else {
-      return false;
+      return 0;
     }
     pos += length;
     if (!last) {
-      if (pos >= line.size() || line[pos] != ' ') return false;
-      full.push_back(' ');
+      if (pos >= line.size() || line[pos] != ' ') return 0;
+      if (full != nullptr) full->push_back(' ');
       ++pos;
     }
   }
-  if (!shortened) return false;
-  abbreviation.length = pos;
+  return pos;
+}
+
+// Tries one key on the line. On success fills `abbreviation`. The words are
+// walked once without writing the full form, which most keys tried never
+// need, and once more to write it.
+bool MatchKey(std::string_view line, std::string_view key, Abbreviation& abbreviation) {
+  bool shortened = false;
+  if (FitKey(line, key, shortened, nullptr) == 0 || !shortened) return false;
+  std::string full;
+  abbreviation.length = FitKey(line, key, shortened, &full);
   abbreviation.full = std::move(full);
   return !IsPassThrough(MatchStatementRow(ExpandAbbreviation(line, abbreviation)));
 }
@@ -79,16 +94,40 @@ bool BeginsLikeKey(std::string_view line, std::string_view key) {
   return true;
 }
 
+// The keys by their first character (in either case), each character's in
+// the order of the table: a line is tried only with the keys it can begin.
+class KeysByFirstCharacter {
+ public:
+  KeysByFirstCharacter() {
+    for (int c = 0; c < 256; ++c) {
+      begin_[c] = keys_.size();
+      for (const StatementKey* key = StatementKeysBegin(); key != StatementKeysEnd(); ++key) {
+        if (UpperChar(static_cast<char>(c)) == key->key[0]) keys_.push_back(key->key);
+      }
+    }
+    begin_[256] = keys_.size();
+  }
+  const std::string_view* begin(char c) const {
+    return keys_.data() + begin_[static_cast<unsigned char>(c)];
+  }
+  const std::string_view* end(char c) const {
+    return keys_.data() + begin_[static_cast<unsigned char>(c) + 1];
+  }
+
+ private:
+  std::array<std::size_t, 257> begin_;
+  std::vector<std::string_view> keys_;
+};
+
 }  // namespace
 
 Abbreviation FindAbbreviation(std::string_view line) {
   Abbreviation abbreviation;
   if (!MayStartAbbreviation(line)) return abbreviation;
-  const char first = UpperChar(line[0]);
-  const StatementKey* const end = StatementKeysEnd();
-  for (const StatementKey* key = StatementKeysBegin(); key != end; ++key) {
-    if (key->key[0] != first || !BeginsLikeKey(line, key->key)) continue;
-    if (MatchKey(line, key->key, abbreviation)) return abbreviation;
+  static const KeysByFirstCharacter kKeys;
+  for (const std::string_view* key = kKeys.begin(line[0]); key != kKeys.end(line[0]); ++key) {
+    if (!BeginsLikeKey(line, *key)) continue;
+    if (MatchKey(line, *key, abbreviation)) return abbreviation;
   }
   return Abbreviation{};
 }
