@@ -71,11 +71,12 @@ bool LineRuns::StatementMayActAt(const char* statement) const {
     four |= std::uint32_t{static_cast<unsigned char>(statement[b])} << (8 * b);
   }
 #endif
-  four = static_cast<std::uint32_t>(UpperBytes(four));
   const std::uint32_t suppress_marker = static_cast<unsigned char>(kSuppressMarker[0]) |
                                         static_cast<unsigned char>(kSuppressMarker[1]) << 8 |
                                         static_cast<unsigned char>(dos_ ? '\r' : '\n') << 16;
-  return ((four & 0xffffff) == suppress_marker) | MayBeginWithKeyStartWord(four);
+  const bool suppressing = (four & 0xffffff) == suppress_marker;
+  const bool may_begin_key = MayBeginWithKeyStartFolded(four | 0x20202020);
+  return (static_cast<unsigned>(suppressing) | static_cast<unsigned>(may_begin_key)) != 0;
 }
 
 void LineRuns::MarkFrom(std::size_t line_start) {

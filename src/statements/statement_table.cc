@@ -428,55 +428,46 @@ constexpr KeyStartPairTables MakeKeyStartPairTables() {
 
 constexpr KeyStartPairTables kKeyStartPairTables = MakeKeyStartPairTables();
 
-// The key starts of each length placed in a table of slots by a
-// multiplicative hash that puts no two in one slot, the multiplier found by
-// trying odd ones in turn. A slot that holds no start holds one that the
-// hash puts elsewhere (or, where the table holds none, a word that no masked
-// statement equals), so a statement compared with it never matches.
+// The key starts folded and put in buckets by a multiplicative hash of
+// their first three characters, the multiplier found by trying odd ones in
+// turn until starts that begin differently fall in different buckets.
 namespace table_internal = statement_table_internal;
 
-constexpr std::uint32_t SlotOf(const table_internal::KeyStartSlots& slots, std::uint32_t word) {
-  return static_cast<std::uint32_t>(word * slots.multiplier) >> table_internal::kKeyStartSlotShift;
-}
+constexpr std::uint32_t kFold = 0x20202020;
+constexpr std::uint32_t kFirstThree = 0xffffff;
 
-constexpr table_internal::KeyStartSlots MakeKeyStartSlots(std::size_t length) {
-  table_internal::KeyStartSlots slots{};
-  slots.mask = length == 4 ? ~std::uint32_t{0} : (std::uint32_t{1} << (8 * length)) - 1;
-  std::array<std::uint32_t, kDistinctKeyCount> words{};
+constexpr table_internal::KeyStartBuckets MakeKeyStartBuckets() {
+  static_assert(ShortestKeyLength() >= 3, "a key start's bucket is found by three characters");
+  std::array<table_internal::KeyStartEntry, kDistinctKeyCount> starts{};
   std::size_t count = 0;
   for (const KeyPrefix& start : kKeyStartsByFirstCharacter.starts) {
-    if (start.mask == slots.mask) words[count++] = static_cast<std::uint32_t>(start.word);
+    // Past the last start the list holds empty ones (mask 0).
+    if (start.mask == 0) continue;
+    const auto mask = static_cast<std::uint32_t>(start.mask);
+    starts[count++] = {static_cast<std::uint32_t>(start.word) | (kFold & mask), mask};
   }
-  const std::uint32_t none = count == 0 ? ~std::uint32_t{0} : words[0];
+  const table_internal::KeyStartEntry none{1, 0};
   for (std::uint32_t multiplier = 0x9e3779b1u;; multiplier += 2) {
-    slots.multiplier = multiplier;
-    std::array<bool, table_internal::kKeyStartSlotCount> taken{};
+    if (multiplier == 0x9e3779b1u + 2 * 100000) throw "no multiplier keeps the key starts apart";
+    table_internal::KeyStartBuckets table{};
+    table.multiplier = multiplier;
+    for (auto& bucket : table.buckets) bucket = {none, none};
     bool apart = true;
     for (std::size_t i = 0; i < count && apart; ++i) {
-      const std::uint32_t slot = SlotOf(slots, words[i]);
-      apart = !taken[slot];
-      taken[slot] = true;
-      slots.words[slot] = words[i];
+      const std::uint32_t first_three = starts[i].word & kFirstThree;
+      auto& bucket =
+          table.buckets[(first_three * multiplier) >> table_internal::kKeyStartBucketShift];
+      if (bucket[0].mask == 0) {
+        bucket[0] = starts[i];
+      } else if (bucket[1].mask == 0 && (bucket[0].word & kFirstThree) == first_three) {
+        bucket[1] = starts[i];
+      } else {
+        apart = false;
+      }
     }
-    if (!apart) continue;
-    for (std::size_t slot = 0; slot < slots.words.size(); ++slot) {
-      if (!taken[slot]) slots.words[slot] = none;
-    }
-    return slots;
+    if (apart) return table;
   }
 }
-
-constexpr bool EveryKeyStartHasATable() {
-  for (const KeyPrefix& start : kKeyStartsByFirstCharacter.starts) {
-    // Past the last start the list holds empty ones (mask 0).
-    if (start.mask != 0 && start.mask != 0xffff && start.mask != 0xffffff &&
-        start.mask != 0xffffffff) {
-      return false;
-    }
-  }
-  return true;
-}
-static_assert(EveryKeyStartHasATable(), "every key start is two, three or four characters");
 
 // The index of the first row whose test passes on `line`. A line can pass a
 // keyword test only when its first character starts the key, so only those
@@ -524,8 +515,7 @@ namespace statement_table_internal {
 const std::array<std::uint8_t, 256> kKeyFirstClass = kKeyStartPairTables.first_class;
 const std::array<std::uint8_t, 256> kKeySecondClass = kKeyStartPairTables.second_class;
 const std::array<std::uint32_t, 32> kKeyStartPairs = kKeyStartPairTables.pairs;
-const std::array<KeyStartSlots, 3> kKeyStartSlots = {
-    {MakeKeyStartSlots(2), MakeKeyStartSlots(3), MakeKeyStartSlots(4)}};
+const KeyStartBuckets kKeyStartBuckets = MakeKeyStartBuckets();
 
 bool MayBeginWithKeyStart(std::string_view statement) {
   const Span list = kKeyStartsByFirstCharacter.spans[static_cast<unsigned char>(statement[0])];

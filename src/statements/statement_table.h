@@ -49,33 +49,43 @@ extern const std::array<std::uint8_t, 256> kKeySecondClass;
 extern const std::array<std::uint32_t, 32> kKeyStartPairs;
 bool MayBeginWithKeyStart(std::string_view statement);
 
-// The key starts of one length (two, three or four characters) as words
-// (see MayBeginWithKeyStartWord), each in the slot that the top bits of its
-// product with `multiplier` give; no two starts share a slot.
-inline constexpr unsigned kKeyStartSlotShift = 26;
-inline constexpr std::size_t kKeyStartSlotCount = std::size_t{1} << (32 - kKeyStartSlotShift);
-struct KeyStartSlots {
-  std::uint32_t multiplier;
-  std::uint32_t mask;  // the bytes that words of this length fill
-  std::array<std::uint32_t, kKeyStartSlotCount> words;
+// The key starts, folded as MayBeginWithKeyStartFolded takes them, each with
+// the mask of the bytes it fills; a place that holds none has mask 0 and
+// word 1. They stand in buckets by their first three characters: the bucket
+// is the top bits of the product of those three (as a word) with
+// `multiplier`, and no two starts that begin differently share one.
+struct KeyStartEntry {
+  std::uint32_t word;
+  std::uint32_t mask;
 };
-extern const std::array<KeyStartSlots, 3> kKeyStartSlots;
+inline constexpr unsigned kKeyStartBucketShift = 26;
+inline constexpr std::size_t kKeyStartBucketCount = std::size_t{1} << (32 - kKeyStartBucketShift);
+struct KeyStartBuckets {
+  std::uint32_t multiplier;
+  std::array<std::array<KeyStartEntry, 2>, kKeyStartBucketCount> buckets;
+};
+extern const KeyStartBuckets kKeyStartBuckets;
 }  // namespace statement_table_internal
 
-// MayBeginWithKey for a statement given by its first four bytes, upper-cased
-// as UpperBytes does, the first in the lowest byte: the bytes behind a
-// statement shorter than four characters are those of its line end and
-// whatever follows it, which no key start holds. For a caller that looks at
-// many statements in place.
-inline bool MayBeginWithKeyStartWord(std::uint32_t upper_four) {
+// MayBeginWithKey, for a caller that looks at many statements in place, for
+// a statement given by its first four bytes, each with bit 5 set (c | 0x20),
+// the first in the lowest byte: the bytes behind a statement shorter than
+// four characters are those of its line end and whatever follows it. The
+// fold makes the two cases of a letter one; it also joins each other byte to
+// the one that differs from it in bit 5 alone (a blank to NUL, a carriage
+// return to "-"), and where such a byte stands in place of a key start's
+// character the answer is true. So it is false only where MayBeginWithKey is
+// false, and the same for statements of printable characters.
+inline bool MayBeginWithKeyStartFolded(std::uint32_t folded_four) {
   namespace internal = statement_table_internal;
-  // One look into the table of each length, without a branch.
-  bool found = false;
-  for (const internal::KeyStartSlots& slots : internal::kKeyStartSlots) {
-    const std::uint32_t word = upper_four & slots.mask;
-    found |= slots.words[(word * slots.multiplier) >> internal::kKeyStartSlotShift] == word;
-  }
-  return found;
+  // One bucket, without a branch.
+  const internal::KeyStartBuckets& table = internal::kKeyStartBuckets;
+  const std::array<internal::KeyStartEntry, 2>& bucket =
+      table
+          .buckets[((folded_four & 0xffffff) * table.multiplier) >> internal::kKeyStartBucketShift];
+  const bool first = (folded_four & bucket[0].mask) == bucket[0].word;
+  const bool second = (folded_four & bucket[1].mask) == bucket[1].word;
+  return (static_cast<unsigned>(first) | static_cast<unsigned>(second)) != 0;
 }
 
 // False when `statement` (a line without its indent) begins with no key of

@@ -281,12 +281,29 @@ TEST(StatementTable, AStatementRuledOutTakesThePassThroughRowAndIsNoAbbreviation
 
 // The four-byte test that LineRuns makes in place, against MayBeginWithKey:
 // each statement followed by a line end of either kind and by the bytes of
-// a next line, upper-cased as the caller does.
-TEST(StatementTable, TheKeyStartWordTestGivesWhatMayBeginWithKeyGives) {
+// a next line, folded as the caller folds them. It gives the same answer on
+// statements of printable characters, and never rules out one that
+// MayBeginWithKey lets through.
+TEST(StatementTable, TheFoldedKeyStartTestGivesWhatMayBeginWithKeyGives) {
   std::mt19937 random(4096);
-  std::vector<std::string> statements = {"",     "U",    "US",   "USE",  "use",
-                                         "USEx", "SET",  "set ", "SETX", "ZAP",
-                                         "Zap!", "DO W", "do c", "DOW",  "-1"};
+  std::vector<std::string> statements = {"",
+                                         "U",
+                                         "US",
+                                         "USE",
+                                         "use",
+                                         "USEx",
+                                         "SET",
+                                         "set ",
+                                         "SETX",
+                                         "ZAP",
+                                         "Zap!",
+                                         "DO W",
+                                         "do c",
+                                         "DOW",
+                                         "-1",
+                                         "\xd3"
+                                         "ET ",
+                                         "s\x85t "};
   for (const StatementKey* key = StatementKeysBegin(); key != StatementKeysEnd(); ++key) {
     for (std::size_t length = 1; length <= key->key.size(); ++length) {
       statements.emplace_back(key->key.substr(0, length));
@@ -297,18 +314,25 @@ TEST(StatementTable, TheKeyStartWordTestGivesWhatMayBeginWithKeyGives) {
     const std::string line = GeneratedLine(fragments, random);
     statements.push_back(line.substr(CountLeadingBlanks(line)));
   }
+  const auto folded_four = [](const std::string& bytes) {
+    std::uint32_t four = 0;
+    for (std::size_t b = 0; b < 4; ++b) {
+      four |= std::uint32_t{static_cast<unsigned char>(bytes[b] | 0x20)} << (8 * b);
+    }
+    return four;
+  };
   for (const std::string& statement : statements) {
     for (const char* behind : {"\r\nSET ", "\nUSE\n", "\r\n\r\n"}) {
       SCOPED_TRACE("«" + statement + "»");
-      const std::string bytes = statement + behind;
-      std::uint32_t four = 0;
-      for (std::size_t b = 0; b < 4; ++b) {
-        four |= std::uint32_t{static_cast<unsigned char>(bytes[b])} << (8 * b);
-      }
-      ASSERT_EQ(MayBeginWithKeyStartWord(static_cast<std::uint32_t>(UpperBytes(four))),
+      ASSERT_EQ(MayBeginWithKeyStartFolded(folded_four(statement + behind)),
                 MayBeginWithKey(statement));
     }
   }
+  // A byte that the fold joins to a key start's blank lets a statement
+  // through that MayBeginWithKey rules out.
+  const std::string nul_for_blank("SET\0x", 5);
+  EXPECT_FALSE(MayBeginWithKey(nul_for_blank));
+  EXPECT_TRUE(MayBeginWithKeyStartFolded(folded_four(nul_for_blank)));
 }
 
 }  // namespace
