@@ -104,9 +104,6 @@ void LineRuns::MarkFrom(std::size_t line_start) {
   // `line_start`, which start nothing.
   const PieceMarks<kMarkCount> none{};
   const char* const data = window_.data();
-  // A statement with fewer than four bytes of the window from its start on
-  // is taken to act: its line, if it ends in the window at all, is one of
-  // its last, and is converted on its own.
   std::uint64_t start_carry = 0;
   std::uint64_t statement_carry = 0;
   std::uint64_t lone_carry = 0;
@@ -148,7 +145,10 @@ void LineRuns::MarkFrom(std::size_t line_start) {
     const std::uint64_t after_lone = (lone_ends << 1) | lone_carry;
     lone_carry = lone_ends >> 63;
 
-    // The statements that may act, each from its first four bytes.
+    // The statements that may act, each from its first four bytes. One with
+    // fewer than four bytes of the window from its start on is taken to
+    // act: its line, if it ends in the window at all, is one of its last,
+    // and is converted on its own.
     const std::size_t base = marked_from_ + j * kMarkedPieceBytes;
     std::uint64_t acting = 0;
     for (std::uint64_t s = statements; s != 0; s &= s - 1) {
