@@ -98,25 +98,33 @@ bool BeginsLikeKey(std::string_view line, std::string_view key) {
 // the order of the table: a line is tried only with the keys it can begin.
 class KeysByFirstCharacter {
  public:
+  struct Key {
+    std::string_view key;
+    // The first character of the key's second word; 0 for a key of one
+    // word. Every way FitKey takes a word has the line's word begin with
+    // the key word's first character, behind the line's first word and a
+    // blank.
+    char second_word_start;
+  };
+
   KeysByFirstCharacter() {
     for (int c = 0; c < 256; ++c) {
       begin_[c] = keys_.size();
       for (const StatementKey* key = StatementKeysBegin(); key != StatementKeysEnd(); ++key) {
-        if (UpperChar(static_cast<char>(c)) == key->key[0]) keys_.push_back(key->key);
+        if (UpperChar(static_cast<char>(c)) != key->key[0]) continue;
+        const std::size_t blank = key->key.find(' ');
+        const bool one_word = blank == std::string_view::npos || blank + 1 == key->key.size();
+        keys_.push_back({key->key, one_word ? '\0' : key->key[blank + 1]});
       }
     }
     begin_[256] = keys_.size();
   }
-  const std::string_view* begin(char c) const {
-    return keys_.data() + begin_[static_cast<unsigned char>(c)];
-  }
-  const std::string_view* end(char c) const {
-    return keys_.data() + begin_[static_cast<unsigned char>(c) + 1];
-  }
+  const Key* begin(char c) const { return keys_.data() + begin_[static_cast<unsigned char>(c)]; }
+  const Key* end(char c) const { return keys_.data() + begin_[static_cast<unsigned char>(c) + 1]; }
 
  private:
   std::array<std::size_t, 257> begin_;
-  std::vector<std::string_view> keys_;
+  std::vector<Key> keys_;
 };
 
 }  // namespace
@@ -125,9 +133,16 @@ Abbreviation FindAbbreviation(std::string_view line) {
   Abbreviation abbreviation;
   if (!MayStartAbbreviation(line)) return abbreviation;
   static const KeysByFirstCharacter kKeys;
-  for (const std::string_view* key = kKeys.begin(line[0]); key != kKeys.end(line[0]); ++key) {
-    if (!BeginsLikeKey(line, *key)) continue;
-    if (MatchKey(line, *key, abbreviation)) return abbreviation;
+  // The character that begins the line's second word, if a blank follows
+  // its first.
+  const std::size_t first_word = WordLength(line);
+  const char second_word_start = first_word + 1 < line.size() && line[first_word] == ' '
+                                     ? UpperChar(line[first_word + 1])
+                                     : '\0';
+  for (const auto* key = kKeys.begin(line[0]); key != kKeys.end(line[0]); ++key) {
+    if (key->second_word_start != '\0' && key->second_word_start != second_word_start) continue;
+    if (!BeginsLikeKey(line, key->key)) continue;
+    if (MatchKey(line, key->key, abbreviation)) return abbreviation;
   }
   return Abbreviation{};
 }
