@@ -72,6 +72,14 @@ void WorkLeftCounter::Add(std::string_view bytes) {
             found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - data)
                              : size;
         const std::string_view piece(data + at, end - at);
+        if (found != nullptr && line_size_ == 0) {
+          // The line from its "*" on stands whole in these bytes: it is
+          // looked at where it stands, without keeping its edges.
+          if (StarLineIsWorkLeft(piece, piece, piece.size())) ++count_;
+          within_ = Within::kStart;
+          at = end + 1;
+          break;
+        }
         if (head_.size() < kEdge) head_.append(piece.substr(0, kEdge - head_.size()));
         if (piece.size() >= kEdge) {
           tail_.assign(piece.substr(piece.size() - kEdge));
