@@ -17,6 +17,16 @@ namespace prg2zarvo {
 // find behind it.
 inline constexpr std::size_t kPutLineSlack = 16;
 
+namespace line_writer_internal {
+// Copies `n` bytes, at least kPart and at most twice as many, as two moves
+// of kPart from their two ends, which meet or overlap in the middle.
+template <std::size_t kPart>
+inline void CopyFromBothEnds(char* out, const char* in, std::size_t n) {
+  std::memcpy(out, in, kPart);
+  std::memcpy(out + n - kPart, in + n - kPart, kPart);
+}
+}  // namespace line_writer_internal
+
 // Puts `blank_count` blanks, `text` and `line_end` (at most two bytes) at
 // `out`, which has room for all of them and kPutLineSlack bytes more (whose
 // contents it leaves undefined); returns where the line ends. Short pieces
@@ -24,6 +34,7 @@ inline constexpr std::size_t kPutLineSlack = 16;
 // memcpy, reading no byte outside `text` and `line_end`.
 inline char* PutLine(char* out, std::size_t blank_count, std::string_view text,
                      std::string_view line_end) {
+  using line_writer_internal::CopyFromBothEnds;
   static constexpr char kBlanks[kPutLineSlack] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                                   ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   if (blank_count <= sizeof kBlanks) {
@@ -32,23 +43,18 @@ inline char* PutLine(char* out, std::size_t blank_count, std::string_view text,
     std::memset(out, ' ', blank_count);
   }
   out += blank_count;
-  // Two moves from the ends that meet or overlap in the middle.
   const char* const in = text.data();
   const std::size_t n = text.size();
   if (n > 64) {
     std::memcpy(out, in, n);
   } else if (n >= 32) {
-    std::memcpy(out, in, 32);
-    std::memcpy(out + n - 32, in + n - 32, 32);
+    CopyFromBothEnds<32>(out, in, n);
   } else if (n >= 16) {
-    std::memcpy(out, in, 16);
-    std::memcpy(out + n - 16, in + n - 16, 16);
+    CopyFromBothEnds<16>(out, in, n);
   } else if (n >= 8) {
-    std::memcpy(out, in, 8);
-    std::memcpy(out + n - 8, in + n - 8, 8);
+    CopyFromBothEnds<8>(out, in, n);
   } else if (n >= 4) {
-    std::memcpy(out, in, 4);
-    std::memcpy(out + n - 4, in + n - 4, 4);
+    CopyFromBothEnds<4>(out, in, n);
   } else if (n > 0) {
     out[0] = in[0];
     out[n / 2] = in[n / 2];
