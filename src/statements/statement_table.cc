@@ -56,6 +56,31 @@ constexpr CarriedText TextReadBy(RowAction action) {
   return CarriedText::kNone;
 }
 
+// The carried text an action sets. Each sets it from its own line alone and
+// reads no other, so the texts after the line depend on nothing else.
+constexpr CarriedText TextSetBy(RowAction action) {
+  switch (action) {
+    case RowAction::kOpenProcedure:
+      return CarriedText::kProcedureStatement;
+    case RowAction::kSelectArea:
+    case RowAction::kSelectNamed:
+    case RowAction::kOpenTable:
+      return CarriedText::kTableStatement;
+    case RowAction::kReplace:
+    case RowAction::kFixedText:
+    case RowAction::kPassThrough:
+    case RowAction::kCloseDatabases:
+    case RowAction::kCloseProcedure:
+    case RowAction::kMenuTo:
+    case RowAction::kSetMessage:
+    case RowAction::kSetRelation:
+    case RowAction::kTranslateColour:
+    case RowAction::kCloseTable:
+      break;
+  }
+  return CarriedText::kNone;
+}
+
 struct Row {
   RowTest test;
   std::string_view key;
@@ -253,7 +278,7 @@ StatementResult PerformRow(std::size_t index, std::string_view line, std::size_t
   const Row& row = kRows[index];
   const StatementRow id = RowAt(index);
   const OutputKind kind = Perform(row, id, line, indent, state, sink, output_statement);
-  return {id, kind.kind, kind.rule, TextReadBy(row.action)};
+  return {id, kind.kind, kind.rule, TextReadBy(row.action), TextSetBy(row.action)};
 }
 
 // Where, in a list of things kept by the first character they go with, the

@@ -19,6 +19,10 @@ struct StatementResult {
   LineKind kind = LineKind::kStatement;    // what the output statement is
   Rule rule = Rule::kNone;                 // what to report about it
   CarriedText read = CarriedText::kNone;   // the carried text the row's action read
+  // The carried text the row's action set, from the line alone (the table
+  // statement also sets the table keyword); the action that reads a text
+  // empties it, which is not counted here.
+  CarriedText set = CarriedText::kNone;
 };
 
 // Tries the rows in order on `line` (the source line without its indent) and

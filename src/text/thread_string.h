@@ -1,5 +1,5 @@
-// A string each thread keeps from call to call, for a buffer whose storage
-// is worth reusing.
+// Objects each thread keeps from call to call, for buffers whose storage is
+// worth reusing.
 #ifndef PRG2ZARVO_TEXT_THREAD_STRING_H_
 #define PRG2ZARVO_TEXT_THREAD_STRING_H_
 
@@ -7,21 +7,27 @@
 
 namespace prg2zarvo {
 
-// The calling thread's string for `Tag` (one string per tag and thread).
-// With mingw-w64, whose emulated thread-local storage is freed before the
-// thread's C++ destructors run, a thread_local string would be destroyed
-// in freed memory: there the string is never destroyed, and each thread
-// leaves one behind.
+// The calling thread's `T` for `Tag` (one object per type, tag and thread),
+// made on the thread's first call. With mingw-w64, whose emulated
+// thread-local storage is freed before the thread's C++ destructors run, a
+// thread_local object would be destroyed in freed memory: there the object
+// is never destroyed, and each thread leaves one behind.
+template <typename T, typename Tag = T>
+T& ThreadObject() {
+#ifdef __MINGW32__
+  static thread_local T* object = nullptr;
+  if (object == nullptr) object = new T;
+  return *object;
+#else
+  static thread_local T object;
+  return object;
+#endif
+}
+
+// The calling thread's string for `Tag`.
 template <typename Tag>
 std::string& ThreadString() {
-#ifdef __MINGW32__
-  static thread_local std::string* string = nullptr;
-  if (string == nullptr) string = new std::string;
-  return *string;
-#else
-  static thread_local std::string string;
-  return string;
-#endif
+  return ThreadObject<std::string, Tag>();
 }
 
 }  // namespace prg2zarvo
