@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "convert/line_blocks.h"
+#include "convert/line_memo.h"
 #include "convert/line_runs.h"
 #include "convert/line_writer.h"
 #include "platform/processors.h"
 #include "statements/table_state.h"
+#include "text/thread_string.h"
 
 namespace prg2zarvo {
 
@@ -176,6 +178,7 @@ class Conversion {
     }
     return true;
   }
+  void set_memo(LineMemo* memo) { converter_.set_memo(memo); }
   void DropLine() {
     if (sink_) sink_->DropSourceLine();
   }
@@ -243,10 +246,12 @@ class ParallelLoop {
  public:
   // `writer` and `in_order` convert in order straight to `output`; the
   // lines before the loop left the carried texts `state` after
-  // `lines_before` lines.
+  // `lines_before` lines. With `memo`, the memo `in_order` used, the
+  // conversion threads remember lines, the first of them in `memo`, and
+  // `in_order` no longer does.
   ParallelLoop(LineReader& reader, CountingSink& output, LineWriter& writer, Conversion& in_order,
                const ConversionLoopOptions& options, const BatchSinkFactory& make_sink, int threads,
-               std::size_t batch_bytes, const TableState& state, long lines_before)
+               std::size_t batch_bytes, const TableState& state, long lines_before, LineMemo* memo)
       : reader_(reader),
         output_(output),
         writer_(writer),
@@ -265,6 +270,14 @@ class ParallelLoop {
       Batch& batch = ring_.slot(i);
       batch.slot = std::make_unique<SlotConversion>(batch.output, options, make_sink);
     }
+    if (memo != nullptr) {
+      in_order_.set_memo(nullptr);
+      memos_.push_back(memo);
+      for (int i = 1; i < threads; ++i) {
+        own_memos_.push_back(std::make_unique<LineMemo>());
+        memos_.push_back(own_memos_.back().get());
+      }
+    }
   }
 
   // False when no conversion thread could be started; nothing was read then.
@@ -276,7 +289,8 @@ class ParallelLoop {
   // Runs `work` (a thread's loop); what it throws is kept for Run.
   template <typename Work>
   void Catching(Work work);
-  void ConvertBatches();
+  // A conversion thread's loop; it remembers lines in `memo` (null: none).
+  void ConvertBatches(LineMemo* memo);
   void ConvertBatch(Batch& batch);
   void WriteBatches();
   bool ConvertInOrder(Batch& batch);
@@ -295,6 +309,10 @@ class ParallelLoop {
   const std::size_t batch_bytes_;
 
   BatchRing<Batch> ring_;
+  // Each conversion thread's memo, if they remember lines, and those of
+  // them the loop made.
+  std::vector<LineMemo*> memos_;
+  std::vector<std::unique_ptr<LineMemo>> own_memos_;
 
   // The writer's: the first failed write, the carried texts and the counts
   // of lines after the batches written, the output not yet written, and the
@@ -332,7 +350,8 @@ bool ParallelLoop::Run(ConversionLoopOutcome* outcome) {
   try {
     threads.emplace_back([this] { Catching([this] { WriteBatches(); }); });
     for (int i = 0; i < threads_; ++i) {
-      threads.emplace_back([this] { Catching([this] { ConvertBatches(); }); });
+      LineMemo* memo = memos_.empty() ? nullptr : memos_[static_cast<std::size_t>(i)];
+      threads.emplace_back([this, memo] { Catching([this, memo] { ConvertBatches(memo); }); });
     }
   } catch (const std::system_error&) {
     if (threads.size() < 2) {
@@ -380,8 +399,9 @@ void ParallelLoop::ConvertBatch(Batch& batch) {
   batch.end_state = conversion.state();
 }
 
-void ParallelLoop::ConvertBatches() {
+void ParallelLoop::ConvertBatches(LineMemo* memo) {
   while (Batch* batch = ring_.Take()) {
+    batch->slot->conversion.set_memo(memo);
     if (!batch->in_order) ConvertBatch(*batch);
     ring_.Converted(*batch);
   }
@@ -490,6 +510,8 @@ ConversionLoopOutcome RunConversionLoop(LineReader& reader, ByteSink& output,
   CountingSink counted(output);
   LineWriter writer(counted, options.line_end);
   Conversion in_order(writer, options, make_sink);
+  LineMemo* memo = options.remember_lines ? &ThreadObject<LineMemo>() : nullptr;
+  in_order.set_memo(memo);
   const int threads = ThreadsFor(options);
   const std::size_t batch_bytes = BatchBytesFor(options, threads);
   std::size_t bytes = 0;
@@ -510,7 +532,7 @@ ConversionLoopOutcome RunConversionLoop(LineReader& reader, ByteSink& output,
       }
       in_order.HandOn(0, outcome.lines);
       ParallelLoop parallel(reader, counted, writer, in_order, options, make_sink, threads,
-                            batch_bytes, in_order.state(), outcome.lines);
+                            batch_bytes, in_order.state(), outcome.lines, memo);
       if (parallel.Run(&outcome)) return outcome;
     }
     if (!in_order.ConvertNext(runs, &piece)) break;

@@ -30,6 +30,11 @@ struct ConversionLoopOptions {
   std::size_t batch_bytes = 0;
   std::string_view line_end = "\r\n";
   ConverterOptions converter;
+  // Each thread that converts lines remembers the conversions of the lines
+  // it meets (a LineMemo of its own, which the calling thread keeps from
+  // run to run) and makes the calls of a line met again without converting
+  // it; false converts every line afresh. Either way gives the same calls.
+  bool remember_lines = true;
 };
 
 struct ConversionLoopOutcome {

@@ -14,6 +14,26 @@ std::size_t TakeIndent(std::string_view& line) {
 }
 
 void Converter::ConvertLine(std::string_view source_line, bool rewrite_keys) {
+  if (memo_ == nullptr || source_line.size() > LineMemo::kLongestLine) {
+    Convert(source_line, rewrite_keys, sink_);
+    return;
+  }
+  const LineMemo::Key key =
+      LineMemo::KeyOf(source_line, static_cast<std::uint8_t>(options_.abbreviations));
+  if (memo_->Replay(key, sink_, state_)) return;
+  if (!memo_->MetBefore(key)) {
+    Convert(source_line, rewrite_keys, sink_);
+    return;
+  }
+  recorder_.Begin(sink_);
+  const StatementResult result = Convert(source_line, rewrite_keys, recorder_);
+  // The output of a line whose row read a carried text depends on the lines
+  // before it.
+  if (result.read == CarriedText::kNone) memo_->Keep(key, recorder_, result.set, state_);
+}
+
+StatementResult Converter::Convert(std::string_view source_line, bool rewrite_keys,
+                                   OutputSink& sink) {
   // Most lines hold nothing the in-line rewrites or a PICTURE clause act on;
   // those are read where they stand. The others are copied and changed.
   std::string_view line = source_line;
@@ -23,7 +43,7 @@ void Converter::ConvertLine(std::string_view source_line, bool rewrite_keys) {
     if (keys.any() || HoldsPictureKeyword(source_line)) {
       line_.assign(source_line);
       ApplyInlineRewrites(line_, keys);
-      picture = TranslatePicture(line_, sink_);
+      picture = TranslatePicture(line_, sink);
       line = line_;
     }
   }
@@ -42,19 +62,19 @@ void Converter::ConvertLine(std::string_view source_line, bool rewrite_keys) {
     // line itself is the output statement, unless it is the suppress marker.
     if (!abbreviation_.found() && statement != kSuppressMarker) {
       const StatementResult pass_through{row};
-      WriteOutputStatement(indent, statement, pass_through);
-      sink_.EndSourceLine(Report(indent, pass_through, picture));
-      return;
+      WriteOutputStatement(sink, indent, statement, pass_through);
+      sink.EndSourceLine(Report(indent, pass_through, picture));
+      return pass_through;
     }
   }
   StatementResult result =
-      PerformStatementRow(row, statement, indent, state_, sink_, output_statement_);
+      PerformStatementRow(row, statement, indent, state_, sink, output_statement_);
   std::string_view translated = statement;
   if (abbreviation_.found() && options_.abbreviations == Abbreviations::kExpand) {
     // The line is translated again in its full form.
     expanded_ = ExpandAbbreviation(statement, abbreviation_);
     translated = expanded_;
-    result = TranslateStatement(translated, indent, state_, sink_, output_statement_);
+    result = TranslateStatement(translated, indent, state_, sink, output_statement_);
   }
 
   SourceLineReport report = Report(indent, result, picture);
@@ -74,9 +94,10 @@ void Converter::ConvertLine(std::string_view source_line, bool rewrite_keys) {
     report.suppressed = true;
     if (report.statement_rule == Rule::kNone) report.statement_rule = Rule::kLineDropped;
   } else {
-    WriteOutputStatement(indent, output_statement_, result);
+    WriteOutputStatement(sink, indent, output_statement_, result);
   }
-  sink_.EndSourceLine(report);
+  sink.EndSourceLine(report);
+  return result;
 }
 
 SourceLineReport Converter::Report(std::size_t indent, const StatementResult& result,
@@ -91,10 +112,10 @@ SourceLineReport Converter::Report(std::size_t indent, const StatementResult& re
   return report;
 }
 
-void Converter::WriteOutputStatement(std::size_t indent, std::string_view text,
+void Converter::WriteOutputStatement(OutputSink& sink, std::size_t indent, std::string_view text,
                                      const StatementResult& result) {
-  sink_.WriteOutputLine(indent, text,
-                        LineOrigin::OutputStatement(result.row, result.kind, result.rule));
+  sink.WriteOutputLine(indent, text,
+                       LineOrigin::OutputStatement(result.row, result.kind, result.rule));
 }
 
 }  // namespace prg2zarvo

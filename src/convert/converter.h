@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "convert/line_memo.h"
 #include "rewrite/picture.h"
 #include "rules/output_sink.h"
 #include "statements/abbreviations.h"
@@ -52,20 +53,31 @@ class Converter {
     sink_.WritePassedLines({bytes, count, line_end, kPassThroughRow});
   }
 
+  // Lines are remembered in `memo` (null: none) and, met again, their calls
+  // on the sink are made again from it without converting them; the texts
+  // they depend on are the same, so the calls and the carried texts left
+  // are those of converting them. The memo must outlive its use here.
+  void set_memo(LineMemo* memo) { memo_ = memo; }
+
   const TableState& state() const { return state_; }
   // Replaces the texts carried from line to line, as if the lines before had
   // left them so.
   void set_state(const TableState& state) { state_ = state; }
 
  private:
-  void WriteOutputStatement(std::size_t indent, std::string_view text,
-                            const StatementResult& result);
+  // Converts `source_line` as ConvertLine says, with every call on `sink`;
+  // returns the result of the statement row that made its output.
+  StatementResult Convert(std::string_view source_line, bool rewrite_keys, OutputSink& sink);
+  static void WriteOutputStatement(OutputSink& sink, std::size_t indent, std::string_view text,
+                                   const StatementResult& result);
   static SourceLineReport Report(std::size_t indent, const StatementResult& result,
                                  const PictureResult& picture);
 
   OutputSink& sink_;
   ConverterOptions options_;
   TableState state_;
+  LineMemo* memo_ = nullptr;
+  LineMemo::Recorder recorder_;
   // Buffers reused from line to line.
   std::string line_;
   std::string output_statement_;
