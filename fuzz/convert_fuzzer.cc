@@ -14,6 +14,10 @@
 // - every line written for a source line carries that line's indent as its
 //   blank count, the PICTURE warning first and the output statement last,
 //   and each line's origin agrees with its text;
+// - a converter that remembers lines (in a memo kept from input to input,
+//   and in one small enough that lines push each other out) makes every
+//   call on its sink and leaves every carried text as one that converts
+//   each line afresh;
 // - the conversion loop, on one thread and on several with small batches,
 //   writes exactly the bytes of the line-by-line conversion.
 // The input is converted with DOS line ends as the interactive run does
@@ -32,6 +36,7 @@
 
 #include "convert/conversion_loop.h"
 #include "convert/converter.h"
+#include "convert/line_memo.h"
 #include "convert/line_reader.h"
 #include "convert/line_runs.h"
 #include "convert/line_writer.h"
@@ -220,7 +225,14 @@ class TellingSink : public OutputSink {
              std::to_string(static_cast<int>(report.statement_rule)) + " " +
              std::to_string(report.picture_column) + " " + std::to_string(report.suppressed) +
              std::to_string(report.picture_unsplit) + " " +
-             std::string(report.abbreviation_written) + "\n";
+             std::string(report.abbreviation_written) + " " +
+             std::string(report.abbreviation_full) + " " +
+             std::to_string(report.abbreviation_expanded) + "\n";
+    if (report.keyword_prefix != nullptr) {
+      told_ += "prefix " + std::string(report.keyword_prefix->word) + " " +
+               std::string(report.keyword_prefix->key) + " " +
+               std::string(report.keyword_prefix->result) + "\n";
+    }
   }
   std::string Take() { return std::exchange(told_, {}); }
 
@@ -339,6 +351,39 @@ std::string ConvertLines(const std::vector<std::string>& lines, std::string_view
   return bytes.bytes();
 }
 
+std::string Describe(const TableState& state) {
+  return state.procedure_statement + "|" + state.table_statement + "|" + state.table_keyword;
+}
+
+// Converts `lines`, each several times over, with `memo` and without one,
+// and checks that every call on the sink and the carried texts agree line
+// by line.
+void CheckMemo(const std::vector<std::string>& lines, ConverterOptions options, LineMemo& memo) {
+  TellingSink plain_told;
+  TellingSink memo_told;
+  Converter plain(plain_told, options);
+  Converter remembering(memo_told, options);
+  remembering.set_memo(&memo);
+  for (int pass = 0; pass < 3; ++pass) {
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+      plain.ConvertLine(lines[n]);
+      remembering.ConvertLine(lines[n]);
+      Check(memo_told.Take() == plain_told.Take(), "the memo makes other calls", n + 1);
+      Check(Describe(remembering.state()) == Describe(plain.state()),
+            "the memo leaves other carried texts", n + 1);
+    }
+  }
+}
+
+// Memos kept from input to input and from mode to mode, as a thread of
+// the batch front end keeps its own: one as the loop makes them, and one so
+// small that the lines of one input push each other out.
+LineMemo& SharedMemo(bool small) {
+  static LineMemo memo;
+  static LineMemo small_memo({2, 1024, 4});
+  return small ? small_memo : memo;
+}
+
 std::string RunLoop(std::string_view input, LineEnds line_ends, std::size_t reader_buffer,
                     const ConversionLoopOptions& options, std::size_t lines) {
   MemorySource source(input.data(), input.size());
@@ -359,6 +404,8 @@ void ConvertAndCheck(std::string_view input, LineEnds line_ends, ConverterOption
   const std::vector<std::string> lines = ReadAllWays(input, line_ends, setup);
 
   const std::string bytes = ConvertLines(lines, line_end, options, LineWriter::kDefaultBufferSize);
+  CheckMemo(lines, options, SharedMemo(false));
+  CheckMemo(lines, other_options, SharedMemo(true));
   if (ConvertLines(lines, line_end, other_options, setup.small_buffer) != bytes) {
     Fail("output depends on the writer's buffer size or the options, or is not repeatable", 0);
   }

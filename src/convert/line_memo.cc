@@ -171,7 +171,7 @@ bool LineMemo::Replay(const Key& key, OutputSink& sink, TableState& state) {
     const char* at = record;
     const RecordHead head = Take<RecordHead>(at);
     if (head.line_size != key.line.size() || head.mode != key.mode ||
-        std::memcmp(at, key.line.data(), key.line.size()) != 0) {
+        (!key.line.empty() && std::memcmp(at, key.line.data(), key.line.size()) != 0)) {
       continue;
     }
     at += head.line_size;
@@ -301,7 +301,9 @@ void LineMemo::Keep(const Key& key, const Recorder& recorder, CarriedText set,
       static_cast<std::uint8_t>(recorder.lines_), set};
   std::memcpy(out, &head, sizeof head);
   out += sizeof head;
-  std::memcpy(out, key.line.data(), key.line.size());
+  // An empty line may hold no pointer, which memcpy must not be given;
+  // the calls hold at least the report.
+  if (!key.line.empty()) std::memcpy(out, key.line.data(), key.line.size());
   out += key.line.size();
   std::memcpy(out, recorder.calls_, recorder.size_);
   out += recorder.size_;

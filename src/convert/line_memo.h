@@ -88,6 +88,8 @@ class LineMemo {
         unfit_ = true;
         return;
       }
+      // An empty view may hold no pointer, which memcpy must not be given.
+      if (size == 0) return;
       std::memcpy(calls_ + size_, data, size);
       size_ += size;
     }
