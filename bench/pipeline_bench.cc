@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/converter.h"
+#include "convert/line_memo.h"
 #include "convert/line_reader.h"
 #include "convert/line_runs.h"
 #include "convert_buffer.h"
@@ -99,6 +100,36 @@ void BM_GeneratedLines(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_GeneratedLines);
+
+// The lines of 16 MB of generated text that the loop hands to the
+// converter one by one (those LineRuns does not pass on untouched),
+// converted one after another without (argument 0) and with a memo of
+// lines (1), as each conversion thread keeps one: their ratio is what the
+// memo gains on the lines it sees.
+void BM_ConvertedLines(benchmark::State& state) {
+  const std::string text = prg2zarvo::bench::OrdinaryText(2, 16u << 20);
+  std::vector<std::string_view> lines;
+  prg2zarvo::LineReader reader(text, prg2zarvo::LineEnds::kDos);
+  prg2zarvo::LineRuns runs(reader, "\r\n");
+  prg2zarvo::LineRuns::Piece piece;
+  while (runs.Next(&piece)) {
+    if (piece.untouched == 0) lines.push_back(piece.bytes);
+  }
+  NullSink sink;
+  prg2zarvo::Converter converter(sink);
+  prg2zarvo::LineMemo memo;
+  if (state.range(0) != 0) converter.set_memo(&memo);
+  std::size_t i = 0;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    converter.ConvertLine(lines[i]);
+    bytes += lines[i].size() + 2;
+    if (++i == lines.size()) i = 0;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_ConvertedLines)->Arg(0)->Arg(1);
 
 // Bytes to bytes: reader, converter and writer over 16 MB of generated text,
 // on 1, 2, 4 and 8 threads and with the threads the interactive run takes
