@@ -38,6 +38,10 @@ constexpr std::size_t kPageBytes = 4096;
 // pays for in turns.
 constexpr std::size_t kAllBatchesBytes = 384 << 10;
 constexpr std::size_t kLeastBatchBytes = 48 << 10;
+// The memory that the memos of the conversion threads other than the first
+// (which takes the calling thread's) share: more threads remember fewer
+// lines each, so that the memory of the run stays about the same.
+constexpr std::size_t kOtherMemosBytes = 512 << 10;
 
 // Which carried texts the lines of a batch converted so far have set. A
 // batch is converted from unknown texts, and a line's output depends on the
@@ -274,7 +278,8 @@ class ParallelLoop {
       in_order_.set_memo(nullptr);
       memos_.push_back(memo);
       for (int i = 1; i < threads; ++i) {
-        own_memos_.push_back(std::make_unique<LineMemo>());
+        own_memos_.push_back(std::make_unique<LineMemo>(
+            LineMemoSize().Within(kOtherMemosBytes / static_cast<std::size_t>(threads - 1))));
         memos_.push_back(own_memos_.back().get());
       }
     }

@@ -114,6 +114,20 @@ std::uint64_t PowerOfTwoAtLeast(std::uint64_t n) {
 
 }  // namespace
 
+std::size_t LineMemoSize::bytes() const {
+  return sets * sizeof(LineMemo::Way) * LineMemo::kWays + store_bytes + met * sizeof(std::uint32_t);
+}
+
+LineMemoSize LineMemoSize::Within(std::size_t most) const {
+  LineMemoSize size = *this;
+  for (int halvings = 0; halvings < 3 && size.bytes() > most; ++halvings) {
+    size.sets = std::max<std::size_t>(size.sets / 2, 1);
+    size.store_bytes /= 2;
+    size.met = std::max<std::size_t>(size.met / 2, 1);
+  }
+  return size;
+}
+
 LineMemo::LineMemo(LineMemoSize size)
     : sets_(size.sets),
       store_bytes_(size.store_bytes),

@@ -23,6 +23,12 @@ struct LineMemoSize {
   std::size_t sets = 1024;
   std::size_t store_bytes = 160 << 10;
   std::size_t met = 4096;
+
+  // The bytes a memo of this size holds.
+  std::size_t bytes() const;
+  // The largest of this size and its halves, quarters and so on that holds
+  // no more than `bytes`, down to an eighth of it.
+  LineMemoSize Within(std::size_t bytes) const;
 };
 
 // Keeps lines the converter gives it, each with the calls it made for it
@@ -113,6 +119,7 @@ class LineMemo {
   long replayed() const { return replayed_; }
 
  private:
+  friend struct LineMemoSize;
   struct Way {
     std::uint64_t hash = 0;
     // Where the line's record begins in the store, counted from the start
