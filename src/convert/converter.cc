@@ -18,6 +18,9 @@ void Converter::ConvertLine(std::string_view source_line, bool rewrite_keys) {
     Convert(source_line, rewrite_keys, sink_);
     return;
   }
+  // A line's calls depend on its bytes, the options and, for the rows that
+  // read one, a carried text; never on `rewrite_keys`, which only spares a
+  // search.
   const LineMemo::Key key =
       LineMemo::KeyOf(source_line, static_cast<std::uint8_t>(options_.abbreviations));
   if (memo_->Replay(key, sink_, state_)) return;
@@ -25,6 +28,8 @@ void Converter::ConvertLine(std::string_view source_line, bool rewrite_keys) {
     Convert(source_line, rewrite_keys, sink_);
     return;
   }
+  // Only a line met before is recorded: most lines met once are never met
+  // again.
   recorder_.Begin(sink_);
   const StatementResult result = Convert(source_line, rewrite_keys, recorder_);
   // The output of a line whose row read a carried text depends on the lines

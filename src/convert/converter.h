@@ -53,10 +53,10 @@ class Converter {
     sink_.WritePassedLines({bytes, count, line_end, kPassThroughRow});
   }
 
-  // Lines are remembered in `memo` (null: none) and, met again, their calls
-  // on the sink are made again from it without converting them; the texts
-  // they depend on are the same, so the calls and the carried texts left
-  // are those of converting them. The memo must outlive its use here.
+  // Remembers lines in `memo` (null: none): a line the memo holds is not
+  // converted again, but its calls on the sink and the carried texts it set
+  // are made again from the memo, exactly as converting it makes them. The
+  // memo must outlive its use here.
   void set_memo(LineMemo* memo) { memo_ = memo; }
 
   const TableState& state() const { return state_; }

@@ -18,7 +18,7 @@ namespace prg2zarvo {
 // How much a LineMemo holds: `sets` sets of LineMemo::kWays places in its
 // index, the bytes of its store, which holds the lines kept and their calls
 // one after another and, once full, takes the room of the oldest, and the
-// lines it notes as met once (powers of two).
+// `met` lines it notes as met once. `sets` and `met` are powers of two.
 struct LineMemoSize {
   std::size_t sets = 1024;
   std::size_t store_bytes = 160 << 10;
