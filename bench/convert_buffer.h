@@ -33,14 +33,17 @@ class CountingByteSink : public ByteSink {
 };
 
 // Converts `text` whole through the loop the interactive run uses, with
-// `threads` conversion threads (0: as many as the run would take); returns
-// the number of bytes written.
-inline std::size_t ConvertBuffer(std::string_view text, int threads = 0) {
+// `threads` conversion threads (0: as many as the run would take), which
+// remember lines unless `remember_lines` is false; returns the number of
+// bytes written.
+inline std::size_t ConvertBuffer(std::string_view text, int threads = 0,
+                                 bool remember_lines = true) {
   MemorySource source(text.data(), text.size());
   LineReader reader(source);
   CountingByteSink bytes;
   ConversionLoopOptions options;
   options.threads = threads;
+  options.remember_lines = remember_lines;
   RunConversionLoop(reader, bytes, options);
   return bytes.bytes();
 }

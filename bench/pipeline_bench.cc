@@ -133,21 +133,18 @@ BENCHMARK(BM_ConvertedLines)->Arg(0)->Arg(1);
 
 // Bytes to bytes: reader, converter and writer over 16 MB of generated text,
 // on 1, 2, 4 and 8 threads and with the threads the interactive run takes
-// (argument 0).
+// (first argument 0), remembering lines (second argument 1) or not (0).
 void BM_WholeBuffer(benchmark::State& state) {
   const std::string text = prg2zarvo::bench::OrdinaryText(2, 16u << 20);
   const int threads = static_cast<int>(state.range(0));
+  const bool remember_lines = state.range(1) != 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(prg2zarvo::bench::ConvertBuffer(text, threads));
+    benchmark::DoNotOptimize(prg2zarvo::bench::ConvertBuffer(text, threads, remember_lines));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_WholeBuffer)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Arg(0)
+    ->ArgsProduct({{1, 2, 4, 8, 0}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
