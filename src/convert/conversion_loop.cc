@@ -114,7 +114,7 @@ class MemoryLineSink : public OutputSink {
   }
   void EndSourceLine(const SourceLineReport& report) override { last_read_ = report.read; }
   void WritePassedLines(const PassedLines& passed) override {
-    if (passed.line_end != line_end_) {
+    if (!SameLineEnd(passed.line_end, line_end_)) {
       OutputSink::WritePassedLines(passed);
       return;
     }

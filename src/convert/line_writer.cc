@@ -67,13 +67,21 @@ void LineWriter::WriteOutputLine(std::size_t blank_count, std::string_view text,
 }
 
 void LineWriter::WritePassedLines(const PassedLines& lines) {
-  if (lines.line_end != line_end_) {
+  if (!SameLineEnd(lines.line_end, line_end_)) {
     OutputSink::WritePassedLines(lines);
     return;
   }
   if (error_) return;
-  Append(lines.bytes.data(), lines.bytes.size());
-  if (!error_) lines_written_ += static_cast<std::size_t>(lines.count);
+  // The usual run fits in the buffer.
+  const std::size_t size = lines.bytes.size();
+  if (size <= capacity_ - used_) {
+    std::memcpy(buffer_.get() + used_, lines.bytes.data(), size);
+    used_ += size;
+  } else {
+    Append(lines.bytes.data(), size);
+    if (error_) return;
+  }
+  lines_written_ += static_cast<std::size_t>(lines.count);
 }
 
 }  // namespace prg2zarvo

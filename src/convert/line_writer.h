@@ -68,6 +68,12 @@ inline char* PutLine(char* out, std::size_t blank_count, std::string_view text,
   return out + line_end.size();
 }
 
+// Whether two line ends (at most two bytes each) are the same, without a
+// call of memcmp.
+inline bool SameLineEnd(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || (a.front() == b.front() && a.back() == b.back()));
+}
+
 // The same with memset and memcpy, needing no room behind the line.
 inline char* PutLinePlainly(char* out, std::size_t blank_count, std::string_view text,
                             std::string_view line_end) {

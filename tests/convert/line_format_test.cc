@@ -200,5 +200,17 @@ TEST(LineWriter, PutLinePutsWhatThePlainCopyPuts) {
   }
 }
 
+// SameLineEnd against the comparison of the texts, for every pair of line
+// ends of up to two bytes.
+TEST(LineWriter, SameLineEndIsEquality) {
+  const std::string_view ends[] = {"", "\n", "\r", "\r\n", "\n\r", "\r\r", "\n\n"};
+  for (std::string_view a : ends) {
+    for (std::string_view b : ends) {
+      EXPECT_EQ(SameLineEnd(a, b), a == b)
+          << Printable(std::string(a)) << " " << Printable(std::string(b));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace prg2zarvo
