@@ -782,22 +782,15 @@ class Job {
 
   // Copies `from` whole into a new temporary file at the place of TARGET,
   // complete with the output's permissions; null after a failure, which is
-  // reported for `shown`.
+  // reported for `shown`. The position of `from` is left undefined.
   std::unique_ptr<TemporaryFile> StageCopy(File& from, const RootedPath& target,
                                            const File* directory, const std::string& shown) {
     auto copy = std::make_unique<TemporaryFile>();
     SystemError error =
         directory != nullptr ? copy->Create(target, *directory) : copy->Create(target);
-    if (!error) error = from.Seek(0);
-    std::unique_ptr<char[]> buffer(new char[kChunk]);
-    while (!error) {
-      const long n = from.Read(buffer.get(), kChunk);
-      if (n < 0) error = FailureOf(from);
-      if (n <= 0) break;
-      if (!copy->file().Write(buffer.get(), static_cast<std::size_t>(n))) {
-        error = copy->file().error();
-      }
-    }
+    // Copied by the system where it can: no pass of the bytes through this
+    // process, and a file system that shares blocks copies none.
+    if (!error) error = CopyFileContents(from, copy->file());
     if (!error) error = copy->Complete(OutputPermissions());
     if (error) {
       Fail(shown, ErrorText(error));
