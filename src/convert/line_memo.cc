@@ -101,10 +101,21 @@ T Word(const char* bytes) {
   return word;
 }
 
-std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
-  hash = (hash ^ word) * 0x9e3779b97f4a7c15u;
-  return hash ^ (hash >> 32);
+// Every compiler this builds with (GCC and Clang on 64-bit targets) has
+// the 128-bit type; __extension__ keeps -Wpedantic quiet about it.
+__extension__ typedef unsigned __int128 Product;
+
+// The 128-bit product of `a` and `b`, its halves folded together: one
+// multiplication mixes sixteen bytes.
+std::uint64_t Fold(std::uint64_t a, std::uint64_t b) {
+  const Product product = static_cast<Product>(a) * b;
+  return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
 }
+
+// Odd constants with their bits spread, taken into the words ahead of a
+// multiplication so that words of blanks or zeros still mix.
+constexpr std::uint64_t kScramble[] = {0xa0761d6478bd642fu, 0xe7037ed1a0b428dbu,
+                                       0x8ebc6af09c88c6e3u};
 
 std::uint64_t PowerOfTwoAtLeast(std::uint64_t n) {
   std::uint64_t power = 1;
@@ -142,28 +153,36 @@ LineMemo::LineMemo(LineMemoSize size)
       written_(2 * turn_bytes_) {}
 
 LineMemo::Key LineMemo::KeyOf(std::string_view line, std::uint8_t mode) {
-  // The size is part of the hash, so the last word may overlap the one
-  // before it, and a short line may be read in overlapping pieces: no byte
-  // is read one at a time.
+  // The size is part of the hash, so the last words may overlap those
+  // before them, and a short line may be read in overlapping pieces: no
+  // byte is read one at a time. Sixteen bytes at a time go into one
+  // multiplication, whose latency is the most of a short line's hash.
   const std::size_t size = line.size();
   const char* bytes = line.data();
-  std::uint64_t hash = 0x243f6a8885a308d3u ^ (static_cast<std::uint64_t>(size) << 8) ^ mode;
-  if (size >= 8) {
-    std::size_t i = 0;
-    for (; i + 8 < size; i += 8) hash = Mix(hash, Word<std::uint64_t>(bytes + i));
-    hash = Mix(hash, Word<std::uint64_t>(bytes + size - 8));
+  std::uint64_t seed = 0x243f6a8885a308d3u ^ (static_cast<std::uint64_t>(size) << 8) ^ mode;
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  if (size > 16) {
+    for (std::size_t i = 0; i + 16 < size; i += 16) {
+      seed = Fold(Word<std::uint64_t>(bytes + i) ^ kScramble[1],
+                  Word<std::uint64_t>(bytes + i + 8) ^ seed);
+    }
+    a = Word<std::uint64_t>(bytes + size - 16);
+    b = Word<std::uint64_t>(bytes + size - 8);
+  } else if (size >= 8) {
+    a = Word<std::uint64_t>(bytes);
+    b = Word<std::uint64_t>(bytes + size - 8);
   } else if (size >= 4) {
-    hash = Mix(hash, Word<std::uint32_t>(bytes) |
-                         std::uint64_t{Word<std::uint32_t>(bytes + size - 4)} << 32);
+    a = Word<std::uint32_t>(bytes);
+    b = Word<std::uint32_t>(bytes + size - 4);
   } else if (size > 0) {
     const auto byte = [bytes](std::size_t i) {
       return std::uint64_t{static_cast<unsigned char>(bytes[i])};
     };
-    hash = Mix(hash, byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16);
+    a = byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16;
   }
-  hash ^= hash >> 29;
-  hash *= 0xbf58476d1ce4e5b9u;
-  hash ^= hash >> 32;
+  const std::uint64_t hash =
+      Fold(kScramble[0] ^ size, Fold(a ^ kScramble[1], b ^ seed ^ kScramble[2]));
   return {line, mode, hash};
 }
 
