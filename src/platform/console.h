@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file.h"
 #include "platform/system_error.h"
 
 namespace prg2zarvo {
@@ -39,6 +40,13 @@ class Console {
 // The process's own console: standard input and output, in raw mode for the
 // line editor when both are terminals.
 std::unique_ptr<Console> MakeSystemConsole();
+
+// A reply read from input that is not the keyboard, for a Console's
+// ReadReply: the next line of `input`, without a trailing carriage return;
+// characters past `limit` are ignored. A last line without a line feed still
+// counts; nothing at all before the end does not (false). The reply is
+// echoed to `console`, followed by a line break.
+bool ReadRedirectedReply(File& input, std::size_t limit, std::string& reply, Console& console);
 
 }  // namespace prg2zarvo
 

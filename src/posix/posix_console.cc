@@ -72,7 +72,8 @@ class PosixConsole : public Console {
   bool ReadReply(std::size_t limit, std::string& reply) override {
     reply.clear();
     if (input_is_terminal_) return EditLine(limit, reply);
-    return ReadRedirectedLine(limit, reply);
+    File input(STDIN_FILENO, false);
+    return ReadRedirectedReply(input, limit, reply, *this);
   }
 
   bool Redirected() override { return !(input_is_terminal_ && output_is_terminal_); }
@@ -153,26 +154,6 @@ class PosixConsole : public Console {
     struct pollfd input = {STDIN_FILENO, POLLIN, 0};
     if (::poll(&input, 1, ms) <= 0) return false;
     return ReadSome(STDIN_FILENO, &c, 1) == 1;
-  }
-
-  // Redirected input: the reply is the next input line, without a trailing
-  // carriage return; characters past the limit are ignored. A last line
-  // without a line feed still counts; nothing at all before the end does not.
-  bool ReadRedirectedLine(std::size_t limit, std::string& reply) {
-    bool got_any = false;
-    for (;;) {
-      char c;
-      if (ReadSome(STDIN_FILENO, &c, 1) != 1) break;
-      got_any = true;
-      if (c == '\n') break;
-      if (reply.size() < limit + 1) reply.push_back(c);
-    }
-    if (!got_any) return false;
-    if (!reply.empty() && reply.back() == '\r') reply.pop_back();
-    if (reply.size() > limit) reply.resize(limit);
-    Write(reply);
-    WriteLineBreak();
-    return true;
   }
 
   bool input_is_terminal_;

@@ -73,7 +73,8 @@ class WindowsConsole : public Console {
   bool ReadReply(std::size_t limit, std::string& reply) override {
     reply.clear();
     if (input_is_terminal_) return EditLine(limit, reply);
-    return ReadRedirectedLine(limit, reply);
+    File input(reinterpret_cast<File::NativeHandle>(input_), false);
+    return ReadRedirectedReply(input, limit, reply, *this);
   }
 
   bool Redirected() override { return !(input_is_terminal_ && output_is_terminal_); }
@@ -155,27 +156,6 @@ class WindowsConsole : public Console {
         Write(bytes);
       }
     }
-  }
-
-  // Redirected input: the reply is the next input line, without a trailing
-  // carriage return; characters past the limit are ignored. A last line
-  // without a line feed still counts; nothing at all before the end does not.
-  bool ReadRedirectedLine(std::size_t limit, std::string& reply) {
-    File input(reinterpret_cast<File::NativeHandle>(input_), false);
-    bool got_any = false;
-    for (;;) {
-      char c;
-      if (input.Read(&c, 1) != 1) break;
-      got_any = true;
-      if (c == '\n') break;
-      if (reply.size() < limit + 1) reply.push_back(c);
-    }
-    if (!got_any) return false;
-    if (!reply.empty() && reply.back() == '\r') reply.pop_back();
-    if (reply.size() > limit) reply.resize(limit);
-    Write(reply);
-    WriteLineBreak();
-    return true;
   }
 
   HANDLE input_;
