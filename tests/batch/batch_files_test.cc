@@ -2,7 +2,6 @@
 // writes through a link it was not asked to follow, never writes outside
 // the output directory, never hands out more rights than a source has, and
 // reaches files however deep or long-named they are.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -165,23 +164,6 @@ std::string ReadAt(int directory, const char* name) {
   return bytes;
 }
 
-// Removes everything below the directory `fd` (and closes it), however deep.
-void RemoveBelow(int fd) {
-  DIR* dir = ::fdopendir(fd);
-  std::vector<std::string> names;
-  while (struct dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  for (const std::string& name : names) {
-    if (::unlinkat(fd, name.c_str(), 0) == 0) continue;
-    const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    if (sub >= 0) RemoveBelow(sub);
-    ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
-  }
-  ::closedir(dir);
-}
-
 // A tree deeper than the longest path the system takes whole is searched,
 // converted and shown with whole paths; so are names as long as a name can
 // be, though the temporary file beside an output needs a name too.
@@ -218,9 +200,6 @@ TEST(BatchFiles, DepthAndNameLengthDoNotMatter) {
   EXPECT_EQ(ReadAt(out, "DEEP.pgm"), kZapOutput);
   ::close(out);
   ::close(bottom);
-  for (const char* top : {"tree", "out"}) {
-    RemoveBelow(::open(scratch.Path(top).c_str(), O_RDONLY | O_DIRECTORY));
-  }
 }
 
 // A source written while it is converted gives an output that holds parts

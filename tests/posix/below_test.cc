@@ -1,6 +1,5 @@
 // Paths below a root: reached one directory at a time, never through a
 // symbolic link below the root; state files and locks.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
@@ -37,23 +36,6 @@ void MakeLinkedFiles(int at) {
   ASSERT_EQ(::mkfifoat(at, "fifo", 0666), 0);
 }
 
-// Removes everything below the directory `fd` (and closes it), however deep.
-void RemoveBelow(int fd) {
-  DIR* dir = ::fdopendir(fd);
-  std::vector<std::string> names;
-  while (struct dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  for (const std::string& name : names) {
-    if (::unlinkat(fd, name.c_str(), 0) == 0) continue;
-    const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    if (sub >= 0) RemoveBelow(sub);
-    ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
-  }
-  ::closedir(dir);
-}
-
 // The linked files in root, and again below root/deep, in a directory
 // deeper than a path the system takes whole.
 class BelowRoot : public ::testing::Test {
@@ -74,9 +56,6 @@ class BelowRoot : public ::testing::Test {
     ASSERT_GT(deep_.size(), static_cast<std::size_t>(PATH_MAX));
     MakeLinkedFiles(at);
     ::close(at);
-  }
-  void TearDown() override {
-    RemoveBelow(::open(scratch_.Path("root").c_str(), O_RDONLY | O_DIRECTORY));
   }
   RootedPath Below(const std::string& relative) const { return {scratch_.Path("root"), relative}; }
 
