@@ -1,5 +1,5 @@
-# Sourced by the scripts that check batch runs from outside (kill_safety.sh,
-# concurrent_runs.sh), from the repository's root, with $jobs set: the binary
+# Sourced by the scripts that check runs from outside (kill_safety.sh,
+# concurrent_runs.sh, bounds.sh), from the repository's root, with $jobs set: the binary
 # they run, a scratch folder removed on exit, and fail, which records a
 # failure also from a subshell.
 

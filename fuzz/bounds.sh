@@ -18,6 +18,7 @@
 #
 #   fuzz/bounds.sh
 #   LINE_MB=20 TREE_FILES=10000 fuzz/bounds.sh
+#   BINARY=PATH fuzz/bounds.sh     (checks another build instead)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,19 +29,7 @@ file_kb=${FILE_KB:-2}
 leak_files=${LEAK_FILES:-2000}
 jobs=${JOBS:-6}
 
-cmake -S . -B build-bounds -DCMAKE_BUILD_TYPE=Release -DPRG2ZARVO_TESTS=OFF >/dev/null
-cmake --build build-bounds -j "$jobs" --target prg2zarvo >/dev/null
-binary=$PWD/build-bounds/prg2zarvo
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# Failures are collected in a file, since some checks run in subshells.
-failures=$work/failures
-: >"$failures"
-
-fail() {
-  echo "FAIL: $*" | tee -a "$failures" >&2
-}
+. fuzz/batch_checks.sh
 
 # Runs the interactive conversion of $work/NAME.prg and prints the peak
 # resident size in kB; fails unless the run ends with status 0.
@@ -166,7 +155,8 @@ else
   start=$(date +%s)
   tree_kb=$(convert_tree "$work/tree")
   tree_seconds=$(($(date +%s) - start))
-  outputs=$(find "$work/tree" -name '*.pgm' | wc -l)
+  # The bases in the state folders are named as the outputs are.
+  outputs=$(find "$work/tree" -name '*.pgm' -not -path '*/.prg2zarvo/*' | wc -l)
   [ "$outputs" -eq "$tree_files" ] || fail "tree: $outputs outputs for $tree_files files"
   rm -rf "$work/tree"
   growth=$(awk "BEGIN{printf \"%.2f\", ($tree_kb - $small_kb) / ($tree_files - $small_files)}")
