@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -148,13 +149,14 @@ class JobRunner {
       lock.unlock();
       FileResult result = ConvertOrFail(files_[i], context_);
       if (!HasPendingFiles(result) || commit_inline_) result = PutInPlace(std::move(result));
+      auto done = std::make_unique<FileResult>(std::move(result));
       lock.lock();
-      if (HasPendingFiles(result)) {
-        completed_[i] = std::move(result);
+      if (HasPendingFiles(*done)) {
+        completed_[i] = std::move(done);
         commit_queue_.push_back(i);
         to_commit_.notify_one();
       } else {
-        ready_[i] = std::move(result);
+        ready_[i] = std::move(done);
         result_ready_.notify_all();
       }
     }
@@ -167,7 +169,7 @@ class JobRunner {
   void Commit() {
     std::unique_lock<std::mutex> lock(mutex_);
     std::vector<std::size_t> batch;
-    std::vector<FileResult> results;
+    std::vector<std::unique_ptr<FileResult>> results;
     std::vector<FileResult*> pointers;
     for (;;) {
       to_commit_.wait(lock, [&] { return !commit_queue_.empty() || converting_ == 0; });
@@ -180,13 +182,10 @@ class JobRunner {
       batch.swap(commit_queue_);
       commit_queue_.clear();
       results.clear();
-      for (std::size_t i : batch) {
-        results.push_back(std::move(*completed_[i]));
-        completed_[i].reset();
-      }
+      for (std::size_t i : batch) results.push_back(std::move(completed_[i]));
       lock.unlock();
       pointers.clear();
-      for (FileResult& result : results) pointers.push_back(&result);
+      for (const std::unique_ptr<FileResult>& result : results) pointers.push_back(result.get());
       const std::vector<RootedPath> renamed = CommitOutputs(pointers, states_);
       lock.lock();
       renamed_into_.insert(renamed.begin(), renamed.end());
@@ -206,7 +205,7 @@ class JobRunner {
         result = PutInPlace(ConvertOrFail(files_[i], context_));
       } else {
         std::unique_lock<std::mutex> lock(mutex_);
-        const auto is_ready = [&] { return ready_[i].has_value(); };
+        const auto is_ready = [&] { return ready_[i] != nullptr; };
         if (waiting_) {
           while (!result_ready_.wait_for(lock, kWaitingInterval, is_ready)) {
             lock.unlock();
@@ -216,7 +215,7 @@ class JobRunner {
         } else {
           result_ready_.wait(lock, is_ready);
         }
-        result = std::move(ready_[i]);
+        result = std::move(*ready_[i]);
         ready_[i].reset();
         consumed_ = i + 1;
       }
@@ -247,8 +246,11 @@ class JobRunner {
   std::condition_variable result_ready_;  // the calling thread waits on it
   std::condition_variable room_ahead_;    // converting threads wait on it for a file to start
   std::condition_variable to_commit_;     // the committing thread waits on it
-  std::vector<std::optional<FileResult>> ready_;
-  std::vector<std::optional<FileResult>> completed_;  // outputs not yet in place
+  // A file's result once it is ready to hand on, and once it is complete but
+  // its outputs are not yet in place. Held apart from the slots, which every
+  // file of the run has, so that a slot costs a pointer, not a result.
+  std::vector<std::unique_ptr<FileResult>> ready_;
+  std::vector<std::unique_ptr<FileResult>> completed_;
   std::vector<std::size_t> commit_queue_;
   std::size_t next_ = 0;      // the next file to start
   std::size_t consumed_ = 0;  // results handed to `consume_`
