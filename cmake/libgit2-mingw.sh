@@ -6,29 +6,22 @@
 # what a local merge needs: no HTTPS, no SSH. A second run finds
 # PREFIX/.built and does nothing.
 #
-# usage: cmake/libgit2-mingw.sh PREFIX     (as root: it installs packages)
+# usage: cmake/libgit2-mingw.sh PREFIX
 set -euo pipefail
 prefix=$(realpath -m "$1")
 [ -f "$prefix/.built" ] && exit 0
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 toolchain="$source_dir/cmake/mingw-w64-x86_64.cmake"
 jobs=$(nproc)
-export DEBIAN_FRONTEND=noninteractive
 
-# apt-get source needs a deb-src entry beside each deb one, and dpkg-dev.
-if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  for list in /etc/apt/sources.list.d/*.sources; do
-    grep -q 'debian' "$list" || continue
-    sed -e 's/^Types: deb$/Types: deb-src/' "$list" \
-      >"/etc/apt/sources.list.d/prg2zarvo-deb-src-$(basename "$list")"
-  done
-  if [ -f /etc/apt/sources.list ]; then
-    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >/etc/apt/sources.list.d/prg2zarvo-deb-src.list
-  fi
-  apt-get update -qq
+# apt-get source needs a deb-src entry beside each deb one, and dpkg-dev;
+# tools/install-dependencies windows sees to both.
+if ! command -v dpkg-source >/dev/null ||
+   ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  echo "libgit2-mingw.sh: apt-get source needs dpkg-dev and deb-src entries:" \
+       "run tools/install-dependencies windows" >&2
+  exit 1
 fi
-dpkg-query -W -f='${Status}' dpkg-dev 2>/dev/null | grep -q 'install ok installed' ||
-  apt-get install -y -qq --no-install-recommends dpkg-dev
 
 sources="$prefix/sources"
 mkdir -p "$sources" "$prefix/include" "$prefix/lib"
