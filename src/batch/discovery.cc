@@ -17,7 +17,8 @@ constexpr std::size_t kListLimit = 64 << 20;
 
 class Finder {
  public:
-  explicit Finder(const Options& options) : options_(options) {}
+  Finder(const Options& options, const std::string& output_dir)
+      : options_(options), output_dir_(output_dir) {}
 
   void AddOperand(const std::string& operand) {
     ++operand_;
@@ -86,11 +87,11 @@ class Finder {
     file.source_place = std::move(place);
     file.source_links = links;
     file.output_name = OutputFileName(NameOf(path));
-    if (options_.output_dir.empty()) {
+    if (output_dir_.empty()) {
       file.output_directory = DirectoryOf(path);
       file.output_place = file.source_place.Parent();
     } else {
-      file.output_place = {options_.output_dir, MirroredBelow(root_, path)};
+      file.output_place = {output_dir_, MirroredBelow(root_, path)};
       file.output_directory = file.output_place.Whole();
     }
     file.output_path = JoinPath(file.output_directory, file.output_name);
@@ -205,6 +206,7 @@ class Finder {
   }
 
   const Options& options_;
+  const std::string& output_dir_;
   std::size_t operand_ = static_cast<std::size_t>(-1);  // the one being added
   // The directory operand being searched; empty while a file operand is added.
   std::string root_;
@@ -246,8 +248,8 @@ std::string MirroredBelow(const std::string& root, const std::string& path) {
   return below;
 }
 
-Discovery DiscoverSources(const Options& options) {
-  Finder finder(options);
+Discovery DiscoverSources(const Options& options, const RunSettings& run) {
+  Finder finder(options, run.output_dir);
   for (const std::string& operand : options.paths) finder.AddOperand(operand);
   return finder.Finish();
 }
