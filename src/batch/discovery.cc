@@ -151,15 +151,15 @@ class Finder {
   // the directories below it. Each level holds its directory open while
   // the levels below it are searched.
   void Walk(const File& directory, const std::string& root, const std::string& relative) {
-    const auto shown = [&root](const std::string& below) {
-      return root == "." ? below : JoinPath(root, below);
+    const auto shown = [&root](const std::string& below_root) {
+      return root == "." ? below_root : JoinPath(root, below_root);
     };
     std::vector<DirectoryEntry> entries;
     const SystemError list_error = ListDirectory(directory, &entries);
     if (list_error) AddError(relative.empty() ? root : shown(relative), ErrorText(list_error));
     for (const DirectoryEntry& entry : entries) {
-      const std::string below = relative.empty() ? entry.name : JoinPath(relative, entry.name);
-      const std::string path = shown(below);
+      const std::string entry_path = relative.empty() ? entry.name : JoinPath(relative, entry.name);
+      const std::string path = shown(entry_path);
       const bool program = IsProgramFileName(entry.name);
       if (entry.error) {
         if (program) AddError(path, ErrorText(entry.error));
@@ -177,7 +177,7 @@ class Finder {
                      "points to)");
           continue;
         }
-        const SystemError error = PathInfoBelow({root, below}, Links::kFollow, &info);
+        const SystemError error = PathInfoBelow({root, entry_path}, Links::kFollow, &info);
         if (error) {
           AddError(path, ErrorText(error));
           continue;
@@ -193,12 +193,12 @@ class Finder {
         if (error) {
           AddError(path, ErrorText(error));
         } else {
-          Walk(subdirectory, root, below);
+          Walk(subdirectory, root, entry_path);
         }
       } else if (!program) {
         continue;
       } else if (info.kind == FileKind::kRegular) {
-        AddFile(path, {root, below}, links, info);
+        AddFile(path, {root, entry_path}, links, info);
       } else {
         AddError(path, "not a regular file");
       }
@@ -240,12 +240,12 @@ std::string MirroredBelow(const std::string& root, const std::string& path) {
   // "." and ".." and "/" name no directory of their own: their contents go
   // straight into the output directory, as cp -r puts them.
   const std::string name = NameOf(root);
-  std::string below = name == "." || name == ".." || name.empty() ? "" : name;
+  std::string mirrored = name == "." || name == ".." || name.empty() ? "" : name;
   std::string inside = path;
   if (root != ".") inside.erase(0, root.back() == '/' ? root.size() : root.size() + 1);
   const std::string directory = DirectoryOf(inside);
-  if (!directory.empty()) below = JoinPath(below, directory);
-  return below;
+  if (!directory.empty()) mirrored = JoinPath(mirrored, directory);
+  return mirrored;
 }
 
 Discovery DiscoverSources(const Options& options, const RunSettings& run) {

@@ -54,7 +54,7 @@ class ResultPrinter {
   // if the terminal's size changed.
   void Waiting() { progress_.Refresh(); }
   // Call after the last Print: erases the progress line and puts the
-  // summary's files with the most manual work in order.
+  // summary's files with the most work left in order.
   void Finish();
 
   // True when some file failed, was not overwritten or holds a merge
