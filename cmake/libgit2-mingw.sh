@@ -2,14 +2,17 @@
 # Builds libgit2 for Windows (x86_64, mingw-w64) from Debian's source
 # package, with http-parser and PCRE2 from their Debian sources and zlib from
 # libz-mingw-w64-dev (Debian's libgit2 source has its bundled copies
-# removed), as static libraries into PREFIX/include and PREFIX/lib. Only
-# what a local merge needs: no HTTPS, no SSH. A second run finds
-# PREFIX/.built and does nothing.
+# removed), into PREFIX: libgit2 as one PREFIX/bin/libgit2.dll that needs
+# only the system's own libraries (the others linked into it statically),
+# for prg2zarvo.exe to load on its first merge, and its headers in
+# PREFIX/include. Only what a local merge needs: no HTTPS, no SSH. A second
+# run finds PREFIX/.built-dll and does nothing (a PREFIX from the time
+# libgit2 was built as a static library is built again).
 #
 # usage: cmake/libgit2-mingw.sh PREFIX
 set -euo pipefail
 prefix=$(realpath -m "$1")
-[ -f "$prefix/.built" ] && exit 0
+[ -f "$prefix/.built-dll" ] && exit 0
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 toolchain="$source_dir/cmake/mingw-w64-x86_64.cmake"
 jobs=$(nproc)
@@ -56,14 +59,16 @@ cmake --build build-pcre2 -j "$jobs" >/dev/null
 cmake --install build-pcre2 >/dev/null
 
 libgit2=$(ls -d libgit2-*/ | head -1)
-cmake -S "$libgit2" -B build-libgit2 "${cross[@]}" -DBUILD_TESTS=OFF -DBUILD_CLI=OFF \
+cmake -S "$libgit2" -B build-libgit2 "${cross[@]}" -DBUILD_SHARED_LIBS=ON \
+  -DCMAKE_SHARED_LINKER_FLAGS="-static-libgcc -static" -DBUILD_TESTS=OFF -DBUILD_CLI=OFF \
   -DUSE_HTTPS=OFF -DUSE_WINHTTP=OFF -DUSE_SSH=OFF -DUSE_NTLMCLIENT=OFF -DUSE_GSSAPI=OFF \
   -DUSE_HTTP_PARSER=system -DHTTP_PARSER_INCLUDE_DIR="$prefix/include" \
   -DHTTP_PARSER_LIBRARY="$prefix/lib/libhttp_parser.a" \
   -DREGEX_BACKEND=pcre2 -DPCRE2_INCLUDE_DIR="$prefix/include" \
   -DPCRE2_LIBRARIES="$prefix/lib/libpcre2-8.a" -DCMAKE_C_FLAGS=-DPCRE2_STATIC \
-  -DUSE_BUNDLED_ZLIB=OFF -DUSE_SHA1=CollisionDetection -DUSE_SHA256=Builtin >/dev/null
+  -DUSE_BUNDLED_ZLIB=OFF -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a \
+  -DUSE_SHA1=CollisionDetection -DUSE_SHA256=Builtin >/dev/null
 cmake --build build-libgit2 -j "$jobs" >/dev/null
 cmake --install build-libgit2 >/dev/null
-touch "$prefix/.built"
+touch "$prefix/.built-dll"
 echo "libgit2 for Windows in $prefix"

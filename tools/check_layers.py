@@ -14,7 +14,11 @@ layer below it; folders on the same level never include each other):
   main.cc
 
 Nothing outside posix and windows includes their headers: everything above
-the platform layer sees only the interfaces in platform/.
+the platform layer sees only the interfaces in platform/. Nor does anything
+outside them include a header of the system underneath (<unistd.h>,
+<windows.h>, <getopt.h>, ...) or test which system it is built for
+(_WIN32, __MINGW32__, __linux__, ...): where the systems differ, the
+platform layer or the build decides.
 """
 import pathlib
 import re
@@ -32,6 +36,11 @@ LEVELS = {
 }
 IMPLEMENTATIONS = {"posix", "windows"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
+SYSTEM_INCLUDE = re.compile(
+    r'^\s*#\s*include\s+<((?:sys|linux|asm)/[^>]+|unistd\.h|fcntl\.h|dirent\.h|dlfcn\.h|'
+    r'getopt\.h|pthread\.h|signal\.h|termios\.h|pty\.h|windows\.h|io\.h|winbase\.h)>')
+SYSTEM_TEST = re.compile(r'^\s*#\s*(?:if|ifdef|ifndef|elif).*\b(_WIN32|_WIN64|__MINGW32__|__MINGW64__|'
+                         r'__linux__|__APPLE__|__unix__)\b')
 
 
 def layer_of(path: pathlib.Path, src: pathlib.Path) -> str:
@@ -51,6 +60,12 @@ def main() -> int:
             faults.append(f"{path.relative_to(root)}: folder {own!r} is not a known layer")
             continue
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
+            if own not in IMPLEMENTATIONS:
+                system = SYSTEM_INCLUDE.match(line) or SYSTEM_TEST.match(line)
+                if system:
+                    faults.append(f"{path.relative_to(root)}:{number}: {system.group(1)} belongs "
+                                  "in posix/ or windows/ (or the build)")
+                    continue
             match = INCLUDE.match(line)
             if not match:
                 continue

@@ -104,7 +104,7 @@ class BatchRun {
   // A directory without a program file is worth a message, and a run that
   // found nothing at all to convert has failed: the operands were likely wrong.
   void Discover() {
-    discovery_ = DiscoverSources(options_);
+    discovery_ = DiscoverSources(options_, run_);
     for (SourceFile& file : discovery_.files) file.settings = configuration_.SettingsOf(file);
     context_.source_ids = &discovery_.source_ids;
     for (const std::string& operand : discovery_.empty_operands) {
@@ -121,10 +121,7 @@ class BatchRun {
       PrintError(error + "\n");
       return false;
     }
-    options_.output_dir = configuration_.output_dir();
-    options_.jobs = configuration_.jobs();
-    options_.fail_on = configuration_.fail_on();
-    options_.max_work_left = configuration_.max_work_left();
+    run_ = configuration_.run_settings();
     return true;
   }
 
@@ -173,7 +170,7 @@ class BatchRun {
   void ConvertFiles() {
     // By default one job for each processor the run may use: a run pinned
     // to some (taskset, a container's CPU set) gets no more jobs than those.
-    const int wanted = options_.jobs > 0 ? options_.jobs : ProcessorsAvailable();
+    const int wanted = run_.jobs > 0 ? run_.jobs : ProcessorsAvailable();
     // The site may keep a spill file for the occurrences of each rule.
     const int jobs = JobsTheLimitsAllow(std::max(wanted, 1),
                                         states_.locks_held() + (site_ ? kReportedRuleCount : 0));
@@ -188,15 +185,18 @@ class BatchRun {
     // One file alone gets the threads to itself (the conversion loop takes no
     // more than it can use).
     if (discovery_.files.size() == 1) context_.threads_per_file = std::max(jobs, 1);
+    PrinterChoices choices;
+    choices.show_progress = options_.verbosity >= 0 && IsTerminal(StandardStream::kError);
+    choices.color = ColorDiagnostics(options_.color);
+    choices.keep_records = site_.has_value();
     // -q shows warnings and worse, -qq only errors; -v every file's own
     // notes about the whole file.
-    const MinimumSeverity shown = options_.verbosity >= 0    ? MinimumSeverity::kNote
-                                  : options_.verbosity == -1 ? MinimumSeverity::kWarning
-                                                             : MinimumSeverity::kError;
-    const bool show_progress = options_.verbosity >= 0 && IsTerminal(StandardStream::kError);
-    printer_ = std::make_unique<ResultPrinter>(discovery_.files, reports_.writers(), show_progress,
-                                               ColorDiagnostics(options_.color), site_.has_value(),
-                                               shown, options_.verbosity > 0);
+    choices.shown = options_.verbosity >= 0    ? MinimumSeverity::kNote
+                    : options_.verbosity == -1 ? MinimumSeverity::kWarning
+                                               : MinimumSeverity::kError;
+    choices.each_file_note = options_.verbosity > 0;
+    const bool show_progress = choices.show_progress;
+    printer_ = std::make_unique<ResultPrinter>(discovery_.files, reports_.writers(), choices);
     const std::vector<std::string> sync_errors = RunJobs(
         discovery_.files, context_, states_, jobs,
         [this](std::size_t index, FileResult result) {
@@ -224,19 +224,18 @@ class BatchRun {
   // --fail-on and --max-work-left: the run fails for what it found.
   void CheckGates() {
     const std::optional<Severity> worst = printer_->worst_severity();
-    if (options_.fail_on && worst &&
-        static_cast<int>(*worst) >= static_cast<int>(*options_.fail_on)) {
+    if (run_.fail_on && worst && static_cast<int>(*worst) >= static_cast<int>(*run_.fail_on)) {
       PrintError("prg2zarvo: a diagnostic of severity " + std::string(SeverityName(*worst)) +
-                 " was reported (--fail-on=" + std::string(MinimumSeverityName(*options_.fail_on)) +
+                 " was reported (--fail-on=" + std::string(MinimumSeverityName(*run_.fail_on)) +
                  ")\n");
       failed_ = true;
     }
     const long work_left = printer_->summary().work_left;
-    if (options_.max_work_left && work_left > *options_.max_work_left) {
+    if (run_.max_work_left && work_left > *run_.max_work_left) {
       PrintError("prg2zarvo: " + GroupedNumber(work_left) +
                  " warning lines and placeholders are left in the outputs, more than "
                  "--max-work-left=" +
-                 std::to_string(*options_.max_work_left) + "\n");
+                 std::to_string(*run_.max_work_left) + "\n");
       failed_ = true;
     }
   }
@@ -271,7 +270,9 @@ class BatchRun {
   }
 
   // The options with the run's settings of the configuration files in them.
-  Options options_;
+  const Options& options_;
+  // The options over the configuration files, for the whole run.
+  RunSettings run_;
   // Permission bits of a new output, a manifest, a report and a page.
   const unsigned new_file_mode_;
   Discovery discovery_;

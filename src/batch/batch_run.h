@@ -16,9 +16,10 @@ struct BatchSettings {
   std::size_t spill_memory = kDefaultSpillMemory;
 };
 
-// Converts as `options` say (their command must be Command::kConvert), printing
-// on standard output and standard error. Returns the exit status (see
-// exit_status.h).
+// Converts as `options` say, or with Command::kStatus reports each output's
+// status without converting or writing anything (their command must be one
+// of the two), printing on standard output and standard error. Returns the
+// exit status (see exit_status.h).
 int RunBatch(const Options& options, const BatchSettings& settings);
 
 }  // namespace prg2zarvo

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/code_page.h"
+#include "platform/code_page_decoder.h"
 #include "text/byte_scan.h"
 
 namespace prg2zarvo {

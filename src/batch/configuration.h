@@ -17,6 +17,7 @@
 #include "batch/file_settings.h"
 #include "batch/options.h"
 #include "batch/rule_selection.h"
+#include "batch/run_settings.h"
 
 namespace prg2zarvo {
 
@@ -103,6 +104,8 @@ class Configuration {
   // fail a run; no limit of work left).
   std::optional<MinimumSeverity> fail_on() const { return fail_on_setting_.value; }
   std::optional<long> max_work_left() const { return max_work_left_setting_.value; }
+  // All four, for the run.
+  RunSettings run_settings() const { return {output_dir_, jobs_, fail_on(), max_work_left()}; }
 
   // The settings of `file`, found from the operand it came from; they live
   // as long as this.

@@ -20,7 +20,7 @@ namespace prg2zarvo {
 struct DiagnosticCounts {
   std::array<std::uint32_t, kRuleCount> warnings{};
   std::array<std::uint32_t, kRuleCount> notes{};
-  long total_warnings = 0;  // the manual work left: warning lines and placeholders
+  long total_warnings = 0;  // the work left: warning lines and placeholders
   long total = 0;
 
   void Add(Rule rule, Severity severity);

@@ -17,7 +17,8 @@ constexpr std::size_t kListLimit = 64 << 20;
 
 class Finder {
  public:
-  explicit Finder(const Options& options) : options_(options) {}
+  Finder(const Options& options, const std::string& output_dir)
+      : options_(options), output_dir_(output_dir) {}
 
   void AddOperand(const std::string& operand) {
     ++operand_;
@@ -86,11 +87,11 @@ class Finder {
     file.source_place = std::move(place);
     file.source_links = links;
     file.output_name = OutputFileName(NameOf(path));
-    if (options_.output_dir.empty()) {
+    if (output_dir_.empty()) {
       file.output_directory = DirectoryOf(path);
       file.output_place = file.source_place.Parent();
     } else {
-      file.output_place = {options_.output_dir, MirroredBelow(root_, path)};
+      file.output_place = {output_dir_, MirroredBelow(root_, path)};
       file.output_directory = file.output_place.Whole();
     }
     file.output_path = JoinPath(file.output_directory, file.output_name);
@@ -150,15 +151,15 @@ class Finder {
   // the directories below it. Each level holds its directory open while
   // the levels below it are searched.
   void Walk(const File& directory, const std::string& root, const std::string& relative) {
-    const auto shown = [&root](const std::string& below) {
-      return root == "." ? below : JoinPath(root, below);
+    const auto shown = [&root](const std::string& below_root) {
+      return root == "." ? below_root : JoinPath(root, below_root);
     };
     std::vector<DirectoryEntry> entries;
     const SystemError list_error = ListDirectory(directory, &entries);
     if (list_error) AddError(relative.empty() ? root : shown(relative), ErrorText(list_error));
     for (const DirectoryEntry& entry : entries) {
-      const std::string below = relative.empty() ? entry.name : JoinPath(relative, entry.name);
-      const std::string path = shown(below);
+      const std::string entry_path = relative.empty() ? entry.name : JoinPath(relative, entry.name);
+      const std::string path = shown(entry_path);
       const bool program = IsProgramFileName(entry.name);
       if (entry.error) {
         if (program) AddError(path, ErrorText(entry.error));
@@ -176,7 +177,7 @@ class Finder {
                      "points to)");
           continue;
         }
-        const SystemError error = PathInfoBelow({root, below}, Links::kFollow, &info);
+        const SystemError error = PathInfoBelow({root, entry_path}, Links::kFollow, &info);
         if (error) {
           AddError(path, ErrorText(error));
           continue;
@@ -192,12 +193,12 @@ class Finder {
         if (error) {
           AddError(path, ErrorText(error));
         } else {
-          Walk(subdirectory, root, below);
+          Walk(subdirectory, root, entry_path);
         }
       } else if (!program) {
         continue;
       } else if (info.kind == FileKind::kRegular) {
-        AddFile(path, {root, below}, links, info);
+        AddFile(path, {root, entry_path}, links, info);
       } else {
         AddError(path, "not a regular file");
       }
@@ -205,6 +206,7 @@ class Finder {
   }
 
   const Options& options_;
+  const std::string& output_dir_;
   std::size_t operand_ = static_cast<std::size_t>(-1);  // the one being added
   // The directory operand being searched; empty while a file operand is added.
   std::string root_;
@@ -238,16 +240,16 @@ std::string MirroredBelow(const std::string& root, const std::string& path) {
   // "." and ".." and "/" name no directory of their own: their contents go
   // straight into the output directory, as cp -r puts them.
   const std::string name = NameOf(root);
-  std::string below = name == "." || name == ".." || name.empty() ? "" : name;
+  std::string mirrored = name == "." || name == ".." || name.empty() ? "" : name;
   std::string inside = path;
   if (root != ".") inside.erase(0, root.back() == '/' ? root.size() : root.size() + 1);
   const std::string directory = DirectoryOf(inside);
-  if (!directory.empty()) below = JoinPath(below, directory);
-  return below;
+  if (!directory.empty()) mirrored = JoinPath(mirrored, directory);
+  return mirrored;
 }
 
-Discovery DiscoverSources(const Options& options) {
-  Finder finder(options);
+Discovery DiscoverSources(const Options& options, const RunSettings& run) {
+  Finder finder(options, run.output_dir);
   for (const std::string& operand : options.paths) finder.AddOperand(operand);
   return finder.Finish();
 }

@@ -8,6 +8,7 @@
 
 #include "batch/file_settings.h"
 #include "batch/options.h"
+#include "batch/run_settings.h"
 #include "platform/file.h"
 
 namespace prg2zarvo {
@@ -56,7 +57,8 @@ struct Discovery {
   std::vector<std::string> empty_operands;
 };
 
-// Expands the operands of `options`: directories are searched recursively
+// Expands the operands of `options`, their outputs placed as `run` says
+// (beside them, or below its output directory): directories are searched recursively
 // for names ending in .prg in any letter case, @FILE lists are read (one
 // path a line), "-" is standard input. The search goes from directory to
 // directory by their descriptors, so that depth does not matter, and
@@ -65,7 +67,7 @@ struct Discovery {
 // set otherwise. Operands are followed as named. Problems (a missing path,
 // an unreadable directory, a directory or special file named like a program
 // file) become entries with `error` set.
-Discovery DiscoverSources(const Options& options);
+Discovery DiscoverSources(const Options& options, const RunSettings& run);
 
 // Where the output of `path` goes below an output root, as cp -r copies: a
 // file found below the directory operand `root` keeps its place below the

@@ -195,26 +195,6 @@ constexpr std::string_view kMapStart =
 
 }  // namespace
 
-std::string_view StatusText(FileStatus status) {
-  switch (status) {
-    case FileStatus::kConverted:
-      return "converted";
-    case FileStatus::kUnchanged:
-      return "unchanged";
-    case FileStatus::kEdited:
-      return "edited by hand, kept";
-    case FileStatus::kMerged:
-      return "edits merged";
-    case FileStatus::kConflict:
-      return "merge conflict";
-    case FileStatus::kSkipped:
-      return "not overwritten";
-    case FileStatus::kFailed:
-      return "failed";
-  }
-  return "failed";
-}
-
 PageRows::PageRows(std::size_t memory_limit, const CodePage& code_page)
     : rows_(memory_limit), code_page_(code_page) {}
 

@@ -15,10 +15,6 @@
 
 namespace prg2zarvo {
 
-// How the site names a file's status ("converted", "unchanged",
-// "not overwritten", "failed").
-std::string_view StatusText(FileStatus status);
-
 // Renders the rows of a file's page (its lines, each source line beside the
 // lines written for it and its diagnostics) while the file is converted, and
 // keeps them in a SpillBuffer of `memory_limit` bytes until the page is

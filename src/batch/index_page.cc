@@ -170,7 +170,7 @@ void AppendFile(const FileRecord& record, const std::string& page, const ShownSt
     out += StatusText(record.status);
     out += "</i>";
   }
-  AppendCell(ManualWork(record), out);
+  AppendCell(WorkLeftOf(record), out);
   AppendCell(record.placeholders, out);
   AppendCell(record.counts.total - record.counts.total_warnings, out);
   out += "</p>\n";
@@ -277,7 +277,7 @@ void AppendCharts(const Summary& summary, const std::vector<FileRecord>& records
     AppendBarChart("Warnings per rule", bars, out);
     bars.clear();
     for (const std::size_t i : order) {
-      const long warnings = ManualWork(records[i]);
+      const long warnings = WorkLeftOf(records[i]);
       if (warnings == 0 || bars.size() == kFilesCharted) break;
       const std::string path = PathToUtf8(records[i].path);
       bars.push_back(

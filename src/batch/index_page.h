@@ -1,4 +1,4 @@
-// The review site's index.html: the run's summary, the files by manual work
+// The review site's index.html: the run's summary, the files by work
 // left, the diagnostics by rule and charts of where the work is.
 #ifndef PRG2ZARVO_BATCH_INDEX_PAGE_H_
 #define PRG2ZARVO_BATCH_INDEX_PAGE_H_

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -885,25 +886,45 @@ class Job {
 
 }  // namespace
 
-std::string_view StatusName(FileStatus status) {
-  switch (status) {
-    case FileStatus::kConverted:
-      return "converted";
-    case FileStatus::kUnchanged:
-      return "unchanged";
-    case FileStatus::kEdited:
-      return "edited";
-    case FileStatus::kMerged:
-      return "merged";
-    case FileStatus::kConflict:
-      return "conflict";
-    case FileStatus::kSkipped:
-      return "skipped";
-    case FileStatus::kFailed:
-      return "failed";
+namespace {
+
+// Each status's names, in the order of the enum.
+struct StatusNames {
+  FileStatus status;
+  std::string_view name;  // in the reports and the summary
+  std::string_view text;  // on the review site
+};
+
+constexpr StatusNames kStatusNames[] = {
+    {FileStatus::kConverted, "converted", "converted"},
+    {FileStatus::kUnchanged, "unchanged", "unchanged"},
+    {FileStatus::kEdited, "edited", "edited by hand, kept"},
+    {FileStatus::kMerged, "merged", "edits merged"},
+    {FileStatus::kConflict, "conflict", "merge conflict"},
+    {FileStatus::kSkipped, "skipped", "not overwritten"},
+    {FileStatus::kFailed, "failed", "failed"},
+};
+
+constexpr bool InEnumOrder() {
+  for (std::size_t i = 0; i < std::size(kStatusNames); ++i) {
+    if (static_cast<std::size_t>(kStatusNames[i].status) != i) return false;
   }
-  return "failed";
+  return static_cast<std::size_t>(FileStatus::kFailed) + 1 == std::size(kStatusNames);
 }
+static_assert(InEnumOrder(), "kStatusNames holds every FileStatus once, in order");
+
+const StatusNames& NamesOf(FileStatus status) {
+  const auto index = static_cast<std::size_t>(status);
+  return kStatusNames[index < std::size(kStatusNames)
+                          ? index
+                          : static_cast<std::size_t>(FileStatus::kFailed)];
+}
+
+}  // namespace
+
+std::string_view StatusName(FileStatus status) { return NamesOf(status).name; }
+
+std::string_view StatusText(FileStatus status) { return NamesOf(status).text; }
 
 FileResult ConvertFile(const SourceFile& file, const JobContext& context) {
   Job job(file, context);

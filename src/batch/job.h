@@ -1,4 +1,7 @@
-// Converting one file: the core, the safe write and the diagnostics.
+// One file of a batch run: opening and reading its source, converting it
+// with its diagnostics, diff and review page, deciding what becomes of the
+// output (written, kept as edited, merged with the edits, refused), or with
+// --status only reporting that, and putting the output in place safely.
 #ifndef PRG2ZARVO_BATCH_JOB_H_
 #define PRG2ZARVO_BATCH_JOB_H_
 
@@ -40,6 +43,9 @@ enum class FileStatus {
 // "converted", "unchanged", "edited", "merged", "conflict", "skipped" or
 // "failed": the status as reports and the summary name it.
 std::string_view StatusName(FileStatus status);
+// How the review site names it ("converted", "unchanged", "edited by hand,
+// kept", "edits merged", "merge conflict", "not overwritten", "failed").
+std::string_view StatusText(FileStatus status);
 
 // An output as its job found it before converting: what must still stand
 // there when the new output is put in place, or a person changed it in the

@@ -85,8 +85,20 @@ struct ParseResult {
 
 // Parses the arguments behind argv[0] in GNU conventions (options and
 // operands in any order, "--" ends the options, long options may be
-// shortened to any unambiguous prefix). Writes nothing; argv is not changed.
+// shortened to any unambiguous prefix and take their argument as
+// "--name=value" or in the next word, short ones may be bundled, "-qj4").
+// Writes nothing; argv is not changed.
 ParseResult ParseOptions(int argc, const char* const* argv);
+
+// An option as a person writes it: "--" and its long name, or "-" and its
+// letter ('\0' where it has none).
+struct OptionName {
+  std::string_view long_name;
+  char letter;
+};
+
+// Every option ParseOptions takes, in the order --help lists them.
+std::vector<OptionName> OptionNames();
 
 // The text of --help and --version, each ending in a line end.
 std::string HelpText();

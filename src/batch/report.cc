@@ -143,7 +143,7 @@ class JsonReportWriter : public ReportWriter {
     text_ += ", \"code_page\": " + JsonString(result.code_page->name());
     text_ += ", \"lines_read\": " + std::to_string(result.lines_read);
     text_ += ", \"lines_written\": " + std::to_string(result.lines_written);
-    text_ += ", \"manual_work\": " + std::to_string(ManualWork(result));
+    text_ += ", \"manual_work\": " + std::to_string(WorkLeftOf(result));
     text_ += ", \"work_left\": " +
              (result.work_left ? std::to_string(*result.work_left) : std::string("null"));
     text_ += ",\n     \"errors\": " + JsonErrors(result.errors);
@@ -197,10 +197,10 @@ class JsonReportWriter : public ReportWriter {
       WriteOn();
     }
     text_ += "},\n    \"manual_work\": [";
-    for (std::size_t i = 0; i < summary.manual_work.size(); ++i) {
+    for (std::size_t i = 0; i < summary.files_with_work_left.size(); ++i) {
       text_ += (i == 0 ? "" : ", ") + std::string("{") +
-               JsonPathMembers("path", summary.manual_work[i].first) +
-               ", \"warnings\": " + std::to_string(summary.manual_work[i].second) + "}";
+               JsonPathMembers("path", summary.files_with_work_left[i].first) +
+               ", \"warnings\": " + std::to_string(summary.files_with_work_left[i].second) + "}";
       WriteOn();
     }
     text_ += "]}\n}\n";

@@ -6,15 +6,14 @@
 namespace prg2zarvo {
 
 ResultPrinter::ResultPrinter(const std::vector<SourceFile>& files,
-                             std::vector<ReportWriter*> writers, bool show_progress, bool color,
-                             bool keep_records, MinimumSeverity shown, bool each_file_note)
+                             std::vector<ReportWriter*> writers, const PrinterChoices& choices)
     : files_(files),
       writers_(std::move(writers)),
-      progress_(show_progress, files.size()),
-      color_(color),
-      keep_records_(keep_records),
-      shown_(shown),
-      each_file_note_(each_file_note) {}
+      progress_(choices.show_progress, files.size()),
+      color_(choices.color),
+      keep_records_(choices.keep_records),
+      shown_(choices.shown),
+      each_file_note_(choices.each_file_note) {}
 
 void ResultPrinter::Note(const Diagnostic& diagnostic) {
   if (!worst_ || static_cast<int>(diagnostic.severity) > static_cast<int>(*worst_)) {

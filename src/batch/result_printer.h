@@ -21,6 +21,22 @@
 
 namespace prg2zarvo {
 
+// What a ResultPrinter shows on standard error, and what it keeps.
+struct PrinterChoices {
+  // Whether the progress line is shown between results.
+  bool show_progress = false;
+  // Whether diagnostics are coloured.
+  bool color = false;
+  // Whether the record of every file is kept (see ResultPrinter::records).
+  bool keep_records = false;
+  // Standard error shows the diagnostics of this severity or more (the
+  // reports get every diagnostic).
+  MinimumSeverity shown = MinimumSeverity::kNote;
+  // Whether the notes said alike of whole files are shown one by one, else
+  // only their count (see ResultPrinter::FileNoteCounts).
+  bool each_file_note = true;
+};
+
 // Prints each file's result: its errors and diagnostics on standard error,
 // its diff on standard output, its part of every report; shows the progress
 // line between results; and keeps what the end of the run needs (the
@@ -28,15 +44,9 @@ namespace prg2zarvo {
 class ResultPrinter {
  public:
   // `files` are the run's sources; `writers`, the reports that could be
-  // made; `show_progress`, whether the progress line is shown; `color`,
-  // whether diagnostics are coloured; with `keep_records` the record of
-  // every file is kept (see records()). Standard error shows the
-  // diagnostics of `shown` severity or more, and with `each_file_note` the
-  // notes said alike of whole files one by one, else only their count (see
-  // FileNoteCounts). The reports get every diagnostic.
+  // made.
   ResultPrinter(const std::vector<SourceFile>& files, std::vector<ReportWriter*> writers,
-                bool show_progress, bool color, bool keep_records,
-                MinimumSeverity shown = MinimumSeverity::kNote, bool each_file_note = true);
+                const PrinterChoices& choices);
 
   // Prints the result of files[index]; call in the order of the files.
   void Print(std::size_t index, FileResult result);
@@ -44,7 +54,7 @@ class ResultPrinter {
   // if the terminal's size changed.
   void Waiting() { progress_.Refresh(); }
   // Call after the last Print: erases the progress line and puts the
-  // summary's files with the most manual work in order.
+  // summary's files with the most work left in order.
   void Finish();
 
   // True when some file failed, was not overwritten or holds a merge

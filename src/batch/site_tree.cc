@@ -81,7 +81,7 @@ void WorkTotals::Add(const FileRecord& record) {
   for (std::size_t i = 0; i < kStatusColumnCount; ++i) {
     if (kStatusColumns[i].status == record.status) ++by_status[i];
   }
-  work_left += ManualWork(record);
+  work_left += WorkLeftOf(record);
   placeholders += record.placeholders;
   notes += record.counts.total - record.counts.total_warnings;
 }
@@ -95,8 +95,8 @@ void WorkTotals::Add(const WorkTotals& other) {
 }
 
 bool BeforeInWorkOrder(const FileRecord& a, const FileRecord& b) {
-  const long work_a = ManualWork(a);
-  const long work_b = ManualWork(b);
+  const long work_a = WorkLeftOf(a);
+  const long work_b = WorkLeftOf(b);
   if (work_a != work_b) return work_a > work_b;
   return a.path < b.path;
 }

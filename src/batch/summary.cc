@@ -31,9 +31,9 @@ FileRecord RecordOf(const FileResult& result) {
   return record;
 }
 
-long ManualWork(const FileRecord& record) { return record.work_left.value_or(0); }
+long WorkLeftOf(const FileRecord& record) { return record.work_left.value_or(0); }
 
-long ManualWork(const FileResult& result) { return result.work_left.value_or(0); }
+long WorkLeftOf(const FileResult& result) { return result.work_left.value_or(0); }
 
 void Summary::Add(const FileRecord& record) {
   ++files;
@@ -76,12 +76,12 @@ void Summary::Add(const FileRecord& record) {
     work_left += *record.work_left;
     if (*record.work_left == 0) ++finished;
   }
-  const long work = ManualWork(record);
-  if (work > 0) manual_work.emplace_back(record.path, work);
+  const long work = WorkLeftOf(record);
+  if (work > 0) files_with_work_left.emplace_back(record.path, work);
 }
 
 void Summary::Finish() {
-  std::stable_sort(manual_work.begin(), manual_work.end(),
+  std::stable_sort(files_with_work_left.begin(), files_with_work_left.end(),
                    [](const auto& a, const auto& b) { return a.second > b.second; });
 }
 
@@ -146,14 +146,14 @@ std::string FormatSummary(const Summary& summary, bool dry_run, bool status_only
             GroupedNumber(summary.outputs_counted) +
             (summary.outputs_counted == 1 ? " output" : " outputs") + " finished\n";
   }
-  if (!summary.manual_work.empty()) {
+  if (!summary.files_with_work_left.empty()) {
     text += "prg2zarvo: most manual work left:";
-    const std::size_t shown = std::min(kMostWorkShown, summary.manual_work.size());
+    const std::size_t shown = std::min(kMostWorkShown, summary.files_with_work_left.size());
     for (std::size_t i = 0; i < shown; ++i) {
-      text += (i == 0 ? " " : ", ") + PrintableName(summary.manual_work[i].first) + " (" +
-              std::to_string(summary.manual_work[i].second) + ")";
+      text += (i == 0 ? " " : ", ") + PrintableName(summary.files_with_work_left[i].first) + " (" +
+              std::to_string(summary.files_with_work_left[i].second) + ")";
     }
-    if (shown < summary.manual_work.size()) text += ", ...";
+    if (shown < summary.files_with_work_left.size()) text += ", ...";
     text += "\n";
   }
   return text;

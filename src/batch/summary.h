@@ -54,21 +54,21 @@ struct Summary {
   std::vector<long> rule_counts = std::vector<long>(ReportedRules().size(), 0);
   std::vector<long> rule_warnings = std::vector<long>(ReportedRules().size(), 0);
   std::vector<long> rule_notes = std::vector<long>(ReportedRules().size(), 0);
-  // Files with manual work left in their outputs (warning lines and
+  // Files with work left in their outputs (warning lines and
   // placeholders), most first, then in the order they were added (see
-  // Finish).
-  std::vector<std::pair<std::string, long>> manual_work;
+  // Finish); the reports call them "manual_work".
+  std::vector<std::pair<std::string, long>> files_with_work_left;
 
   // Counts one more file.
   void Add(const FileRecord& record);
-  // Sorts manual_work; call once, after the last Add.
+  // Sorts files_with_work_left; call once, after the last Add.
   void Finish();
 };
 
 // The work a person has left to do in a file's output: its warning lines and
 // placeholders as it stands after the run; 0 when there is none to count in.
-long ManualWork(const FileRecord& record);
-long ManualWork(const FileResult& result);
+long WorkLeftOf(const FileRecord& record);
+long WorkLeftOf(const FileResult& result);
 
 Summary Summarize(const std::vector<FileRecord>& records);
 

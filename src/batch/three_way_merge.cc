@@ -1,35 +1,22 @@
 #include "batch/three_way_merge.h"
 
-#ifndef PRG2ZARVO_NO_LIBGIT2
 #include <git2.h>
-#endif
 
 #include <cstring>
 #include <mutex>
 
-#ifdef PRG2ZARVO_LIBGIT2_NAME
 #include "platform/shared_library.h"
-#endif
 
 namespace prg2zarvo {
 
-#ifdef PRG2ZARVO_NO_LIBGIT2
-
-MergeOutcome MergeThreeWays(std::string_view, std::string_view, std::string_view,
-                            const MergeLabels&) {
-  MergeOutcome outcome;
-  outcome.error = "this build of prg2zarvo has no libgit2 to merge with";
-  return outcome;
-}
-
-#else
-
 namespace {
 
-// The functions of libgit2 a merge calls. Where the build names a shared
-// libgit2, it is loaded on the first merge, so that a run that merges
-// nothing, and the interactive program, never map it and the libraries it
-// needs; else it is linked in (the Windows executable, which is one file).
+// The shared libgit2 the build names, loaded on the first merge, so that a
+// run that merges nothing, and the interactive program, never map it and
+// the libraries it needs; empty where the build has none.
+constexpr char kLibgit2Name[] = PRG2ZARVO_LIBGIT2_NAME;
+
+// The functions of libgit2 a merge calls.
 struct Libgit2 {
   decltype(&git_libgit2_init) init = nullptr;
   decltype(&git_merge_file_input_init) input_init = nullptr;
@@ -40,22 +27,19 @@ struct Libgit2 {
   std::string error;  // why it could not be loaded; empty once it was
 };
 
-#ifdef PRG2ZARVO_LIBGIT2_NAME
 template <typename Function>
 bool Find(const SharedLibrary& library, const char* name, Function* function, std::string* error) {
   *function = reinterpret_cast<Function>(library.Function(name, error));
   return *function != nullptr;
 }
-#endif
 
-#ifdef PRG2ZARVO_LIBGIT2_NAME
 const Libgit2& LoadedLibgit2() {
   static Libgit2 loaded;
   static std::once_flag done;
   std::call_once(done, [] {
-    static SharedLibrary library;
     std::string& error = loaded.error;
-    const bool found = library.Load(PRG2ZARVO_LIBGIT2_NAME, &error) &&
+    static SharedLibrary library;
+    const bool found = library.Load(kLibgit2Name, &error) &&
                        Find(library, "git_libgit2_init", &loaded.init, &error) &&
                        Find(library, "git_merge_file_input_init", &loaded.input_init, &error) &&
                        Find(library, "git_merge_file_options_init", &loaded.options_init, &error) &&
@@ -71,28 +55,16 @@ const Libgit2& LoadedLibgit2() {
   });
   return loaded;
 }
-#else
-const Libgit2& LoadedLibgit2() {
-  static const Libgit2 linked = [] {
-    Libgit2 functions;
-    functions.init = &git_libgit2_init;
-    functions.input_init = &git_merge_file_input_init;
-    functions.options_init = &git_merge_file_options_init;
-    functions.merge_file = &git_merge_file;
-    functions.result_free = &git_merge_file_result_free;
-    functions.error_last = &git_error_last;
-    functions.init();
-    return functions;
-  }();
-  return linked;
-}
-#endif
 
 }  // namespace
 
 MergeOutcome MergeThreeWays(std::string_view base, std::string_view ours, std::string_view theirs,
                             const MergeLabels& labels) {
   MergeOutcome outcome;
+  if (kLibgit2Name[0] == '\0') {
+    outcome.error = "this build of prg2zarvo has no libgit2 to merge with";
+    return outcome;
+  }
   // The merge takes a text holding a NUL byte for binary and gives no text
   // back for it.
   for (std::string_view text : {base, ours, theirs}) {
@@ -131,7 +103,5 @@ MergeOutcome MergeThreeWays(std::string_view base, std::string_view ours, std::s
   git.result_free(&result);
   return outcome;
 }
-
-#endif  // PRG2ZARVO_NO_LIBGIT2
 
 }  // namespace prg2zarvo

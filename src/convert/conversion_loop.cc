@@ -211,12 +211,12 @@ struct Hole {
 
 // What threads converting neighbouring slots write to line after line
 // (a slot's output, its converter and sinks) is kept on cache lines apart.
-constexpr std::size_t kApart = 128;
+constexpr std::size_t kDestructiveInterferenceSize = 128;
 
 // A slot's converter and the sinks its lines go through, made before any
 // thread starts and kept from batch to batch: the lines go to the slot's
 // output through `lines`.
-struct alignas(kApart) SlotConversion {
+struct alignas(kDestructiveInterferenceSize) SlotConversion {
   SlotConversion(ByteBuffer& output, const ConversionLoopOptions& options,
                  const BatchSinkFactory& make_sink)
       : lines(options.line_end, output), conversion(lines, options, make_sink) {}
@@ -225,7 +225,7 @@ struct alignas(kApart) SlotConversion {
   Conversion conversion;
 };
 
-struct alignas(kApart) Batch {
+struct alignas(kDestructiveInterferenceSize) Batch {
   // Source bytes that begin at the start of a line and end at the end of
   // one (or at the end of the input).
   ByteBuffer bytes;

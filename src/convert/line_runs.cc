@@ -107,7 +107,7 @@ void LineRuns::MarkFrom(std::size_t line_start) {
   std::uint64_t start_carry = 0;
   std::uint64_t statement_carry = 0;
   std::uint64_t lone_carry = 0;
-  std::uint64_t loud_carry = 0;
+  std::uint64_t unrunnable_carry = 0;
   std::uint64_t apart_carry = 0;
   std::uint64_t keys_carry = 0;
   for (std::size_t j = 0; j < marked_count_; ++j) {
@@ -163,8 +163,8 @@ void LineRuns::MarkFrom(std::size_t line_start) {
     const std::uint64_t inside = ~ends;
     Marks& out = marks_[j];
     out.ends = ends;
-    out.loud =
-        (AddWithCarry(inside, apart | after_lone | acting | inside_keys, loud_carry) & ends) |
+    out.unrunnable =
+        (AddWithCarry(inside, apart | after_lone | acting | inside_keys, unrunnable_carry) & ends) |
         lone_ends;
     out.apart = AddWithCarry(inside, apart, apart_carry) & ends;
     out.keys = AddWithCarry(inside, inside_keys, keys_carry) & ends;
@@ -245,8 +245,8 @@ bool LineRuns::Next(Piece* piece) {
     const Marks& m = marks_[piece_index];
     const std::size_t base = marked_from_ + piece_index * kMarkedPieceBytes;
     const std::uint64_t ends = m.ends & from;
-    const std::uint64_t loud = m.loud & from;
-    if (loud == 0) {
+    const std::uint64_t unrunnable = m.unrunnable & from;
+    if (unrunnable == 0) {
       if (ends != 0) {
         count += CountBits(ends);
         line_start = base + HighestBit(ends) + line_end_size;
@@ -255,15 +255,15 @@ bool LineRuns::Next(Piece* piece) {
       from = kAll;
       continue;
     }
-    const std::uint64_t first_loud = loud & (0 - loud);
-    const std::uint64_t quiet = ends & (first_loud - 1);
-    if (quiet != 0) {
-      count += CountBits(quiet);
-      line_start = base + HighestBit(quiet) + line_end_size;
+    const std::uint64_t first_unrunnable = unrunnable & (0 - unrunnable);
+    const std::uint64_t runnable = ends & (first_unrunnable - 1);
+    if (runnable != 0) {
+      count += CountBits(runnable);
+      line_start = base + HighestBit(runnable) + line_end_size;
     }
-    const std::size_t end = base + LowestBit(first_loud);
+    const std::size_t end = base + LowestBit(first_unrunnable);
     if (count == 0) {
-      if (!LineToConvert(line_start, end, m, first_loud, piece)) {
+      if (!LineToConvert(line_start, end, m, first_unrunnable, piece)) {
         return ReadSingly(piece);
       }
       reader_.Consume(next_next_ - at_);
@@ -271,7 +271,7 @@ bool LineRuns::Next(Piece* piece) {
       return true;
     }
     Piece line;
-    has_next_line_ = LineToConvert(line_start, end, m, first_loud, &line);
+    has_next_line_ = LineToConvert(line_start, end, m, first_unrunnable, &line);
     break;
   }
   piece->bytes = window_.substr(at_, line_start - at_);

@@ -54,7 +54,7 @@ class LineRuns {
   // hold a byte the reader treats apart.
   struct Marks {
     std::uint64_t ends;
-    std::uint64_t loud;
+    std::uint64_t unrunnable;
     std::uint64_t apart;
     // The ends of the lines in which a rewriting key can stand.
     std::uint64_t keys;

@@ -15,6 +15,9 @@ std::string DirectoryOf(const std::string& path);
 // The last component of PATH.
 std::string NameOf(const std::string& path);
 
+// True for a byte that separates components: "/", and on Windows "\\" too.
+bool IsPathSeparator(char c);
+
 // How many of PATH's first bytes name a drive ("C:" on Windows); 0 where
 // the platform has no drives and for a path without one.
 std::size_t DriveLength(const std::string& path);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,12 +103,29 @@ class TemporaryFile {
   void Discard();
 
  private:
-  // The target's directory, as the platform reaches it.
+  // The target's directory as the platform reaches it, and the calls made
+  // in it (see temporary_file_place.h).
   class Place;
-  // The work of Create and Rename, in `place`; RenameIn renames only when
-  // `error` is none.
+  class SystemPlace;  // each platform's own
+  // What each platform does its own way: its Place for TARGET's directory
+  // reached below the root, or for the caller's open `directory`; this
+  // process's id; the registry of files to remove when a signal stops the
+  // process; closing `file` while another handle of it keeps its lock in
+  // `*hold`.
+  static SystemError OpenPlace(const RootedPath& target, std::unique_ptr<Place>* place);
+  static SystemError UsePlace(const File& directory, std::unique_ptr<Place>* place);
+  static std::uint64_t ProcessId();
+  static void Unregister(std::uint64_t key);
+  static SystemError CloseHolding(File& file, File* hold);
+  // The work of Create and of the renames in `place`, the same on every
+  // platform; the renames rename only when `error` is none (`place` may be
+  // null then).
   SystemError CreateIn(const RootedPath& target, const Place& place);
-  SystemError RenameIn(SystemError error, const Place& place);
+  SystemError RenameIn(SystemError error, const Place* place);
+  SystemError RenameToNewNameIn(SystemError error, const Place* place, const std::string& name,
+                                bool* taken);
+  // Forgets the file once it has its final name.
+  void Renamed();
 
   RootedPath target_;
   std::string name_;  // the temporary file's name in the target's directory

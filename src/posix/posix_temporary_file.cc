@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -23,13 +24,13 @@
 #include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/temporary_file.h"
+#include "platform/temporary_file_place.h"
 #include "posix/posix_io.h"
 
 namespace prg2zarvo {
 
 namespace {
 
-constexpr int kTries = 100;
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The temporary files not yet committed or discarded, by key. Guarded by
@@ -74,7 +75,7 @@ class RegistryLock {
   RegistryLock& operator=(const RegistryLock&) = delete;
 };
 
-void Unregister(std::uint64_t key) {
+void UnregisterKey(std::uint64_t key) {
   if (key == 0) return;
   RegistryLock lock;
   Registry().erase(key);
@@ -97,16 +98,6 @@ bool HoldNewFile(int fd) {
   }
   struct stat st;
   return ::fstat(fd, &st) != 0 || st.st_nlink > 0;
-}
-
-// Closes `file` and returns what closing it reported, its lock kept in
-// `*hold` (another descriptor of the same open file) for the rename after.
-SystemError CloseHolding(File& file, File* hold) {
-  if (file.is_open()) {
-    const int fd = ::fcntl(static_cast<int>(file.handle()), F_DUPFD_CLOEXEC, 0);
-    if (fd >= 0) *hold = File(fd, true);
-  }
-  return file.Close();
 }
 
 // The names in the directory `fd` that a TemporaryFile could have.
@@ -153,14 +144,14 @@ bool RemoveIfAbandoned(int directory, const std::string& name) {
 // caller's or one reached below the target's root without following a
 // link; or, for a target right in its root, the root by its path (the root
 // is followed anyway), which takes no descriptor.
-class TemporaryFile::Place {
+class TemporaryFile::SystemPlace final : public TemporaryFile::Place {
  public:
-  Place() = default;
-  ~Place() {
+  SystemPlace() = default;
+  ~SystemPlace() override {
     if (owned_) ::close(fd_);
   }
-  Place(const Place&) = delete;
-  Place& operator=(const Place&) = delete;
+  SystemPlace(const SystemPlace&) = delete;
+  SystemPlace& operator=(const SystemPlace&) = delete;
 
   SystemError Open(const RootedPath& target) {
     const RootedPath directory = target.Parent();
@@ -175,11 +166,7 @@ class TemporaryFile::Place {
   }
   void Use(const File& directory) { fd_ = static_cast<int>(directory.handle()); }
 
-  int fd() const { return fd_; }
-  // NAME in the directory, as the calls on fd() take it.
-  std::string Name(const std::string& name) const { return prefix_ + name; }
-  // Which directory it is; nothing for a root named by its path.
-  SystemError Id(FileId* id) const {
+  SystemError Id(FileId* id) const override {
     if (fd_ == AT_FDCWD) return SystemError();
     struct stat st;
     if (::fstat(fd_, &st) != 0) return LastError();
@@ -187,54 +174,87 @@ class TemporaryFile::Place {
     return SystemError();
   }
 
+  std::uint64_t Register(const RootedPath& target, const std::string& name) const override {
+    const std::uint64_t key = next_key.fetch_add(1);
+    RegistryLock lock;
+    Registry().emplace(key, target.Parent().Below(name));
+    return key;
+  }
+
+  SystemError CreateHeld(const std::string& name, File* file, bool* taken) const override {
+    const int fd =
+        ::openat(fd_, Name(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 && HoldNewFile(fd)) {
+      *file = File(fd, true);
+      return SystemError();
+    }
+    const SystemError error = fd >= 0 ? ErrnoError(EEXIST) : LastError();
+    if (fd >= 0) ::close(fd);
+    *taken = error.code() == EEXIST;
+    return error;
+  }
+
+  SystemError Replace(const std::string& from, const std::string& to) const override {
+    if (::renameat(fd_, Name(from).c_str(), fd_, Name(to).c_str()) != 0) return LastError();
+    return SystemError();
+  }
+
+  SystemError RenameUnlessTaken(const std::string& from_name, const std::string& to_name,
+                                bool* taken) const override {
+    const std::string from = Name(from_name);
+    const std::string to = Name(to_name);
+#ifdef SYS_renameat2
+    long renamed = ::syscall(SYS_renameat2, fd_, from.c_str(), fd_, to.c_str(), RENAME_NOREPLACE);
+#else
+    long renamed = -1;
+    errno = ENOSYS;
+#endif
+    // A file system without the call gets a second name made where none is,
+    // and the first removed.
+    if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      renamed = ::linkat(fd_, from.c_str(), fd_, to.c_str(), 0);
+      if (renamed == 0) ::unlinkat(fd_, from.c_str(), 0);
+    }
+    if (renamed == 0) return SystemError();
+    *taken = errno == EEXIST;
+    return LastError();
+  }
+
  private:
+  // NAME in the directory, as the calls on fd_ take it.
+  std::string Name(const std::string& name) const { return prefix_ + name; }
+
   int fd_ = AT_FDCWD;
   bool owned_ = false;
   std::string prefix_;
 };
 
-TemporaryFile::~TemporaryFile() { Discard(); }
-
-SystemError TemporaryFile::Create(const RootedPath& target) {
-  Place place;
-  const SystemError error = place.Open(target);
-  return error ? error : CreateIn(target, place);
+SystemError TemporaryFile::OpenPlace(const RootedPath& target, std::unique_ptr<Place>* place) {
+  auto opened = std::make_unique<SystemPlace>();
+  const SystemError error = opened->Open(target);
+  *place = std::move(opened);
+  return error;
 }
 
-SystemError TemporaryFile::Create(const RootedPath& target, const File& directory) {
-  Place place;
-  place.Use(directory);
-  return CreateIn(target, place);
+SystemError TemporaryFile::UsePlace(const File& directory, std::unique_ptr<Place>* place) {
+  auto used = std::make_unique<SystemPlace>();
+  used->Use(directory);
+  *place = std::move(used);
+  return SystemError();
 }
 
-SystemError TemporaryFile::CreateIn(const RootedPath& target, const Place& place) {
-  Discard();
-  target_ = target;
-  const SystemError error = place.Id(&directory_);
-  if (error) return error;
-  for (int attempt = 0; attempt < kTries; ++attempt) {
-    const std::string name = NewTemporaryFileName(static_cast<std::uint64_t>(::getpid()));
-    // The name is registered before the file exists, so that a signal
-    // arriving in between still finds it.
-    const std::uint64_t key = next_key.fetch_add(1);
-    {
-      RegistryLock lock;
-      Registry().emplace(key, target.Parent().Below(name));
-    }
-    const int fd = ::openat(place.fd(), place.Name(name).c_str(),
-                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0 && HoldNewFile(fd)) {
-      file_ = File(fd, true);
-      name_ = std::move(name);
-      key_ = key;
-      return SystemError();
-    }
-    const SystemError open_error = fd >= 0 ? ErrnoError(EEXIST) : LastError();
-    if (fd >= 0) ::close(fd);
-    Unregister(key);
-    if (open_error.code() != EEXIST) return open_error;
+std::uint64_t TemporaryFile::ProcessId() { return static_cast<std::uint64_t>(::getpid()); }
+
+void TemporaryFile::Unregister(std::uint64_t key) { UnregisterKey(key); }
+
+// Closes `file` and returns what closing it reported, its lock kept in
+// `*hold` (another descriptor of the same open file) for the rename after.
+SystemError TemporaryFile::CloseHolding(File& file, File* hold) {
+  if (file.is_open()) {
+    const int fd = ::fcntl(static_cast<int>(file.handle()), F_DUPFD_CLOEXEC, 0);
+    if (fd >= 0) *hold = File(fd, true);
   }
-  return ErrnoError(EEXIST);
+  return file.Close();
 }
 
 SystemError TemporaryFile::Complete(unsigned permissions) {
@@ -248,89 +268,12 @@ SystemError TemporaryFile::Complete(unsigned permissions) {
   return error ? error : close_error;
 }
 
-SystemError TemporaryFile::Rename() {
-  Place place;
-  File hold;
-  const SystemError error = CloseHolding(file_, &hold);
-  return RenameIn(error ? error : place.Open(target_), place);
-}
-
-SystemError TemporaryFile::Rename(const File& directory) {
-  Place place;
-  place.Use(directory);
-  File hold;
-  const SystemError error = CloseHolding(file_, &hold);
-  return RenameIn(error, place);
-}
-
-SystemError TemporaryFile::RenameIn(SystemError error, const Place& place) {
-  FileId directory;
-  if (!error) error = place.Id(&directory);
-  // The directory was moved away and another put in its place: the file is
-  // not there to be renamed.
-  if (!error && directory != directory_) error = SystemError(ErrorKind::kPathNotFound);
-  if (!error && ::renameat(place.fd(), place.Name(name_).c_str(), place.fd(),
-                           place.Name(target_.Name()).c_str()) != 0) {
-    error = LastError();
-  }
-  if (error) {
-    Discard();
-    return error;
-  }
-  Unregister(std::exchange(key_, 0));
-  name_.clear();
-  return SystemError();
-}
-
-SystemError TemporaryFile::RenameToNewName(const File& directory, const std::string& name,
-                                           bool* taken) {
-  *taken = false;
-  Place place;
-  place.Use(directory);
-  File hold;
-  SystemError error = CloseHolding(file_, &hold);
-  FileId id;
-  if (!error) error = place.Id(&id);
-  if (!error && id != directory_) error = SystemError(ErrorKind::kPathNotFound);
-  if (error) {
-    Discard();
-    return error;
-  }
-  const std::string from = place.Name(name_);
-  const std::string to = place.Name(name);
-#ifdef SYS_renameat2
-  long renamed =
-      ::syscall(SYS_renameat2, place.fd(), from.c_str(), place.fd(), to.c_str(), RENAME_NOREPLACE);
-#else
-  long renamed = -1;
-  errno = ENOSYS;
-#endif
-  // A file system without the call gets a second name made where none is,
-  // and the first removed.
-  if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
-    renamed = ::linkat(place.fd(), from.c_str(), place.fd(), to.c_str(), 0);
-    if (renamed == 0) ::unlinkat(place.fd(), from.c_str(), 0);
-  }
-  if (renamed != 0) {
-    if (errno == EEXIST) {
-      *taken = true;
-      return SystemError();
-    }
-    error = LastError();
-    Discard();
-    return error;
-  }
-  Unregister(std::exchange(key_, 0));
-  name_.clear();
-  return SystemError();
-}
-
 void TemporaryFile::Discard() {
   // Removed while still held, so that the name removed is this file's.
   if (key_ != 0) {
     const RootedPath path = target_.Parent().Below(name_);
     RemoveBelow(path.root.c_str(), path.relative);
-    Unregister(std::exchange(key_, 0));
+    UnregisterKey(std::exchange(key_, 0));
     name_.clear();
   }
   file_.Close();

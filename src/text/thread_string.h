@@ -7,21 +7,25 @@
 
 namespace prg2zarvo {
 
+// Whether a thread's objects are destroyed when it ends, as the build says.
+// Where the thread-local storage is freed before the thread's C++
+// destructors run (mingw-w64 emulates it so), a thread_local object would
+// be destroyed in freed memory: there the object is never destroyed, and
+// each thread leaves one behind.
+inline constexpr bool kThreadObjectsDestroyed = PRG2ZARVO_THREAD_OBJECTS_DESTROYED;
+
 // The calling thread's `T` for `Tag` (one object per type, tag and thread),
-// made on the thread's first call. With mingw-w64, whose emulated
-// thread-local storage is freed before the thread's C++ destructors run, a
-// thread_local object would be destroyed in freed memory: there the object
-// is never destroyed, and each thread leaves one behind.
+// made on the thread's first call.
 template <typename T, typename Tag = T>
 T& ThreadObject() {
-#ifdef __MINGW32__
-  static thread_local T* object = nullptr;
-  if (object == nullptr) object = new T;
-  return *object;
-#else
-  static thread_local T object;
-  return object;
-#endif
+  if constexpr (kThreadObjectsDestroyed) {
+    static thread_local T object;
+    return object;
+  } else {
+    static thread_local T* object = nullptr;
+    if (object == nullptr) object = new T;
+    return *object;
+  }
 }
 
 // The calling thread's string for `Tag`.

@@ -2,88 +2,16 @@
 // takes them; a backslash a person typed separates components too, and a
 // drive ("C:") stays with the root. SystemPath turns them into the
 // system's own form at the edge.
-#include <vector>
-
 #include "platform/paths.h"
 
 namespace prg2zarvo {
 
-namespace {
-
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-std::size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
-
-std::vector<std::string> SplitComponents(const std::string& path, std::size_t from) {
-  std::vector<std::string> components;
-  std::size_t start = from;
-  while (start <= path.size()) {
-    std::size_t end = path.find_first_of("/\\", start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) components.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return components;
-}
-
-}  // namespace
+bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 
 std::size_t DriveLength(const std::string& path) {
   const bool letter = path.size() >= 2 && path[1] == ':' &&
                       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
   return letter ? 2 : 0;
-}
-
-std::string JoinPath(const std::string& directory, const std::string& name) {
-  if (directory.empty()) return name;
-  if (IsSeparator(directory.back())) return directory + name;
-  return directory + "/" + name;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t drive = DriveLength(path);
-  const std::size_t slash = LastSeparator(path);
-  if (slash == std::string::npos || slash < drive) return path.substr(0, drive);
-  if (slash == drive) return path.substr(0, drive + 1);
-  return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const std::size_t slash = LastSeparator(path);
-  if (slash == std::string::npos) return path.substr(DriveLength(path));
-  return path.substr(slash + 1);
-}
-
-std::string CleanPath(const std::string& path) {
-  if (path.empty()) return path;
-  const std::size_t drive = DriveLength(path);
-  std::string cleaned = path.substr(0, drive);
-  const bool absolute = drive < path.size() && IsSeparator(path[drive]);
-  if (absolute) cleaned += '/';
-  for (const std::string& component : SplitComponents(path, drive)) {
-    if (component == ".") continue;
-    if (cleaned.size() > drive && cleaned.back() != '/') cleaned += '/';
-    cleaned += component;
-  }
-  return cleaned.empty() ? "." : cleaned;
-}
-
-std::string MirrorPath(const std::string& path) {
-  std::vector<std::string> kept;
-  for (const std::string& component : SplitComponents(path, DriveLength(path))) {
-    if (component == ".") continue;
-    if (component == "..") {
-      if (!kept.empty()) kept.pop_back();
-      continue;
-    }
-    kept.push_back(component);
-  }
-  std::string mirrored;
-  for (const std::string& component : kept) {
-    if (!mirrored.empty()) mirrored += '/';
-    mirrored += component;
-  }
-  return mirrored;
 }
 
 }  // namespace prg2zarvo

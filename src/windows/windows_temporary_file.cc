@@ -3,6 +3,7 @@
 // console stops the process, and of those a killed process left.
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -10,13 +11,12 @@
 #include "platform/file.h"
 #include "platform/paths.h"
 #include "platform/temporary_file.h"
+#include "platform/temporary_file_place.h"
 #include "windows/windows_io.h"
 
 namespace prg2zarvo {
 
 namespace {
-
-constexpr int kTries = 100;
 
 // The temporary files not yet committed or discarded, by key, with their
 // system paths.
@@ -28,7 +28,7 @@ std::map<std::uint64_t, std::wstring>& Registry() {
   return paths;
 }
 
-void Unregister(std::uint64_t key) {
+void UnregisterKey(std::uint64_t key) {
   if (key == 0) return;
   std::lock_guard<std::mutex> lock(registry_mutex);
   Registry().erase(key);
@@ -79,18 +79,6 @@ bool HoldNewFile(HANDLE handle) {
          !info.DeletePending;
 }
 
-// Closes `file` and returns what closing it reported, its lock kept in
-// `*hold` (another handle of the same open file) for the rename after.
-SystemError CloseHolding(File& file, File* hold) {
-  HANDLE duplicate;
-  if (file.is_open() &&
-      ::DuplicateHandle(::GetCurrentProcess(), reinterpret_cast<HANDLE>(file.handle()),
-                        ::GetCurrentProcess(), &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
-    *hold = File(reinterpret_cast<File::NativeHandle>(duplicate), true);
-  }
-  return file.Close();
-}
-
 // Which file PATH names now, without following a link at it.
 bool IdOfPath(const std::wstring& path, FileId* id) {
   OpenMode mode;
@@ -138,7 +126,7 @@ bool RemoveIfAbandoned(const std::wstring& path) {
 // The directory a target's names are made in, by its system path: the
 // caller's open directory, or one reached below the target's root without
 // following a link.
-class TemporaryFile::Place {
+class TemporaryFile::SystemPlace final : public TemporaryFile::Place {
  public:
   SystemError Open(const RootedPath& target) {
     return SystemDirectoryBelow(target.Parent(), &path_);
@@ -148,10 +136,7 @@ class TemporaryFile::Place {
                                                                               : LastError();
   }
 
-  // NAME in the directory, as a system path.
-  std::wstring Name(const std::string& name) const { return Append(path_, name); }
-  // Which directory it is.
-  SystemError Id(FileId* id) const {
+  SystemError Id(FileId* id) const override {
     OpenMode mode;
     mode.desired = FILE_READ_ATTRIBUTES;
     mode.flags = FILE_FLAG_BACKUP_SEMANTICS;
@@ -164,58 +149,93 @@ class TemporaryFile::Place {
     return error;
   }
 
- private:
-  std::wstring path_;
-};
-
-TemporaryFile::~TemporaryFile() { Discard(); }
-
-SystemError TemporaryFile::Create(const RootedPath& target) {
-  Place place;
-  const SystemError error = place.Open(target);
-  return error ? error : CreateIn(target, place);
-}
-
-SystemError TemporaryFile::Create(const RootedPath& target, const File& directory) {
-  Place place;
-  const SystemError error = place.Use(directory);
-  return error ? error : CreateIn(target, place);
-}
-
-SystemError TemporaryFile::CreateIn(const RootedPath& target, const Place& place) {
-  Discard();
-  target_ = target;
-  const SystemError error = place.Id(&directory_);
-  if (error) return error;
-  for (int attempt = 0; attempt < kTries; ++attempt) {
-    const std::string name =
-        NewTemporaryFileName(static_cast<std::uint64_t>(::GetCurrentProcessId()));
-    const std::wstring path = place.Name(name);
-    // The name is registered before the file exists, so that a stop
-    // arriving in between still finds it.
+  std::uint64_t Register(const RootedPath& /*target*/, const std::string& name) const override {
     const std::uint64_t key = next_key.fetch_add(1);
-    {
-      std::lock_guard<std::mutex> lock(registry_mutex);
-      Registry().emplace(key, path);
-    }
+    std::lock_guard<std::mutex> lock(registry_mutex);
+    Registry().emplace(key, Name(name));
+    return key;
+  }
+
+  SystemError CreateHeld(const std::string& name, File* file, bool* taken) const override {
     const HANDLE handle =
-        ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+        ::CreateFileW(Name(name).c_str(), GENERIC_READ | GENERIC_WRITE,
                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle != INVALID_HANDLE_VALUE && HoldNewFile(handle)) {
-      file_ = File(reinterpret_cast<File::NativeHandle>(handle), true);
-      name_ = std::move(name);
-      key_ = key;
+      *file = File(reinterpret_cast<File::NativeHandle>(handle), true);
       return SystemError();
     }
-    const DWORD open_error = handle != INVALID_HANDLE_VALUE ? ERROR_FILE_EXISTS : ::GetLastError();
+    const DWORD code = handle != INVALID_HANDLE_VALUE ? ERROR_FILE_EXISTS : ::GetLastError();
     if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
-    Unregister(key);
-    if (open_error != ERROR_FILE_EXISTS && open_error != ERROR_ALREADY_EXISTS) {
-      return WinError(open_error);
-    }
+    *taken = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+    return WinError(*taken ? ERROR_FILE_EXISTS : code);
   }
-  return WinError(ERROR_FILE_EXISTS);
+
+  SystemError Replace(const std::string& from, const std::string& to) const override {
+    const std::wstring target = Name(to);
+    if (::MoveFileExW(Name(from).c_str(), target.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return SystemError();
+    }
+    const SystemError error = LastError();
+    // A directory in the target's place refuses the rename as access
+    // denied; it is told as what it is, as POSIX tells it.
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (error.kind() == ErrorKind::kAccessDenied && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return SystemError(ErrorKind::kIsDirectory);
+    }
+    return error;
+  }
+
+  SystemError RenameUnlessTaken(const std::string& from, const std::string& to,
+                                bool* taken) const override {
+    // Without MOVEFILE_REPLACE_EXISTING the move never replaces a file.
+    if (::MoveFileExW(Name(from).c_str(), Name(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+      return SystemError();
+    }
+    const DWORD code = ::GetLastError();
+    *taken = code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
+    return WinError(code);
+  }
+
+ private:
+  // NAME in the directory, as a system path.
+  std::wstring Name(const std::string& name) const { return Append(path_, name); }
+
+  std::wstring path_;
+};
+
+SystemError TemporaryFile::OpenPlace(const RootedPath& target, std::unique_ptr<Place>* place) {
+  auto opened = std::make_unique<SystemPlace>();
+  const SystemError error = opened->Open(target);
+  *place = std::move(opened);
+  return error;
+}
+
+SystemError TemporaryFile::UsePlace(const File& directory, std::unique_ptr<Place>* place) {
+  auto used = std::make_unique<SystemPlace>();
+  const SystemError error = used->Use(directory);
+  *place = std::move(used);
+  return error;
+}
+
+std::uint64_t TemporaryFile::ProcessId() {
+  return static_cast<std::uint64_t>(::GetCurrentProcessId());
+}
+
+void TemporaryFile::Unregister(std::uint64_t key) { UnregisterKey(key); }
+
+// Closes `file` and returns what closing it reported, its lock kept in
+// `*hold` (another handle of the same open file) for the rename after.
+SystemError TemporaryFile::CloseHolding(File& file, File* hold) {
+  HANDLE duplicate;
+  if (file.is_open() &&
+      ::DuplicateHandle(::GetCurrentProcess(), reinterpret_cast<HANDLE>(file.handle()),
+                        ::GetCurrentProcess(), &duplicate, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    *hold = File(reinterpret_cast<File::NativeHandle>(duplicate), true);
+  }
+  return file.Close();
 }
 
 SystemError TemporaryFile::Complete(unsigned permissions) {
@@ -225,77 +245,6 @@ SystemError TemporaryFile::Complete(unsigned permissions) {
   if (!error) error = file_.FlushToDisk();
   const SystemError close_error = file_.Close();
   return error ? error : close_error;
-}
-
-SystemError TemporaryFile::Rename() {
-  Place place;
-  File hold;
-  const SystemError error = CloseHolding(file_, &hold);
-  return RenameIn(error ? error : place.Open(target_), place);
-}
-
-SystemError TemporaryFile::Rename(const File& directory) {
-  Place place;
-  File hold;
-  SystemError error = CloseHolding(file_, &hold);
-  if (!error) error = place.Use(directory);
-  return RenameIn(error, place);
-}
-
-SystemError TemporaryFile::RenameIn(SystemError error, const Place& place) {
-  FileId directory;
-  if (!error) error = place.Id(&directory);
-  // The directory was moved away and another put in its place: the file is
-  // not there to be renamed.
-  if (!error && directory != directory_) error = SystemError(ErrorKind::kPathNotFound);
-  const std::wstring target = place.Name(target_.Name());
-  if (!error && !::MoveFileExW(place.Name(name_).c_str(), target.c_str(),
-                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error = LastError();
-    // A directory in the target's place refuses the rename as access
-    // denied; it is told as what it is, as POSIX tells it.
-    const DWORD attributes = ::GetFileAttributesW(target.c_str());
-    if (error.kind() == ErrorKind::kAccessDenied && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      error = SystemError(ErrorKind::kIsDirectory);
-    }
-  }
-  if (error) {
-    Discard();
-    return error;
-  }
-  Unregister(std::exchange(key_, 0));
-  name_.clear();
-  return SystemError();
-}
-
-SystemError TemporaryFile::RenameToNewName(const File& directory, const std::string& name,
-                                           bool* taken) {
-  *taken = false;
-  Place place;
-  File hold;
-  SystemError error = CloseHolding(file_, &hold);
-  if (!error) error = place.Use(directory);
-  FileId id;
-  if (!error) error = place.Id(&id);
-  if (!error && id != directory_) error = SystemError(ErrorKind::kPathNotFound);
-  // Without MOVEFILE_REPLACE_EXISTING the move never replaces a file.
-  if (!error &&
-      !::MoveFileExW(place.Name(name_).c_str(), place.Name(name).c_str(), MOVEFILE_WRITE_THROUGH)) {
-    const DWORD code = ::GetLastError();
-    if (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS) {
-      *taken = true;
-      return SystemError();
-    }
-    error = WinError(code);
-  }
-  if (error) {
-    Discard();
-    return error;
-  }
-  Unregister(std::exchange(key_, 0));
-  name_.clear();
-  return SystemError();
 }
 
 void TemporaryFile::Discard() {
@@ -310,7 +259,7 @@ void TemporaryFile::Discard() {
     // A read-only file is removed as well.
     ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     ::DeleteFileW(path.c_str());
-    Unregister(std::exchange(key_, 0));
+    UnregisterKey(std::exchange(key_, 0));
     name_.clear();
   }
   file_.Close();

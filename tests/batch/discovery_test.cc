@@ -69,31 +69,34 @@ TEST(Discovery, SearchesTreesWithoutFollowingDirectoryLinks) {
   ASSERT_EQ(mkfifo((root + "/pipe.prg").c_str(), 0666), 0);
 
   Options options;
+  const RunSettings run;
   options.paths = {root, root + "/./MAIN.prg"};
   const std::string kNotFollowed =
       ": not converted: it is a symbolic link (--follow-symlinks converts what it points to)";
-  EXPECT_EQ(Describe(DiscoverSources(options), root), (std::vector<std::string>{
-                                                          "LINK.prg" + kNotFollowed,
-                                                          "MAIN.prg -> MAIN.pgm",
-                                                          "dangling.prg" + kNotFollowed,
-                                                          "old.prg: Is a directory",
-                                                          "old.prg/INNER.prg -> old.prg/INNER.pgm",
-                                                          "pipe.prg: not a regular file",
-                                                          "sub/LOWER.prg -> sub/LOWER.pgm",
-                                                          "sub/UPPER.PRG -> sub/UPPER.PGM",
-                                                      }));
+  EXPECT_EQ(Describe(DiscoverSources(options, run), root),
+            (std::vector<std::string>{
+                "LINK.prg" + kNotFollowed,
+                "MAIN.prg -> MAIN.pgm",
+                "dangling.prg" + kNotFollowed,
+                "old.prg: Is a directory",
+                "old.prg/INNER.prg -> old.prg/INNER.pgm",
+                "pipe.prg: not a regular file",
+                "sub/LOWER.prg -> sub/LOWER.pgm",
+                "sub/UPPER.PRG -> sub/UPPER.PGM",
+            }));
   // Asked to, it converts what links to files point to, never a directory.
   options.follow_symlinks = true;
-  EXPECT_EQ(Describe(DiscoverSources(options), root), (std::vector<std::string>{
-                                                          "LINK.prg -> LINK.pgm",
-                                                          "MAIN.prg -> MAIN.pgm",
-                                                          "dangling.prg: No such file or directory",
-                                                          "old.prg: Is a directory",
-                                                          "old.prg/INNER.prg -> old.prg/INNER.pgm",
-                                                          "pipe.prg: not a regular file",
-                                                          "sub/LOWER.prg -> sub/LOWER.pgm",
-                                                          "sub/UPPER.PRG -> sub/UPPER.PGM",
-                                                      }));
+  EXPECT_EQ(Describe(DiscoverSources(options, run), root),
+            (std::vector<std::string>{
+                "LINK.prg -> LINK.pgm",
+                "MAIN.prg -> MAIN.pgm",
+                "dangling.prg: No such file or directory",
+                "old.prg: Is a directory",
+                "old.prg/INNER.prg -> old.prg/INNER.pgm",
+                "pipe.prg: not a regular file",
+                "sub/LOWER.prg -> sub/LOWER.pgm",
+                "sub/UPPER.PRG -> sub/UPPER.PGM",
+            }));
 }
 #endif
 
@@ -134,12 +137,13 @@ TEST(Discovery, RefusesOutputClashesAndNamesEmptyDirectories) {
   const std::string here = std::filesystem::current_path().string();
   ASSERT_EQ(chdir(scratch.path().c_str()), 0);
   Options options;
-  options.output_dir = "out";
+  RunSettings run;
+  run.output_dir = "out";
   // x/../a/X.prg is a/X.prg spelt another way, and c/X.prg shares its name:
   // file operands all go straight into out. b/X.prg, named again, keeps the
   // output of its first operand.
   options.paths = {"@list", "x/../a/X.prg", "c/X.prg", "b/X.prg", "x"};
-  const Discovery found = DiscoverSources(options);
+  const Discovery found = DiscoverSources(options, run);
   ASSERT_EQ(chdir(here.c_str()), 0);
 
   std::vector<std::string> lines;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace prg2zarvo {
@@ -67,6 +70,17 @@ TEST(ParseOptions, UsageErrors) {
       {{"--config=p.toml", "--no-config", "a.prg"},
        "--config and --no-config cannot be used together"},
       {{"--encoding=", "a.prg"}, "option '--encoding' requires a code page name"},
+      // Long options: a prefix is named in full, "--" and a value names none.
+      {{"--no", "a.prg"}, "ambiguous option '--no'"},
+      {{"--dif=yes", "a.prg"}, "option '--diff' doesn't allow an argument"},
+      {{"--=x", "a.prg"}, "unknown option '--'"},
+      // Short options in a bundle, also behind a long option or an argument
+      // that looks like one.
+      {{"--diff", "-xq", "a.prg"}, "unknown option '-x'"},
+      {{"-o", "--out", "-yq", "a.prg"}, "unknown option '-y'"},
+      {{"-:", "a.prg"}, "unknown option '-:'"},
+      {{"a.prg", "-qj"}, "option '-j' requires an argument"},
+      {{"-j", "-5", "a.prg"}, "invalid number of jobs: '-5'"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(Joined(c.args));
@@ -136,6 +150,84 @@ TEST(ParseOptions, OptionsAndOperandsInAnyOrder) {
   EXPECT_EQ(plain.options.paths, std::vector<std::string>{"-"});
 }
 
+// An argument is the rest of its word or the next word, whatever that looks
+// like; an optional one only ever follows "=".
+TEST(ParseOptions, WhereAnOptionsArgumentComesFrom) {
+  const struct {
+    std::vector<std::string> args;
+    std::string output_dir;
+    std::vector<std::string> paths;
+  } kCases[] = {
+      {{"-oout", "a.prg"}, "out", {"a.prg"}},
+      {{"-qo", "out", "a.prg"}, "out", {"a.prg"}},
+      {{"-o", "--", "a.prg"}, "--", {"a.prg"}},
+      {{"--output", "-q", "a.prg"}, "-q", {"a.prg"}},
+      {{"--output-dir=a=b", "a.prg"}, "a=b", {"a.prg"}},
+      {{"--color", "never", "a.prg"}, "", {"never", "a.prg"}},
+      {{"a.prg", "--", "--", "-"}, "", {"a.prg", "--", "-"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(Joined(c.args));
+    const ParseResult result = Parse(c.args);
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(result.options.output_dir, c.output_dir);
+    EXPECT_EQ(result.options.paths, c.paths);
+  }
+}
+
+// The man page describes every option under a heading of its own, and
+// --help lists each in its two columns within 80.
+TEST(ParseOptions, ManPageAndHelpNameEveryOption) {
+  std::ifstream page(std::string(PRG2ZARVO_SOURCE_DIR) + "/docs/prg2zarvo.1");
+  ASSERT_TRUE(page.is_open());
+  std::vector<std::string> headings;
+  bool after_tp = false;
+  for (std::string line; std::getline(page, line);) {
+    if (after_tp) headings.push_back(line);
+    after_tp = line == ".TP";
+  }
+  // The man page writes a hyphen as "\-".
+  const auto roff = [](std::string_view text) {
+    std::string escaped;
+    for (const char c : text) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    return escaped;
+  };
+  const std::string help = HelpText();
+  for (const OptionName& option : OptionNames()) {
+    const std::string long_name = "--" + std::string(option.long_name);
+    SCOPED_TRACE(long_name);
+    const auto names_it = [&](const std::string& heading) {
+      const std::size_t at = heading.find(roff(long_name));
+      const std::size_t end = at + roff(long_name).size();
+      const bool whole =
+          at != std::string::npos &&
+          (end == heading.size() || std::string(" =[\"").find(heading[end]) != std::string::npos);
+      const bool letter =
+          option.letter == '\0' ||
+          heading.find(roff(std::string("-") + option.letter) + " ") != std::string::npos;
+      return whole && letter;
+    };
+    EXPECT_TRUE(std::any_of(headings.begin(), headings.end(), names_it))
+        << "no heading of the man page names it";
+    const std::string term = option.letter != '\0'
+                                 ? std::string("  -") + option.letter + ", " + long_name
+                                 : "      " + long_name;
+    EXPECT_NE(help.find("\n" + term), std::string::npos);
+  }
+  // The lines the options make: each option's own and those of its text.
+  std::size_t start = 0;
+  for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = help.substr(start, end - start);
+    if (line.rfind("  ", 0) != 0) continue;
+    EXPECT_LE(line.size(), 80u) << line;
+    // Two blanks at least between the option and its text.
+    if (line.rfind("  -", 0) == 0 || line.rfind("      --", 0) == 0) {
+      const std::size_t term_end = line.find(' ', line.find("--"));
+      EXPECT_GE(line.find_first_not_of(' ', term_end) - term_end, 2u) << line;
+    }
+  }
+}
+
 TEST(ParseOptions, SelectionGathersEveryTimeItIsGiven) {
   const ParseResult result =
       Parse({"--select", "picture-*", "--select=zap-removed, pack-removed",
@@ -163,7 +255,7 @@ TEST(ParseOptions, InformationalActionsNeedNoOperand) {
   EXPECT_FALSE(Parse({"--help", "--bogus"}).ok());
 }
 
-// getopt keeps global state; a second parse must not see the first one's.
+// A second parse must not see the first one's options.
 TEST(ParseOptions, RepeatedParsesAreIndependent) {
   ASSERT_TRUE(Parse({"-q", "a.prg"}).ok());
   const ParseResult second = Parse({"b.prg"});

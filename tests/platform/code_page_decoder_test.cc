@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/code_page.h"
+#include "platform/code_page_decoder.h"
 
 namespace prg2zarvo {
 namespace {

@@ -1,6 +1,7 @@
-// Files over Win32: which file a path reaches, atomic replacement, the
-// read-only attribute as permissions, locks, paths past MAX_PATH, and
-// reparse points never followed below a root.
+// What Win32 files do beyond the contract every platform keeps (see
+// tests/platform/file_contract_test.cc): backslashes, the read-only
+// attribute as permissions, a directory in a lock file's place, paths past
+// MAX_PATH, and reparse points never followed below a root.
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
@@ -38,35 +39,24 @@ std::vector<std::string> Names(const std::string& directory) {
   return names;
 }
 
-TEST(WindowsFiles, OneFileHasOneIdWhateverTheName) {
+// Beyond the contract (tests/platform/file_contract_test.cc): backslashes,
+// and a directory missing on the way.
+TEST(WindowsFiles, BackslashesNameTheSameFile) {
   ScratchDirectory scratch;
   ASSERT_TRUE(WriteFile(scratch.Path("a"), "x"));
-  ASSERT_TRUE(WriteFile(scratch.Path("b"), "x"));
-  ASSERT_TRUE(::CreateHardLinkW(Wide(scratch.Path("hard")).c_str(), Wide(scratch.Path("a")).c_str(),
-                                nullptr));
-  FileInfo a, b, hard, directory;
+  FileInfo a, backslashed;
   ASSERT_FALSE(PathInfo(scratch.Path("a"), Links::kFollow, &a));
-  ASSERT_FALSE(PathInfo(scratch.Path("b"), Links::kFollow, &b));
-  ASSERT_FALSE(PathInfo(scratch.Path("hard"), Links::kFollow, &hard));
-  ASSERT_FALSE(PathInfo(scratch.path(), Links::kFollow, &directory));
-  EXPECT_EQ(a.id, hard.id);
-  EXPECT_NE(a.id, b.id);
-  EXPECT_EQ(a.kind, FileKind::kRegular);
-  EXPECT_EQ(a.size, 1u);
-  EXPECT_EQ(directory.kind, FileKind::kDirectory);
-  // Backslashes name the same file.
-  std::string backslashed = scratch.Path("a");
-  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
-  ASSERT_FALSE(PathInfo(backslashed, Links::kFollow, &hard));
-  EXPECT_EQ(a.id, hard.id);
+  std::string path = scratch.Path("a");
+  std::replace(path.begin(), path.end(), '/', '\\');
+  ASSERT_FALSE(PathInfo(path, Links::kFollow, &backslashed));
+  EXPECT_EQ(a.id, backslashed.id);
   std::string text;
-  EXPECT_EQ(ReadSmallFile(scratch.Path("a"), 0, &text).kind(), ErrorKind::kTooLarge);
-  EXPECT_EQ(ReadSmallFile(scratch.Path("none"), 9, &text).kind(), ErrorKind::kNotFound);
   EXPECT_EQ(ReadSmallFile(scratch.Path("none/a"), 9, &text).kind(), ErrorKind::kPathNotFound);
-  EXPECT_EQ(ReadSmallFile(scratch.path(), 9, &text).kind(), ErrorKind::kIsDirectory);
 }
 
-TEST(WindowsFiles, TemporaryFileReplacesItsTargetOnlyWhenCommitted) {
+// Without write bits a committed file is read-only, and the attribute is
+// what tells.
+TEST(WindowsFiles, ACommittedFileWithoutWriteBitsIsReadOnly) {
   ScratchDirectory scratch;
   const std::string target = scratch.Path("x.pgm");
   ASSERT_TRUE(WriteFile(target, "old"));
@@ -74,11 +64,6 @@ TEST(WindowsFiles, TemporaryFileReplacesItsTargetOnlyWhenCommitted) {
     TemporaryFile temporary;
     ASSERT_FALSE(temporary.Create(target));
     ASSERT_TRUE(temporary.file().Write("new", 3));
-    const std::vector<std::string> names = Names(scratch.path());
-    ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[0].rfind(".prg2zarvo-tmp-", 0), 0u) << names[0];
-    EXPECT_EQ(ReadFile(target), "old");
-    // Without write bits the file is read-only.
     ASSERT_FALSE(temporary.Commit(0444));
   }
   EXPECT_EQ(ReadFile(target), "new");
@@ -89,28 +74,14 @@ TEST(WindowsFiles, TemporaryFileReplacesItsTargetOnlyWhenCommitted) {
   ::SetFileAttributesW(Wide(target).c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_FALSE(ReplaceFileAtomically(target, "newer", 0666));
   EXPECT_EQ(ReadFile(target), "newer");
-  for (bool discard : {true, false}) {
-    TemporaryFile temporary;
-    ASSERT_FALSE(temporary.Create(target));
-    ASSERT_TRUE(temporary.file().Write("lost", 4));
-    if (discard) temporary.Discard();
-  }
-  EXPECT_EQ(ReadFile(target), "newer");
   EXPECT_EQ(Names(scratch.path()), std::vector<std::string>{"x.pgm"});
 }
 
-TEST(WindowsFiles, ALockIsHeldByOneOpenFileAtATime) {
+// A directory in the lock file's place is refused as what is no regular
+// file (the rest of a lock is the contract's).
+TEST(WindowsFiles, ADirectoryIsNoLockFile) {
   ScratchDirectory scratch;
-  const RootedPath lock{scratch.path(), "state/lock"};
-  ASSERT_FALSE(MakeDirectoriesBelow(lock.Parent()));
-  File first;
-  File second;
-  ASSERT_FALSE(OpenLockFile(lock, &first));
-  ASSERT_FALSE(OpenLockFile(lock, &second));
-  EXPECT_FALSE(LockFile(first, LockWait::kDoNotWait));
-  EXPECT_EQ(LockFile(second, LockWait::kDoNotWait).kind(), ErrorKind::kBusy);
-  first.Close();
-  EXPECT_FALSE(LockFile(second, LockWait::kDoNotWait));
+  ASSERT_FALSE(MakeDirectoriesBelow({scratch.path(), "state"}));
   File directory;
   EXPECT_EQ(OpenLockFile({scratch.path(), "state"}, &directory).kind(), ErrorKind::kNotRegularFile);
 }

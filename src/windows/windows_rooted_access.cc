@@ -208,10 +208,6 @@ SystemError ListDirectory(const File& directory, std::vector<DirectoryEntry>* en
   return read_error;
 }
 
-SystemError OpenSubdirectory(const File& directory, const std::string& name, File* subdirectory) {
-  return OpenFileIn(directory, name, FileAccess::kDirectory, Links::kNotFollowed, subdirectory);
-}
-
 SystemError MakeDirectoriesBelow(const RootedPath& directory, File* made) {
   SystemError error = MakeDirectories(directory.root);
   if (error) return error;

@@ -1,6 +1,6 @@
 // Program text in a code page, decoded to UTF-8 by the platform's converter.
-#ifndef PRG2ZARVO_PLATFORM_CODE_PAGE_H_
-#define PRG2ZARVO_PLATFORM_CODE_PAGE_H_
+#ifndef PRG2ZARVO_PLATFORM_CODE_PAGE_DECODER_H_
+#define PRG2ZARVO_PLATFORM_CODE_PAGE_DECODER_H_
 
 #include <cstddef>
 #include <memory>
@@ -42,4 +42,4 @@ class CodePageDecoder {
 
 }  // namespace prg2zarvo
 
-#endif  // PRG2ZARVO_PLATFORM_CODE_PAGE_H_
+#endif  // PRG2ZARVO_PLATFORM_CODE_PAGE_DECODER_H_

@@ -290,14 +290,6 @@ SystemError ListDirectory(const File& directory, std::vector<DirectoryEntry>* en
   return read_error;
 }
 
-SystemError OpenSubdirectory(const File& directory, const std::string& name, File* subdirectory) {
-  const int fd = static_cast<int>(directory.handle());
-  const int sub = ::openat(fd, name.c_str(), OpenFlags(FileAccess::kDirectory) | O_NOFOLLOW);
-  if (sub < 0) return WhyNotOpened(fd, name.c_str());
-  *subdirectory = File(sub, true);
-  return SystemError();
-}
-
 SystemError MakeDirectoriesBelow(const RootedPath& directory, File* made) {
   SystemError error = MakeDirectories(directory.root);
   if (error) return error;

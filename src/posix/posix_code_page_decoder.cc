@@ -2,7 +2,7 @@
 #include <errno.h>
 #include <iconv.h>
 
-#include "platform/code_page.h"
+#include "platform/code_page_decoder.h"
 
 namespace prg2zarvo {
 

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "platform/code_page.h"
+#include "platform/code_page_decoder.h"
 #include "windows/windows_io.h"
 
 namespace prg2zarvo {

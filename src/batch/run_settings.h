@@ -1,0 +1,29 @@
+// What a whole run is converted with: the command line's options over the
+// configuration files' settings, as Configuration resolves them. The
+// options themselves stay as they were parsed.
+#ifndef PRG2ZARVO_BATCH_RUN_SETTINGS_H_
+#define PRG2ZARVO_BATCH_RUN_SETTINGS_H_
+
+#include <optional>
+#include <string>
+
+#include "batch/rule_selection.h"
+
+namespace prg2zarvo {
+
+struct RunSettings {
+  // The root of the mirrored output tree; empty: outputs beside sources.
+  std::string output_dir;
+  // Files converted at once; 0 means one per core.
+  int jobs = 0;
+  // The least severity of a diagnostic that makes the exit status 1;
+  // unset: errors.
+  std::optional<MinimumSeverity> fail_on;
+  // The exit status is 1 when more warning lines and placeholders than
+  // this are left in the outputs; unset: no limit.
+  std::optional<long> max_work_left;
+};
+
+}  // namespace prg2zarvo
+
+#endif  // PRG2ZARVO_BATCH_RUN_SETTINGS_H_
