@@ -118,8 +118,10 @@ void DiagnosticCollector::EndSourceLine(const SourceLineReport& report) {
   }
   for (std::size_t i = 0; i < pending_count_; ++i) {
     const Pending& pending = pending_[i];
-    const bool manual =
-        pending.kind == LineKind::kWarning || pending.kind == LineKind::kPlaceholder;
+    // A statement left incomplete asks for work as a warning line does.
+    const bool manual = pending.kind == LineKind::kWarning ||
+                        pending.kind == LineKind::kPlaceholder ||
+                        InfoOf(pending.rule).severity == Severity::kWarning;
     Add(pending.rule, manual ? Severity::kWarning : Severity::kNote, column_of(pending.rule),
         pending.has_warning_text ? std::string_view(pending.warning_text)
                                  : SentenceOf(pending.rule),

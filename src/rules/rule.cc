@@ -43,11 +43,13 @@ constexpr RuleTable kRules = {{
      "TABLE\" and the placeholder \"* CLOSE TABLE ???\" are written instead: write the CLOSE "
      "TABLE statement by hand."},
     {Rule::kLinkOperands, "link-operands", Severity::kWarning,
-     "SET RELATION TO without operands: placeholder written",
+     "SET RELATION TO without operands: LINK TO left to finish",
      "SET RELATION TO key INTO alias becomes LINK TO alias BY key. Without operands it "
      "becomes the warning lines \"*!!! Zarvo Requires LINK TO Tablename/Alias to Unlink "
      "relationship\" and \"*!!! You Must Complete Syntax On Your Own.\" and the placeholder "
-     "\"* LINK TO ???\": write the LINK TO statement by hand."},
+     "\"* LINK TO ???\": write the LINK TO statement by hand. A relation whose operands are "
+     "only a comment (SET RELATION TO // later) becomes a LINK TO that names neither table "
+     "nor key (LINK TO  BY // later): finish it by hand too."},
     {Rule::kColourKept, "colour-kept", Severity::kNote,
      "colour specification kept as text",
      "SET COLOR TO with letter colours becomes SET COLOR 3 TO and a number expression, the "
