@@ -30,6 +30,34 @@ std::vector<std::string> Names(const std::string& directory) {
   return names;
 }
 
+TEST(Files, FindIgnoringCaseTakesTheOneMatchOfEachComponent) {
+  ScratchDirectory scratch;
+  ASSERT_EQ(::mkdir(scratch.Path("Dir").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(scratch.Path("DIR").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(scratch.Path("Sub").c_str(), 0755), 0);
+  for (const char* name : {"Dir/A.PRG", "DIR/a.prg", "Sub/B.PRG", "Sub/b.Prg", "Sub/C.prg"}) {
+    ASSERT_TRUE(WriteFile(scratch.Path(name), ""));
+  }
+  const struct {
+    const char* asked;
+    const char* found;  // "" for none
+  } cases[] = {
+      {"Sub/C.prg", "Sub/C.prg"},  // as it stands
+      {"sub/c.PRG", "Sub/C.prg"},
+      {"SUB/c.prg", "Sub/C.prg"},
+      {"Dir/a.prg", "Dir/A.PRG"},  // the directory as written, though DIR matches too
+      {"dir/a.prg", ""},           // Dir or DIR?
+      {"Sub/b.prg", ""},           // B.PRG or b.Prg?
+      {"Sub/none.prg", ""},
+      {"none/C.prg", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    const std::string found = FindIgnoringCase(scratch.Path(c.asked));
+    EXPECT_EQ(found, *c.found == 0 ? "" : scratch.Path(c.found));
+  }
+}
+
 TEST(Files, ReadSmallFileKeepsToItsBound) {
   ScratchDirectory scratch;
   ASSERT_TRUE(WriteFile(scratch.Path("ten"), "0123456789"));
