@@ -487,6 +487,8 @@ class Job {
     loop.line_end = line_end;
     loop.converter.abbreviations =
         settings_.expand_abbreviations ? Abbreviations::kExpand : Abbreviations::kReport;
+    loop.converter.tab_indent =
+        settings_.translate_tab_indent ? TabIndent::kTranslate : TabIndent::kReport;
     const ConversionLoopOutcome outcome = RunConversionLoop(
         reader, *sink_, loop,
         [&diagnostics](OutputSink& lines) { return diagnostics.MakeSink(lines); });

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "batch/file_settings.h"
 #include "batch/version.h"
 
 namespace prg2zarvo {
@@ -23,6 +24,7 @@ enum LongOnly {
   kHtml,
   kDosLineEnds,
   kExpandAbbreviations,
+  kTabIndent,
   kSelect,
   kIgnore,
   kMinSeverity,
@@ -55,6 +57,7 @@ const struct option kLongOptions[] = {
     {"html", required_argument, nullptr, kHtml},
     {"dos-line-ends", no_argument, nullptr, kDosLineEnds},
     {"expand-abbreviations", no_argument, nullptr, kExpandAbbreviations},
+    {"tab-indent", required_argument, nullptr, kTabIndent},
     {"select", required_argument, nullptr, kSelect},
     {"ignore", required_argument, nullptr, kIgnore},
     {"min-severity", required_argument, nullptr, kMinSeverity},
@@ -242,6 +245,13 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
         break;
       case kExpandAbbreviations:
         options.expand_abbreviations = true;
+        break;
+      case kTabIndent:
+        options.tab_indent = ParseTabIndent(optarg);
+        if (!options.tab_indent) {
+          result.error = "invalid tab indent " + Quoted(optarg) + " (keep or translate)";
+          return result;
+        }
         break;
       case kSelect:
       case kIgnore: {
@@ -462,6 +472,9 @@ std::string HelpText() {
          "                          hold no carriage return\n"
          "      --expand-abbreviations  write command keywords shortened to four letters\n"
          "                          (SELE 2, REST SCRE) in full before translating them\n"
+         "      --tab-indent=WHAT keep (the default: a statement behind a tab passes\n"
+         "                          through, with a warning) or translate: leading tabs\n"
+         "                          and blanks are the indent, written back as they stood\n"
          "      --follow-symlinks convert what symbolic links named like program files\n"
          "                          point to when searching a directory (by default they\n"
          "                          are skipped; operands are always followed)\n"
@@ -499,8 +512,9 @@ std::string HelpText() {
          "the outputs never depend on any of them.\n"
          "\n"
          "The settings a project keeps (select, ignore, min-severity, expand-abbreviations,\n"
-         "dos-line-ends, encoding, output-dir, jobs, fail-on, max-work-left, and per-path\n"
-         "tables of the first six) may be written in a prg2zarvo.toml beside the sources\n"
+         "dos-line-ends, encoding, tab-indent, output-dir, jobs, fail-on, max-work-left,\n"
+         "and per-path tables of the first seven) may be written in a prg2zarvo.toml beside the "
+         "sources\n"
          "or above them; options given on the command line win over it.\n"
          "An output edited by hand is kept while its source does not change; when it\n"
          "does, the new conversion is merged into the edits (conflicts are marked as git\n"

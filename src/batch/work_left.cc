@@ -13,7 +13,7 @@ constexpr std::string_view kPlaceholderEnd = " ???";
 // texts above and a carriage return.
 constexpr std::size_t kEdge = 8;
 
-// Whether a line that begins with "*" (its leading blanks taken off) is work
+// Whether a line that begins with "*" (its leading blanks and tabs taken off) is work
 // left, from its first bytes `head`, its last bytes `tail` (a carriage
 // return at its end belonging to the line end) and its size.
 bool StarLineIsWorkLeft(std::string_view head, std::string_view tail, std::size_t size) {
@@ -33,7 +33,8 @@ bool StarLineIsWorkLeft(std::string_view head, std::string_view tail, std::size_
 }  // namespace
 
 bool IsWorkLeft(std::string_view line) {
-  const std::size_t text = line.find_first_not_of(' ');
+  // Tabs too: an output converted with tab indents keeps them in front.
+  const std::size_t text = line.find_first_not_of(" \t");
   if (text == std::string_view::npos || line[text] != '*') return false;
   line.remove_prefix(text);
   return StarLineIsWorkLeft(line, line, line.size());
@@ -54,7 +55,7 @@ void WorkLeftCounter::Add(std::string_view bytes) {
   while (at < size) {
     switch (within_) {
       case Within::kStart: {
-        while (at < size && data[at] == ' ') ++at;
+        while (at < size && (data[at] == ' ' || data[at] == '\t')) ++at;
         if (at == size) return;
         if (data[at] == '*') {
           within_ = Within::kStar;
@@ -96,7 +97,7 @@ void WorkLeftCounter::Add(std::string_view bytes) {
       case Within::kOther: {
         // Most lines begin with neither a blank nor "*": only a "*" can
         // begin a line that counts, so the next one is sought, and its line
-        // is looked at only when blanks alone stand ahead of it there.
+        // is looked at only when blanks and tabs alone stand ahead of it there.
         const void* star = std::memchr(data + at, '*', size - at);
         if (star == nullptr) {
           // Only the last line of the piece may go on to count.
@@ -109,7 +110,7 @@ void WorkLeftCounter::Add(std::string_view bytes) {
         }
         const std::size_t star_at = static_cast<std::size_t>(static_cast<const char*>(star) - data);
         std::size_t begin = star_at;
-        while (begin > at && data[begin - 1] == ' ') --begin;
+        while (begin > at && (data[begin - 1] == ' ' || data[begin - 1] == '\t')) --begin;
         if (begin > at && data[begin - 1] == '\n') {
           at = begin;
           EndLine();

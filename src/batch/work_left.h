@@ -11,7 +11,7 @@
 namespace prg2zarvo {
 
 // Whether LINE (without its line end) is work left: behind its leading
-// blanks it is a warning line ("*!!! ...") or a placeholder ("* ... ???").
+// blanks and tabs it is a warning line ("*!!! ...") or a placeholder ("* ... ???").
 bool IsWorkLeft(std::string_view line);
 
 // Counts the lines of a text that IsWorkLeft, fed in pieces of any size.

@@ -100,6 +100,14 @@ constexpr RuleTable kRules = {{
      "diagnostic names the word as written, the keyword it was taken for and what the line "
      "became: restore the line by hand. SET PRINT ON and SET PRINT OFF, whose keyword ends "
      "inside the word by design, are not reported."},
+    {Rule::kTabIndent, "tab-indent", Severity::kWarning,
+     "statement behind a tab in the indent: not translated",
+     "Only blanks make a line's indent, so a line whose indent holds a tab keeps the tab as "
+     "the first character of its statement, and no statement row recognises it: a tab and DO "
+     "WHILE x pass through as they stand while an ENDDO behind blanks becomes ENDWHILE. Each such "
+     "line that would be translated behind blanks alone is reported. Replace the tabs by "
+     "blanks, or convert with --tab-indent=translate (tab-indent = \"translate\"), which "
+     "takes leading tabs and blanks for the indent and writes them back as they stood."},
     {Rule::kNulDropped, "nul-dropped", Severity::kNote, "NUL bytes dropped from the line",
      "A NUL byte (character 0) never becomes part of a line: the reader drops it, so the "
      "output line lacks it and the bytes around it close up. The diagnostic's column is where "

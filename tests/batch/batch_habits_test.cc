@@ -43,5 +43,58 @@ TEST(BatchHabits, RelationWithOnlyACommentIsReported) {
             "[link-operands]\n");
 }
 
+// A statement behind a tab passes through by default, as the line rules
+// have it, and is reported; translated, the tabs stay where they stood.
+TEST(BatchHabits, StatementsBehindTabsAreReportedOrTranslated) {
+  ScratchDirectory scratch;
+  const std::string source =
+      "DO WHILE .T.\r\n"
+      "\tDO WHILE x\r\n"
+      " \t USE\r\n"
+      "\tx = 1\r\n"
+      "\tENDDO\r\n"
+      "ENDDO\r\n";
+  WriteTree(scratch.Path("app/TABS.prg"), source);
+  RunResult run = RunPrg2zarvo({"-v", "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(Contents(scratch.Path("app/TABS.pgm")),
+            "WHILE .T.\r\n\tDO WHILE x\r\n \t USE\r\n\tx = 1\r\n\tENDDO\r\nENDWHILE\r\n");
+  const std::string warning =
+      ": warning: statement behind a tab in the indent: not translated [tab-indent]\n";
+  EXPECT_EQ(WithoutSummary(run.err), "app/TABS.prg:2:2" + warning + "app/TABS.prg:3:4" + warning +
+                                         "app/TABS.prg:5:2" + warning);
+
+  const std::string translated =
+      "WHILE .T.\r\n\tWHILE x\r\n"
+      " \t *!!! Zarvo Requires Alias TO CLOSE TABLE\r\n \t * CLOSE TABLE ???\r\n"
+      "\tx = 1\r\n\tENDWHILE\r\nENDWHILE\r\n";
+  run = RunPrg2zarvo({"-v", "--tab-indent=translate", "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(Contents(scratch.Path("app/TABS.pgm")), translated);
+  EXPECT_EQ(WithoutSummary(run.err),
+            "app/TABS.prg:3:4: warning: Zarvo Requires Alias TO CLOSE TABLE [close-table-alias]\n");
+  // The warning lines behind the tabs are work left.
+  EXPECT_NE(run.err.find("work left: 2 warning lines and placeholders"), std::string::npos)
+      << run.err;
+
+  // The same from the configuration file; the command line wins over it.
+  WriteTree(scratch.Path("app/prg2zarvo.toml"), "tab-indent = \"translate\"\n");
+  WriteTree(scratch.Path("app/OTHER.prg"), source);
+  run = RunPrg2zarvo({"-q", "app/OTHER.prg"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(Contents(scratch.Path("app/OTHER.pgm")), translated);
+  run = RunPrg2zarvo({"-q", "--tab-indent=keep", "--dry-run", "app/OTHER.prg"}, scratch.path());
+  EXPECT_NE(run.err.find("[tab-indent]"), std::string::npos) << run.err;
+
+  run = RunPrg2zarvo({"--tab-indent=tabs", "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_NE(run.err.find("invalid tab indent 'tabs' (keep or translate)"), std::string::npos);
+  WriteTree(scratch.Path("app/prg2zarvo.toml"), "tab-indent = true\n");
+  run = RunPrg2zarvo({"app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_NE(run.err.find("'tab-indent' must be \"keep\" or \"translate\""), std::string::npos)
+      << run.err;
+}
+
 }  // namespace
 }  // namespace prg2zarvo
