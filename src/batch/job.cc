@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "batch/byte_order_mark.h"
 #include "batch/content_hash.h"
 #include "batch/diff.h"
 #include "batch/file_error.h"
@@ -137,7 +138,9 @@ SystemError ReadWhole(File& source, std::string* text) {
 std::vector<long> ConflictLines(std::string_view text) {
   std::vector<long> lines;
   long line = 1;
-  for (std::size_t at = 0; at < text.size();) {
+  // A byte-order mark stands ahead of the first line, not in it.
+  for (std::size_t at = StartsWithByteOrderMark(text) ? kUtf8ByteOrderMark.size() : 0;
+       at < text.size();) {
     if (text.compare(at, kConflictStart.size(), kConflictStart) == 0) lines.push_back(line);
     const std::size_t end = text.find('\n', at);
     if (end == std::string_view::npos) break;
@@ -214,6 +217,7 @@ class Job {
     if (!OpenSource()) return std::move(result_);
     if (!file_.standard_input && !CheckExistingOutput()) return std::move(result_);
     if (!ChooseLineEnds()) return std::move(result_);
+    if (!TakeByteOrderMark()) return std::move(result_);
     // The review page shows program text line by line as it is converted;
     // everything else only once the file is.
     if (page_wanted() && !ChooseCodePage()) return std::move(result_);
@@ -341,6 +345,7 @@ class Job {
   // long as it can be read again: a pipe read by the DOS line rules is not
   // copied, and is shown in the default code page.
   bool ChooseCodePage() {
+    if (byte_order_mark_) return true;
     if (settings_.code_page != nullptr) {
       result_.code_page = settings_.code_page;
       return true;
@@ -357,6 +362,32 @@ class Job {
       return false;
     }
     if (utf8) result_.code_page = &Utf8CodePage();
+    return true;
+  }
+
+  // A UTF-8 byte-order mark at the start of the source is taken off it, to
+  // be written back at the start of the output, so that the first line is
+  // read behind it; its file is UTF-8. An input that can be read only once
+  // (a pipe read by the DOS line rules) is read as it comes.
+  bool TakeByteOrderMark() {
+    if (!source_is_regular_ && input_ != &spool_) return true;
+    char head[kUtf8ByteOrderMark.size()];
+    std::size_t got = 0;
+    while (got < sizeof head) {
+      const long n = input_->Read(head + got, sizeof head - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    byte_order_mark_ = std::string_view(head, got) == kUtf8ByteOrderMark;
+    if (byte_order_mark_) {
+      result_.code_page = &Utf8CodePage();
+      return true;
+    }
+    const SystemError error = input_->error() ? input_->error() : input_->Seek(input_start_);
+    if (error) {
+      Fail(file_.path, ErrorText(error));
+      return false;
+    }
     return true;
   }
 
@@ -460,6 +491,10 @@ class Job {
     sink_ = std::make_unique<HashingSink>(output_);
     sink_->set_work_left_counter(&conversion_work_left_);
     if (temporary_) sink_->set_writeback_interval(kWritebackInterval);
+    if (byte_order_mark_ && !sink_->Write(kUtf8ByteOrderMark.data(), kUtf8ByteOrderMark.size())) {
+      Fail(file_.output_path, ErrorText(output_->error()));
+      return false;
+    }
     // On a full disk an output that is already up to date needs no room:
     // the conversion goes on being hashed to find out.
     if (temporary_ && seen_.hash) sink_->set_hash_on_full_disk(true);
@@ -480,6 +515,7 @@ class Job {
       diagnostics.AddObserver(page_rows_.get());
     }
     if (result_.lf_line_ends && !reader.AtEnd()) diagnostics.AddFileNote(Rule::kLfLineEnds);
+    if (byte_order_mark_ && !reader.AtEnd()) diagnostics.AddFileNote(Rule::kByteOrderMark);
 
     ConversionLoopOptions loop;
     // The diff and the page see the lines one by one, in order.
@@ -706,9 +742,15 @@ class Job {
       Fail(file_.output_path, ErrorText(error));
       return;
     }
-    const MergeOutcome outcome =
-        MergeThreeWays(base, edited, converted,
-                       {"edited " + file_.output_name, "converted from " + NameOf(file_.path)});
+    // A byte-order mark is no line: it is set aside for the merge, and the
+    // merged text has it as the edit left it, or else as the conversion has it.
+    const bool base_mark = StartsWithByteOrderMark(base);
+    const bool edited_mark = StartsWithByteOrderMark(edited);
+    const bool mark = edited_mark != base_mark ? edited_mark : StartsWithByteOrderMark(converted);
+    MergeOutcome outcome = MergeThreeWays(
+        WithoutByteOrderMark(base), WithoutByteOrderMark(edited), WithoutByteOrderMark(converted),
+        {"edited " + file_.output_name, "converted from " + NameOf(file_.path)});
+    if (outcome.merged && mark) outcome.text.insert(0, kUtf8ByteOrderMark);
     if (!outcome.merged) {
       Refuse("not merged with the new conversion: " + outcome.error + " (--force overwrites it)");
       return;
@@ -864,6 +906,8 @@ class Job {
   File* input_ = nullptr;
   // Where the input's text starts (0 for a copy of a pipe).
   std::uint64_t input_start_ = 0;
+  // The source began with a UTF-8 byte-order mark, taken off it.
+  bool byte_order_mark_ = false;
   FileInfo source_info_;  // as opened
   bool source_is_regular_ = false;
   OutputSeen seen_;

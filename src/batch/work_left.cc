@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "batch/byte_order_mark.h"
+
 namespace prg2zarvo {
 
 namespace {
@@ -49,6 +51,10 @@ void WorkLeftCounter::EndLine() {
 }
 
 void WorkLeftCounter::Add(std::string_view bytes) {
+  if (!started_ && !bytes.empty()) {
+    started_ = true;
+    bytes = WithoutByteOrderMark(bytes);
+  }
   const char* data = bytes.data();
   const std::size_t size = bytes.size();
   std::size_t at = 0;
@@ -125,6 +131,7 @@ void WorkLeftCounter::Add(std::string_view bytes) {
 
 long WorkLeftCounter::Finish() {
   EndLine();
+  started_ = false;
   const long count = count_;
   count_ = 0;
   return count;

@@ -79,6 +79,15 @@ constexpr RuleTable kRules = {{
      "output is written with line-feed line ends too. --dos-line-ends reads every file by "
      "the DOS line rules instead.",
      "read with line-feed line ends"},
+    {Rule::kByteOrderMark, "byte-order-mark", Severity::kNote,
+     "file begins with a UTF-8 byte-order mark: kept, and the lines read behind it",
+     "A file that begins with the UTF-8 byte-order mark (the bytes EF BB BF, which many "
+     "editors write) would have it read as the start of its first line, where it hides the "
+     "first statement. The mark is written back as it stands at the start of the output, the "
+     "lines are read and converted behind it, and the file's text is shown as UTF-8. A mark "
+     "that an editor adds to an edited output is set aside when the output is merged, and "
+     "kept.",
+     "read behind a UTF-8 byte-order mark"},
     {Rule::kAbbreviatedKeyword, "abbreviated-keyword", Severity::kWarning,
      "command keyword shortened to four letters: not translated",
      "dBASE accepts every word of a command keyword cut down to its first four letters or "

@@ -31,6 +31,7 @@ enum class Rule : std::uint8_t {
   kSetSafetyRemoved,      // SET SAFETY line blanked
   kSetScoreboardRemoved,  // SET SCOREBOARD line blanked
   kLfLineEnds,            // file read with line-feed line ends (batch only)
+  kByteOrderMark,         // file read behind a UTF-8 byte-order mark (batch only)
   kAbbreviatedKeyword,    // shortened command keyword (batch only)
   kLineDropped,           // a line reading "-1" is dropped as the suppress marker
   kKeywordPrefix,         // a statement key taken from the start of a longer word (batch only)

@@ -96,5 +96,40 @@ TEST(BatchHabits, StatementsBehindTabsAreReportedOrTranslated) {
       << run.err;
 }
 
+// A byte-order mark at the start of a source is written back as it stands,
+// the first statement is converted behind it, and the file's text is shown
+// as UTF-8.
+TEST(BatchHabits, ByteOrderMarkIsKeptAndTheFirstLineConvertedBehindIt) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("BOM.prg"),
+            "\xEF\xBB\xBF"
+            "DO WHILE .T.\r\n  SELE 2 && caf\xC3\xA9\r\nENDDO\r\n");
+  WriteTree(scratch.Path("PLAIN.prg"), "DO WHILE .T.\r\n");
+  WriteTree(scratch.Path("EMPTY.prg"), "\xEF\xBB\xBF");
+  RunResult run = RunPrg2zarvo({"--report", "r.json", "."}, scratch.path());
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(Contents(scratch.Path("BOM.pgm")),
+            "\xEF\xBB\xBF"
+            "WHILE .T.\r\n  SELE 2 && caf\xC3\xA9\r\nENDWHILE\r\n");
+  EXPECT_EQ(Contents(scratch.Path("PLAIN.pgm")), "WHILE .T.\r\n");
+  EXPECT_EQ(Contents(scratch.Path("EMPTY.pgm")), "\xEF\xBB\xBF");
+  EXPECT_NE(run.err.find("prg2zarvo: note: 1 file read behind a UTF-8 byte-order mark "
+                         "[byte-order-mark]\n"),
+            std::string::npos)
+      << run.err;
+  const std::string report = Contents(scratch.Path("r.json"));
+  EXPECT_NE(report.find("\"path\": \"BOM.prg\", \"output\": \"BOM.pgm\", \"status\": "
+                        "\"converted\", \"line_ends\": \"dos\", \"code_page\": \"utf-8\""),
+            std::string::npos)
+      << report;
+
+  run = RunPrg2zarvo({"-v", "--force", "--encoding=cp866", "BOM.prg"}, scratch.path());
+  EXPECT_EQ(WithoutSummary(run.err),
+            "BOM.prg:1:1: note: file begins with a UTF-8 byte-order mark: kept, and the lines "
+            "read behind it [byte-order-mark]\n"
+            "BOM.prg:2:3: warning: 'SELE' is an abbreviation of SELECT, which is not translated; "
+            "write it in full or convert with --expand-abbreviations [abbreviated-keyword]\n");
+}
+
 }  // namespace
 }  // namespace prg2zarvo
