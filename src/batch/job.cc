@@ -201,6 +201,9 @@ class Job {
   }
 
   FileResult Run() {
+    // A code page set for the file is its code page, whether or not its text
+    // is ever decoded.
+    if (settings_.code_page != nullptr) result_.code_page = settings_.code_page;
     if (!file_.error.empty()) {
       Fail(file_.error_path.empty() ? file_.path : file_.error_path, file_.error);
       return std::move(result_);
@@ -647,12 +650,14 @@ class Job {
     Merge(base, new_hash);
   }
 
-  // --status: what the output is, from the output and the state alone.
+  // --status: what the output is, from the output and the state alone;
+  // and what the source is, as a conversion would read it.
   void ReportStatus() {
     if (file_.standard_input) {
       Fail(file_.path, "standard input has no output to report on");
       return;
     }
+    if (!DescribeSource()) return;
     if (!CheckExistingOutput()) return;
     if (!seen_.exists) {
       result_.status = FileStatus::kSkipped;
@@ -676,6 +681,24 @@ class Job {
       return;
     }
     KeepEdited(std::nullopt);
+  }
+
+  // The line ends, the code page and the number of lines that converting
+  // the source would find, for a report on it.
+  bool DescribeSource() {
+    if (!OpenSource() || !ChooseLineEnds() || !TakeByteOrderMark() || !ChooseCodePage()) {
+      return false;
+    }
+    LineReader reader(*input_, result_.lf_line_ends ? LineEnds::kLineFeed : LineEnds::kDos);
+    std::string_view line;
+    long lines = 0;
+    while (!reader.AtEnd() && reader.ReadLine(&line)) ++lines;
+    if (reader.error()) {
+      Fail(file_.path, ErrorText(reader.error()));
+      return false;
+    }
+    result_.lines_read = lines;
+    return true;
   }
 
   // The output is left as it is, and the run reports why.

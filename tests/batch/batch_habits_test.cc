@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/report_validation.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
 #include "support/summary.h"
@@ -129,6 +130,57 @@ TEST(BatchHabits, ByteOrderMarkIsKeptAndTheFirstLineConvertedBehindIt) {
             "read behind it [byte-order-mark]\n"
             "BOM.prg:2:3: warning: 'SELE' is an abbreviation of SELECT, which is not translated; "
             "write it in full or convert with --expand-abbreviations [abbreviated-keyword]\n");
+}
+
+// A report of --status tells each source as a conversion reads it: its line
+// ends, its lines and the code page its text is shown in.
+TEST(BatchHabits, StatusReportsTellTheSourcesAsAConversionReadsThem) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("app/LF.prg"), "x = 1\ny = 2\nz = 3\n");
+  WriteTree(scratch.Path("app/DOS.prg"), "x = 1\r\ny = 2\r\n");
+  WriteTree(scratch.Path("app/UTF.prg"), "? 'caf\xC3\xA9'\r\n");
+  WriteTree(scratch.Path("app/NEW.prg"), "x = 1\n");
+  ASSERT_EQ(
+      RunPrg2zarvo({"-q", "app/LF.prg", "app/DOS.prg", "app/UTF.prg"}, scratch.path()).exit_status,
+      0);
+  const struct {
+    std::vector<std::string> options;
+    std::vector<std::string> files;  // the start of each file's record, in order
+  } cases[] = {
+      {{},
+       {"\"path\": \"app/DOS.prg\", \"output\": \"app/DOS.pgm\", \"status\": \"unchanged\", "
+        "\"line_ends\": \"dos\", \"code_page\": \"cp437\", \"lines_read\": 2",
+        "\"path\": \"app/LF.prg\", \"output\": \"app/LF.pgm\", \"status\": \"unchanged\", "
+        "\"line_ends\": \"lf\", \"code_page\": \"cp437\", \"lines_read\": 3",
+        "\"path\": \"app/NEW.prg\", \"output\": \"app/NEW.pgm\", \"status\": \"skipped\", "
+        "\"line_ends\": \"lf\", \"code_page\": \"cp437\", \"lines_read\": 1",
+        "\"path\": \"app/UTF.prg\", \"output\": \"app/UTF.pgm\", \"status\": \"unchanged\", "
+        "\"line_ends\": \"dos\", \"code_page\": \"utf-8\", \"lines_read\": 1"}},
+      {{"--encoding=cp866", "--dos-line-ends"},
+       {"\"path\": \"app/DOS.prg\", \"output\": \"app/DOS.pgm\", \"status\": \"unchanged\", "
+        "\"line_ends\": \"dos\", \"code_page\": \"cp866\", \"lines_read\": 2",
+        "\"path\": \"app/LF.prg\", \"output\": \"app/LF.pgm\", \"status\": \"unchanged\", "
+        "\"line_ends\": \"dos\", \"code_page\": \"cp866\", \"lines_read\": 1",
+        "\"path\": \"app/NEW.prg\", \"output\": \"app/NEW.pgm\", \"status\": \"skipped\", "
+        "\"line_ends\": \"dos\", \"code_page\": \"cp866\", \"lines_read\": 1",
+        "\"path\": \"app/UTF.prg\", \"output\": \"app/UTF.pgm\", \"status\": \"unchanged\", "
+        "\"line_ends\": \"dos\", \"code_page\": \"cp866\", \"lines_read\": 1"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"--status", "--report", "status.json"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back("app");
+    SCOPED_TRACE(arguments.size());
+    RunPrg2zarvo(arguments, scratch.path());
+    test_support::ValidateJsonReport(scratch.Path("status.json"));
+    const std::string report = Contents(scratch.Path("status.json"));
+    std::size_t at = 0;
+    for (const std::string& file : c.files) {
+      at = report.find(file, at);
+      EXPECT_NE(at, std::string::npos) << file << "\n" << report;
+      if (at == std::string::npos) break;
+    }
+  }
 }
 
 }  // namespace
