@@ -509,6 +509,7 @@ class Job {
     if (options_.diff) {
       diff = std::make_unique<DiffBuilder>(file_.path, file_.output_path, *tap, line_end,
                                            result_.diff, context_.spill_memory);
+      if (byte_order_mark_) diff->Lead(kUtf8ByteOrderMark);
       diagnostics.AddObserver(diff.get());
     }
     // With --html the rows of the file's page are rendered line by line and

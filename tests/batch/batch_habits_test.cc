@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/apply_diff.h"
 #include "support/report_validation.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
@@ -123,6 +124,15 @@ TEST(BatchHabits, ByteOrderMarkIsKeptAndTheFirstLineConvertedBehindIt) {
                         "\"converted\", \"line_ends\": \"dos\", \"code_page\": \"utf-8\""),
             std::string::npos)
       << report;
+
+  // The diff turns the source, mark and all, into the output.
+  run = RunPrg2zarvo({"-q", "--dry-run", "--diff", "BOM.prg"}, scratch.path());
+  std::string applied;
+  std::string error;
+  EXPECT_TRUE(test_support::ApplyDiff(run.out, Contents(scratch.Path("BOM.prg")), &applied, &error))
+      << error << "\n"
+      << run.out;
+  EXPECT_EQ(applied, Contents(scratch.Path("BOM.pgm")));
 
   run = RunPrg2zarvo({"-v", "--force", "--encoding=cp866", "BOM.prg"}, scratch.path());
   EXPECT_EQ(WithoutSummary(run.err),
