@@ -129,8 +129,7 @@ StatementResult Converter::Convert(std::string_view source_line, bool rewrite_ke
       const StatementResult pass_through{row};
       WriteOutputStatement(sink, indent, statement, pass_through);
       SourceLineReport report = Report(indent, pass_through, picture);
-      if (options_.tab_indent == TabIndent::kReport && !statement.empty() &&
-          statement[0] == '\t') {
+      if (options_.tab_indent == TabIndent::kReport && !statement.empty() && statement[0] == '\t') {
         report.hidden_by_tab = WouldBeTranslated(statement);
       }
       sink.EndSourceLine(report);

@@ -144,17 +144,21 @@ TEST(RunConversion, FindsTheSourceWhateverTheCaseOfItsName) {
     std::vector<std::string> present;
     Log log;  // the opens and closes, or the one failed open
   } cases[] = {
-      {"MOD1D", {"MOD1D.PRG"},
+      {"MOD1D",
+       {"MOD1D.PRG"},
        {"read MOD1D.prg", "read MOD1D.PRG", "write MOD1D.PGM", "close MOD1D.PGM",
         "close MOD1D.PRG"}},
-      {"mod1d", {"Mod1D.Prg"},
+      {"mod1d",
+       {"Mod1D.Prg"},
        {"read mod1d.prg", "read Mod1D.Prg", "write Mod1D.Pgm", "close Mod1D.Pgm",
         "close Mod1D.Prg"}},
-      {"sub/main", {"SUB/MAIN.PRG"},
+      {"sub/main",
+       {"SUB/MAIN.PRG"},
        {"read sub/main.prg", "read SUB/MAIN.PRG", "write SUB/MAIN.PGM", "close SUB/MAIN.PGM",
         "close SUB/MAIN.PRG"}},
       // The exact name wins over one in other case.
-      {"Main", {"Main.prg", "MAIN.PRG"},
+      {"Main",
+       {"Main.prg", "MAIN.PRG"},
        {"read Main.prg", "write Main.pgm", "close Main.pgm", "close Main.prg"}},
       // Two names in other case and none exact: which was meant is unknown.
       {"main", {"Main.prg", "MAIN.PRG"}, {"read main.prg"}},

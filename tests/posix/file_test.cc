@@ -43,13 +43,13 @@ TEST(Files, FindIgnoringCaseTakesTheOneMatchOfEachComponent) {
     const char* found;  // "" for none
   } cases[] = {
       {"Sub/C.prg", "Sub/C.prg"},  // as it stands
-      {"sub/c.PRG", "Sub/C.prg"},
-      {"SUB/c.prg", "Sub/C.prg"},
+      {"sub/c.PRG", "Sub/C.prg"},  // the directory and the name in other case
+      {"SUB/c.prg", "Sub/C.prg"},  // the directory in other case
       {"Dir/a.prg", "Dir/A.PRG"},  // the directory as written, though DIR matches too
       {"dir/a.prg", ""},           // Dir or DIR?
       {"Sub/b.prg", ""},           // B.PRG or b.Prg?
-      {"Sub/none.prg", ""},
-      {"none/C.prg", ""},
+      {"Sub/none.prg", ""},        // no such name
+      {"none/C.prg", ""},          // no such directory
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.asked);
