@@ -44,7 +44,7 @@ TEST(Files, FindIgnoringCaseTakesTheOneMatchOfEachComponent) {
   } cases[] = {
       {"Sub/C.prg", "Sub/C.prg"},  // as it stands
       {"sub/c.PRG", "Sub/C.prg"},  // the directory and the name in other case
-      {"SUB/c.prg", "Sub/C.prg"},  // the directory in other case
+      {"SUB/C.prg", "Sub/C.prg"},  // the directory alone in other case
       {"Dir/a.prg", "Dir/A.PRG"},  // the directory as written, though DIR matches too
       {"dir/a.prg", ""},           // Dir or DIR?
       {"Sub/b.prg", ""},           // B.PRG or b.Prg?
