@@ -30,7 +30,8 @@ std::string Where(const std::string& path, const toml::source_region& region) {
 
 // The keys of a file's top level and of its per-path tables.
 const std::vector<std::string_view> kFileKeys = {
-    "select", "ignore", "min-severity", "expand-abbreviations", "dos-line-ends", "encoding"};
+    "select",        "ignore",   "min-severity", "expand-abbreviations",
+    "dos-line-ends", "encoding", "tab-indent"};
 const std::vector<std::string_view> kRunKeys = {"output-dir", "jobs", "fail-on", "max-work-left"};
 constexpr std::string_view kPerPath = "per-path";
 
@@ -66,6 +67,14 @@ class TableReader {
         } else {
           (name == "dos-line-ends" ? layer.dos_line_ends : layer.expand_abbreviations)
               .Set(*value, where);
+        }
+      } else if (name == "tab-indent") {
+        const std::optional<std::string_view> text = node.value_exact<std::string_view>();
+        const std::optional<bool> translate = text ? ParseTabIndent(*text) : std::nullopt;
+        if (!translate) {
+          error = "'tab-indent' must be \"keep\" or \"translate\"";
+        } else {
+          layer.translate_tab_indent.Set(*translate, where);
         }
       } else if (name == "encoding") {
         const std::optional<std::string> value = node.value_exact<std::string>();
@@ -233,6 +242,9 @@ void Apply(const FileSettingsLayer& layer, FileSettings& settings) {
     settings.expand_abbreviations = *layer.expand_abbreviations.value;
   }
   if (layer.dos_line_ends.value) settings.dos_line_ends = *layer.dos_line_ends.value;
+  if (layer.translate_tab_indent.value) {
+    settings.translate_tab_indent = *layer.translate_tab_indent.value;
+  }
 }
 
 // A line of --show-config: the setting, then where it came from.
@@ -292,6 +304,10 @@ void AppendLayer(const FileSettingsLayer& layer, const FileSettingsLayer* comman
        "false");
   show("dos-line-ends", layer.dos_line_ends, c.dos_line_ends.value.has_value(),
        layer.dos_line_ends.value && *layer.dos_line_ends.value ? "true" : "false", "false");
+  show("tab-indent", layer.translate_tab_indent, c.translate_tab_indent.value.has_value(),
+       layer.translate_tab_indent.value && *layer.translate_tab_indent.value ? "\"translate\""
+                                                                             : "\"keep\"",
+       "\"keep\"");
   show("encoding", layer.encoding, c.encoding.value.has_value(),
        layer.encoding.value ? ShownString(*layer.encoding.value) : "",
        "\"cp437\" (UTF-8 when a file is in it)");
@@ -317,6 +333,7 @@ FileSettingsLayer Over(const FileSettingsLayer& top, const FileSettingsLayer& ov
   if (over.min_severity.value) merged.min_severity = over.min_severity;
   if (over.expand_abbreviations.value) merged.expand_abbreviations = over.expand_abbreviations;
   if (over.dos_line_ends.value) merged.dos_line_ends = over.dos_line_ends;
+  if (over.translate_tab_indent.value) merged.translate_tab_indent = over.translate_tab_indent;
   if (over.encoding.value) merged.encoding = over.encoding;
   return merged;
 }
@@ -405,6 +422,7 @@ std::string Configuration::Load(const Options& options) {
   if (options.min_severity) command_line_.min_severity.Set(*options.min_severity, kCommandLine);
   if (options.expand_abbreviations) command_line_.expand_abbreviations.Set(true, kCommandLine);
   if (options.dos_line_ends) command_line_.dos_line_ends.Set(true, kCommandLine);
+  if (options.tab_indent) command_line_.translate_tab_indent.Set(*options.tab_indent, kCommandLine);
   if (!options.encoding.empty()) command_line_.encoding.Set(options.encoding, kCommandLine);
   if (!options.output_dir.empty()) output_dir_setting_.Set(options.output_dir, kCommandLine);
   if (options.jobs > 0) jobs_setting_.Set(options.jobs, kCommandLine);

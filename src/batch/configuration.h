@@ -46,6 +46,8 @@ struct FileSettingsLayer {
   Setting<bool> expand_abbreviations;
   Setting<bool> dos_line_ends;
   Setting<std::string> encoding;
+  // tab-indent: true for "translate", false for "keep".
+  Setting<bool> translate_tab_indent;
 };
 
 // A per-path table: the settings of the files whose paths match a glob.

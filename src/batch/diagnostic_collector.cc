@@ -1,5 +1,6 @@
 #include "batch/diagnostic_collector.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace prg2zarvo {
@@ -48,10 +49,12 @@ void DiagnosticCollector::WriteOutputLine(std::size_t blank_count, std::string_v
   Pending& pending = pending_[pending_count_++];
   pending.rule = origin.rule;
   pending.kind = origin.kind;
+  // A line written behind a tab indent carries the indent in its text.
+  const std::string_view shown = text.substr(std::min(text.find_first_not_of(" \t"), text.size()));
   pending.has_warning_text = origin.kind == LineKind::kWarning &&
-                             text.substr(0, kWarningMark.size()) == kWarningMark &&
-                             text.size() > kWarningMark.size();
-  if (pending.has_warning_text) pending.warning_text.assign(text.substr(kWarningMark.size()));
+                             shown.substr(0, kWarningMark.size()) == kWarningMark &&
+                             shown.size() > kWarningMark.size();
+  if (pending.has_warning_text) pending.warning_text.assign(shown.substr(kWarningMark.size()));
 }
 
 void DiagnosticCollector::Add(Rule rule, Severity severity, std::size_t column,
@@ -118,8 +121,10 @@ void DiagnosticCollector::EndSourceLine(const SourceLineReport& report) {
   }
   for (std::size_t i = 0; i < pending_count_; ++i) {
     const Pending& pending = pending_[i];
-    const bool manual =
-        pending.kind == LineKind::kWarning || pending.kind == LineKind::kPlaceholder;
+    // A statement left incomplete asks for work as a warning line does.
+    const bool manual = pending.kind == LineKind::kWarning ||
+                        pending.kind == LineKind::kPlaceholder ||
+                        InfoOf(pending.rule).severity == Severity::kWarning;
     Add(pending.rule, manual ? Severity::kWarning : Severity::kNote, column_of(pending.rule),
         pending.has_warning_text ? std::string_view(pending.warning_text)
                                  : SentenceOf(pending.rule),
@@ -138,6 +143,13 @@ void DiagnosticCollector::EndSourceLine(const SourceLineReport& report) {
     Add(Rule::kAbbreviatedKeyword,
         report.abbreviation_expanded ? Severity::kNote : Severity::kWarning, statement_column,
         abbreviation_message_, false);
+  }
+  if (report.hidden_by_tab) {
+    // Where the hidden statement begins, behind the tabs and blanks.
+    const std::size_t behind = source_text_.find_first_not_of(" \t");
+    Add(Rule::kTabIndent, Severity::kWarning,
+        (behind == std::string_view::npos ? source_text_.size() : behind) + 1,
+        SentenceOf(Rule::kTabIndent), false);
   }
   if (report.keyword_prefix != nullptr) {
     Add(Rule::kKeywordPrefix, Severity::kWarning, statement_column,

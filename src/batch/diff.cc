@@ -62,6 +62,12 @@ void DiffBuilder::Side::Clear() {
   ends_in_line_feed = false;
 }
 
+void DiffBuilder::Lead(std::string_view bytes) {
+  source_side_.Append(bytes);
+  output_side_.Append(bytes);
+  Compare();
+}
+
 void DiffBuilder::SourceLine(std::string_view text) {
   bool late_line_feed = false;
   const std::string_view bytes = source_.TakeLine(text, &late_line_feed);

@@ -42,6 +42,11 @@ class DiffBuilder : public LineObserver {
               std::string_view line_end, ByteSink& out,
               std::size_t memory_limit = kDefaultSpillMemory);
 
+  // Bytes that stand ahead of the first line both in the source and in the
+  // output, where the reader does not see them (a byte-order mark). Call
+  // before the first line.
+  void Lead(std::string_view bytes);
+
   void SourceLine(std::string_view text) override;
   void OutputLine(std::size_t blank_count, std::string_view text,
                   const LineOrigin& origin) override;

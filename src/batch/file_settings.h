@@ -2,10 +2,21 @@
 #ifndef PRG2ZARVO_BATCH_FILE_SETTINGS_H_
 #define PRG2ZARVO_BATCH_FILE_SETTINGS_H_
 
+#include <optional>
+#include <string_view>
+
 #include "batch/code_page.h"
 #include "batch/rule_selection.h"
 
 namespace prg2zarvo {
+
+// The value of tab-indent: true for "translate", false for "keep"; unset for
+// any other text.
+inline std::optional<bool> ParseTabIndent(std::string_view text) {
+  if (text == "translate") return true;
+  if (text == "keep") return false;
+  return std::nullopt;
+}
 
 struct FileSettings {
   // The diagnostics reported, on standard error, in the reports and on the
@@ -15,6 +26,9 @@ struct FileSettings {
   bool expand_abbreviations = false;
   // Read the file by the DOS line rules even when it holds no carriage return.
   bool dos_line_ends = false;
+  // Take leading tabs and blanks for the indent (tab-indent = "translate");
+  // otherwise a statement behind a tab passes through and is reported.
+  bool translate_tab_indent = false;
   // The code page its program text is shown in; null when none was set, so
   // that it is UTF-8 if the file is, else the default (see HoldsUtf8).
   const CodePage* code_page = nullptr;

@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "batch/byte_order_mark.h"
 #include "batch/content_hash.h"
 #include "batch/diff.h"
 #include "batch/file_error.h"
@@ -138,7 +139,9 @@ SystemError ReadWhole(File& source, std::string* text) {
 std::vector<long> ConflictLines(std::string_view text) {
   std::vector<long> lines;
   long line = 1;
-  for (std::size_t at = 0; at < text.size();) {
+  // A byte-order mark stands ahead of the first line, not in it.
+  for (std::size_t at = StartsWithByteOrderMark(text) ? kUtf8ByteOrderMark.size() : 0;
+       at < text.size();) {
     if (text.compare(at, kConflictStart.size(), kConflictStart) == 0) lines.push_back(line);
     const std::size_t end = text.find('\n', at);
     if (end == std::string_view::npos) break;
@@ -199,6 +202,9 @@ class Job {
   }
 
   FileResult Run() {
+    // A code page set for the file is its code page, whether or not its text
+    // is ever decoded.
+    if (settings_.code_page != nullptr) result_.code_page = settings_.code_page;
     if (!file_.error.empty()) {
       Fail(file_.error_path.empty() ? file_.path : file_.error_path, file_.error);
       return std::move(result_);
@@ -215,6 +221,7 @@ class Job {
     if (!OpenSource()) return std::move(result_);
     if (!file_.standard_input && !CheckExistingOutput()) return std::move(result_);
     if (!ChooseLineEnds()) return std::move(result_);
+    if (!TakeByteOrderMark()) return std::move(result_);
     // The review page shows program text line by line as it is converted;
     // everything else only once the file is.
     if (page_wanted() && !ChooseCodePage()) return std::move(result_);
@@ -342,6 +349,7 @@ class Job {
   // long as it can be read again: a pipe read by the DOS line rules is not
   // copied, and is shown in the default code page.
   bool ChooseCodePage() {
+    if (byte_order_mark_) return true;
     if (settings_.code_page != nullptr) {
       result_.code_page = settings_.code_page;
       return true;
@@ -358,6 +366,32 @@ class Job {
       return false;
     }
     if (utf8) result_.code_page = &Utf8CodePage();
+    return true;
+  }
+
+  // A UTF-8 byte-order mark at the start of the source is taken off it, to
+  // be written back at the start of the output, so that the first line is
+  // read behind it; its file is UTF-8. An input that can be read only once
+  // (a pipe read by the DOS line rules) is read as it comes.
+  bool TakeByteOrderMark() {
+    if (!source_is_regular_ && input_ != &spool_) return true;
+    char head[kUtf8ByteOrderMark.size()];
+    std::size_t got = 0;
+    while (got < sizeof head) {
+      const long n = input_->Read(head + got, sizeof head - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    byte_order_mark_ = std::string_view(head, got) == kUtf8ByteOrderMark;
+    if (byte_order_mark_) {
+      result_.code_page = &Utf8CodePage();
+      return true;
+    }
+    const SystemError error = input_->error() ? input_->error() : input_->Seek(input_start_);
+    if (error) {
+      Fail(file_.path, ErrorText(error));
+      return false;
+    }
     return true;
   }
 
@@ -461,6 +495,10 @@ class Job {
     sink_ = std::make_unique<HashingSink>(output_);
     sink_->set_work_left_counter(&conversion_work_left_);
     if (temporary_) sink_->set_writeback_interval(kWritebackInterval);
+    if (byte_order_mark_ && !sink_->Write(kUtf8ByteOrderMark.data(), kUtf8ByteOrderMark.size())) {
+      Fail(file_.output_path, ErrorText(output_->error()));
+      return false;
+    }
     // On a full disk an output that is already up to date needs no room:
     // the conversion goes on being hashed to find out.
     if (temporary_ && seen_.hash) sink_->set_hash_on_full_disk(true);
@@ -472,6 +510,7 @@ class Job {
     if (options_.diff) {
       diff = std::make_unique<DiffBuilder>(file_.path, file_.output_path, *tap, line_end,
                                            result_.diff, context_.spill_memory);
+      if (byte_order_mark_) diff->Lead(kUtf8ByteOrderMark);
       diagnostics.AddObserver(diff.get());
     }
     // With --html the rows of the file's page are rendered line by line and
@@ -481,6 +520,7 @@ class Job {
       diagnostics.AddObserver(page_rows_.get());
     }
     if (result_.lf_line_ends && !reader.AtEnd()) diagnostics.AddFileNote(Rule::kLfLineEnds);
+    if (byte_order_mark_ && !reader.AtEnd()) diagnostics.AddFileNote(Rule::kByteOrderMark);
 
     ConversionLoopOptions loop;
     // The diff and the page see the lines one by one, in order.
@@ -488,6 +528,8 @@ class Job {
     loop.line_end = line_end;
     loop.converter.abbreviations =
         settings_.expand_abbreviations ? Abbreviations::kExpand : Abbreviations::kReport;
+    loop.converter.tab_indent =
+        settings_.translate_tab_indent ? TabIndent::kTranslate : TabIndent::kReport;
     const ConversionLoopOutcome outcome = RunConversionLoop(
         reader, *sink_, loop,
         [&diagnostics](OutputSink& lines) { return diagnostics.MakeSink(lines); });
@@ -610,12 +652,14 @@ class Job {
     Merge(base, new_hash);
   }
 
-  // --status: what the output is, from the output and the state alone.
+  // --status: what the output is, from the output and the state alone;
+  // and what the source is, as a conversion would read it.
   void ReportStatus() {
     if (file_.standard_input) {
       Fail(file_.path, "standard input has no output to report on");
       return;
     }
+    if (!DescribeSource()) return;
     if (!CheckExistingOutput()) return;
     if (!seen_.exists) {
       result_.status = FileStatus::kSkipped;
@@ -639,6 +683,24 @@ class Job {
       return;
     }
     KeepEdited(std::nullopt);
+  }
+
+  // The line ends, the code page and the number of lines that converting
+  // the source would find, for a report on it.
+  bool DescribeSource() {
+    if (!OpenSource() || !ChooseLineEnds() || !TakeByteOrderMark() || !ChooseCodePage()) {
+      return false;
+    }
+    LineReader reader(*input_, result_.lf_line_ends ? LineEnds::kLineFeed : LineEnds::kDos);
+    std::string_view line;
+    long lines = 0;
+    while (!reader.AtEnd() && reader.ReadLine(&line)) ++lines;
+    if (reader.error()) {
+      Fail(file_.path, ErrorText(reader.error()));
+      return false;
+    }
+    result_.lines_read = lines;
+    return true;
   }
 
   // The output is left as it is, and the run reports why.
@@ -705,9 +767,15 @@ class Job {
       Fail(file_.output_path, ErrorText(error));
       return;
     }
-    const MergeOutcome outcome =
-        MergeThreeWays(base, edited, converted,
-                       {"edited " + file_.output_name, "converted from " + NameOf(file_.path)});
+    // A byte-order mark is no line: it is set aside for the merge, and the
+    // merged text has it as the edit left it, or else as the conversion has it.
+    const bool base_mark = StartsWithByteOrderMark(base);
+    const bool edited_mark = StartsWithByteOrderMark(edited);
+    const bool mark = edited_mark != base_mark ? edited_mark : StartsWithByteOrderMark(converted);
+    MergeOutcome outcome = MergeThreeWays(
+        WithoutByteOrderMark(base), WithoutByteOrderMark(edited), WithoutByteOrderMark(converted),
+        {"edited " + file_.output_name, "converted from " + NameOf(file_.path)});
+    if (outcome.merged && mark) outcome.text.insert(0, kUtf8ByteOrderMark);
     if (!outcome.merged) {
       Refuse("not merged with the new conversion: " + outcome.error + " (--force overwrites it)");
       return;
@@ -863,6 +931,8 @@ class Job {
   File* input_ = nullptr;
   // Where the input's text starts (0 for a copy of a pipe).
   std::uint64_t input_start_ = 0;
+  // The source began with a UTF-8 byte-order mark, taken off it.
+  bool byte_order_mark_ = false;
   FileInfo source_info_;  // as opened
   bool source_is_regular_ = false;
   OutputSeen seen_;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 
+#include "batch/file_settings.h"
 #include "batch/version.h"
 
 namespace prg2zarvo {
@@ -179,6 +180,17 @@ const OptionSpec kOptionSpecs[] = {
      "(SELE 2, REST SCRE) in full before translating them",
      [](const char*, Parsed* parsed) -> std::string {
        parsed->options.expand_abbreviations = true;
+       return "";
+     }},
+    {"tab-indent", '\0', Argument::kRequired, "WHAT",
+     "keep (the default: a statement behind a tab passes\n"
+     "through, with a warning) or translate: leading tabs\n"
+     "and blanks are the indent, written back as they stood",
+     [](const char* value, Parsed* parsed) -> std::string {
+       parsed->options.tab_indent = ParseTabIndent(value);
+       if (!parsed->options.tab_indent) {
+         return "invalid tab indent " + Quoted(value) + " (keep or translate)";
+       }
        return "";
      }},
     {"follow-symlinks", '\0', Argument::kNone, "",
@@ -526,9 +538,9 @@ std::string HelpText() {
       "the outputs never depend on any of them.\n"
       "\n"
       "The settings a project keeps (select, ignore, min-severity, expand-abbreviations,\n"
-      "dos-line-ends, encoding, output-dir, jobs, fail-on, max-work-left, and per-path\n"
-      "tables of the first six) may be written in a prg2zarvo.toml beside the sources\n"
-      "or above them; options given on the command line win over it.\n"
+      "dos-line-ends, encoding, tab-indent, output-dir, jobs, fail-on, max-work-left,\n"
+      "and per-path tables of the first seven) may be written in a prg2zarvo.toml\n"
+      "beside the sources or above them; options given on the command line win over it.\n"
       "An output edited by hand is kept while its source does not change; when it\n"
       "does, the new conversion is merged into the edits (conflicts are marked as git\n"
       "marks them), and the edited text is kept beside it as NAME.pgm.~N~ first.\n"

@@ -53,6 +53,8 @@ struct Options {
   // (see HelpText).
   int verbosity = 0;
   bool dos_line_ends = false;
+  // --tab-indent: true for "translate", false for "keep"; unset when not given.
+  std::optional<bool> tab_indent;
   // Write shortened command keywords (SELE 2) in full before translating.
   bool expand_abbreviations = false;
   // --select and --ignore, each the rules of all the times it was given;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "batch/byte_order_mark.h"
+
 namespace prg2zarvo {
 
 namespace {
@@ -13,7 +15,7 @@ constexpr std::string_view kPlaceholderEnd = " ???";
 // texts above and a carriage return.
 constexpr std::size_t kEdge = 8;
 
-// Whether a line that begins with "*" (its leading blanks taken off) is work
+// Whether a line that begins with "*" (its leading blanks and tabs taken off) is work
 // left, from its first bytes `head`, its last bytes `tail` (a carriage
 // return at its end belonging to the line end) and its size.
 bool StarLineIsWorkLeft(std::string_view head, std::string_view tail, std::size_t size) {
@@ -33,7 +35,8 @@ bool StarLineIsWorkLeft(std::string_view head, std::string_view tail, std::size_
 }  // namespace
 
 bool IsWorkLeft(std::string_view line) {
-  const std::size_t text = line.find_first_not_of(' ');
+  // Tabs too: an output converted with tab indents keeps them in front.
+  const std::size_t text = line.find_first_not_of(" \t");
   if (text == std::string_view::npos || line[text] != '*') return false;
   line.remove_prefix(text);
   return StarLineIsWorkLeft(line, line, line.size());
@@ -48,13 +51,17 @@ void WorkLeftCounter::EndLine() {
 }
 
 void WorkLeftCounter::Add(std::string_view bytes) {
+  if (!started_ && !bytes.empty()) {
+    started_ = true;
+    bytes = WithoutByteOrderMark(bytes);
+  }
   const char* data = bytes.data();
   const std::size_t size = bytes.size();
   std::size_t at = 0;
   while (at < size) {
     switch (within_) {
       case Within::kStart: {
-        while (at < size && data[at] == ' ') ++at;
+        while (at < size && (data[at] == ' ' || data[at] == '\t')) ++at;
         if (at == size) return;
         if (data[at] == '*') {
           within_ = Within::kStar;
@@ -96,7 +103,7 @@ void WorkLeftCounter::Add(std::string_view bytes) {
       case Within::kOther: {
         // Most lines begin with neither a blank nor "*": only a "*" can
         // begin a line that counts, so the next one is sought, and its line
-        // is looked at only when blanks alone stand ahead of it there.
+        // is looked at only when blanks and tabs alone stand ahead of it there.
         const void* star = std::memchr(data + at, '*', size - at);
         if (star == nullptr) {
           // Only the last line of the piece may go on to count.
@@ -109,7 +116,7 @@ void WorkLeftCounter::Add(std::string_view bytes) {
         }
         const std::size_t star_at = static_cast<std::size_t>(static_cast<const char*>(star) - data);
         std::size_t begin = star_at;
-        while (begin > at && data[begin - 1] == ' ') --begin;
+        while (begin > at && (data[begin - 1] == ' ' || data[begin - 1] == '\t')) --begin;
         if (begin > at && data[begin - 1] == '\n') {
           at = begin;
           EndLine();
@@ -124,6 +131,7 @@ void WorkLeftCounter::Add(std::string_view bytes) {
 
 long WorkLeftCounter::Finish() {
   EndLine();
+  started_ = false;
   const long count = count_;
   count_ = 0;
   return count;

@@ -11,7 +11,7 @@
 namespace prg2zarvo {
 
 // Whether LINE (without its line end) is work left: behind its leading
-// blanks it is a warning line ("*!!! ...") or a placeholder ("* ... ???").
+// blanks and tabs it is a warning line ("*!!! ...") or a placeholder ("* ... ???").
 bool IsWorkLeft(std::string_view line);
 
 // Counts the lines of a text that IsWorkLeft, fed in pieces of any size.
@@ -19,6 +19,8 @@ bool IsWorkLeft(std::string_view line);
 // line end; the last line needs none.
 class WorkLeftCounter {
  public:
+  // A UTF-8 byte-order mark at the very start of the text, added whole in
+  // the first piece, belongs to no line.
   void Add(std::string_view bytes);
   // The count, once the last piece was added.
   long Finish();
@@ -35,6 +37,7 @@ class WorkLeftCounter {
   std::string tail_;
   std::size_t line_size_ = 0;
   long count_ = 0;
+  bool started_ = false;
 };
 
 // The count of a whole text.

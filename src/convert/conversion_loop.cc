@@ -197,6 +197,12 @@ class Conversion {
   std::string_view line_end_;
 };
 
+// Whether the converter takes a tab for indent, so that no line with one in
+// its indent may pass untouched.
+bool TabsInIndent(const ConversionLoopOptions& options) {
+  return options.converter.tab_indent != TabIndent::kKeep;
+}
+
 // The source lines a piece holds.
 long LinesOf(const LineRuns::Piece& piece) { return piece.untouched > 0 ? piece.untouched : 1; }
 
@@ -387,7 +393,7 @@ void ParallelLoop::ConvertBatch(Batch& batch) {
   conversion.Begin(UnknownState());
   TextsSetInBatch texts;
   LineReader reader(batch.bytes.view(), reader_.line_ends(), batch.read_error);
-  LineRuns runs(reader, options_.line_end);
+  LineRuns runs(reader, options_.line_end, TabsInIndent(options_));
   LineRuns::Piece piece;
   for (;;) {
     const MemoryLineSink::Mark mark = lines.mark();
@@ -476,7 +482,7 @@ bool ParallelLoop::ConvertInOrder(Batch& batch) {
   const long before = lines_;
   in_order_.Begin(state_);
   LineReader reader(batch.bytes.view(), reader_.line_ends(), batch.read_error);
-  LineRuns runs(reader, options_.line_end);
+  LineRuns runs(reader, options_.line_end, TabsInIndent(options_));
   LineRuns::Piece piece;
   while (in_order_.ConvertNext(runs, &piece)) {
     lines_ += LinesOf(piece);
@@ -524,7 +530,7 @@ ConversionLoopOutcome RunConversionLoop(LineReader& reader, ByteSink& output,
   // time, so that it holds little.
   std::size_t bytes_handed_on = 0;
   bool parallel_tried = false;
-  LineRuns runs(reader, options.line_end);
+  LineRuns runs(reader, options.line_end, TabsInIndent(options));
   LineRuns::Piece piece;
   while (!reader.AtEnd()) {
     if (threads > 1 && !parallel_tried && bytes >= options.sequential_bytes) {

@@ -1,11 +1,52 @@
 #include "convert/converter.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "rewrite/inline_rewrites.h"
 #include "rewrite/picture.h"
 #include "statements/statement_table.h"
 #include "text/byte_scan.h"
 
 namespace prg2zarvo {
+
+namespace {
+
+// True when the indent of LINE, its leading blanks, ends at a tab.
+bool IndentEndsAtTab(std::string_view line) {
+  const std::size_t blanks = CountLeadingBlanks(line);
+  return blanks < line.size() && line[blanks] == '\t';
+}
+
+std::size_t CountLeadingTabsAndBlanks(std::string_view line) {
+  std::size_t count = 0;
+  while (count < line.size() && (line[count] == ' ' || line[count] == '\t')) ++count;
+  return count;
+}
+
+// Passes on the lines written for a line converted with each tab of its
+// indent as a blank: each line begins with the indent as it stood, in the
+// place of as many of the blanks it was written with.
+class TabIndentSink : public OutputSink {
+ public:
+  TabIndentSink(OutputSink& next, std::string_view indent, std::string& buffer)
+      : next_(next), indent_(indent), buffer_(buffer) {}
+
+  void WriteOutputLine(std::size_t blank_count, std::string_view text,
+                       const LineOrigin& origin) override {
+    const std::size_t kept = blank_count < indent_.size() ? blank_count : indent_.size();
+    buffer_.assign(indent_.substr(0, kept)).append(blank_count - kept, ' ').append(text);
+    next_.WriteOutputLine(0, buffer_, origin);
+  }
+  void EndSourceLine(const SourceLineReport& report) override { next_.EndSourceLine(report); }
+
+ private:
+  OutputSink& next_;
+  std::string_view indent_;
+  std::string& buffer_;
+};
+
+}  // namespace
 
 std::size_t TakeIndent(std::string_view& line) {
   const std::size_t indent = CountLeadingBlanks(line);
@@ -14,6 +55,10 @@ std::size_t TakeIndent(std::string_view& line) {
 }
 
 void Converter::ConvertLine(std::string_view source_line, bool rewrite_keys) {
+  if (options_.tab_indent != TabIndent::kKeep && IndentEndsAtTab(source_line)) {
+    ConvertBehindTabs(source_line, rewrite_keys);
+    return;
+  }
   if (memo_ == nullptr || source_line.size() > LineMemo::kLongestLine) {
     Convert(source_line, rewrite_keys, sink_);
     return;
@@ -35,6 +80,21 @@ void Converter::ConvertLine(std::string_view source_line, bool rewrite_keys) {
   // The output of a line whose row read a carried text depends on the lines
   // before it.
   if (result.read == CarriedText::kNone) memo_->Keep(key, recorder_, result.set, state_);
+}
+
+void Converter::ConvertBehindTabs(std::string_view source_line, bool rewrite_keys) {
+  if (options_.tab_indent == TabIndent::kReport) {
+    Convert(source_line, rewrite_keys, sink_);
+    return;
+  }
+  const std::size_t indent = CountLeadingTabsAndBlanks(source_line);
+  tab_indent_.assign(source_line.substr(0, indent));
+  behind_tabs_.assign(source_line);
+  std::fill(behind_tabs_.begin(), behind_tabs_.begin() + static_cast<std::ptrdiff_t>(indent), ' ');
+  TabIndentSink sink(sink_, tab_indent_, tab_indented_line_);
+  // A rewriting key that begins with a blank may stand in the line once its
+  // tabs are blanks: the rewrites look for every key.
+  Convert(behind_tabs_, /*rewrite_keys=*/true, sink);
 }
 
 StatementResult Converter::Convert(std::string_view source_line, bool rewrite_keys,
@@ -68,7 +128,11 @@ StatementResult Converter::Convert(std::string_view source_line, bool rewrite_ke
     if (!abbreviation_.found() && statement != kSuppressMarker) {
       const StatementResult pass_through{row};
       WriteOutputStatement(sink, indent, statement, pass_through);
-      sink.EndSourceLine(Report(indent, pass_through, picture));
+      SourceLineReport report = Report(indent, pass_through, picture);
+      if (options_.tab_indent == TabIndent::kReport && !statement.empty() && statement[0] == '\t') {
+        report.hidden_by_tab = WouldBeTranslated(statement);
+      }
+      sink.EndSourceLine(report);
       return pass_through;
     }
   }
@@ -103,6 +167,13 @@ StatementResult Converter::Convert(std::string_view source_line, bool rewrite_ke
   }
   sink.EndSourceLine(report);
   return result;
+}
+
+bool Converter::WouldBeTranslated(std::string_view statement) const {
+  const std::string_view behind = statement.substr(CountLeadingTabsAndBlanks(statement));
+  if (behind == kSuppressMarker || !IsPassThrough(MatchStatementRow(behind))) return true;
+  return options_.abbreviations != Abbreviations::kIgnore && MayBeginWithKey(behind) &&
+         FindAbbreviation(behind).found();
 }
 
 SourceLineReport Converter::Report(std::size_t indent, const StatementResult& result,

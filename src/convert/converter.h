@@ -29,8 +29,21 @@ enum class Abbreviations {
   kExpand,  // write the full keyword in their place, then translate the line
 };
 
+// What the converter does with a line whose indent holds a tab. By the line
+// rules only blanks make the indent, so the statement behind a tab is never
+// recognised and the line passes through.
+enum class TabIndent {
+  kKeep,       // as the line rules say
+  kReport,     // the same, and say so in the SourceLineReport where the
+               // statement would be translated behind blanks alone
+  kTranslate,  // take the leading tabs and blanks as the indent: the line is
+               // converted as if each were a blank, and every line written
+               // for it begins with them exactly as they stood
+};
+
 struct ConverterOptions {
   Abbreviations abbreviations = Abbreviations::kIgnore;
+  TabIndent tab_indent = TabIndent::kKeep;
 };
 
 // Converts a program one source line at a time. It owns the texts carried
@@ -47,7 +60,8 @@ class Converter {
   void ConvertLine(std::string_view source_line, bool rewrite_keys = true);
 
   // Hands on `count` source lines that ConvertLine would pass through as
-  // they stand with nothing to report (as LineRuns finds them), given with
+  // they stand with nothing to report (as LineRuns finds them; with a
+  // tab_indent other than kKeep, none has a tab in its indent), given with
   // their line ends as `bytes`; `line_end` is the line end behind each.
   void PassUntouched(std::string_view bytes, long count, std::string_view line_end) {
     sink_.WritePassedLines({bytes, count, line_end, kPassThroughRow});
@@ -68,6 +82,13 @@ class Converter {
   // Converts `source_line` as ConvertLine says, with every call on `sink`;
   // returns the result of the statement row that made its output.
   StatementResult Convert(std::string_view source_line, bool rewrite_keys, OutputSink& sink);
+  // A line whose indent holds a tab, with options_.tab_indent other than
+  // kKeep; never remembered, since the memo keeps no word of the tab.
+  void ConvertBehindTabs(std::string_view source_line, bool rewrite_keys);
+  // Whether STATEMENT, which begins with a tab, would take a row other than
+  // the pass-through row (or be the suppress marker, or an abbreviation the
+  // converter looks for) with its leading tabs and blanks taken off.
+  bool WouldBeTranslated(std::string_view statement) const;
   static void WriteOutputStatement(OutputSink& sink, std::size_t indent, std::string_view text,
                                    const StatementResult& result);
   static SourceLineReport Report(std::size_t indent, const StatementResult& result,
@@ -82,6 +103,9 @@ class Converter {
   std::string line_;
   std::string output_statement_;
   std::string expanded_;
+  std::string tab_indent_;
+  std::string behind_tabs_;
+  std::string tab_indented_line_;
   Abbreviation abbreviation_;
   KeywordPrefix keyword_prefix_;
 };

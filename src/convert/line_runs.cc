@@ -54,9 +54,10 @@ inline std::uint64_t AddWithCarry(std::uint64_t a, std::uint64_t b, std::uint64_
 
 }  // namespace
 
-LineRuns::LineRuns(LineReader& reader, std::string_view line_end)
+LineRuns::LineRuns(LineReader& reader, std::string_view line_end, bool tabs_in_indent)
     : reader_(reader),
       dos_(reader.line_ends() == LineEnds::kDos),
+      tabs_in_indent_(tabs_in_indent),
       runs_(line_end == (dos_ ? std::string_view("\r\n") : std::string_view("\n"))) {}
 
 bool LineRuns::StatementMayActAt(const char* statement) const {
@@ -76,7 +77,9 @@ bool LineRuns::StatementMayActAt(const char* statement) const {
                                         static_cast<unsigned char>(dos_ ? '\r' : '\n') << 16;
   const bool suppressing = (four & 0xffffff) == suppress_marker;
   const bool may_begin_key = MayBeginWithKeyStartFolded(four | 0x20202020);
-  return (static_cast<unsigned>(suppressing) | static_cast<unsigned>(may_begin_key)) != 0;
+  const bool behind_tab = tabs_in_indent_ && statement[0] == '\t';
+  return (static_cast<unsigned>(suppressing) | static_cast<unsigned>(may_begin_key) |
+          static_cast<unsigned>(behind_tab)) != 0;
 }
 
 void LineRuns::MarkFrom(std::size_t line_start) {

@@ -40,8 +40,10 @@ class LineRuns {
     std::size_t dropped_nul_column = 0;
   };
 
-  // `line_end` is what the output puts behind each line.
-  LineRuns(LineReader& reader, std::string_view line_end);
+  // `line_end` is what the output puts behind each line. With
+  // `tabs_in_indent`, a line whose statement behind its blanks begins with a
+  // tab is never untouched: the converter takes the tab for indent.
+  LineRuns(LineReader& reader, std::string_view line_end, bool tabs_in_indent = false);
 
   // The next piece, valid until the next call; false at the end of the input
   // or at a failed read (see the reader's error()).
@@ -76,6 +78,7 @@ class LineRuns {
 
   LineReader& reader_;
   const bool dos_;
+  const bool tabs_in_indent_;
   // The source's line ends equal the output's: untouched lines make runs.
   const bool runs_;
   // The reader's buffered bytes; at_ is where its read position stands in them.

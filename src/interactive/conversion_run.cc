@@ -37,6 +37,20 @@ int ReportFailure(Console& console, Failure failure, const std::string& where) {
   return kExitFailure;
 }
 
+// The output of a source found in other case than typed: its path as found,
+// with the extension's letters each in the case of the letter it replaces
+// (MOD1D.PRG gives MOD1D.PGM, Mod1d.Prg gives Mod1d.Pgm).
+std::string OutputPathOf(const std::string& source_path) {
+  constexpr std::string_view kLower = "pgm";
+  std::string output = source_path;
+  const std::size_t letters = output.size() - kLower.size();
+  for (std::size_t i = 0; i < kLower.size(); ++i) {
+    const bool upper = output[letters + i] >= 'A' && output[letters + i] <= 'Z';
+    output[letters + i] = upper ? static_cast<char>(kLower[i] - 'a' + 'A') : kLower[i];
+  }
+  return output;
+}
+
 }  // namespace
 
 int RunConversion(Console& console, FileSystem& files) {
@@ -50,11 +64,21 @@ int RunConversion(Console& console, FileSystem& files) {
   if (!base_name) {
     return ReportFailure(console, Failure::kInputPastEndOfFile, " while reading the reply");
   }
-  const std::string source_path = *base_name + ".prg";
-  const std::string output_path = *base_name + ".pgm";
+  std::string source_path = *base_name + ".prg";
+  std::string output_path = *base_name + ".pgm";
 
   SystemError error;
   std::unique_ptr<InputFile> source = files.OpenForReading(source_path, &error);
+  if (!source && error.kind() == ErrorKind::kNotFound) {
+    // DOS found a file whatever the case of its name; so does the run, where
+    // no file has the name as typed and exactly one has it in other case.
+    const std::string found = files.FindIgnoringCase(source_path);
+    if (!found.empty() && found != source_path) {
+      source_path = found;
+      output_path = OutputPathOf(found);
+      source = files.OpenForReading(source_path, &error);
+    }
+  }
   if (!source) {
     const bool directory_exists = files.DirectoryOfPathExists(source_path);
     return ReportFailure(console, OpenFailure(FileRole::kSource, error, directory_exists),

@@ -31,6 +31,14 @@ SystemError ListDirectory(const File& directory, std::vector<DirectoryEntry>* en
 // never leaves the tree it started in, however deep the tree.
 SystemError OpenSubdirectory(const File& directory, const std::string& name, File* subdirectory);
 
+// The path of the one file that PATH names when the case of ASCII letters
+// is not told apart, as DOS told names apart: PATH itself when it exists,
+// otherwise PATH with each component that does not exist as written
+// replaced by the one entry of its directory that equals it but for case.
+// Empty when a component matches no entry, or several and none exactly:
+// which of several was meant cannot be known.
+std::string FindIgnoringCase(const std::string& path);
+
 // The absolute path of the current directory, into `path`.
 SystemError CurrentDirectory(std::string* path);
 

@@ -50,6 +50,10 @@ class FileSystem {
   // True when the directory part of `path` exists (the current directory
   // when the path names none).
   virtual bool DirectoryOfPathExists(const std::string& path) = 0;
+  // The path of the one file that PATH names when the case of ASCII letters
+  // is not told apart (see FindIgnoringCase in platform/directory.h); empty
+  // when there is none, or several and none exactly.
+  virtual std::string FindIgnoringCase(const std::string& path) = 0;
 };
 
 // The real file system of the platform. A new output gets the read and

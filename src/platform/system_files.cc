@@ -3,6 +3,7 @@
 // the platform's interfaces alone, into each platform's implementation.
 #include <utility>
 
+#include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -118,6 +119,10 @@ class SystemFileSystem : public FileSystem {
     if (directory.empty()) return true;
     FileInfo info;
     return !PathInfo(directory, Links::kFollow, &info) && info.kind == FileKind::kDirectory;
+  }
+
+  std::string FindIgnoringCase(const std::string& path) override {
+    return prg2zarvo::FindIgnoringCase(path);
   }
 };
 

@@ -43,11 +43,13 @@ constexpr RuleTable kRules = {{
      "TABLE\" and the placeholder \"* CLOSE TABLE ???\" are written instead: write the CLOSE "
      "TABLE statement by hand."},
     {Rule::kLinkOperands, "link-operands", Severity::kWarning,
-     "SET RELATION TO without operands: placeholder written",
+     "SET RELATION TO without operands: LINK TO left to finish",
      "SET RELATION TO key INTO alias becomes LINK TO alias BY key. Without operands it "
      "becomes the warning lines \"*!!! Zarvo Requires LINK TO Tablename/Alias to Unlink "
      "relationship\" and \"*!!! You Must Complete Syntax On Your Own.\" and the placeholder "
-     "\"* LINK TO ???\": write the LINK TO statement by hand."},
+     "\"* LINK TO ???\": write the LINK TO statement by hand. A relation whose operands are "
+     "only a comment (SET RELATION TO // later) becomes a LINK TO that names neither table "
+     "nor key (LINK TO  BY // later): finish it by hand too."},
     {Rule::kColourKept, "colour-kept", Severity::kNote,
      "colour specification kept as text",
      "SET COLOR TO with letter colours becomes SET COLOR 3 TO and a number expression, the "
@@ -77,6 +79,15 @@ constexpr RuleTable kRules = {{
      "output is written with line-feed line ends too. --dos-line-ends reads every file by "
      "the DOS line rules instead.",
      "read with line-feed line ends"},
+    {Rule::kByteOrderMark, "byte-order-mark", Severity::kNote,
+     "file begins with a UTF-8 byte-order mark: kept, and the lines read behind it",
+     "A file that begins with the UTF-8 byte-order mark (the bytes EF BB BF, which many "
+     "editors write) would have it read as the start of its first line, where it hides the "
+     "first statement. The mark is written back as it stands at the start of the output, the "
+     "lines are read and converted behind it, and the file's text is shown as UTF-8. A mark "
+     "that an editor adds to an edited output is set aside when the output is merged, and "
+     "kept.",
+     "read behind a UTF-8 byte-order mark"},
     {Rule::kAbbreviatedKeyword, "abbreviated-keyword", Severity::kWarning,
      "command keyword shortened to four letters: not translated",
      "dBASE accepts every word of a command keyword cut down to its first four letters or "
@@ -98,6 +109,14 @@ constexpr RuleTable kRules = {{
      "diagnostic names the word as written, the keyword it was taken for and what the line "
      "became: restore the line by hand. SET PRINT ON and SET PRINT OFF, whose keyword ends "
      "inside the word by design, are not reported."},
+    {Rule::kTabIndent, "tab-indent", Severity::kWarning,
+     "statement behind a tab in the indent: not translated",
+     "Only blanks make a line's indent, so a line whose indent holds a tab keeps the tab as "
+     "the first character of its statement, and no statement row recognises it: a tab and DO "
+     "WHILE x pass through as they stand while an ENDDO behind blanks becomes ENDWHILE. Each such "
+     "line that would be translated behind blanks alone is reported. Replace the tabs by "
+     "blanks, or convert with --tab-indent=translate (tab-indent = \"translate\"), which "
+     "takes leading tabs and blanks for the indent and writes them back as they stood."},
     {Rule::kNulDropped, "nul-dropped", Severity::kNote, "NUL bytes dropped from the line",
      "A NUL byte (character 0) never becomes part of a line: the reader drops it, so the "
      "output line lacks it and the bytes around it close up. The diagnostic's column is where "

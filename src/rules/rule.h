@@ -31,9 +31,11 @@ enum class Rule : std::uint8_t {
   kSetSafetyRemoved,      // SET SAFETY line blanked
   kSetScoreboardRemoved,  // SET SCOREBOARD line blanked
   kLfLineEnds,            // file read with line-feed line ends (batch only)
+  kByteOrderMark,         // file read behind a UTF-8 byte-order mark (batch only)
   kAbbreviatedKeyword,    // shortened command keyword (batch only)
   kLineDropped,           // a line reading "-1" is dropped as the suppress marker
   kKeywordPrefix,         // a statement key taken from the start of a longer word (batch only)
+  kTabIndent,             // a statement behind a tab of the indent, not translated (batch only)
   kNulDropped,            // NUL bytes dropped from a line as it was read (batch only)
   kMerged,                // hand edits of an output merged with its new conversion (batch only)
   kMergeConflict,         // a hand edit and the new conversion change the same lines (batch only)

@@ -55,6 +55,10 @@ struct SourceLineReport {
   // Set when the row's key ended inside a longer word; valid only during
   // EndSourceLine.
   const KeywordPrefix* keyword_prefix = nullptr;
+  // The statement stands behind a tab of the indent and was passed through,
+  // but would have been translated behind blanks alone (when the converter
+  // looks for such lines).
+  bool hidden_by_tab = false;
 };
 
 }  // namespace prg2zarvo

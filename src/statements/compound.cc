@@ -12,6 +12,16 @@ constexpr std::string_view kLinkWarning =
 constexpr std::string_view kSyntaxWarning = "*!!! You Must Complete Syntax On Your Own.";
 constexpr std::string_view kLinkPlaceholder = "* LINK TO ???";
 
+// True when OPERAND holds no key expression and no alias: nothing, or a
+// comment alone ("&&", "//" or "/*" to the end of the line).
+bool HoldsNoOperands(std::string_view operand) {
+  const std::string_view rest = TrimLeft(operand);
+  for (std::string_view comment : {"&&", "//", "/*"}) {
+    if (rest.substr(0, comment.size()) == comment) return true;
+  }
+  return rest.empty();
+}
+
 }  // namespace
 
 OutputKind CloseDatabases(std::string_view line, const LinesAhead& ahead,
@@ -48,6 +58,9 @@ OutputKind SetRelation(std::string_view line, const LinesAhead& ahead,
     const std::string_view key_expression = Before(operand, " INTO");
     const std::string_view alias = After(operand, "INTO");
     output_statement.assign("LINK TO ").append(alias).append(" BY ").append(key_expression);
+    // A relation whose operands are only a comment still gets its link form,
+    // which names no table and no key: it is reported all the same.
+    if (HoldsNoOperands(operand)) return {LineKind::kStatement, Rule::kLinkOperands};
     return {};
   }
   ahead.Write(kLinkWarning, LineKind::kWarning, Rule::kLinkOperands);

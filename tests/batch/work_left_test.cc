@@ -24,8 +24,11 @@ TEST(WorkLeft, WarningLinesAndPlaceholdersBehindTheirIndent) {
       {"* done ??", false},  // not the placeholder's end
       {"* ???", false},      // its start and end overlap
       {"*  ???", true},
-      {"x = 1 * 2  ???", false},    // "*" not at the start
-      {"\t*!!! tab ahead", false},  // only blanks are an indent
+      {"x = 1 * 2  ???", false},  // "*" not at the start
+      // Tabs as well as blanks: --tab-indent=translate writes warning lines
+      // behind the tabs of their source's indent.
+      {"\t*!!! tab ahead", true},
+      {" \t * LINK TO ???", true},
       {"** ???", false},
       {"", false},
       {"   ", false},
@@ -42,8 +45,9 @@ TEST(WorkLeft, WarningLinesAndPlaceholdersBehindTheirIndent) {
 // The counter fed in pieces of any size finds what the test of each line
 // finds, on generated text with long lines, lone line feeds and CR LF.
 TEST(WorkLeft, CountingInPiecesGivesWhatEachLineGives) {
-  const char* const kLines[] = {"*!!! warn", "  * LINK TO ???", "* note", "x * y", "",
-                                "    ",      "  *!!! deep",     "* ???",  "a",     "*  ???"};
+  const char* const kLines[] = {"*!!! warn", "  * LINK TO ???", "* note", "x * y",    "",
+                                "    ",      "  *!!! deep",     "* ???",  "a",        "*  ???",
+                                "\t*!!! w",  " \t * CLOSE ???", "\t* x",  "x\t*!!! w"};
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {
     std::string text;

@@ -106,7 +106,7 @@ class NotingSink : public BatchSink {
     notes_.clear();
   }
   void BeginSourceLine(std::string_view text) override {
-    notes_.push_back({++line_, std::string(text), StatementRow::kNone, 0, 0});
+    notes_.push_back({++line_, std::string(text), StatementRow::kNone, 0, 0, false});
   }
   void DroppedNul(std::size_t column) override { notes_.back().nul_column = column; }
   void DropSourceLine() override { notes_.pop_back(); }
@@ -117,7 +117,7 @@ class NotingSink : public BatchSink {
           std::to_string(lines_before + note.line) + ": " + note.text + " (row " +
           RowName(note.row) + ", " + std::to_string(note.outputs) + " lines" +
           (note.nul_column == 0 ? std::string() : ", NUL at " + std::to_string(note.nul_column)) +
-          ")");
+          (note.hidden_by_tab ? ", hidden by a tab" : "") + ")");
       notes_.pop_front();
     }
   }
@@ -128,6 +128,7 @@ class NotingSink : public BatchSink {
   }
   void EndSourceLine(const SourceLineReport& report) override {
     notes_.back().row = report.row;
+    notes_.back().hidden_by_tab = report.hidden_by_tab;
     lines_.EndSourceLine(report);
   }
 
@@ -138,6 +139,7 @@ class NotingSink : public BatchSink {
     StatementRow row;
     int outputs;
     std::size_t nul_column;
+    bool hidden_by_tab;
   };
   OutputSink& lines_;
   std::vector<std::string>& handed_on_;
@@ -288,6 +290,61 @@ TEST(ConversionLoop, BatchSinksHandOnEveryLineOnceInOrder) {
       EXPECT_EQ(outcome.lines_written, static_cast<long>(plain_writer.lines_written()));
       if (setting.threads == 1) {
         EXPECT_EQ(sinks_made, 1);
+      }
+    }
+  }
+}
+
+// With the indent's tabs reported or translated, the loop's runs, memo and
+// threads give the lines and reports of the plain line-by-line loop.
+TEST(ConversionLoop, TabIndentsAsThePlainLoopTreatsThem) {
+  std::mt19937 random(9);
+  for (TabIndent mode : {TabIndent::kReport, TabIndent::kTranslate}) {
+    for (int round = 0; round < 6; ++round) {
+      std::string input = GeneratedProgram(random, 1 + random() % 400, false);
+      // Tabs in front of a fair share of the lines.
+      for (std::size_t at = input.find('\n'); at != std::string::npos;
+           at = input.find('\n', at + 1)) {
+        if (random() % 3 == 0) input.insert(at + 1, random() % 2 == 0 ? "\t" : " \t ");
+      }
+      ConverterOptions converter_options;
+      converter_options.tab_indent = mode;
+      MemorySource plain_source(input.data(), input.size());
+      LineReader plain_reader(plain_source);
+      StringSink plain_bytes;
+      LineWriter plain_writer(plain_bytes);
+      std::vector<std::string> expected;
+      NotingSink plain_sink(plain_writer, expected);
+      Converter converter(plain_sink, converter_options);
+      long lines = 0;
+      std::string_view line;
+      while (!plain_reader.AtEnd() && plain_reader.ReadLine(&line)) {
+        plain_sink.BeginSourceLine(line);
+        if (plain_reader.dropped_nul_column() != 0) {
+          plain_sink.DroppedNul(plain_reader.dropped_nul_column());
+        }
+        converter.ConvertLine(line);
+        ++lines;
+      }
+      plain_sink.HandOn(0, lines);
+      plain_writer.Flush();
+      for (const Setting& setting : kSettings) {
+        SCOPED_TRACE("mode " + std::to_string(static_cast<int>(mode)) + ", round " +
+                     std::to_string(round) + ": " + Describe(setting));
+        ConversionLoopOptions options;
+        options.threads = setting.threads;
+        options.sequential_bytes = setting.sequential_bytes;
+        options.batch_bytes = setting.batch_bytes;
+        options.converter = converter_options;
+        std::vector<std::string> handed_on;
+        MemorySource source(input.data(), input.size());
+        LineReader reader(source, LineEnds::kDos, setting.reader_buffer);
+        StringSink bytes;
+        RunConversionLoop(reader, bytes, options, [&](OutputSink& lines) {
+          return std::make_unique<NotingSink>(lines, handed_on);
+        });
+        ASSERT_EQ(bytes.bytes(), plain_bytes.bytes());
+        ASSERT_EQ(handed_on, expected);
       }
     }
   }

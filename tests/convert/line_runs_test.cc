@@ -92,9 +92,9 @@ Reading ReadPlainly(LineReader& reader) {
   return reading;
 }
 
-Reading ReadInRuns(LineReader& reader, std::string_view line_end) {
+Reading ReadInRuns(LineReader& reader, std::string_view line_end, bool tabs_in_indent = false) {
   Reading reading;
-  LineRuns runs(reader, line_end);
+  LineRuns runs(reader, line_end, tabs_in_indent);
   LineRuns::Piece piece;
   while (runs.Next(&piece)) {
     if (piece.untouched == 0) {
@@ -164,6 +164,39 @@ TEST(LineRuns, ARunHoldsOnlyLinesTheConverterPassesThroughUntouched) {
       }
     }
   }
+}
+
+// Where the converter takes a tab for indent, a line with one there is
+// converted by itself, never passed on in a run.
+TEST(LineRuns, TabsInTheIndentKeepALineOutOfRuns) {
+  std::mt19937 random(66);
+  bool tab_seen = false;
+  for (int round = 0; round < 30; ++round) {
+    const std::string text = GeneratedText(random, 600, false);
+    LineReader kept_reader(text, LineEnds::kDos);
+    for (const std::string& line : ReadInRuns(kept_reader, "\r\n").untouched) {
+      tab_seen |= line.find_first_not_of(' ') != std::string::npos &&
+                  line[line.find_first_not_of(' ')] == '\t';
+    }
+    LineReader reader(text, LineEnds::kDos);
+    const Reading read = ReadInRuns(reader, "\r\n", /*tabs_in_indent=*/true);
+    for (TabIndent mode : {TabIndent::kReport, TabIndent::kTranslate}) {
+      RecordingSink converted;
+      RecordingSink passed;
+      Converter converter(converted, ConverterOptions{Abbreviations::kReport, mode});
+      for (const std::string& line : read.untouched) {
+        SCOPED_TRACE("«" + Printable(line) + "»");
+        const std::size_t statement = line.find_first_not_of(' ');
+        ASSERT_TRUE(statement == std::string::npos || line[statement] != '\t');
+        converter.ConvertLine(line);
+        const std::string bytes = line + "\r\n";
+        passed.WritePassedLines({bytes, 1, "\r\n", kPassThroughRow});
+        ASSERT_EQ(converted.TakeAll(), passed.TakeAll());
+      }
+    }
+  }
+  // Without it, such lines do come in runs.
+  EXPECT_TRUE(tab_seen);
 }
 
 }  // namespace

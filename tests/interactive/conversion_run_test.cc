@@ -135,5 +135,54 @@ TEST(RunConversion, InputPastEndOfFile) {
   EXPECT_TRUE(files.log.empty());
 }
 
+// A name typed in other case than the file's is found as DOS found it: the
+// file's own name is converted, and the output takes its case. The dialogue
+// is the same as for the exact name.
+TEST(RunConversion, FindsTheSourceWhateverTheCaseOfItsName) {
+  const struct {
+    const char* reply;
+    std::vector<std::string> present;
+    Log log;  // the opens and closes, or the one failed open
+  } cases[] = {
+      {"MOD1D",
+       {"MOD1D.PRG"},
+       {"read MOD1D.prg", "read MOD1D.PRG", "write MOD1D.PGM", "close MOD1D.PGM",
+        "close MOD1D.PRG"}},
+      {"mod1d",
+       {"Mod1D.Prg"},
+       {"read mod1d.prg", "read Mod1D.Prg", "write Mod1D.Pgm", "close Mod1D.Pgm",
+        "close Mod1D.Prg"}},
+      {"sub/main",
+       {"SUB/MAIN.PRG"},
+       {"read sub/main.prg", "read SUB/MAIN.PRG", "write SUB/MAIN.PGM", "close SUB/MAIN.PGM",
+        "close SUB/MAIN.PRG"}},
+      // The exact name wins over one in other case.
+      {"Main",
+       {"Main.prg", "MAIN.PRG"},
+       {"read Main.prg", "write Main.pgm", "close Main.pgm", "close Main.prg"}},
+      // Two names in other case and none exact: which was meant is unknown.
+      {"main", {"Main.prg", "MAIN.PRG"}, {"read main.prg"}},
+      {"nosuch", {"other.prg"}, {"read nosuch.prg"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply);
+    ScriptedConsole console({c.reply});
+    MemoryFileSystem files;
+    for (const std::string& path : c.present) files.files[path] = "DO WHILE .T.\r\n";
+    const bool found = c.log.size() > 1;
+    EXPECT_EQ(RunConversion(console, files), found ? 0 : 1);
+    EXPECT_EQ(files.log, c.log);
+    const std::string shown = kBanner + kPromptText + c.reply + "\r\n";
+    if (found) {
+      EXPECT_EQ(console.transcript(), shown);
+      const std::string written = c.log[2].substr(std::string("write ").size());
+      EXPECT_EQ(files.files[written], "WHILE .T.\r\n");
+    } else {
+      EXPECT_EQ(console.transcript(),
+                shown + "\r\nFile not found while opening " + c.reply + ".prg\r\n");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace prg2zarvo

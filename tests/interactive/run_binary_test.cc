@@ -103,6 +103,19 @@ TEST_F(RedirectedRun, MissingSourceLeavesTheOutputAlone) {
   EXPECT_EQ(ReadFile(Path("x.pgm")), "kept\r\n");
 }
 
+// On a file system that tells case apart, a name typed in other case than
+// the file's (in its directory too) is found as DOS found it.
+TEST_F(RedirectedRun, FindsAnUpperCaseNameAsDosDid) {
+  ASSERT_EQ(::mkdir(Path("APP").c_str(), 0755), 0);
+  ASSERT_TRUE(WriteFile(Path("APP/MOD1D.PRG"), "DO WHILE .T.\r\nENDDO\r\n"));
+  const RunResult result = Run("app/Mod1d");
+  EXPECT_EQ(result.out, Dialogue("app/Mod1d"));
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(ReadFile(Path("APP/MOD1D.PGM")), "WHILE .T.\r\nENDWHILE\r\n");
+  EXPECT_FALSE(PathExists(Path("app/Mod1d.pgm")));
+  EXPECT_FALSE(PathExists(Path("APP/MOD1D.pgm")));
+}
+
 TEST_F(RedirectedRun, MissingDirectory) {
   ASSERT_TRUE(WriteFile(Path("file"), "not a directory"));
   for (const char* reply : {"nodir/x", "nodir/deeper/x", "file/x"}) {

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "platform/directory.h"
 #include "platform/temporary_file.h"
 #include "support/scratch_directory.h"
 
@@ -18,6 +19,34 @@ namespace {
 using test_support::ReadFile;
 using test_support::ScratchDirectory;
 using test_support::WriteFile;
+
+TEST(Files, FindIgnoringCaseTakesTheOneMatchOfEachComponent) {
+  ScratchDirectory scratch;
+  ASSERT_EQ(::mkdir(scratch.Path("Dir").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(scratch.Path("DIR").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(scratch.Path("Sub").c_str(), 0755), 0);
+  for (const char* name : {"Dir/A.PRG", "DIR/a.prg", "Sub/B.PRG", "Sub/b.Prg", "Sub/C.prg"}) {
+    ASSERT_TRUE(WriteFile(scratch.Path(name), ""));
+  }
+  const struct {
+    const char* asked;
+    const char* found;  // "" for none
+  } cases[] = {
+      {"Sub/C.prg", "Sub/C.prg"},  // as it stands
+      {"sub/c.PRG", "Sub/C.prg"},  // the directory and the name in other case
+      {"SUB/C.prg", "Sub/C.prg"},  // the directory alone in other case
+      {"Dir/a.prg", "Dir/A.PRG"},  // the directory as written, though DIR matches too
+      {"dir/a.prg", ""},           // Dir or DIR?
+      {"Sub/b.prg", ""},           // B.PRG or b.Prg?
+      {"Sub/none.prg", ""},        // no such name
+      {"none/C.prg", ""},          // no such directory
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    const std::string found = FindIgnoringCase(scratch.Path(c.asked));
+    EXPECT_EQ(found, *c.found == 0 ? "" : scratch.Path(c.found));
+  }
+}
 
 TEST(Files, ASymbolicLinkReachesItsFileOrIsDescribedItself) {
   ScratchDirectory scratch;

@@ -37,6 +37,7 @@ TEST(CompoundForms, LinesWritten) {
       {"SET RELATION TO pointofsale INTO pos", {"LINK TO fsale INTO pos BY pointofsale"}},
       // The operand is cut behind the key with its blank.
       {"SET RELATION TOx INTO y", {"LINK TO  BY "}},
+      {"SET RELATION TO // rev2", {"LINK TO  BY // rev2"}},
       {"  SET RELATION TO",
        {"  *!!! Zarvo Requires LINK TO Tablename/Alias to Unlink relationship",
         "  *!!! You Must Complete Syntax On Your Own.", "  * LINK TO ???"}},
@@ -60,6 +61,13 @@ TEST(CompoundForms, Origins) {
       {"MENU TO choice", {"«MENU TO » statement ahead", "«MENU TO » statement output"}},
       {"SET MESSAGE TO 24 CENTER", {"«SET MESSAGE TO » statement output"}},
       {"SET RELATION TO a INTO b", {"«SET RELATION TO» statement output"}},
+      // Operands that are only a comment, or nothing behind the key's blank,
+      // make a link form that names nothing.
+      {"SET RELATION TO // rev2", {"«SET RELATION TO» statement link-operands output"}},
+      {"SET RELATION TO   && none", {"«SET RELATION TO» statement link-operands output"}},
+      {"SET RELATION TO /* later */", {"«SET RELATION TO» statement link-operands output"}},
+      {"SET RELATION TOx INTO y", {"«SET RELATION TO» statement link-operands output"}},
+      {"SET RELATION TO a // rev2", {"«SET RELATION TO» statement output"}},
       {"SET RELATION TO",
        {"«SET RELATION TO» warning link-operands ahead",
         "«SET RELATION TO» warning link-operands ahead",

@@ -100,6 +100,23 @@ std::unique_ptr<OutputFile> MemoryFileSystem::OpenForWriting(const std::string& 
   return std::make_unique<MemoryOutputFile>(bytes, disk_room, path, log);
 }
 
+std::string MemoryFileSystem::FindIgnoringCase(const std::string& path) {
+  if (files.count(path) != 0) return path;
+  auto fold = [](std::string text) {
+    for (char& c : text) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+  };
+  std::string found;
+  for (const auto& file : files) {
+    if (fold(file.first) != fold(path)) continue;
+    if (!found.empty()) return {};
+    found = file.first;
+  }
+  return found;
+}
+
 bool MemoryFileSystem::DirectoryOfPathExists(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return true;

@@ -57,6 +57,8 @@ class MemoryFileSystem : public FileSystem {
   std::unique_ptr<OutputFile> OpenForWriting(const std::string& path, const InputFile& source,
                                              SystemError* error) override;
   bool DirectoryOfPathExists(const std::string& path) override;
+  // The one path of `files` equal to PATH but for the case of ASCII letters.
+  std::string FindIgnoringCase(const std::string& path) override;
 
   // Contents by path; output files appear here when opened.
   std::map<std::string, std::string> files;

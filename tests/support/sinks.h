@@ -112,6 +112,7 @@ class RecordingSink : public CollectingSink {
                        std::to_string(report.picture_column);
     if (report.suppressed) text += " suppressed";
     if (report.picture_unsplit) text += " unsplit";
+    if (report.hidden_by_tab) text += " hidden by a tab";
     text.append(" abbreviation «")
         .append(report.abbreviation_written)
         .append("» «")
