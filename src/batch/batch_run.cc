@@ -134,6 +134,9 @@ class BatchRun {
     bool refused = false;
     Fail(states_.Open(discovery_.files, writes_nothing(),
                       options_.no_wait ? LockWait::kDoNotWait : LockWait::kWait, &refused));
+    if (options_.verbosity >= -1) {
+      for (const std::string& warning : states_.warnings()) PrintError(warning + "\n");
+    }
     if (options_.verbosity >= 0) {
       for (const std::string& note : states_.notes()) PrintError(note + "\n");
     }

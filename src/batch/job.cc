@@ -207,6 +207,11 @@ class Job {
       result_.errors.push_back(FormatFileError(file_.path, file_.skipped));
       return std::move(result_);
     }
+    if (!file_.standard_input && context_.states != nullptr &&
+        context_.states->Unusable(file_.output_directory)) {
+      Fail(file_.output_path, "not written: the state of its directory cannot be read");
+      return std::move(result_);
+    }
     if (options_.command == Command::kStatus) {
       ReportStatus();
       return std::move(result_);
@@ -233,7 +238,7 @@ class Job {
     result_.errors.push_back(FormatFileError(path, reason));
     result_.diagnostics.Clear();
     result_.diff.Clear();
-    result_.recorded_hash.reset();
+    result_.record.reset();
     result_.output_diagnostics.clear();
     result_.pending_base.reset();
     result_.pending_kept.reset();
@@ -592,6 +597,17 @@ class Job {
       Refuse("not overwritten: prg2zarvo did not write it (--force overwrites it)");
       return;
     }
+    // Conflicts a merge marked in it and not yet resolved stand whatever
+    // else changed: nothing is merged into them.
+    if (RecordedConflict() && seen_conflicts_) {
+      std::vector<long> lines;
+      if (!ReadConflictLines(&lines)) return;
+      if (!lines.empty()) {
+        Discard();
+        ReportConflicts(lines);
+        return;
+      }
+    }
     if (*base_hash == new_hash) {
       KeepEdited(*base_hash);
       return;
@@ -654,18 +670,30 @@ class Job {
   }
 
   // An edited output whose base is the new conversion stays as the person
-  // left it; one that still holds conflict marks is a conflict still.
+  // left it; one that still holds the conflict marks a merge wrote is a
+  // conflict still.
   void KeepEdited(std::optional<std::uint64_t> base_hash) {
     result_.status = FileStatus::kEdited;
     result_.work_left = seen_work_left_;
     Discard();
-    if (base_hash) RecordUnlessKnown(*base_hash);
-    if (!seen_conflicts_) return;
+    std::vector<long> lines;
+    if (RecordedConflict() && seen_conflicts_ && !ReadConflictLines(&lines)) return;
+    if (base_hash) RecordUnlessKnown(*base_hash, !lines.empty());
+    if (!lines.empty()) ReportConflicts(lines);
+  }
+
+  // The lines of the output as it stands that begin a conflict.
+  bool ReadConflictLines(std::vector<long>* lines) {
     std::string edited;
-    if (!ReadOutput(&edited)) return;
-    const std::vector<long> lines = ConflictLines(edited);
-    if (lines.empty()) return;
+    if (!ReadOutput(&edited)) return false;
+    *lines = ConflictLines(edited);
+    return true;
+  }
+
+  // The output is left as it is, holding the conflicts at `lines`.
+  void ReportConflicts(const std::vector<long>& lines) {
     result_.status = FileStatus::kConflict;
+    result_.work_left = seen_work_left_;
     for (long line : lines) {
       Diagnostic diagnostic = OutputDiagnostic(Rule::kMergeConflict, line);
       diagnostic.message += ": resolve the conflict and remove its markers";
@@ -717,6 +745,7 @@ class Job {
       result_.output_diagnostics.push_back(OutputDiagnostic(Rule::kMerged, 1));
     } else {
       result_.status = FileStatus::kConflict;
+      merge_conflicts_ = true;
       for (long line : ConflictLines(outcome.text)) {
         result_.output_diagnostics.push_back(OutputDiagnostic(Rule::kMergeConflict, line));
       }
@@ -740,7 +769,7 @@ class Job {
     temporary_->Discard();
     result_.pending_output = std::move(merged);
     result_.replaces = seen_;
-    RecordUnlessKnown(new_hash);
+    RecordUnlessKnown(new_hash, merge_conflicts_);
   }
 
   unsigned OutputPermissions() const {
@@ -844,9 +873,16 @@ class Job {
     return manifest->Find(file_.output_name);
   }
 
-  void RecordUnlessKnown(std::uint64_t hash) {
+  bool RecordedConflict() const {
+    const Manifest* manifest = context_.states->Find(file_.output_directory);
+    return manifest != nullptr && manifest->HasConflict(file_.output_name);
+  }
+
+  void RecordUnlessKnown(std::uint64_t hash, bool conflict = false) {
     const std::optional<std::uint64_t> recorded = RecordedHash();
-    if (!recorded || *recorded != hash) result_.recorded_hash = hash;
+    if (!recorded || *recorded != hash || RecordedConflict() != conflict) {
+      result_.record = ManifestRecord{hash, conflict};
+    }
   }
 
   const SourceFile& file_;
@@ -881,6 +917,8 @@ class Job {
   long seen_work_left_ = 0;
   // The output found may hold a conflict's start.
   bool seen_conflicts_ = false;
+  // The merge marked conflicts in the output it wrote.
+  bool merge_conflicts_ = false;
 };
 
 }  // namespace
@@ -957,7 +995,7 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
     result.diagnostics.Clear();
     result.diff.Clear();
     result.output_diagnostics.clear();
-    result.recorded_hash.reset();
+    result.record.reset();
     result.pending_output.reset();
     result.pending_base.reset();
     result.pending_kept.reset();
@@ -994,7 +1032,7 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
       const RootedPath base = result->pending_base->target();
       SystemError error;
       const bool renamed = states.PutInPlace(result->output_directory, NameOf(result->output_path),
-                                             result->recorded_hash, [&] {
+                                             result->record, [&] {
                                                error = result->pending_base->Rename();
                                                return !error;
                                              });
@@ -1026,7 +1064,7 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
           result->output_path,
           "not overwritten: it was changed while prg2zarvo converted its source (--force "
           "overwrites it)"));
-      result->recorded_hash.reset();
+      result->record.reset();
       result->output_diagnostics.clear();
       result->pending_output.reset();
       result->pending_base.reset();
@@ -1038,7 +1076,7 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
     // last: a crash in between leaves an output that counts as edited from
     // its old base, which the next run merges again to the same text.
     const bool renamed =
-        states.PutInPlace(result->output_directory, target.Name(), result->recorded_hash, [&] {
+        states.PutInPlace(result->output_directory, target.Name(), result->record, [&] {
           if (result->pending_kept && !KeepCopy(*result, directory, &error)) return false;
           error = result->pending_output->Rename(directory);
           if (!error && result->pending_base) error = result->pending_base->Rename();

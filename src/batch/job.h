@@ -80,9 +80,10 @@ struct FileResult {
   std::string page_error;
   // With --html: the placeholder lines among the lines written.
   long placeholders = 0;
-  // The hash to record in the output directory's manifest, if any: that of
-  // the output's base.
-  std::optional<std::uint64_t> recorded_hash;
+  // What to record in the output directory's manifest, if anything: the
+  // hash of the output's base, and whether the output holds the conflicts
+  // of a merge.
+  std::optional<ManifestRecord> record;
   // Warning lines and placeholders in the output as the run leaves it (as
   // it would, in a dry run); unset when there is no output to count in.
   std::optional<long> work_left;

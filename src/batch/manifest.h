@@ -42,17 +42,36 @@ RootedPath StatePath(const RootedPath& directory, std::string_view name);
 // names it.
 std::string ShownStatePath(const std::string& directory, std::string_view name);
 
+// What a manifest holds of one output.
+struct ManifestRecord {
+  std::uint64_t hash = 0;
+  // The output was written by a merge with conflicts marked in it: it is a
+  // conflict while it holds a conflict's start.
+  bool conflict = false;
+
+  friend bool operator==(const ManifestRecord& a, const ManifestRecord& b) {
+    return a.hash == b.hash && a.conflict == b.conflict;
+  }
+  friend bool operator!=(const ManifestRecord& a, const ManifestRecord& b) { return !(a == b); }
+};
+
 class Manifest {
  public:
   // The hash recorded for the output NAME of the directory.
   std::optional<std::uint64_t> Find(const std::string& name) const;
-  void Record(const std::string& name, std::uint64_t hash);
+  // Whether the output NAME was recorded as holding a conflict.
+  bool HasConflict(const std::string& name) const;
+  void Record(const std::string& name, std::uint64_t hash, bool conflict = false);
 
   std::string Serialize() const;
-  // Reads what Serialize wrote. Lines it cannot read are ignored, so that a
-  // damaged manifest only makes its outputs count as not written by
-  // prg2zarvo. Returns false when the header is missing.
-  bool Parse(std::string_view text);
+  // Reads what Serialize wrote. Returns why the text is no manifest this
+  // program can use (no header, or the header of another version), empty
+  // when it is one. A line it cannot read, and a record whose name is not
+  // the name of one file in the directory (a path, "..", a NUL), is left
+  // out and its number (from 1) added to `dropped`: a damaged manifest only
+  // makes its outputs count as not written by prg2zarvo, and a name read
+  // from it never leads anywhere but into its own directory.
+  std::string Parse(std::string_view text, std::vector<long>* dropped = nullptr);
 
   bool empty() const { return entries_.empty(); }
   // The names recorded, in order.
@@ -60,17 +79,28 @@ class Manifest {
   void Drop(const std::string& name) { entries_.erase(name); }
 
  private:
-  std::map<std::string, std::uint64_t> entries_;
+  std::map<std::string, ManifestRecord> entries_;
 };
 
-// Loads the manifest of DIR as a state file (ReadStateFile: a link, a FIFO
-// or a device in its place is refused, and the size is bounded), from the
-// older place when the state folder holds none (`*older` tells so). A
-// missing file gives an empty manifest and no error; a file that exists and
-// cannot be read, the failure, with `*failed_path` the path below DIR that
-// failed.
-SystemError LoadManifest(const RootedPath& directory, Manifest* manifest, bool* older,
-                         std::string* failed_path);
+// The manifest of a directory as LoadManifest read it.
+struct LoadedManifest {
+  Manifest manifest;
+  // Read from the older place, beside the outputs.
+  bool older = false;
+  // The file read (or that failed), as a path below the directory.
+  std::string path;
+  // Why the state cannot be used: the file cannot be read, is too large or
+  // is no manifest of this version. Empty when it can.
+  std::string failure;
+  // The lines of records left out (see Manifest::Parse).
+  std::vector<long> dropped;
+};
+
+// Loads the manifest of DIRECTORY as a state file (ReadStateFile: a link,
+// a FIFO or a device in its place is refused, and the size is bounded),
+// from the older place when the state folder holds none. A missing file
+// gives an empty manifest and no failure.
+LoadedManifest LoadManifest(const RootedPath& directory);
 
 // A directory's manifest to save: `shown` is the directory as named in an
 // error line.

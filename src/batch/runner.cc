@@ -132,9 +132,9 @@ class JobRunner {
   }
 
   void Record(const FileResult& result) {
-    if (result.recorded_hash && !result.output_path.empty() && !context_.options->dry_run &&
+    if (result.record && !result.output_path.empty() && !context_.options->dry_run &&
         result.status != FileStatus::kFailed) {
-      states_.Record(result.output_directory, NameOf(result.output_path), *result.recorded_hash);
+      states_.Record(result.output_directory, NameOf(result.output_path), *result.record);
     }
   }
 

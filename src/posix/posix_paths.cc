@@ -1,4 +1,5 @@
 // Paths with "/" between components.
+#include <string_view>
 #include <vector>
 
 #include "platform/paths.h"
@@ -40,6 +41,11 @@ std::string NameOf(const std::string& path) {
 }
 
 std::size_t DriveLength(const std::string& /*path*/) { return 0; }
+
+bool IsNameInDirectory(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
+}
 
 std::string CleanPath(const std::string& path) {
   if (path.empty()) return path;

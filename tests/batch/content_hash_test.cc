@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "batch/manifest.h"
 
@@ -49,19 +50,66 @@ TEST(Manifest, RoundTripsNamesWithAwkwardCharacters) {
   Manifest manifest;
   manifest.Record("MAIN.pgm", 1);
   manifest.Record("a b\\c.pgm", 0xFFFFFFFFFFFFFFFFULL);
-  manifest.Record("new\nline\r.pgm", 42);
+  manifest.Record("new\nline\r.pgm", 42, true);
   Manifest read;
-  ASSERT_TRUE(read.Parse(manifest.Serialize()));
+  ASSERT_EQ(read.Parse(manifest.Serialize()), "");
   EXPECT_EQ(read.Find("MAIN.pgm"), std::optional<std::uint64_t>(1));
   EXPECT_EQ(read.Find("a b\\c.pgm"), std::optional<std::uint64_t>(0xFFFFFFFFFFFFFFFFULL));
   EXPECT_EQ(read.Find("new\nline\r.pgm"), std::optional<std::uint64_t>(42));
   EXPECT_EQ(read.Find("other.pgm"), std::nullopt);
+  EXPECT_FALSE(read.HasConflict("MAIN.pgm"));
+  EXPECT_TRUE(read.HasConflict("new\nline\r.pgm"));
+  EXPECT_EQ(read.Serialize(), manifest.Serialize());
 
-  // Damaged lines are ignored; the rest still counts.
-  std::string damaged = manifest.Serialize() + "garbage\nxxh64:zz  X.pgm\n";
-  ASSERT_TRUE(read.Parse(damaged));
+  // Damaged lines are left out, by number; the rest still counts.
+  std::vector<long> dropped;
+  const std::string damaged = manifest.Serialize() + "garbage\nxxh64:zz  X.pgm\n";
+  ASSERT_EQ(read.Parse(damaged, &dropped), "");
   EXPECT_EQ(read.Find("MAIN.pgm"), std::optional<std::uint64_t>(1));
-  EXPECT_FALSE(read.Parse("not a manifest\n"));
+  EXPECT_EQ(dropped, (std::vector<long>{6, 7}));
+}
+
+// A record names one file of its directory, or it is left out: nothing read
+// from a manifest leads out of the directory or into the state folder.
+TEST(Manifest, LeavesOutRecordsThatNameNoFileOfTheDirectory) {
+  const std::string header =
+      "# prg2zarvo manifest 1: content hashes of the outputs written here\n";
+  const std::string hash = "xxh64:0000000000000000  ";
+  const char* const kNames[] = {"..",          ".",          "../../important.txt",
+                                "/etc/passwd", "sub/X.pgm",  "X.pgm/",
+                                "/",           "a\\\\/b",   ""};
+  for (const char* name : kNames) {
+    SCOPED_TRACE(name);
+    Manifest read;
+    std::vector<long> dropped;
+    ASSERT_EQ(read.Parse(header + hash + name + "\n" + hash + "KEPT.pgm\n", &dropped), "");
+    EXPECT_EQ(read.Names(), std::vector<std::string>{"KEPT.pgm"});
+    EXPECT_EQ(dropped, std::vector<long>{2});
+  }
+  Manifest read;
+  std::vector<long> dropped;
+  ASSERT_EQ(read.Parse(header + hash + std::string("A\0B.pgm", 7) + "\nconflict  ../x\n", &dropped),
+            "");
+  EXPECT_TRUE(read.empty());
+  EXPECT_EQ(dropped, (std::vector<long>{2, 3}));
+}
+
+// A text that is no manifest of this version is refused, with the reason.
+TEST(Manifest, RefusesWhatIsNoManifestOfThisVersion) {
+  const struct {
+    const char* text;
+    const char* reason;
+  } kCases[] = {
+      {"not a manifest\n", "not a prg2zarvo manifest (its first line is not a manifest's header)"},
+      {"", "not a prg2zarvo manifest (its first line is not a manifest's header)"},
+      {"# prg2zarvo manifest 7: from the future\nxxh64:0000000000000000  X.pgm\n",
+       "its header names manifest version 7, which this prg2zarvo cannot read"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    Manifest read;
+    EXPECT_EQ(read.Parse(c.text), c.reason);
+  }
 }
 
 }  // namespace
