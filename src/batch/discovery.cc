@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "batch/manifest.h"
 #include "batch/name_quoting.h"
 #include "platform/directory.h"
 #include "platform/paths.h"
@@ -157,6 +158,9 @@ class Finder {
     const SystemError list_error = ListDirectory(directory, &entries);
     if (list_error) AddError(relative.empty() ? root : shown(relative), ErrorText(list_error));
     for (const DirectoryEntry& entry : entries) {
+      // The state folder holds what prg2zarvo wrote (bases named as the
+      // outputs are) and whatever someone put there: never a source.
+      if (entry.name == kStateFolderName) continue;
       const std::string below = relative.empty() ? entry.name : JoinPath(relative, entry.name);
       const std::string path = shown(below);
       const bool program = IsProgramFileName(entry.name);

@@ -37,8 +37,8 @@ void DropOutputsGone(const RootedPath& directory, Manifest& manifest) {
   std::vector<DirectoryEntry> entries;
   ListDirectory(bases, &entries);
   for (const DirectoryEntry& entry : entries) {
-    if (entry.error || entry.info.kind == FileKind::kDirectory ||
-        IsTemporaryFileName(entry.name) || !gone(entry.name)) {
+    if (entry.error || entry.info.kind == FileKind::kDirectory || IsTemporaryFileName(entry.name) ||
+        !gone(entry.name)) {
       continue;
     }
     RemoveFileIn(bases, entry.name);
@@ -91,8 +91,8 @@ std::vector<std::string> OutputStates::Open(const std::vector<SourceFile>& files
       }
       known = true;
     } else {
-      known = !PathInfoBelow(place, Links::kNotFollowed, &info) &&
-              info.kind == FileKind::kDirectory;
+      known =
+          !PathInfoBelow(place, Links::kNotFollowed, &info) && info.kind == FileKind::kDirectory;
     }
     if (known) {
       const auto [it, first] = first_names.emplace(info.id, shown);
@@ -117,9 +117,9 @@ std::vector<std::string> OutputStates::Open(const std::vector<SourceFile>& files
       return;
     }
     for (long line : loaded.dropped) {
-      warnings_.push_back(FormatFileError(
-          path + ":" + std::to_string(line),
-          "warning: not a record of an output in the directory; left out"));
+      warnings_.push_back(
+          FormatFileError(path + ":" + std::to_string(line),
+                          "warning: not a record of an output in the directory; left out"));
     }
     directory.read = std::move(loaded.manifest);
     directory.older = loaded.older;

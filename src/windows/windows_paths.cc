@@ -48,8 +48,9 @@ bool IsNameInDirectory(const std::string& name) {
   for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
     if (stem == device) return false;
   }
-  return !((stem.size() == 4) && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) &&
-           stem[3] >= '0' && stem[3] <= '9');
+  return !((stem.size() == 4) &&
+           (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '0' &&
+           stem[3] <= '9');
 }
 
 std::string JoinPath(const std::string& directory, const std::string& name) {

@@ -313,8 +313,7 @@ TEST(BatchState, ARunLeavesTheTemporaryFilesOfLiveRuns) {
 // ever or read without end, and stops the run for its directory before
 // anything is written there; other directories go on.
 TEST(BatchState, StateThatCannotBeReadStopsItsDirectory) {
-  const std::string header =
-      "# prg2zarvo manifest 1: content hashes of the outputs written here\n";
+  const std::string header = "# prg2zarvo manifest 1: content hashes of the outputs written here\n";
   const struct {
     const char* what;
     const char* name;  // below app
@@ -322,8 +321,7 @@ TEST(BatchState, StateThatCannotBeReadStopsItsDirectory) {
     const char* error;
   } kManifests[] = {
       {"FIFO", ".prg2zarvo-manifest",
-       [](const std::string& path) { return ::mkfifo(path.c_str(), 0666); },
-       "Not a regular file"},
+       [](const std::string& path) { return ::mkfifo(path.c_str(), 0666); }, "Not a regular file"},
       {"link to a device", ".prg2zarvo-manifest",
        [](const std::string& path) { return ::symlink("/dev/zero", path.c_str()); },
        "Is a symbolic link, which is not followed here"},

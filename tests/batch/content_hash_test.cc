@@ -72,12 +72,10 @@ TEST(Manifest, RoundTripsNamesWithAwkwardCharacters) {
 // A record names one file of its directory, or it is left out: nothing read
 // from a manifest leads out of the directory or into the state folder.
 TEST(Manifest, LeavesOutRecordsThatNameNoFileOfTheDirectory) {
-  const std::string header =
-      "# prg2zarvo manifest 1: content hashes of the outputs written here\n";
+  const std::string header = "# prg2zarvo manifest 1: content hashes of the outputs written here\n";
   const std::string hash = "xxh64:0000000000000000  ";
-  const char* const kNames[] = {"..",          ".",          "../../important.txt",
-                                "/etc/passwd", "sub/X.pgm",  "X.pgm/",
-                                "/",           "a\\\\/b",   ""};
+  const char* const kNames[] = {
+      "..", ".", "../../important.txt", "/etc/passwd", "sub/X.pgm", "X.pgm/", "/", "a\\\\/b", ""};
   for (const char* name : kNames) {
     SCOPED_TRACE(name);
     Manifest read;

@@ -1,0 +1,126 @@
+// What a run reads from the state beside the outputs is data: a hostile
+// manifest or base changes nothing outside its directory and loses no edit,
+// and conflicts a merge marked stay conflicts until they are resolved.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run_binary.h"
+#include "support/scratch_directory.h"
+
+namespace prg2zarvo {
+namespace {
+
+using test_support::Contents;
+using test_support::ListTree;
+using test_support::PathExists;
+using test_support::RunPrg2zarvo;
+using test_support::RunResult;
+using test_support::ScratchDirectory;
+using test_support::WriteTree;
+
+constexpr char kZap[] = "ZAP\r\n";
+constexpr char kHeader[] = "# prg2zarvo manifest 1: content hashes of the outputs written here\n";
+
+// Records whose names lead out of the output directory, into its state
+// folder, or nowhere are left out with a warning and remove nothing, from
+// either place a manifest may be in; the base of an output that is gone is
+// still removed, as found in the bases folder.
+TEST(HostileState, ManifestNamesRemoveNothingOutsideTheDirectory) {
+  const std::string kPlanted =
+      "xxh64:0000000000000000  ../../../important.txt\n"
+      "xxh64:0000000000000000  ../../MAIN.prg\n"
+      "xxh64:0000000000000000  /tmp\n"
+      "xxh64:0000000000000000  ../.prg2zarvo/manifest\n";
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? ".prg2zarvo-manifest" : ".prg2zarvo/manifest");
+    ScratchDirectory scratch;
+    WriteTree(scratch.Path("r/proj/app/MAIN.prg"), kZap);
+    WriteTree(scratch.Path("r/proj/app/GONE.prg"), kZap);
+    ASSERT_EQ(RunPrg2zarvo({"-qq", "proj/app"}, scratch.Path("r")).exit_status, 0);
+    WriteTree(scratch.Path("r/proj/important.txt"), "precious\n");
+    WriteTree(scratch.Path("r/important.txt"), "precious\n");
+    WriteTree(scratch.Path("r/proj/app/.prg2zarvo/bases/MAIN.prg"), "a base by that name\n");
+    const std::string manifest =
+        scratch.Path(older ? "r/proj/app/.prg2zarvo-manifest" : "r/proj/app/.prg2zarvo/manifest");
+    if (older) {
+      ASSERT_EQ(
+          std::rename(scratch.Path("r/proj/app/.prg2zarvo/manifest").c_str(), manifest.c_str()), 0);
+    }
+    WriteTree(manifest, Contents(manifest) + kPlanted);
+    // The source changes and an output is removed: the manifest is saved.
+    WriteTree(scratch.Path("r/proj/app/MAIN.prg"), std::string(kZap) + "* change\r\n");
+    ASSERT_EQ(::unlink(scratch.Path("r/proj/app/GONE.pgm").c_str()), 0);
+    ASSERT_EQ(::unlink(scratch.Path("r/proj/app/GONE.prg").c_str()), 0);
+    const RunResult run = RunPrg2zarvo({"-qq", "proj/app"}, scratch.Path("r"));
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(Contents(scratch.Path("r/proj/important.txt")), "precious\n");
+    EXPECT_EQ(Contents(scratch.Path("r/important.txt")), "precious\n");
+    EXPECT_EQ(Contents(scratch.Path("r/proj/app/MAIN.prg")), std::string(kZap) + "* change\r\n");
+    EXPECT_EQ(Contents(scratch.Path("r/proj/app/.prg2zarvo/bases/MAIN.prg")),
+              "a base by that name\n");
+    EXPECT_TRUE(PathExists(scratch.Path("r/proj/app/.prg2zarvo/bases/MAIN.pgm")));
+    EXPECT_FALSE(PathExists(scratch.Path("r/proj/app/.prg2zarvo/bases/GONE.pgm")));
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(PathExists(scratch.Path("r/proj/app/.prg2zarvo-manifest")));
+    // Under -q, a warning for each record left out, by the manifest's line.
+    WriteTree(scratch.Path("r/proj/app/.prg2zarvo/manifest"),
+              kHeader + kPlanted.substr(0, kPlanted.find('\n') + 1));
+    const RunResult warned = RunPrg2zarvo({"-q", "--status", "proj/app"}, scratch.Path("r"));
+    EXPECT_EQ(warned.err.rfind("prg2zarvo: proj/app/.prg2zarvo/manifest:2: warning: not a record "
+                               "of an output in the directory; left out\n",
+                               0),
+              0u)
+        << warned.err;
+  }
+}
+
+// A source whose text has lines that look like a conflict's start is no
+// conflict; the conflicts a merge wrote stay conflicts on every run, whatever
+// else changes, until the markers are gone.
+TEST(HostileState, ConflictsAreThoseTheMergeWrote) {
+  ScratchDirectory scratch;
+  const std::string marker_source = "? \"a\"\n<<<<<<< not a conflict\n? \"b\"\n";
+  WriteTree(scratch.Path("M.prg"), marker_source);
+  const std::string middle = "? 1\n? 2\n? 3\n? 4\n";
+  WriteTree(scratch.Path("C.prg"), "? \"a\"\n" + middle + "? \"b\"\n? \"c\"\n");
+  ASSERT_EQ(RunPrg2zarvo({"-qq", "M.prg", "C.prg"}, scratch.path()).exit_status, 0);
+  WriteTree(scratch.Path("M.pgm"), marker_source + "* finished\n");
+  WriteTree(scratch.Path("C.pgm"), "? \"a\"\n" + middle + "? \"B\" && by hand\n? \"c\"\n");
+  WriteTree(scratch.Path("C.prg"), "? \"a\"\n" + middle + "? \"b2\"\n? \"c\"\n");
+  RunResult run = RunPrg2zarvo({"-q", "M.prg", "C.prg"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 1) << run.err;
+  EXPECT_EQ(run.err.find("M.pgm"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("C.pgm:6:1: error:"), std::string::npos) << run.err;
+  const std::string conflicted = Contents(scratch.Path("C.pgm"));
+  ASSERT_NE(conflicted.find("<<<<<<< "), std::string::npos);
+
+  // The source changes far from the conflict, twice: still a conflict, and
+  // the output as the person left it.
+  for (const char* first : {"? \"a2\"\n", "? \"a3\"\n"}) {
+    SCOPED_TRACE(first);
+    WriteTree(scratch.Path("C.prg"), first + middle + "? \"b2\"\n? \"c\"\n");
+    run = RunPrg2zarvo({"-q", "C.prg"}, scratch.path());
+    EXPECT_EQ(run.exit_status, 1) << run.err;
+    EXPECT_NE(run.err.find("resolve the conflict and remove its markers"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(" 0 merged, 1 conflict, "), std::string::npos) << run.err;
+    EXPECT_EQ(Contents(scratch.Path("C.pgm")), conflicted);
+  }
+  // Resolved: the next change is merged into it.
+  WriteTree(scratch.Path("C.pgm"), "? \"a\"\n" + middle + "? \"B\" && by hand\n? \"c\"\n");
+  run = RunPrg2zarvo({"-q", "C.prg"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(Contents(scratch.Path("C.pgm")),
+            "? \"a3\"\n" + middle + "? \"B\" && by hand\n? \"c\"\n");
+  // The marker-like source line is never a conflict, however often it runs.
+  run = RunPrg2zarvo({"-q", "M.prg"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(Contents(scratch.Path("M.pgm")), marker_source + "* finished\n");
+}
+
+}  // namespace
+}  // namespace prg2zarvo
