@@ -25,6 +25,8 @@ struct SourceFile {
   // end is followed (for an operand, or with --follow-symlinks).
   RootedPath source_place;
   Links source_links = Links::kNotFollowed;
+  // Which file the source is.
+  FileId source_id;
   // Where the output goes, as shown; empty for standard input (standard
   // output).
   std::string output_path;

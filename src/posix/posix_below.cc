@@ -151,7 +151,8 @@ int Walk(const RootedPath& path, bool to_last, std::string_view* last, SystemErr
 // with `flags`; -1 with `*error` set.
 int OpenLast(const RootedPath& path, int flags, mode_t mode, SystemError* error) {
   if (path.relative.empty()) {
-    const int fd = ::open(path.root.empty() ? "." : path.root.c_str(), flags, mode);
+    // The root is reached as a person named it, through links too.
+    const int fd = ::open(path.root.empty() ? "." : path.root.c_str(), flags & ~O_NOFOLLOW, mode);
     if (fd < 0) *error = LastError();
     return fd;
   }

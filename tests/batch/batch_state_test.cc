@@ -377,6 +377,41 @@ TEST(BatchState, StateThatCannotBeReadStopsItsDirectory) {
   }
 }
 
+// Operands that reach one output directory in two ways are one directory:
+// locked once (the run does not wait for itself), each file converted once,
+// and both records kept.
+TEST(BatchState, ADirectoryNamedTwoWaysIsOneDirectory) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("app/A.prg"), kZap);
+  WriteTree(scratch.Path("app/B.prg"), "PACK\r\n");
+  ASSERT_EQ(::symlink("app", scratch.Path("lnk").c_str()), 0);
+  const std::vector<std::vector<std::string>> kOperands = {
+      {"app", scratch.Path("app")},
+      {"app", "lnk"},
+      {"app/A.prg", "lnk/B.prg"},
+  };
+  for (const std::vector<std::string>& operands : kOperands) {
+    SCOPED_TRACE(operands[0] + " " + operands[1]);
+    ::unlink(scratch.Path("app/A.pgm").c_str());
+    ::unlink(scratch.Path("app/B.pgm").c_str());
+    RunRequest request;
+    request.args = {"-q", "--no-wait", operands[0], operands[1]};
+    request.directory = scratch.path();
+    // A run that waits for itself is stopped.
+    request.setup = [] { return ::alarm(30) == 0 || true; };
+    RunResult run = RunBinary(request);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_NE(run.err.find("2 files: 2 converted, 0 unchanged, 0 skipped, 0 failed"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Contents(scratch.Path("app/A.pgm")), kZapOutput);
+    // Both outputs were recorded: the next run finds them up to date.
+    request.args = {"-q", "app"};
+    run = RunBinary(request);
+    EXPECT_NE(run.err.find("2 files: 0 converted, 2 unchanged"), std::string::npos) << run.err;
+  }
+}
+
 // On a full disk, outputs that are up to date need no room and are not
 // failures; an output that changes fails and keeps its previous bytes.
 TEST(BatchState, AFullDiskCostsOnlyTheOutputsThatChange) {
