@@ -761,7 +761,9 @@ class Job {
     if (!error && !merged->file().Write(outcome.text.data(), outcome.text.size())) {
       error = merged->file().error();
     }
-    if (!error) error = merged->Complete(OutputPermissions());
+    // Never more open than the edited file it replaces: a person may have
+    // closed it to others for what they wrote in it.
+    if (!error) error = merged->Complete(OutputPermissions() & seen_.info.permissions);
     if (error) {
       Fail(file_.output_path, ErrorText(error));
       return;
@@ -810,17 +812,18 @@ class Job {
   }
 
   // Copies `from` whole into a new temporary file at the place of TARGET,
-  // complete with the output's permissions; null after a failure, which is
-  // reported for `shown`. The position of `from` is left undefined.
+  // complete with `permissions`; null after a failure, which is reported
+  // for `shown`. The position of `from` is left undefined.
   std::unique_ptr<TemporaryFile> StageCopy(File& from, const RootedPath& target,
-                                           const File* directory, const std::string& shown) {
+                                           const File* directory, const std::string& shown,
+                                           unsigned permissions) {
     auto copy = std::make_unique<TemporaryFile>();
     SystemError error =
         directory != nullptr ? copy->Create(target, *directory) : copy->Create(target);
     // Copied by the system where it can: no pass of the bytes through this
     // process, and a file system that shares blocks copies none.
     if (!error) error = CopyFileContents(from, copy->file());
-    if (!error) error = copy->Complete(OutputPermissions());
+    if (!error) error = copy->Complete(permissions);
     if (error) {
       Fail(shown, ErrorText(error));
       return nullptr;
@@ -838,7 +841,7 @@ class Job {
       Fail(shown, ErrorText(error));
       return false;
     }
-    result_.pending_base = StageCopy(conversion, BasePlace(), nullptr, shown);
+    result_.pending_base = StageCopy(conversion, BasePlace(), nullptr, shown, OutputPermissions());
     return result_.pending_base != nullptr;
   }
 
@@ -853,8 +856,10 @@ class Job {
       Fail(file_.output_path, ErrorText(error));
       return false;
     }
-    result_.pending_kept =
-        StageCopy(existing, OutputPlace(), &output_directory_, file_.output_path);
+    // The copy keeps the edited file's read and write bits, as a backup
+    // copy does: what a person closed to others stays closed.
+    result_.pending_kept = StageCopy(existing, OutputPlace(), &output_directory_, file_.output_path,
+                                     seen_.info.permissions & 0666);
     return result_.pending_kept != nullptr;
   }
 

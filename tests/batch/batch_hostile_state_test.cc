@@ -122,5 +122,34 @@ TEST(HostileState, ConflictsAreThoseTheMergeWrote) {
   EXPECT_EQ(Contents(scratch.Path("M.pgm")), marker_source + "* finished\n");
 }
 
+// The permission bits of a file.
+unsigned ModeOf(const std::string& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// A hand edit closed to others stays closed: a merged output is never more
+// open than the edited file it replaces, and the copy kept of the edit has
+// the edited file's mode.
+TEST(HostileState, AMergeKeepsAnEditAsClosedAsItWas) {
+  const std::string middle = "? 1\n? 2\n? 3\n? 4\n";
+  for (const unsigned mode : {0600u, 0640u, 0664u}) {
+    SCOPED_TRACE(mode);
+    ScratchDirectory scratch;
+    WriteTree(scratch.Path("P.prg"), "? \"a\"\n" + middle + "? \"b\"\n");
+    ASSERT_EQ(::chmod(scratch.Path("P.prg").c_str(), 0644), 0);
+    ASSERT_EQ(RunPrg2zarvo({"-qq", "P.prg"}, scratch.path()).exit_status, 0);
+    WriteTree(scratch.Path("P.pgm"), "? \"a\"\n" + middle + "? \"b\" && password: swordfish\n");
+    ASSERT_EQ(::chmod(scratch.Path("P.pgm").c_str(), mode), 0);
+    WriteTree(scratch.Path("P.prg"), "? \"A\"\n" + middle + "? \"b\"\n");
+    const RunResult run = RunPrg2zarvo({"-qq", "P.prg"}, scratch.path());
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(Contents(scratch.Path("P.pgm")),
+              "? \"A\"\n" + middle + "? \"b\" && password: swordfish\n");
+    EXPECT_EQ(ModeOf(scratch.Path("P.pgm")), mode & 0644);
+    EXPECT_EQ(ModeOf(scratch.Path("P.pgm.~1~")), mode);
+  }
+}
+
 }  // namespace
 }  // namespace prg2zarvo
