@@ -17,6 +17,7 @@
 #include "batch/output_state.h"
 #include "batch/printing.h"
 #include "batch/report_outputs.h"
+#include "batch/report_targets.h"
 #include "batch/result_printer.h"
 #include "batch/runner.h"
 #include "batch/summary.h"
@@ -84,6 +85,7 @@ class BatchRun {
   int Run() {
     if (!Configure()) return kExitUsage;
     Discover();
+    if (!CheckReportTargets()) return kExitUsage;
     if (!LoadState()) return kExitSomeFileFailed;
     OpenSite();
     OpenReports();
@@ -111,6 +113,15 @@ class BatchRun {
       PrintError(FormatFileError(operand, "no program file (*.prg) found in it") + "\n");
     }
     if (discovery_.files.empty()) failed_ = true;
+  }
+
+  // No report, review site or diff takes the place of a source, an output
+  // or the state: false, after saying so, when one would.
+  bool CheckReportTargets() {
+    const std::vector<std::string> refused =
+        RefusedReportTargets(options_, discovery_.files, discovery_.source_ids);
+    for (const std::string& error : refused) PrintError(error + "\n");
+    return refused.empty();
   }
 
   // The settings of the command line over those of the configuration

@@ -1,6 +1,7 @@
 // What a run reads from the state beside the outputs is data: a hostile
 // manifest or base changes nothing outside its directory and loses no edit,
 // and conflicts a merge marked stay conflicts until they are resolved.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,6 +150,71 @@ TEST(HostileState, AMergeKeepsAnEditAsClosedAsItWas) {
     EXPECT_EQ(ModeOf(scratch.Path("P.pgm")), mode & 0644);
     EXPECT_EQ(ModeOf(scratch.Path("P.pgm.~1~")), mode);
   }
+}
+
+// A report, the review site and standard output taking a diff are refused
+// (usage, before anything is converted) where they would take the place of a
+// source, an output (there, or one the run would write) or the state,
+// however a path or a link names it.
+TEST(HostileState, ReportsNeverTakeThePlaceOfWhatTheRunReadsOrWrites) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("app/MAIN.prg"), kZap);
+  ASSERT_EQ(RunPrg2zarvo({"-qq", "app"}, scratch.path()).exit_status, 0);
+  WriteTree(scratch.Path("app/MAIN.pgm"), "* finished by hand\r\n");
+  WriteTree(scratch.Path("app/NEW.prg"), kZap);
+  ASSERT_EQ(::symlink("app/MAIN.prg", scratch.Path("source.json").c_str()), 0);
+  ASSERT_EQ(::symlink("app/.prg2zarvo", scratch.Path("state").c_str()), 0);
+  ASSERT_EQ(::symlink("app", scratch.Path("lnk").c_str()), 0);
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } kCases[] = {
+      {{"--report-format=json", "--report", "app/MAIN.prg"},
+       "prg2zarvo: app/MAIN.prg: not a report: it is a source of this run\n"},
+      {{"--report", "source.json"},
+       "prg2zarvo: source.json: not a report: it is a source of this run\n"},
+      {{"--report-format=json", "--report", "lnk/MAIN.pgm"},
+       "prg2zarvo: lnk/MAIN.pgm: not a report: it is an output of this run\n"},
+      {{"--report-format=sarif", "--report", "app/NEW.pgm"},
+       "prg2zarvo: app/NEW.pgm: not a report: it is an output of this run\n"},
+      {{"--report-format=json", "--report", "app/.prg2zarvo/manifest"},
+       "prg2zarvo: app/.prg2zarvo/manifest: not a report: it is inside a state folder\n"},
+      {{"--report", "state/r.json"},
+       "prg2zarvo: state/r.json: not a report: it is inside a state folder\n"},
+      {{"--report", "app/.prg2zarvo/bases/r.json"},
+       "prg2zarvo: app/.prg2zarvo/bases/r.json: not a report: it is inside a state folder\n"},
+      {{"--html", "state"}, "prg2zarvo: state: not the review site: it is a state folder\n"},
+      {{"--html", "app/.prg2zarvo/site"},
+       "prg2zarvo: app/.prg2zarvo/site: not the review site: it is inside a state folder\n"},
+  };
+  const std::vector<std::string> before = ListTree(scratch.path());
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args.back());
+    std::vector<std::string> args = c.args;
+    args.push_back("app");
+    const RunResult run = RunPrg2zarvo(args, scratch.path());
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.err, c.error);
+    EXPECT_EQ(ListTree(scratch.path()), before);
+    EXPECT_EQ(Contents(scratch.Path("app/MAIN.prg")), kZap);
+    EXPECT_EQ(Contents(scratch.Path("app/MAIN.pgm")), "* finished by hand\r\n");
+  }
+  // A diff appended to a source.
+  test_support::RunRequest request;
+  request.args = {"--diff", "app"};
+  request.directory = scratch.path();
+  request.setup = [] {
+    const int fd = ::open("app/MAIN.prg", O_WRONLY | O_APPEND);
+    return fd >= 0 && ::dup2(fd, 1) == 1;
+  };
+  const RunResult run = test_support::RunBinary(request);
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.err, "prg2zarvo: standard output: not written to: it is a source of this run\n");
+  EXPECT_EQ(Contents(scratch.Path("app/MAIN.prg")), kZap);
+  // Elsewhere a report is written.
+  EXPECT_EQ(RunPrg2zarvo({"-qq", "--report", "r.json", "app/NEW.prg"}, scratch.path()).exit_status,
+            0);
+  EXPECT_TRUE(PathExists(scratch.Path("r.json")));
 }
 
 }  // namespace
