@@ -257,6 +257,26 @@ TEST(BatchState, ARunRemovesTheTemporaryFilesAKilledRunLeft) {
   EXPECT_EQ(Contents(scratch.Path("app/Z.pgm")), kZapOutput);
 }
 
+// So are a report's, beside the report, by the next run that writes a report
+// there; one a live process holds stays.
+TEST(BatchState, AReportsAbandonedTemporaryFilesAreRemoved) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("app/A.prg"), kZap);
+  WriteTree(scratch.Path("reports/.prg2zarvo-tmp-Left03"), "{\"half\": ");
+  TemporaryFile held;
+  ASSERT_FALSE(held.Create(SplitAtName(scratch.Path("reports/held.json"))));
+  std::vector<std::string> held_names = TemporaryNames(scratch.Path("reports"));
+  held_names.erase(std::remove(held_names.begin(), held_names.end(), ".prg2zarvo-tmp-Left03"),
+                   held_names.end());
+  ASSERT_EQ(held_names.size(), 1u);
+  const std::string held_name = held_names[0];
+  ASSERT_FALSE(held_name.empty());
+  const RunResult run = RunPrg2zarvo({"-qq", "--report", "reports/r.json", "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(TemporaryNames(scratch.Path("reports")), std::vector<std::string>{held_name});
+  EXPECT_TRUE(PathExists(scratch.Path("reports/r.json")));
+}
+
 // A temporary file that a live run holds (here the interactive run, which
 // takes no state lock) is left alone, and so is every name that is not a
 // temporary file's; a dry run removes nothing, and -q removes without a
