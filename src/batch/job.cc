@@ -961,16 +961,49 @@ std::string KeptName(const std::string& name, int n) {
   return name + ".~" + std::to_string(n) + "~";
 }
 
-// The most kept copies of one output looked for a free number among.
-constexpr int kMostKeptCopies = 100000;
+// The highest number a kept copy may have.
+constexpr long kMostKeptCopies = 100000;
+
+// The number of the kept copy of NAME that `entry` is, or 0.
+long KeptNumber(const std::string& name, const std::string& entry) {
+  if (entry.size() < name.size() + 4 || entry.compare(0, name.size(), name) != 0 ||
+      entry.compare(name.size(), 2, ".~") != 0 || entry.back() != '~') {
+    return 0;
+  }
+  long n = 0;
+  for (std::size_t i = name.size() + 2; i + 1 < entry.size(); ++i) {
+    if (entry[i] < '0' || entry[i] > '9' || n > kMostKeptCopies) return 0;
+    n = n * 10 + (entry[i] - '0');
+  }
+  return n;
+}
+
+// The number after the highest of the kept copies of NAME in DIRECTORY, as
+// numbered backups are numbered: found in one listing, not by a look at
+// each number.
+long NextKeptNumber(const RootedPath& directory, const std::string& name) {
+  File listing;
+  std::vector<DirectoryEntry> entries;
+  if (OpenFileBelow(directory, FileAccess::kDirectory, Links::kNotFollowed, &listing)) return 1;
+  ListDirectory(listing, &entries);
+  long highest = 0;
+  for (const DirectoryEntry& entry : entries) {
+    highest = std::max(highest, KeptNumber(name, entry.name));
+  }
+  return highest + 1;
+}
 
 // Gives the pending kept copy of `result` a name of its own beside the
 // output, and names it in the output's diagnostics, or in a message when it
-// has none. Returns false, with `*error` set, when it cannot be kept.
-bool KeepCopy(FileResult& result, const File& directory, SystemError* error) {
-  const std::string name = result.pending_kept->target().Name();
-  for (int n = 1; n <= kMostKeptCopies; ++n) {
-    const std::string kept = KeptName(name, n);
+// has none. Returns false, with `*error` or `*reason` set, when it cannot be
+// kept.
+bool KeepCopy(FileResult& result, const File& directory, SystemError* error, std::string* reason) {
+  const RootedPath target = result.pending_kept->target();
+  const std::string name = target.Name();
+  // A copy another process keeps meanwhile takes the number: the next is
+  // tried.
+  for (long n = NextKeptNumber(target.Parent(), name); n <= kMostKeptCopies; ++n) {
+    const std::string kept = KeptName(name, static_cast<int>(n));
     bool taken = false;
     *error = result.pending_kept->RenameToNewName(directory, kept, &taken);
     if (*error) return false;
@@ -986,7 +1019,9 @@ bool KeepCopy(FileResult& result, const File& directory, SystemError* error) {
     result.pending_kept.reset();
     return true;
   }
-  *error = SystemError(ErrorKind::kTooManyFiles);
+  *reason = "not replaced: no number is left for a copy of the edited text (" +
+            PrintableName(KeptName(name, static_cast<int>(kMostKeptCopies))) +
+            " is there); remove the kept copies no longer needed";
   return false;
 }
 
@@ -1077,12 +1112,15 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
       continue;
     }
     SystemError error;
+    std::string reason;
     // The edit is kept first, the output put in place next and its base
     // last: a crash in between leaves an output that counts as edited from
     // its old base, which the next run merges again to the same text.
     const bool renamed =
         states.PutInPlace(result->output_directory, target.Name(), result->record, [&] {
-          if (result->pending_kept && !KeepCopy(*result, directory, &error)) return false;
+          if (result->pending_kept && !KeepCopy(*result, directory, &error, &reason)) {
+            return false;
+          }
           error = result->pending_output->Rename(directory);
           if (!error && result->pending_base) error = result->pending_base->Rename();
           return !error;
@@ -1091,8 +1129,8 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
       fail(*result, "not written: the run is being stopped");
       continue;
     }
-    if (error) {
-      fail(*result, ErrorText(error));
+    if (error || !reason.empty()) {
+      fail(*result, reason.empty() ? ErrorText(error) : reason);
       continue;
     }
     renamed_into.insert(target.Parent());

@@ -217,5 +217,39 @@ TEST(HostileState, ReportsNeverTakeThePlaceOfWhatTheRunReadsOrWrites) {
   EXPECT_TRUE(PathExists(scratch.Path("r.json")));
 }
 
+// The next kept copy is numbered after the highest there, found without a
+// look at every number; when no number is left, the run says so and the
+// edit stays in place.
+TEST(HostileState, KeptCopiesAreNumberedAfterTheHighest) {
+  const struct {
+    std::vector<std::string> there;
+    const char* kept;  // null: none can be
+  } kCases[] = {
+      {{}, "P.pgm.~1~"},
+      {{"P.pgm.~1~", "P.pgm.~7~", "P.pgm.~x~", "P.pgm.~99999999999~"}, "P.pgm.~8~"},
+      {{"P.pgm.~100000~"}, nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.kept != nullptr ? c.kept : "none");
+    ScratchDirectory scratch;
+    WriteTree(scratch.Path("P.prg"), kZap);
+    ASSERT_EQ(RunPrg2zarvo({"-qq", "P.prg"}, scratch.path()).exit_status, 0);
+    WriteTree(scratch.Path("P.pgm"), "* by hand\r\n");
+    for (const std::string& name : c.there) WriteTree(scratch.Path(name), "older\r\n");
+    const RunResult run = RunPrg2zarvo({"-qq", "--force", "P.prg"}, scratch.path());
+    if (c.kept != nullptr) {
+      EXPECT_EQ(run.exit_status, 0) << run.err;
+      EXPECT_EQ(Contents(scratch.Path(c.kept)), "* by hand\r\n");
+      EXPECT_EQ(ListTree(scratch.path()).size(), 8u + c.there.size());
+    } else {
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(run.err,
+                "prg2zarvo: P.pgm: not replaced: no number is left for a copy of the edited text "
+                "(P.pgm.~100000~ is there); remove the kept copies no longer needed\n");
+      EXPECT_EQ(Contents(scratch.Path("P.pgm")), "* by hand\r\n");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace prg2zarvo
