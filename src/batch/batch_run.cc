@@ -5,7 +5,9 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/configuration.h"
@@ -139,11 +141,47 @@ class BatchRun {
     return true;
   }
 
-  // The output directories' states are locked and read before any job
-  // starts; false when another run holds one and the run must not wait.
-  bool LoadState() {
+  // The files are converted in groups of consecutive files whose output
+  // directories' locks the run can hold open at once, with room left for
+  // the jobs; mostly all of them are one group.
+  void GroupByLocks() {
+    const std::size_t limit = OpenFileLimit();
+    const std::size_t reserved =
+        kFilesOfTheRun + (options_.html_dir.empty() ? 0 : kReportedRuleCount);
+    locks_at_once_ = writes_nothing() || limit == 0
+                         ? discovery_.files.size() + 1
+                         : std::max<std::size_t>(1, (limit > reserved ? limit - reserved : 0) / 2);
+    std::set<std::string> directories;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < discovery_.files.size(); ++i) {
+      const SourceFile& file = discovery_.files[i];
+      if (!file.error.empty() || !file.skipped.empty() || file.standard_input) continue;
+      if (directories.count(file.output_directory) > 0) continue;
+      if (directories.size() == locks_at_once_) {
+        groups_.push_back({start, i});
+        start = i;
+        directories.clear();
+      }
+      directories.insert(file.output_directory);
+    }
+    groups_.push_back({start, discovery_.files.size()});
+  }
+
+  // The files of group `g`: the run's own when there is one group.
+  const std::vector<SourceFile>& GroupFiles(std::size_t g) {
+    if (groups_.size() == 1) return discovery_.files;
+    group_files_.assign(discovery_.files.begin() + groups_[g].first,
+                        discovery_.files.begin() + groups_[g].second);
+    return group_files_;
+  }
+
+  // The output directories' states of a group are locked and read before
+  // any of its jobs starts; false when another run holds one and the run
+  // must not wait.
+  bool LoadState(std::size_t g = 0) {
     bool refused = false;
-    Fail(states_.Open(discovery_.files, writes_nothing(),
+    if (g == 0) GroupByLocks();
+    Fail(states_.Open(GroupFiles(g), writes_nothing(),
                       options_.no_wait ? LockWait::kDoNotWait : LockWait::kWait, &refused));
     if (options_.verbosity >= -1) {
       for (const std::string& warning : states_.warnings()) PrintError(warning + "\n");
@@ -189,8 +227,9 @@ class BatchRun {
     // to some (taskset, a container's CPU set) gets no more jobs than those.
     const int wanted = options_.jobs > 0 ? options_.jobs : ProcessorsAvailable();
     // The site may keep a spill file for the occurrences of each rule.
-    const int jobs = JobsTheLimitsAllow(std::max(wanted, 1),
-                                        states_.locks_held() + (site_ ? kReportedRuleCount : 0));
+    const std::size_t locks = groups_.size() == 1 ? states_.locks_held() : locks_at_once_;
+    const int jobs =
+        JobsTheLimitsAllow(std::max(wanted, 1), locks + (site_ ? kReportedRuleCount : 0));
     // Under an address-space limit the threads share the allocator's pools,
     // as many as a quarter of the limit holds of their reservations, so that
     // a pool reserved for a thread does not take the room the jobs were
@@ -211,19 +250,31 @@ class BatchRun {
     printer_ = std::make_unique<ResultPrinter>(discovery_.files, reports_.writers(), show_progress,
                                                ColorDiagnostics(options_.color), site_.has_value(),
                                                shown, options_.verbosity > 0);
-    const std::vector<std::string> sync_errors = RunJobs(
-        discovery_.files, context_, states_, jobs,
-        [this](std::size_t index, FileResult result) {
-          if (site_) {
-            const std::string error = site_->AddOccurrences(result);
-            if (!error.empty()) Fail(error);
-          }
-          printer_->Print(index, std::move(result));
-        },
-        show_progress ? std::function<void()>([this] { printer_->Waiting(); }) : nullptr);
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+      // A group's records are saved and its locks let go before the next
+      // group's are taken.
+      if (g > 0) {
+        Fail(states_.Close(new_file_mode_));
+        if (!LoadState(g)) {
+          failed_ = true;
+          break;
+        }
+      }
+      const std::size_t first = groups_[g].first;
+      const std::vector<std::string> sync_errors = RunJobs(
+          GroupFiles(g), context_, states_, jobs,
+          [this, first](std::size_t index, FileResult result) {
+            if (site_) {
+              const std::string error = site_->AddOccurrences(result);
+              if (!error.empty()) Fail(error);
+            }
+            printer_->Print(first + index, std::move(result));
+          },
+          show_progress ? std::function<void()>([this] { printer_->Waiting(); }) : nullptr);
+      Fail(sync_errors);
+    }
     printer_->Finish();
     if (printer_->failed()) failed_ = true;
-    Fail(sync_errors);
   }
 
   // Written only now that every output it names is on disk: after a crash
@@ -291,6 +342,12 @@ class BatchRun {
   Discovery discovery_;
   Configuration configuration_;
   OutputStates states_;
+  // The groups of files converted under one set of locks, as [first, end)
+  // of the files; the files of the one under way when there are several;
+  // the most locks a group takes.
+  std::vector<std::pair<std::size_t, std::size_t>> groups_;
+  std::vector<SourceFile> group_files_;
+  std::size_t locks_at_once_ = 0;
   JobContext context_;
   std::optional<HtmlSite> site_;
   ReportOutputs reports_;
@@ -308,6 +365,9 @@ BatchRun* interrupted_run = nullptr;
 
 int RunBatch(const Options& options, const BatchSettings& settings) {
   IgnoreBrokenPipes();
+  // A lock is held open for each output directory a group of files writes
+  // into.
+  RaiseOpenFileLimit();
   BatchRun run(options, settings);
   {
     std::lock_guard<std::mutex> lock(interrupted_mutex);
