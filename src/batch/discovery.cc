@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "batch/manifest.h"
+#include "state/manifest.h"
 #include "batch/name_quoting.h"
 #include "platform/directory.h"
 #include "platform/paths.h"

@@ -7,9 +7,9 @@
 #include <set>
 #include <utility>
 
-#include "batch/content_hash.h"
 #include "batch/diff.h"
 #include "batch/file_error.h"
+#include "batch/hashing_sink.h"
 #include "batch/html_page.h"
 #include "batch/html_site.h"
 #include "batch/name_quoting.h"
@@ -22,6 +22,8 @@
 #include "platform/directory.h"
 #include "platform/paths.h"
 #include "platform/standard_streams.h"
+#include "state/content_hash.h"
+#include "state/kept_copies.h"
 
 namespace prg2zarvo {
 
@@ -955,44 +957,6 @@ FileResult ConvertFile(const SourceFile& file, const JobContext& context) {
 
 namespace {
 
-// The name of the Nth kept copy of the output NAME: NAME.~N~, as numbered
-// backups are named.
-std::string KeptName(const std::string& name, int n) {
-  return name + ".~" + std::to_string(n) + "~";
-}
-
-// The highest number a kept copy may have.
-constexpr long kMostKeptCopies = 100000;
-
-// The number of the kept copy of NAME that `entry` is, or 0.
-long KeptNumber(const std::string& name, const std::string& entry) {
-  if (entry.size() < name.size() + 4 || entry.compare(0, name.size(), name) != 0 ||
-      entry.compare(name.size(), 2, ".~") != 0 || entry.back() != '~') {
-    return 0;
-  }
-  long n = 0;
-  for (std::size_t i = name.size() + 2; i + 1 < entry.size(); ++i) {
-    if (entry[i] < '0' || entry[i] > '9' || n > kMostKeptCopies) return 0;
-    n = n * 10 + (entry[i] - '0');
-  }
-  return n;
-}
-
-// The number after the highest of the kept copies of NAME in DIRECTORY, as
-// numbered backups are numbered: found in one listing, not by a look at
-// each number.
-long NextKeptNumber(const RootedPath& directory, const std::string& name) {
-  File listing;
-  std::vector<DirectoryEntry> entries;
-  if (OpenFileBelow(directory, FileAccess::kDirectory, Links::kNotFollowed, &listing)) return 1;
-  ListDirectory(listing, &entries);
-  long highest = 0;
-  for (const DirectoryEntry& entry : entries) {
-    highest = std::max(highest, KeptNumber(name, entry.name));
-  }
-  return highest + 1;
-}
-
 // Gives the pending kept copy of `result` a name of its own beside the
 // output, and names it in the output's diagnostics, or in a message when it
 // has none. Returns false, with `*error` or `*reason` set, when it cannot be
@@ -1003,7 +967,7 @@ bool KeepCopy(FileResult& result, const File& directory, SystemError* error, std
   // A copy another process keeps meanwhile takes the number: the next is
   // tried.
   for (long n = NextKeptNumber(target.Parent(), name); n <= kMostKeptCopies; ++n) {
-    const std::string kept = KeptName(name, static_cast<int>(n));
+    const std::string kept = KeptName(name, n);
     bool taken = false;
     *error = result.pending_kept->RenameToNewName(directory, kept, &taken);
     if (*error) return false;
@@ -1020,7 +984,7 @@ bool KeepCopy(FileResult& result, const File& directory, SystemError* error, std
     return true;
   }
   *reason = "not replaced: no number is left for a copy of the edited text (" +
-            PrintableName(KeptName(name, static_cast<int>(kMostKeptCopies))) +
+            PrintableName(KeptName(name, kMostKeptCopies)) +
             " is there); remove the kept copies no longer needed";
   return false;
 }

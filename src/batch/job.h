@@ -14,7 +14,7 @@
 #include "batch/diagnostic.h"
 #include "batch/diagnostic_log.h"
 #include "batch/discovery.h"
-#include "batch/manifest.h"
+#include "state/manifest.h"
 #include "batch/options.h"
 #include "batch/output_state.h"
 #include "batch/spill.h"

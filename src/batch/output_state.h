@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "batch/discovery.h"
-#include "batch/manifest.h"
+#include "batch/manifest_writer.h"
+#include "state/manifest.h"
 #include "platform/file.h"
 #include "platform/file_lock.h"
 #include "platform/paths.h"

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "batch/file_error.h"
-#include "batch/manifest.h"
+#include "state/manifest.h"
 #include "platform/paths.h"
 #include "platform/standard_streams.h"
 

@@ -9,9 +9,9 @@
 // line feed in NAME is written as \\, \r or \n. A manifest of the older
 // place, ".prg2zarvo-manifest" in the directory itself, is read where the
 // state folder holds none, and removed once its records are saved in the
-// folder.
-#ifndef PRG2ZARVO_BATCH_MANIFEST_H_
-#define PRG2ZARVO_BATCH_MANIFEST_H_
+// folder (see batch/manifest_writer.h).
+#ifndef PRG2ZARVO_STATE_MANIFEST_H_
+#define PRG2ZARVO_STATE_MANIFEST_H_
 
 #include <cstdint>
 #include <map>
@@ -102,25 +102,6 @@ struct LoadedManifest {
 // gives an empty manifest and no failure.
 LoadedManifest LoadManifest(const RootedPath& directory);
 
-// A directory's manifest to save: `shown` is the directory as named in an
-// error line.
-struct ManifestToSave {
-  RootedPath directory;
-  std::string shown;
-  const Manifest* manifest;
-  // The manifest was read from the older place: removed from there once
-  // saved.
-  bool older = false;
-};
-
-// Replaces the manifests of several directories, each atomically, all at
-// once: each is written to a temporary file in its directory, then the file
-// systems are flushed (with them whatever was written before, such as the
-// outputs they name), then each is renamed over the old one and the renames
-// are flushed. Returns the error lines ("prg2zarvo: DIR/.prg2zarvo/manifest:
-// reason") of those that could not be replaced.
-std::vector<std::string> SaveManifests(const std::vector<ManifestToSave>& manifests, unsigned mode);
-
 }  // namespace prg2zarvo
 
-#endif  // PRG2ZARVO_BATCH_MANIFEST_H_
+#endif  // PRG2ZARVO_STATE_MANIFEST_H_

@@ -1,11 +1,11 @@
-#include "batch/content_hash.h"
+#include "state/content_hash.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "batch/manifest.h"
+#include "state/manifest.h"
 
 namespace prg2zarvo {
 namespace {
