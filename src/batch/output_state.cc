@@ -68,6 +68,18 @@ std::vector<std::string> OutputStates::Open(const std::vector<SourceFile>& files
     File file;
   };
   std::vector<Lock> locks;
+  // Made apart and put in place at the end, under the mutex: a run being
+  // stopped saves the directories it has meanwhile.
+  std::map<std::string, Directory> opened;
+  std::map<std::string, std::string> aliases;
+  std::vector<File> held;
+  const auto publish = [&] {
+    std::lock_guard<std::mutex> guard(mutex_);
+    directories_ = std::move(opened);
+    aliases_ = std::move(aliases);
+    locks_ = std::move(held);
+    locks_held_ = locks_.size();
+  };
   // The first name of each directory met; an output directory that does
   // not exist yet (in a dry run) is known by its name alone.
   std::map<FileId, std::string> first_names;
@@ -83,7 +95,7 @@ std::vector<std::string> OutputStates::Open(const std::vector<SourceFile>& files
       if (error) {
         // Reported once: the manifest beside it is not read either.
         errors.push_back(FormatFileError(path.Whole(), ErrorText(error)));
-        Directory& directory = directories_[shown];
+        Directory& directory = opened[shown];
         directory.place = place;
         directory.shown = shown;
         directory.usable = false;
@@ -97,11 +109,11 @@ std::vector<std::string> OutputStates::Open(const std::vector<SourceFile>& files
     if (known) {
       const auto [it, first] = first_names.emplace(info.id, shown);
       if (!first) {
-        aliases_[shown] = it->second;
+        aliases[shown] = it->second;
         continue;
       }
     }
-    Directory& directory = directories_[shown];
+    Directory& directory = opened[shown];
     directory.place = place;
     directory.shown = shown;
     if (!dry_run) locks.push_back({info.id, &directory, std::move(file)});
@@ -127,9 +139,10 @@ std::vector<std::string> OutputStates::Open(const std::vector<SourceFile>& files
     if (directory.older && !dry_run) directory.saved = false;
   };
   if (dry_run) {
-    for (auto& [shown, directory] : directories_) {
+    for (auto& [shown, directory] : opened) {
       if (directory.usable) load(directory);
     }
+    publish();
     return errors;
   }
   std::sort(locks.begin(), locks.end(), [](const Lock& a, const Lock& b) { return a.id < b.id; });
@@ -141,6 +154,7 @@ std::vector<std::string> OutputStates::Open(const std::vector<SourceFile>& files
         errors.push_back(FormatFileError(
             shown, "another prg2zarvo run is converting into it (--no-wait: not waiting)"));
         *refused = true;
+        publish();
         return errors;
       }
       const std::uint64_t holder = LockHolder(lock.file);
@@ -157,13 +171,13 @@ std::vector<std::string> OutputStates::Open(const std::vector<SourceFile>& files
       continue;
     }
     NoteLockHolder(lock.file);
-    locks_.push_back(std::move(lock.file));
+    held.push_back(std::move(lock.file));
     // Read only now, under the lock: another run may have written it while
     // this one waited.
     load(*lock.directory);
     if (lock.directory->usable) RemoveAbandoned(*lock.directory);
   }
-  locks_held_ = locks_.size();
+  publish();
   return errors;
 }
 
