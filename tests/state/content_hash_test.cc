@@ -46,15 +46,23 @@ TEST(ContentHash, PiecesGiveTheHashOfTheWhole) {
   EXPECT_FALSE(ParseHashHex("0123456789ABCDEF", &parsed));
 }
 
+// A backslash in a file's name, which only POSIX file systems let a name
+// hold.
+#ifdef _WIN32
+constexpr char kBackslashName[] = "a b.pgm";
+#else
+constexpr char kBackslashName[] = "a b\\c.pgm";
+#endif
+
 TEST(Manifest, RoundTripsNamesWithAwkwardCharacters) {
   Manifest manifest;
   manifest.Record("MAIN.pgm", 1);
-  manifest.Record("a b\\c.pgm", 0xFFFFFFFFFFFFFFFFULL);
+  manifest.Record(kBackslashName, 0xFFFFFFFFFFFFFFFFULL);
   manifest.Record("new\nline\r.pgm", 42, true);
   Manifest read;
   ASSERT_EQ(read.Parse(manifest.Serialize()), "");
   EXPECT_EQ(read.Find("MAIN.pgm"), std::optional<std::uint64_t>(1));
-  EXPECT_EQ(read.Find("a b\\c.pgm"), std::optional<std::uint64_t>(0xFFFFFFFFFFFFFFFFULL));
+  EXPECT_EQ(read.Find(kBackslashName), std::optional<std::uint64_t>(0xFFFFFFFFFFFFFFFFULL));
   EXPECT_EQ(read.Find("new\nline\r.pgm"), std::optional<std::uint64_t>(42));
   EXPECT_EQ(read.Find("other.pgm"), std::nullopt);
   EXPECT_FALSE(read.HasConflict("MAIN.pgm"));
@@ -74,9 +82,16 @@ TEST(Manifest, RoundTripsNamesWithAwkwardCharacters) {
 TEST(Manifest, LeavesOutRecordsThatNameNoFileOfTheDirectory) {
   const std::string header = "# prg2zarvo manifest 1: content hashes of the outputs written here\n";
   const std::string hash = "xxh64:0000000000000000  ";
-  const char* const kNames[] = {
+  std::vector<std::string> names = {
       "..", ".", "../../important.txt", "/etc/passwd", "sub/X.pgm", "X.pgm/", "/", "a\\\\/b", ""};
-  for (const char* name : kNames) {
+#ifdef _WIN32
+  // Windows takes a backslash and a drive's colon as separators, drops dots
+  // and blanks at a name's end, and names devices in every directory.
+  for (const char* name : {"..\\\\..\\\\x", "C:x", "...", "X.pgm ", "NUL", "con.pgm", "COM1"}) {
+    names.push_back(name);
+  }
+#endif
+  for (const std::string& name : names) {
     SCOPED_TRACE(name);
     Manifest read;
     std::vector<long> dropped;
