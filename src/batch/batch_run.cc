@@ -167,12 +167,10 @@ class BatchRun {
     groups_.push_back({start, discovery_.files.size()});
   }
 
-  // The files of group `g`: the run's own when there is one group.
-  const std::vector<SourceFile>& GroupFiles(std::size_t g) {
-    if (groups_.size() == 1) return discovery_.files;
-    group_files_.assign(discovery_.files.begin() + groups_[g].first,
-                        discovery_.files.begin() + groups_[g].second);
-    return group_files_;
+  // The files of group `g`.
+  SourceFileRange GroupFiles(std::size_t g) const {
+    const std::size_t size = groups_[g].second - groups_[g].first;
+    return {size == 0 ? nullptr : discovery_.files.data() + groups_[g].first, size};
   }
 
   // The output directories' states of a group are locked and read before
@@ -343,10 +341,8 @@ class BatchRun {
   Configuration configuration_;
   OutputStates states_;
   // The groups of files converted under one set of locks, as [first, end)
-  // of the files; the files of the one under way when there are several;
-  // the most locks a group takes.
+  // of the files, and the most locks a group takes.
   std::vector<std::pair<std::size_t, std::size_t>> groups_;
-  std::vector<SourceFile> group_files_;
   std::size_t locks_at_once_ = 0;
   JobContext context_;
   std::optional<HtmlSite> site_;

@@ -53,8 +53,8 @@ const std::string& Shown(const std::string& directory) {
 
 }  // namespace
 
-std::vector<std::string> OutputStates::Open(const std::vector<SourceFile>& files, bool dry_run,
-                                            LockWait wait, bool* refused) {
+std::vector<std::string> OutputStates::Open(SourceFileRange files, bool dry_run, LockWait wait,
+                                            bool* refused) {
   *refused = false;
   std::vector<std::string> errors;
   std::map<std::string, RootedPath> named;

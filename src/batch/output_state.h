@@ -18,10 +18,10 @@
 
 #include "batch/discovery.h"
 #include "batch/manifest_writer.h"
-#include "state/manifest.h"
 #include "platform/file.h"
 #include "platform/file_lock.h"
 #include "platform/paths.h"
+#include "state/manifest.h"
 
 namespace prg2zarvo {
 
@@ -44,8 +44,7 @@ class OutputStates {
   // as it is. Under each other lock taken, removes the temporary files
   // that runs stopped by SIGKILL (or a crash) left in the directory, its
   // state folder and its bases, and says so in notes().
-  std::vector<std::string> Open(const std::vector<SourceFile>& files, bool dry_run, LockWait wait,
-                                bool* refused);
+  std::vector<std::string> Open(SourceFileRange files, bool dry_run, LockWait wait, bool* refused);
 
   // Saves as Save does, then lets go of the locks and forgets the
   // directories, so that Open can take those of other files.
@@ -95,9 +94,9 @@ class OutputStates {
     std::string shown;  // as SourceFile::output_directory names it
     Manifest read;      // as read; not changed once jobs run
     std::map<std::string, ManifestRecord> recorded;
-    bool saved = true;     // no record since the last save
-    bool older = false;    // read from the older place, not yet saved in the state folder
-    bool usable = true;    // its state was read
+    bool saved = true;   // no record since the last save
+    bool older = false;  // read from the older place, not yet saved in the state folder
+    bool usable = true;  // its state was read
   };
   // The directory that DIRECTORY names, another name's when both name the
   // same one; null when the run has none of that name.

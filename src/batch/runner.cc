@@ -55,8 +55,8 @@ FileResult ConvertOrFail(const SourceFile& file, const JobContext& context) {
 // converts every file itself.
 class JobRunner {
  public:
-  JobRunner(const std::vector<SourceFile>& files, const JobContext& context, OutputStates& states,
-            int jobs, const std::function<void(std::size_t index, FileResult result)>& consume,
+  JobRunner(SourceFileRange files, const JobContext& context, OutputStates& states, int jobs,
+            const std::function<void(std::size_t index, FileResult result)>& consume,
             const std::function<void()>& waiting)
       : files_(files),
         context_(context),
@@ -234,7 +234,7 @@ class JobRunner {
     return {FormatFileError(directories.front().Whole(), ErrorText(error))};
   }
 
-  const std::vector<SourceFile>& files_;
+  const SourceFileRange files_;
   const JobContext& context_;
   OutputStates& states_;
   const std::function<void(std::size_t index, FileResult result)>& consume_;
@@ -265,7 +265,7 @@ class JobRunner {
 }  // namespace
 
 std::vector<std::string> RunJobs(
-    const std::vector<SourceFile>& files, const JobContext& context, OutputStates& states, int jobs,
+    SourceFileRange files, const JobContext& context, OutputStates& states, int jobs,
     const std::function<void(std::size_t index, FileResult result)>& consume,
     const std::function<void()>& waiting) {
   return JobRunner(files, context, states, jobs, consume, waiting).Run();
