@@ -2,6 +2,8 @@
 # Builds the libFuzzer targets (build dir build-fuzz, clang++-14) and runs
 # each for a fixed number of runs from its seed corpus under fuzz/corpus, the
 # targets side by side, one process each.
+# Beside them, a few rounds of fuzz/hostile_state.sh drive the instrumented
+# program over hostile state folders.
 # Exits non-zero when a target finds a crash, a sanitizer report, a failed
 # check, a leak or a timeout; the input that did it is kept under
 # build-fuzz/artifacts/.
@@ -61,6 +63,19 @@ for entry in "${targets[@]}"; do
   pids+=("$!")
   names+=("$target")
 done
+# Hostile state folders against the instrumented program itself, beside
+# the targets: a round of hostile_state.sh (HOSTILE_ROUNDS of them).
+(
+  if BINARY=build-fuzz/prg2zarvo ROUNDS=${HOSTILE_ROUNDS:-40} SEED=1 fuzz/hostile_state.sh \
+      >"$work/hostile_state.log" 2>&1; then
+    tail -n 1 "$work/hostile_state.log" >"$work/hostile_state.result"
+  else
+    { echo "hostile_state: FINDING"; tail -n 40 "$work/hostile_state.log"; } >"$work/hostile_state.result"
+    exit 1
+  fi
+) &
+pids+=("$!")
+names+=(hostile_state)
 status=0
 for i in "${!pids[@]}"; do
   wait "${pids[$i]}" || status=1

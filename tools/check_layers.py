@@ -10,6 +10,7 @@ layer below it; folders on the same level never include each other):
   rules
   rewrite, statements
   convert
+  state              what the front ends keep beside the outputs
   interactive, batch
   main.cc
 
@@ -31,8 +32,9 @@ LEVELS = {
     "rules": 3,
     "rewrite": 4, "statements": 4,
     "convert": 5,
-    "interactive": 6, "batch": 6,
-    "main.cc": 7,
+    "state": 6,
+    "interactive": 7, "batch": 7,
+    "main.cc": 8,
 }
 IMPLEMENTATIONS = {"posix", "windows"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)

@@ -5,7 +5,9 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/configuration.h"
@@ -17,6 +19,7 @@
 #include "batch/output_state.h"
 #include "batch/printing.h"
 #include "batch/report_outputs.h"
+#include "batch/report_targets.h"
 #include "batch/result_printer.h"
 #include "batch/runner.h"
 #include "batch/summary.h"
@@ -84,6 +87,7 @@ class BatchRun {
   int Run() {
     if (!Configure()) return kExitUsage;
     Discover();
+    if (!CheckReportTargets()) return kExitUsage;
     if (!LoadState()) return kExitSomeFileFailed;
     OpenSite();
     OpenReports();
@@ -113,6 +117,15 @@ class BatchRun {
     if (discovery_.files.empty()) failed_ = true;
   }
 
+  // No report, review site or diff takes the place of a source, an output
+  // or the state: false, after saying so, when one would.
+  bool CheckReportTargets() {
+    const std::vector<std::string> refused =
+        RefusedReportTargets(options_, discovery_.files, discovery_.source_ids);
+    for (const std::string& error : refused) PrintError(error + "\n");
+    return refused.empty();
+  }
+
   // The settings of the command line over those of the configuration
   // files; false after a usage error.
   bool Configure() {
@@ -125,12 +138,49 @@ class BatchRun {
     return true;
   }
 
-  // The output directories' states are locked and read before any job
-  // starts; false when another run holds one and the run must not wait.
-  bool LoadState() {
+  // The files are converted in groups of consecutive files whose output
+  // directories' locks the run can hold open at once, with room left for
+  // the jobs; mostly all of them are one group.
+  void GroupByLocks() {
+    const std::size_t limit = OpenFileLimit();
+    const std::size_t reserved =
+        kFilesOfTheRun + (options_.html_dir.empty() ? 0 : kReportedRuleCount);
+    locks_at_once_ = writes_nothing() || limit == 0
+                         ? discovery_.files.size() + 1
+                         : std::max<std::size_t>(1, (limit > reserved ? limit - reserved : 0) / 2);
+    std::set<std::string> directories;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < discovery_.files.size(); ++i) {
+      const SourceFile& file = discovery_.files[i];
+      if (!file.error.empty() || !file.skipped.empty() || file.standard_input) continue;
+      if (directories.count(file.output_directory) > 0) continue;
+      if (directories.size() == locks_at_once_) {
+        groups_.push_back({start, i});
+        start = i;
+        directories.clear();
+      }
+      directories.insert(file.output_directory);
+    }
+    groups_.push_back({start, discovery_.files.size()});
+  }
+
+  // The files of group `g`.
+  SourceFileRange GroupFiles(std::size_t g) const {
+    const std::size_t size = groups_[g].second - groups_[g].first;
+    return {size == 0 ? nullptr : discovery_.files.data() + groups_[g].first, size};
+  }
+
+  // The output directories' states of a group are locked and read before
+  // any of its jobs starts; false when another run holds one and the run
+  // must not wait.
+  bool LoadState(std::size_t g = 0) {
     bool refused = false;
-    Fail(states_.Open(discovery_.files, writes_nothing(),
+    if (g == 0) GroupByLocks();
+    Fail(states_.Open(GroupFiles(g), writes_nothing(),
                       options_.no_wait ? LockWait::kDoNotWait : LockWait::kWait, &refused));
+    if (options_.verbosity >= -1) {
+      for (const std::string& warning : states_.warnings()) PrintError(warning + "\n");
+    }
     if (options_.verbosity >= 0) {
       for (const std::string& note : states_.notes()) PrintError(note + "\n");
     }
@@ -172,8 +222,9 @@ class BatchRun {
     // to some (taskset, a container's CPU set) gets no more jobs than those.
     const int wanted = run_.jobs > 0 ? run_.jobs : ProcessorsAvailable();
     // The site may keep a spill file for the occurrences of each rule.
-    const int jobs = JobsTheLimitsAllow(std::max(wanted, 1),
-                                        states_.locks_held() + (site_ ? kReportedRuleCount : 0));
+    const std::size_t locks = groups_.size() == 1 ? states_.locks_held() : locks_at_once_;
+    const int jobs =
+        JobsTheLimitsAllow(std::max(wanted, 1), locks + (site_ ? kReportedRuleCount : 0));
     // Under an address-space limit the threads share the allocator's pools,
     // as many as a quarter of the limit holds of their reservations, so that
     // a pool reserved for a thread does not take the room the jobs were
@@ -197,19 +248,31 @@ class BatchRun {
     choices.each_file_note = options_.verbosity > 0;
     const bool show_progress = choices.show_progress;
     printer_ = std::make_unique<ResultPrinter>(discovery_.files, reports_.writers(), choices);
-    const std::vector<std::string> sync_errors = RunJobs(
-        discovery_.files, context_, states_, jobs,
-        [this](std::size_t index, FileResult result) {
-          if (site_) {
-            const std::string error = site_->AddOccurrences(result);
-            if (!error.empty()) Fail(error);
-          }
-          printer_->Print(index, std::move(result));
-        },
-        show_progress ? std::function<void()>([this] { printer_->Waiting(); }) : nullptr);
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+      // A group's records are saved and its locks let go before the next
+      // group's are taken.
+      if (g > 0) {
+        Fail(states_.Close(new_file_mode_));
+        if (!LoadState(g)) {
+          failed_ = true;
+          break;
+        }
+      }
+      const std::size_t first = groups_[g].first;
+      const std::vector<std::string> sync_errors = RunJobs(
+          GroupFiles(g), context_, states_, jobs,
+          [this, first](std::size_t index, FileResult result) {
+            if (site_) {
+              const std::string error = site_->AddOccurrences(result);
+              if (!error.empty()) Fail(error);
+            }
+            printer_->Print(first + index, std::move(result));
+          },
+          show_progress ? std::function<void()>([this] { printer_->Waiting(); }) : nullptr);
+      Fail(sync_errors);
+    }
     printer_->Finish();
     if (printer_->failed()) failed_ = true;
-    Fail(sync_errors);
   }
 
   // Written only now that every output it names is on disk: after a crash
@@ -278,6 +341,10 @@ class BatchRun {
   Discovery discovery_;
   Configuration configuration_;
   OutputStates states_;
+  // The groups of files converted under one set of locks, as [first, end)
+  // of the files, and the most locks a group takes.
+  std::vector<std::pair<std::size_t, std::size_t>> groups_;
+  std::size_t locks_at_once_ = 0;
   JobContext context_;
   std::optional<HtmlSite> site_;
   ReportOutputs reports_;
@@ -295,6 +362,9 @@ BatchRun* interrupted_run = nullptr;
 
 int RunBatch(const Options& options, const BatchSettings& settings) {
   IgnoreBrokenPipes();
+  // A lock is held open for each output directory a group of files writes
+  // into.
+  RaiseOpenFileLimit();
   BatchRun run(options, settings);
   {
     std::lock_guard<std::mutex> lock(interrupted_mutex);

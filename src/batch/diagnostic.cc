@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "batch/content_hash.h"
+#include "state/content_hash.h"
 #include "batch/name_quoting.h"
 #include "text/byte_scan.h"
 

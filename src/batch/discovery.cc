@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "state/manifest.h"
 #include "batch/name_quoting.h"
 #include "platform/directory.h"
 #include "platform/paths.h"
@@ -47,6 +48,7 @@ class Finder {
                                       a.skipped == b.skipped;
                              }),
                  files_.end());
+    DropSameFileTwice();
     // Two sources must not share an output; the first in order keeps it.
     std::map<std::string, std::string> owners;
     for (SourceFile& file : files_) {
@@ -64,6 +66,40 @@ class Finder {
   }
 
  private:
+  // A source that two operands reach (a link to its directory, an absolute
+  // and a relative path) is converted once when both would write the same
+  // output: the output directory is the same file, or named the same.
+  void DropSameFileTwice() {
+    struct Output {
+      bool known;  // the output directory exists, and is `directory`
+      FileId directory;
+      const SourceFile* file;
+    };
+    std::map<FileId, std::vector<Output>> kept;
+    std::vector<SourceFile> files;
+    files.reserve(files_.size());
+    for (SourceFile& file : files_) {
+      if (!file.error.empty() || !file.skipped.empty() || file.standard_input) {
+        files.push_back(std::move(file));
+        continue;
+      }
+      FileInfo info;
+      const bool known = !PathInfoBelow(file.output_place, Links::kNotFollowed, &info) &&
+                         info.kind == FileKind::kDirectory;
+      std::vector<Output>& outputs = kept[file.source_id];
+      const bool again = std::any_of(outputs.begin(), outputs.end(), [&](const Output& output) {
+        return output.file->output_name == file.output_name &&
+               (output.file->output_path == file.output_path ||
+                (known && output.known && output.directory == info.id));
+      });
+      if (again) continue;
+      files.push_back(std::move(file));
+      // `files` has room for every file: what it holds never moves.
+      outputs.push_back({known, info.id, &files.back()});
+    }
+    files_ = std::move(files);
+  }
+
   void AddError(const std::string& path, std::string reason) {
     SourceFile file;
     file.path = path;
@@ -86,6 +122,7 @@ class Finder {
     file.operand = operand_;
     file.source_place = std::move(place);
     file.source_links = links;
+    file.source_id = info.id;
     file.output_name = OutputFileName(NameOf(path));
     if (output_dir_.empty()) {
       file.output_directory = DirectoryOf(path);
@@ -158,6 +195,9 @@ class Finder {
     const SystemError list_error = ListDirectory(directory, &entries);
     if (list_error) AddError(relative.empty() ? root : shown(relative), ErrorText(list_error));
     for (const DirectoryEntry& entry : entries) {
+      // The state folder holds what prg2zarvo wrote (bases named as the
+      // outputs are) and whatever someone put there: never a source.
+      if (entry.name == kStateFolderName) continue;
       const std::string entry_path = relative.empty() ? entry.name : JoinPath(relative, entry.name);
       const std::string path = shown(entry_path);
       const bool program = IsProgramFileName(entry.name);

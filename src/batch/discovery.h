@@ -26,6 +26,8 @@ struct SourceFile {
   // end is followed (for an operand, or with --follow-symlinks).
   RootedPath source_place;
   Links source_links = Links::kNotFollowed;
+  // Which file the source is.
+  FileId source_id;
   // Where the output goes, as shown; empty for standard input (standard
   // output).
   std::string output_path;
@@ -46,6 +48,25 @@ struct SourceFile {
   // Set when the file is deliberately left alone: the reason, shown after
   // `path`.
   std::string skipped;
+};
+
+// Consecutive files of a list, without a copy of them.
+class SourceFileRange {
+ public:
+  // The whole of `files`; a list of files is taken where a range is.
+  SourceFileRange(const std::vector<SourceFile>& files)
+      : first_(files.data()), size_(files.size()) {}
+  SourceFileRange(const SourceFile* first, std::size_t size) : first_(first), size_(size) {}
+
+  const SourceFile* begin() const { return first_; }
+  const SourceFile* end() const { return first_ + size_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const SourceFile& operator[](std::size_t i) const { return first_[i]; }
+
+ private:
+  const SourceFile* first_;
+  std::size_t size_;
 };
 
 struct Discovery {

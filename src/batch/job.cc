@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "batch/byte_order_mark.h"
-#include "batch/content_hash.h"
 #include "batch/diff.h"
 #include "batch/file_error.h"
+#include "batch/hashing_sink.h"
 #include "batch/html_page.h"
 #include "batch/html_site.h"
 #include "batch/name_quoting.h"
@@ -24,6 +24,8 @@
 #include "platform/directory.h"
 #include "platform/paths.h"
 #include "platform/standard_streams.h"
+#include "state/content_hash.h"
+#include "state/kept_copies.h"
 
 namespace prg2zarvo {
 
@@ -214,6 +216,11 @@ class Job {
       result_.errors.push_back(FormatFileError(file_.path, file_.skipped));
       return std::move(result_);
     }
+    if (!file_.standard_input && context_.states != nullptr &&
+        context_.states->Unusable(file_.output_directory)) {
+      Fail(file_.output_path, "not written: the state of its directory cannot be read");
+      return std::move(result_);
+    }
     if (options_.command == Command::kStatus) {
       ReportStatus();
       return std::move(result_);
@@ -241,7 +248,7 @@ class Job {
     result_.errors.push_back(FormatFileError(path, reason));
     result_.diagnostics.Clear();
     result_.diff.Clear();
-    result_.recorded_hash.reset();
+    result_.record.reset();
     result_.output_diagnostics.clear();
     result_.pending_base.reset();
     result_.pending_kept.reset();
@@ -635,6 +642,17 @@ class Job {
       Refuse("not overwritten: prg2zarvo did not write it (--force overwrites it)");
       return;
     }
+    // Conflicts a merge marked in it and not yet resolved stand whatever
+    // else changed: nothing is merged into them.
+    if (RecordedConflict() && seen_conflicts_) {
+      std::vector<long> lines;
+      if (!ReadConflictLines(&lines)) return;
+      if (!lines.empty()) {
+        Discard();
+        ReportConflicts(lines);
+        return;
+      }
+    }
     if (*base_hash == new_hash) {
       KeepEdited(*base_hash);
       return;
@@ -717,18 +735,30 @@ class Job {
   }
 
   // An edited output whose base is the new conversion stays as the person
-  // left it; one that still holds conflict marks is a conflict still.
+  // left it; one that still holds the conflict marks a merge wrote is a
+  // conflict still.
   void KeepEdited(std::optional<std::uint64_t> base_hash) {
     result_.status = FileStatus::kEdited;
     result_.work_left = seen_work_left_;
     Discard();
-    if (base_hash) RecordUnlessKnown(*base_hash);
-    if (!seen_conflicts_) return;
+    std::vector<long> lines;
+    if (RecordedConflict() && seen_conflicts_ && !ReadConflictLines(&lines)) return;
+    if (base_hash) RecordUnlessKnown(*base_hash, !lines.empty());
+    if (!lines.empty()) ReportConflicts(lines);
+  }
+
+  // The lines of the output as it stands that begin a conflict.
+  bool ReadConflictLines(std::vector<long>* lines) {
     std::string edited;
-    if (!ReadOutput(&edited)) return;
-    const std::vector<long> lines = ConflictLines(edited);
-    if (lines.empty()) return;
+    if (!ReadOutput(&edited)) return false;
+    *lines = ConflictLines(edited);
+    return true;
+  }
+
+  // The output is left as it is, holding the conflicts at `lines`.
+  void ReportConflicts(const std::vector<long>& lines) {
     result_.status = FileStatus::kConflict;
+    result_.work_left = seen_work_left_;
     for (long line : lines) {
       Diagnostic diagnostic = OutputDiagnostic(Rule::kMergeConflict, line);
       diagnostic.message += ": resolve the conflict and remove its markers";
@@ -786,6 +816,7 @@ class Job {
       result_.output_diagnostics.push_back(OutputDiagnostic(Rule::kMerged, 1));
     } else {
       result_.status = FileStatus::kConflict;
+      merge_conflicts_ = true;
       for (long line : ConflictLines(outcome.text)) {
         result_.output_diagnostics.push_back(OutputDiagnostic(Rule::kMergeConflict, line));
       }
@@ -801,7 +832,9 @@ class Job {
     if (!error && !merged->file().Write(outcome.text.data(), outcome.text.size())) {
       error = merged->file().error();
     }
-    if (!error) error = merged->Complete(OutputPermissions());
+    // Never more open than the edited file it replaces: a person may have
+    // closed it to others for what they wrote in it.
+    if (!error) error = merged->Complete(OutputPermissions() & seen_.info.permissions);
     if (error) {
       Fail(file_.output_path, ErrorText(error));
       return;
@@ -809,7 +842,7 @@ class Job {
     temporary_->Discard();
     result_.pending_output = std::move(merged);
     result_.replaces = seen_;
-    RecordUnlessKnown(new_hash);
+    RecordUnlessKnown(new_hash, merge_conflicts_);
   }
 
   unsigned OutputPermissions() const {
@@ -850,17 +883,18 @@ class Job {
   }
 
   // Copies `from` whole into a new temporary file at the place of TARGET,
-  // complete with the output's permissions; null after a failure, which is
-  // reported for `shown`. The position of `from` is left undefined.
+  // complete with `permissions`; null after a failure, which is reported
+  // for `shown`. The position of `from` is left undefined.
   std::unique_ptr<TemporaryFile> StageCopy(File& from, const RootedPath& target,
-                                           const File* directory, const std::string& shown) {
+                                           const File* directory, const std::string& shown,
+                                           unsigned permissions) {
     auto copy = std::make_unique<TemporaryFile>();
     SystemError error =
         directory != nullptr ? copy->Create(target, *directory) : copy->Create(target);
     // Copied by the system where it can: no pass of the bytes through this
     // process, and a file system that shares blocks copies none.
     if (!error) error = CopyFileContents(from, copy->file());
-    if (!error) error = copy->Complete(OutputPermissions());
+    if (!error) error = copy->Complete(permissions);
     if (error) {
       Fail(shown, ErrorText(error));
       return nullptr;
@@ -878,7 +912,7 @@ class Job {
       Fail(shown, ErrorText(error));
       return false;
     }
-    result_.pending_base = StageCopy(conversion, BasePlace(), nullptr, shown);
+    result_.pending_base = StageCopy(conversion, BasePlace(), nullptr, shown, OutputPermissions());
     return result_.pending_base != nullptr;
   }
 
@@ -893,8 +927,10 @@ class Job {
       Fail(file_.output_path, ErrorText(error));
       return false;
     }
-    result_.pending_kept =
-        StageCopy(existing, OutputPlace(), &output_directory_, file_.output_path);
+    // The copy keeps the edited file's read and write bits, as a backup
+    // copy does: what a person closed to others stays closed.
+    result_.pending_kept = StageCopy(existing, OutputPlace(), &output_directory_, file_.output_path,
+                                     seen_.info.permissions & 0666);
     return result_.pending_kept != nullptr;
   }
 
@@ -913,9 +949,16 @@ class Job {
     return manifest->Find(file_.output_name);
   }
 
-  void RecordUnlessKnown(std::uint64_t hash) {
+  bool RecordedConflict() const {
+    const Manifest* manifest = context_.states->Find(file_.output_directory);
+    return manifest != nullptr && manifest->HasConflict(file_.output_name);
+  }
+
+  void RecordUnlessKnown(std::uint64_t hash, bool conflict = false) {
     const std::optional<std::uint64_t> recorded = RecordedHash();
-    if (!recorded || *recorded != hash) result_.recorded_hash = hash;
+    if (!recorded || *recorded != hash || RecordedConflict() != conflict) {
+      result_.record = ManifestRecord{hash, conflict};
+    }
   }
 
   const SourceFile& file_;
@@ -952,6 +995,8 @@ class Job {
   long seen_work_left_ = 0;
   // The output found may hold a conflict's start.
   bool seen_conflicts_ = false;
+  // The merge marked conflicts in the output it wrote.
+  bool merge_conflicts_ = false;
 };
 
 }  // namespace
@@ -1003,21 +1048,16 @@ FileResult ConvertFile(const SourceFile& file, const JobContext& context) {
 
 namespace {
 
-// The name of the Nth kept copy of the output NAME: NAME.~N~, as numbered
-// backups are named.
-std::string KeptName(const std::string& name, int n) {
-  return name + ".~" + std::to_string(n) + "~";
-}
-
-// The most kept copies of one output looked for a free number among.
-constexpr int kMostKeptCopies = 100000;
-
 // Gives the pending kept copy of `result` a name of its own beside the
 // output, and names it in the output's diagnostics, or in a message when it
-// has none. Returns false, with `*error` set, when it cannot be kept.
-bool KeepCopy(FileResult& result, const File& directory, SystemError* error) {
-  const std::string name = result.pending_kept->target().Name();
-  for (int n = 1; n <= kMostKeptCopies; ++n) {
+// has none. Returns false, with `*error` or `*reason` set, when it cannot be
+// kept.
+bool KeepCopy(FileResult& result, const File& directory, SystemError* error, std::string* reason) {
+  const RootedPath target = result.pending_kept->target();
+  const std::string name = target.Name();
+  // A copy another process keeps meanwhile takes the number: the next is
+  // tried.
+  for (long n = NextKeptNumber(target.Parent(), name); n <= kMostKeptCopies; ++n) {
     const std::string kept = KeptName(name, n);
     bool taken = false;
     *error = result.pending_kept->RenameToNewName(directory, kept, &taken);
@@ -1034,7 +1074,9 @@ bool KeepCopy(FileResult& result, const File& directory, SystemError* error) {
     result.pending_kept.reset();
     return true;
   }
-  *error = SystemError(ErrorKind::kTooManyFiles);
+  *reason = "not replaced: no number is left for a copy of the edited text (" +
+            PrintableName(KeptName(name, kMostKeptCopies)) +
+            " is there); remove the kept copies no longer needed";
   return false;
 }
 
@@ -1048,7 +1090,7 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
     result.diagnostics.Clear();
     result.diff.Clear();
     result.output_diagnostics.clear();
-    result.recorded_hash.reset();
+    result.record.reset();
     result.pending_output.reset();
     result.pending_base.reset();
     result.pending_kept.reset();
@@ -1085,7 +1127,7 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
       const RootedPath base = result->pending_base->target();
       SystemError error;
       const bool renamed = states.PutInPlace(result->output_directory, NameOf(result->output_path),
-                                             result->recorded_hash, [&] {
+                                             result->record, [&] {
                                                error = result->pending_base->Rename();
                                                return !error;
                                              });
@@ -1117,7 +1159,7 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
           result->output_path,
           "not overwritten: it was changed while prg2zarvo converted its source (--force "
           "overwrites it)"));
-      result->recorded_hash.reset();
+      result->record.reset();
       result->output_diagnostics.clear();
       result->pending_output.reset();
       result->pending_base.reset();
@@ -1125,12 +1167,15 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
       continue;
     }
     SystemError error;
+    std::string reason;
     // The edit is kept first, the output put in place next and its base
     // last: a crash in between leaves an output that counts as edited from
     // its old base, which the next run merges again to the same text.
     const bool renamed =
-        states.PutInPlace(result->output_directory, target.Name(), result->recorded_hash, [&] {
-          if (result->pending_kept && !KeepCopy(*result, directory, &error)) return false;
+        states.PutInPlace(result->output_directory, target.Name(), result->record, [&] {
+          if (result->pending_kept && !KeepCopy(*result, directory, &error, &reason)) {
+            return false;
+          }
           error = result->pending_output->Rename(directory);
           if (!error && result->pending_base) error = result->pending_base->Rename();
           return !error;
@@ -1139,8 +1184,8 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
       fail(*result, "not written: the run is being stopped");
       continue;
     }
-    if (error) {
-      fail(*result, ErrorText(error));
+    if (error || !reason.empty()) {
+      fail(*result, reason.empty() ? ErrorText(error) : reason);
       continue;
     }
     renamed_into.insert(target.Parent());

@@ -17,7 +17,7 @@
 #include "batch/diagnostic.h"
 #include "batch/diagnostic_log.h"
 #include "batch/discovery.h"
-#include "batch/manifest.h"
+#include "state/manifest.h"
 #include "batch/options.h"
 #include "batch/output_state.h"
 #include "batch/spill.h"
@@ -86,9 +86,10 @@ struct FileResult {
   std::string page_error;
   // With --html: the placeholder lines among the lines written.
   long placeholders = 0;
-  // The hash to record in the output directory's manifest, if any: that of
-  // the output's base.
-  std::optional<std::uint64_t> recorded_hash;
+  // What to record in the output directory's manifest, if anything: the
+  // hash of the output's base, and whether the output holds the conflicts
+  // of a merge.
+  std::optional<ManifestRecord> record;
   // Warning lines and placeholders in the output as the run leaves it (as
   // it would, in a dry run); unset when there is no output to count in.
   std::optional<long> work_left;

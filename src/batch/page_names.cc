@@ -3,7 +3,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "batch/content_hash.h"
+#include "state/content_hash.h"
 #include "rules/rule.h"
 
 namespace prg2zarvo {

@@ -1,6 +1,6 @@
 #include "batch/report.h"
 
-#include "batch/content_hash.h"
+#include "state/content_hash.h"
 #include "batch/summary.h"
 #include "batch/version.h"
 #include "platform/paths.h"

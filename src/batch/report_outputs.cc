@@ -1,6 +1,11 @@
 #include "batch/report_outputs.h"
 
+#include <set>
+#include <string>
+
 #include "batch/file_error.h"
+#include "platform/paths.h"
+#include "platform/temporary_file.h"
 
 namespace prg2zarvo {
 
@@ -10,6 +15,16 @@ constexpr char kStandardOutputName[] = "standard output";
 
 void ReportOutputs::Open(const std::vector<ReportRequest>& requests, bool dry_run,
                          const SarifLinks& links) {
+  // A report's temporary file that a run stopped by SIGKILL left beside it
+  // is held by no process: it goes, as those of the state folders do.
+  std::set<std::string> swept;
+  for (const ReportRequest& request : requests) {
+    if (request.path == kStandardOutputReport) continue;
+    const RootedPath directory{DirectoryOf(request.path), ""};
+    if (!swept.insert(directory.root).second) continue;
+    std::size_t removed = 0;
+    RemoveAbandonedTemporaryFiles(directory, &removed);
+  }
   for (const ReportRequest& request : requests) {
     auto output = std::make_unique<Output>();
     output->request = &request;

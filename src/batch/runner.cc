@@ -55,8 +55,8 @@ FileResult ConvertOrFail(const SourceFile& file, const JobContext& context) {
 // converts every file itself.
 class JobRunner {
  public:
-  JobRunner(const std::vector<SourceFile>& files, const JobContext& context, OutputStates& states,
-            int jobs, const std::function<void(std::size_t index, FileResult result)>& consume,
+  JobRunner(SourceFileRange files, const JobContext& context, OutputStates& states, int jobs,
+            const std::function<void(std::size_t index, FileResult result)>& consume,
             const std::function<void()>& waiting)
       : files_(files),
         context_(context),
@@ -132,9 +132,9 @@ class JobRunner {
   }
 
   void Record(const FileResult& result) {
-    if (result.recorded_hash && !result.output_path.empty() && !context_.options->dry_run &&
+    if (result.record && !result.output_path.empty() && !context_.options->dry_run &&
         result.status != FileStatus::kFailed) {
-      states_.Record(result.output_directory, NameOf(result.output_path), *result.recorded_hash);
+      states_.Record(result.output_directory, NameOf(result.output_path), *result.record);
     }
   }
 
@@ -234,7 +234,7 @@ class JobRunner {
     return {FormatFileError(directories.front().Whole(), ErrorText(error))};
   }
 
-  const std::vector<SourceFile>& files_;
+  const SourceFileRange files_;
   const JobContext& context_;
   OutputStates& states_;
   const std::function<void(std::size_t index, FileResult result)>& consume_;
@@ -265,7 +265,7 @@ class JobRunner {
 }  // namespace
 
 std::vector<std::string> RunJobs(
-    const std::vector<SourceFile>& files, const JobContext& context, OutputStates& states, int jobs,
+    SourceFileRange files, const JobContext& context, OutputStates& states, int jobs,
     const std::function<void(std::size_t index, FileResult result)>& consume,
     const std::function<void()>& waiting) {
   return JobRunner(files, context, states, jobs, consume, waiting).Run();

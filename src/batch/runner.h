@@ -32,7 +32,7 @@ namespace prg2zarvo {
 // that every output put in place is on disk; returns the error line of a
 // flush that failed.
 std::vector<std::string> RunJobs(
-    const std::vector<SourceFile>& files, const JobContext& context, OutputStates& states, int jobs,
+    SourceFileRange files, const JobContext& context, OutputStates& states, int jobs,
     const std::function<void(std::size_t index, FileResult result)>& consume,
     const std::function<void()>& waiting = nullptr);
 

@@ -9,6 +9,7 @@
 #include "convert/line_writer.h"
 #include "interactive/dialogue.h"
 #include "interactive/failure.h"
+#include "interactive/kept_edits.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/standard_streams.h"
@@ -123,7 +124,7 @@ int RunInteractive() {
   ReserveStandardStreams();
   IgnoreBrokenPipes();
   std::unique_ptr<Console> console = MakeSystemConsole();
-  std::unique_ptr<FileSystem> files = MakeSystemFileSystem();
+  std::unique_ptr<FileSystem> files = KeepingEdits(MakeSystemFileSystem());
   int status = kExitFailure;
   try {
     status = RunConversion(*console, *files);

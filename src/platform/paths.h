@@ -22,6 +22,11 @@ bool IsPathSeparator(char c);
 // the platform has no drives and for a path without one.
 std::size_t DriveLength(const std::string& path);
 
+// Whether NAME names one entry of a directory, and nothing outside it: not
+// empty, not "." or "..", no NUL and no separator of the platform's (on
+// Windows no "\\", ":" and no name of a drive either).
+bool IsNameInDirectory(const std::string& name);
+
 // PATH without "." components and repeated or trailing slashes.
 std::string CleanPath(const std::string& path);
 

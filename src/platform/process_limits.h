@@ -11,6 +11,11 @@ namespace prg2zarvo {
 // of a limit.
 std::size_t OpenFileLimit();
 
+// Lets the process hold as many files open as the system allows it to ask
+// for (the soft limit raised to the hard one), for a run that holds one
+// lock for each directory it writes into.
+void RaiseOpenFileLimit();
+
 // How many bytes of address space the process may take (its code, its
 // memory, the stacks of its threads); 0 when it cannot tell of a limit.
 std::size_t AddressSpaceLimit();

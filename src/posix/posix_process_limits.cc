@@ -21,6 +21,20 @@ std::size_t SoftLimit(int resource) {
 
 std::size_t OpenFileLimit() { return SoftLimit(RLIMIT_NOFILE); }
 
+void RaiseOpenFileLimit() {
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
+  const rlim_t soft = limit.rlim_cur;
+  limit.rlim_cur = limit.rlim_max;
+  if (::setrlimit(RLIMIT_NOFILE, &limit) == 0) return;
+  // Where the hard limit is unlimited, the system still bounds a process:
+  // as many as it takes, down from the most a descriptor table may hold.
+  for (rlim_t most = rlim_t{1} << 20; most > soft; most /= 2) {
+    limit.rlim_cur = most;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) == 0) return;
+  }
+}
+
 std::size_t AddressSpaceLimit() { return SoftLimit(RLIMIT_AS); }
 
 void LimitAllocatorPools(int pools) {

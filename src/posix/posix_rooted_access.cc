@@ -151,7 +151,8 @@ int Walk(const RootedPath& path, bool to_last, std::string_view* last, SystemErr
 // with `flags`; -1 with `*error` set.
 int OpenLast(const RootedPath& path, int flags, mode_t mode, SystemError* error) {
   if (path.relative.empty()) {
-    const int fd = ::open(path.root.empty() ? "." : path.root.c_str(), flags, mode);
+    // The root is reached as a person named it, through links too.
+    const int fd = ::open(path.root.empty() ? "." : path.root.c_str(), flags & ~O_NOFOLLOW, mode);
     if (fd < 0) *error = LastError();
     return fd;
   }
@@ -337,15 +338,50 @@ SystemError MakeDirectoriesBelow(const RootedPath& directory, File* made) {
 
 SystemError OpenLockFile(const RootedPath& path, File* file) {
   SystemError error;
-  const int fd =
-      OpenLast(path, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666, &error);
+  constexpr int kFlags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = OpenLast(path, O_RDWR | kFlags, 0600, &error);
+  // A lock file of another owner's may be open to this process for reading
+  // only, which is all a lock needs.
+  if (fd < 0 && error.kind() == ErrorKind::kAccessDenied) {
+    error = SystemError();
+    fd = OpenLast(path, O_RDONLY | kFlags, 0600, &error);
+  }
   if (fd < 0) return error;
   *file = File(fd, true);
   FileInfo info;
   error = file->Info(&info);
   if (!error && info.kind != FileKind::kRegular) error = SystemError(ErrorKind::kNotRegularFile);
-  if (error) file->Close();
-  return error;
+  if (error) {
+    file->Close();
+    return error;
+  }
+  struct stat status;
+  if ((info.permissions & 077) != 0 && ::fstat(fd, &status) == 0 && status.st_uid == ::geteuid()) {
+    ::fchmod(fd, 0600);
+  }
+  return SystemError();
+}
+
+void NoteLockHolder(File& file) {
+  const int fd = static_cast<int>(file.handle());
+  const std::string id = std::to_string(static_cast<unsigned long long>(::getpid())) + "\n";
+  if (::ftruncate(fd, 0) != 0) return;
+  [[maybe_unused]] const ssize_t written = ::pwrite(fd, id.data(), id.size(), 0);
+}
+
+void ForgetLockHolder(File& file) {
+  [[maybe_unused]] const int truncated = ::ftruncate(static_cast<int>(file.handle()), 0);
+}
+
+std::uint64_t LockHolder(const File& file) {
+  char text[24];
+  const ssize_t n = ::pread(static_cast<int>(file.handle()), text, sizeof text, 0);
+  std::uint64_t id = 0;
+  ssize_t i = 0;
+  for (; i < n && text[i] >= '0' && text[i] <= '9' && i < 19; ++i) id = id * 10 + (text[i] - '0');
+  // A holder that is still writing it, or a file that holds something else.
+  if (i == 0 || i >= n || text[i] != '\n') return 0;
+  return id;
 }
 
 SystemError LockFile(const File& file, LockWait wait) {

@@ -7,6 +7,8 @@ namespace prg2zarvo {
 
 std::size_t OpenFileLimit() { return 0; }
 
+void RaiseOpenFileLimit() {}
+
 std::size_t AddressSpaceLimit() { return 0; }
 
 // The Windows heap needs no pools kept apart per thread.

@@ -258,6 +258,14 @@ SystemError OpenLockFile(const RootedPath& path, File* file) {
   return error;
 }
 
+// A locked range of a file cannot be read by another process on Windows:
+// the lock file names no holder there.
+void NoteLockHolder(File& /*file*/) {}
+
+void ForgetLockHolder(File& /*file*/) {}
+
+std::uint64_t LockHolder(const File& /*file*/) { return 0; }
+
 SystemError LockFile(const File& file, LockWait wait) {
   OVERLAPPED whole{};
   const DWORD flags =

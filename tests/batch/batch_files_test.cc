@@ -136,7 +136,8 @@ TEST(BatchFiles, OutputsStayInsideTheOutputDirectory) {
     EXPECT_EQ(run.exit_status, 1);
     const std::string refused = ": Is a symbolic link, which is not followed here\n";
     EXPECT_EQ(run.err, "prg2zarvo: out/app/sub/.prg2zarvo/lock" + refused +
-                           "prg2zarvo: out/app/sub/X.pgm" + refused);
+                           "prg2zarvo: out/app/sub/X.pgm: not written: the state of its "
+                           "directory cannot be read\n");
     EXPECT_EQ(test_support::ListTree(scratch.Path("elsewhere")), std::vector<std::string>{});
   }
 }

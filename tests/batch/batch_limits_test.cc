@@ -105,6 +105,44 @@ TEST(BatchLimits, FewOpenFilesMeanFewerJobs) {
   EXPECT_EQ(outputs, 60);
 }
 
+// A tree of more output directories than files may be open converts whole:
+// the soft limit is raised to the hard one, and where the hard one is the
+// bound, the directories are locked a group at a time.
+TEST(BatchLimits, MoreOutputDirectoriesThanOpenFiles) {
+  constexpr int kDirectories = 1100;
+  ScratchDirectory scratch;
+  for (int i = 0; i < kDirectories; ++i) {
+    WriteTree(scratch.Path("app/d" + std::to_string(i) + "/F.prg"), "ZAP\r\n");
+  }
+  struct rlimit present;
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &present), 0);
+  for (const bool hard_too : {false, true}) {
+    SCOPED_TRACE(hard_too ? "soft and hard limit 1024" : "soft limit 1024");
+    if (!hard_too && present.rlim_max <= 1024) continue;
+    for (int i = 0; i < kDirectories; ++i)
+      ::unlink(scratch.Path("app/d" + std::to_string(i) + "/F.pgm").c_str());
+    RunRequest request;
+    request.args = {"-qq", "app"};
+    request.directory = scratch.path();
+    request.setup = [hard_too, present] {
+      const struct rlimit value = {1024, hard_too ? 1024 : present.rlim_max};
+      return ::setrlimit(RLIMIT_NOFILE, &value) == 0;
+    };
+    const RunResult run = RunBinary(request);
+    EXPECT_EQ(run.exit_status, 0) << run.err.substr(0, 2000);
+    int outputs = 0;
+    int temporaries = 0;
+    CountOutputs(scratch.Path("app"), &outputs, &temporaries);
+    EXPECT_EQ(outputs, kDirectories);
+    EXPECT_EQ(temporaries, 0);
+    // Every group's records were saved: all up to date now.
+    request.args = {"-q", "app"};
+    const RunResult again = RunBinary(request);
+    EXPECT_NE(again.err.find("0 converted, 1100 unchanged"), std::string::npos)
+        << again.err.substr(again.err.size() - std::min<std::size_t>(again.err.size(), 500));
+  }
+}
+
 // A reader of the diff that stops reading ends the diff, not the run: the
 // outputs and their records are written, and the run says what happened.
 TEST(BatchLimits, AClosedStandardOutputEndsOnlyTheDiff) {

@@ -178,6 +178,14 @@ TEST(BatchState, RunsIntoOneDirectoryTakeTurns) {
   slow.Feed("x = 1\r\n");
   ASSERT_TRUE(AppearsSoon(scratch.Path("A.pgm")));
 
+  // The lock names its holder, and no one else may take it.
+  const std::string holder = Contents(scratch.Path(".prg2zarvo/lock"));
+  ASSERT_FALSE(holder.empty());
+  EXPECT_EQ(holder.find_first_not_of("0123456789"), holder.size() - 1) << holder;
+  struct stat lock;
+  ASSERT_EQ(::stat(scratch.Path(".prg2zarvo/lock").c_str(), &lock), 0);
+  EXPECT_EQ(lock.st_mode & 0777, 0600u);
+
   WriteTree(scratch.Path("B.prg"), kZap);
   const RunResult refused = RunPrg2zarvo({"-q", "--no-wait", "B.prg"}, scratch.path());
   EXPECT_EQ(refused.exit_status, 1);
@@ -194,10 +202,13 @@ TEST(BatchState, RunsIntoOneDirectoryTakeTurns) {
   waiting.join();
   EXPECT_EQ(first.exit_status, 0) << first.err;
   EXPECT_EQ(second.exit_status, 0) << second.err;
-  EXPECT_EQ(
-      second.err.rfind("prg2zarvo: .: waiting for another prg2zarvo run to finish with it\n", 0),
-      0u)
+  EXPECT_EQ(second.err.rfind("prg2zarvo: .: waiting for another prg2zarvo run (pid " +
+                                 holder.substr(0, holder.size() - 1) + ") to finish with it\n",
+                             0),
+            0u)
       << second.err;
+  // A lock no run holds names no holder.
+  EXPECT_EQ(Contents(scratch.Path(".prg2zarvo/lock")), "");
   // Both runs' records are kept: every output may be replaced.
   for (const char* name : {"A.prg", "B.prg", "SLOW.prg"}) ::unlink(scratch.Path(name).c_str());
   WriteTree(scratch.Path("A.prg"), "PACK\r\n");
@@ -244,6 +255,26 @@ TEST(BatchState, ARunRemovesTheTemporaryFilesAKilledRunLeft) {
     EXPECT_EQ(TemporaryNames(scratch.Path(folder)), std::vector<std::string>{}) << folder;
   }
   EXPECT_EQ(Contents(scratch.Path("app/Z.pgm")), kZapOutput);
+}
+
+// So are a report's, beside the report, by the next run that writes a report
+// there; one a live process holds stays.
+TEST(BatchState, AReportsAbandonedTemporaryFilesAreRemoved) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("app/A.prg"), kZap);
+  WriteTree(scratch.Path("reports/.prg2zarvo-tmp-Left03"), "{\"half\": ");
+  TemporaryFile held;
+  ASSERT_FALSE(held.Create(SplitAtName(scratch.Path("reports/held.json"))));
+  std::vector<std::string> held_names = TemporaryNames(scratch.Path("reports"));
+  held_names.erase(std::remove(held_names.begin(), held_names.end(), ".prg2zarvo-tmp-Left03"),
+                   held_names.end());
+  ASSERT_EQ(held_names.size(), 1u);
+  const std::string held_name = held_names[0];
+  ASSERT_FALSE(held_name.empty());
+  const RunResult run = RunPrg2zarvo({"-qq", "--report", "reports/r.json", "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(TemporaryNames(scratch.Path("reports")), std::vector<std::string>{held_name});
+  EXPECT_TRUE(PathExists(scratch.Path("reports/r.json")));
 }
 
 // A temporary file that a live run holds (here the interactive run, which
@@ -297,34 +328,107 @@ TEST(BatchState, ARunLeavesTheTemporaryFilesOfLiveRuns) {
   EXPECT_EQ(Contents(scratch.Path("X.pgm")), std::string(1 << 20, ' ') + "\r\n" + kZapOutput);
 }
 
-// A state file that is not a regular file is refused, by name, without
-// being opened for ever or read without end; the run goes on.
-TEST(BatchState, StateFilesMustBeRegularFiles) {
+// State that cannot be read (not a regular file, too large, of another
+// version, no manifest at all) is refused by name, without being opened for
+// ever or read without end, and stops the run for its directory before
+// anything is written there; other directories go on.
+TEST(BatchState, StateThatCannotBeReadStopsItsDirectory) {
+  const std::string header = "# prg2zarvo manifest 1: content hashes of the outputs written here\n";
   const struct {
     const char* what;
+    const char* name;  // below app
     std::function<int(const std::string&)> make;
     const char* error;
   } kManifests[] = {
-      {"FIFO", [](const std::string& path) { return ::mkfifo(path.c_str(), 0666); },
-       "Not a regular file"},
-      {"link to a device",
+      {"FIFO", ".prg2zarvo-manifest",
+       [](const std::string& path) { return ::mkfifo(path.c_str(), 0666); }, "Not a regular file"},
+      {"link to a device", ".prg2zarvo-manifest",
        [](const std::string& path) { return ::symlink("/dev/zero", path.c_str()); },
        "Is a symbolic link, which is not followed here"},
+      {"over the size limit", ".prg2zarvo/manifest",
+       [&](const std::string& path) {
+         WriteTree(path, header);
+         return ::truncate(path.c_str(), (64 << 20) + 1);
+       },
+       "File too large"},
+      {"of an unknown version", ".prg2zarvo/manifest",
+       [](const std::string& path) {
+         WriteTree(path, "# prg2zarvo manifest 2: newer\nxxh64:0000000000000000  A.pgm\n");
+         return 0;
+       },
+       "its header names manifest version 2, which this prg2zarvo cannot read"},
+      {"no manifest", ".prg2zarvo/manifest",
+       [](const std::string& path) {
+         WriteTree(path, "xxh64:0000000000000000  A.pgm\n");
+         return 0;
+       },
+       "not a prg2zarvo manifest (its first line is not a manifest's header)"},
   };
   for (const auto& c : kManifests) {
     SCOPED_TRACE(c.what);
     ScratchDirectory scratch;
-    WriteTree(scratch.Path("A.prg"), kZap);
-    ASSERT_EQ(c.make(scratch.Path(".prg2zarvo-manifest")), 0);
+    WriteTree(scratch.Path("app/A.prg"), kZap);
+    WriteTree(scratch.Path("app/A.pgm"), "* by hand\r\n");
+    WriteTree(scratch.Path("other/B.prg"), kZap);
+    WriteTree(scratch.Path("app/.prg2zarvo/bases/A.pgm"), "* by hand\r\n");
+    ASSERT_EQ(c.make(scratch.Path(std::string("app/") + c.name)), 0);
+    const std::vector<std::string> before = test_support::ListTree(scratch.Path("app"));
     RunRequest request;
-    request.args = {"-qq", "A.prg"};
+    request.args = {"-qq", "app", "other"};
     request.directory = scratch.path();
     // A run that hangs on the manifest is stopped.
     request.setup = [] { return ::alarm(30) == 0 || true; };
     const RunResult run = RunBinary(request);
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_EQ(run.err, "prg2zarvo: .prg2zarvo-manifest: " + std::string(c.error) + "\n");
-    EXPECT_EQ(Contents(scratch.Path("A.pgm")), kZapOutput);
+    EXPECT_EQ(run.err, "prg2zarvo: app/" + std::string(c.name) + ": " + c.error +
+                           "; nothing is converted into app until it is mended or removed\n"
+                           "prg2zarvo: app/A.pgm: not written: the state of its directory "
+                           "cannot be read\n");
+    EXPECT_EQ(Contents(scratch.Path("app/A.pgm")), "* by hand\r\n");
+    // Only the lock is made, to read the state under it.
+    std::vector<std::string> after = test_support::ListTree(scratch.Path("app"));
+    after.erase(std::remove(after.begin(), after.end(), ".prg2zarvo/lock"), after.end());
+    EXPECT_EQ(after, before);
+    if (std::string(c.what) == "of an unknown version") {
+      EXPECT_EQ(Contents(scratch.Path("app/.prg2zarvo/manifest")),
+                "# prg2zarvo manifest 2: newer\nxxh64:0000000000000000  A.pgm\n");
+    }
+    EXPECT_EQ(Contents(scratch.Path("other/B.pgm")), kZapOutput);
+  }
+}
+
+// Operands that reach one output directory in two ways are one directory:
+// locked once (the run does not wait for itself), each file converted once,
+// and both records kept.
+TEST(BatchState, ADirectoryNamedTwoWaysIsOneDirectory) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("app/A.prg"), kZap);
+  WriteTree(scratch.Path("app/B.prg"), "PACK\r\n");
+  ASSERT_EQ(::symlink("app", scratch.Path("lnk").c_str()), 0);
+  const std::vector<std::vector<std::string>> kOperands = {
+      {"app", scratch.Path("app")},
+      {"app", "lnk"},
+      {"app/A.prg", "lnk/B.prg"},
+  };
+  for (const std::vector<std::string>& operands : kOperands) {
+    SCOPED_TRACE(operands[0] + " " + operands[1]);
+    ::unlink(scratch.Path("app/A.pgm").c_str());
+    ::unlink(scratch.Path("app/B.pgm").c_str());
+    RunRequest request;
+    request.args = {"-q", "--no-wait", operands[0], operands[1]};
+    request.directory = scratch.path();
+    // A run that waits for itself is stopped.
+    request.setup = [] { return ::alarm(30) == 0 || true; };
+    RunResult run = RunBinary(request);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_NE(run.err.find("2 files: 2 converted, 0 unchanged, 0 skipped, 0 failed"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Contents(scratch.Path("app/A.pgm")), kZapOutput);
+    // Both outputs were recorded: the next run finds them up to date.
+    request.args = {"-q", "app"};
+    run = RunBinary(request);
+    EXPECT_NE(run.err.find("2 files: 0 converted, 2 unchanged"), std::string::npos) << run.err;
   }
 }
 

@@ -139,9 +139,10 @@ TEST(Discovery, RefusesOutputClashesAndNamesEmptyDirectories) {
   Options options;
   RunSettings run;
   run.output_dir = "out";
-  // x/../a/X.prg is a/X.prg spelt another way, and c/X.prg shares its name:
-  // file operands all go straight into out. b/X.prg, named again, keeps the
-  // output of its first operand.
+  // x/../a/X.prg is a/X.prg spelt another way, converted once into the one
+  // output both name, and c/X.prg shares its name: file operands all go
+  // straight into out. b/X.prg, named again, keeps the output of its first
+  // operand.
   options.paths = {"@list", "x/../a/X.prg", "c/X.prg", "b/X.prg", "x"};
   const Discovery found = DiscoverSources(options, run);
   ASSERT_EQ(chdir(here.c_str()), 0);
@@ -157,7 +158,6 @@ TEST(Discovery, RefusesOutputClashesAndNamesEmptyDirectories) {
                        "c/X.prg: its output out/X.pgm is also the output of a/X.prg",
                        "missing.prg: No such file or directory",
                        "notes.txt: not a program file (the name does not end in .prg)",
-                       "x/../a/X.prg: its output out/X.pgm is also the output of a/X.prg",
                    }));
   EXPECT_EQ(found.empty_operands, (std::vector<std::string>{"empty", "x"}));
 }

@@ -84,6 +84,42 @@ TEST_F(RedirectedRun, NormalRunReplacesTheOutputAndEndsSilently) {
   }
 }
 
+// An output that a batch run's state records as edited by hand since is kept
+// as a numbered copy before it is replaced; one as prg2zarvo wrote it, or
+// one without state, is replaced as ever. The dialogue is the same in each.
+TEST_F(RedirectedRun, AnOutputEditedSinceABatchRunIsKeptFirst) {
+  test_support::WriteTree(Path("app/MAIN.prg"), "ZAP\r\n");
+  ASSERT_EQ(test_support::RunPrg2zarvo({"-qq", "app"}, dir_.path()).exit_status, 0);
+  const std::string converted = "*!!! Zarvo Does Not Use ZAP statment\r\n";
+  // As written: replaced, nothing kept.
+  RunResult result = Run("app/MAIN");
+  EXPECT_EQ(result.out, Dialogue("app/MAIN"));
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_FALSE(PathExists(Path("app/MAIN.pgm.~1~")));
+  // Edited, and closed to others: kept with its bits, twice over.
+  for (const char* copy : {"app/MAIN.pgm.~1~", "app/MAIN.pgm.~2~"}) {
+    SCOPED_TRACE(copy);
+    ASSERT_TRUE(WriteFile(Path("app/MAIN.pgm"), "* finished by hand: swordfish\r\n"));
+    ASSERT_EQ(::chmod(Path("app/MAIN.pgm").c_str(), 0600), 0);
+    result = Run("app/MAIN");
+    EXPECT_EQ(result.out, Dialogue("app/MAIN"));
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(ReadFile(Path("app/MAIN.pgm")), converted);
+    EXPECT_EQ(ReadFile(Path(copy)), "* finished by hand: swordfish\r\n");
+    struct stat status;
+    ASSERT_EQ(::stat(Path(copy).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+  }
+  // Without a state folder, the output is replaced as it always was.
+  ASSERT_TRUE(WriteFile(Path("MAIN.prg"), "ZAP\r\n"));
+  ASSERT_TRUE(WriteFile(Path("MAIN.pgm"), "* by hand\r\n"));
+  result = Run("MAIN");
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(ReadFile(Path("MAIN.pgm")), converted);
+  EXPECT_FALSE(PathExists(Path("MAIN.pgm.~1~")));
+}
+
 TEST_F(RedirectedRun, ReplyIsCutAt255Characters) {
   const std::string directory(200, 'd');
   const std::string name(54, 'n');
