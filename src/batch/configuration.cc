@@ -7,6 +7,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "batch/glob.h"
 #include "batch/suggestion.h"
@@ -26,6 +27,120 @@ std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"
 
 std::string Where(const std::string& path, const toml::source_region& region) {
   return path + ":" + std::to_string(region.begin.line) + ":" + std::to_string(region.begin.column);
+}
+
+// How deep a configuration may nest: arrays and inline tables inside each
+// other, and the parts of a dotted key ("a.b.c" has three), together. A
+// project's settings need three or four; the parser walks each level by
+// recursion, so a file of one key dotted half a million times would use up
+// the stack.
+constexpr int kNestingLimit = 32;
+
+// What `Bounded` found past a bound: where, and what.
+struct Unbounded {
+  int line = 0;
+  int column = 0;
+  std::string reason;
+};
+
+// Looks over `text` as TOML without parsing it, only far enough to tell how
+// deeply its keys and values nest, skipping strings and comments; true when
+// every place keeps within kNestingLimit, else `*found` says where it does
+// not. Text that is not TOML is left for the parser to describe.
+bool Bounded(std::string_view text, Unbounded* found) {
+  // The arrays and inline tables open, innermost last, each with the parts
+  // of the key it is the value of; the parts of those keys together; the
+  // parts of the key being read, and whether a key is being read (at a
+  // line's start, in a table header, after "{" or after a "," in an inline
+  // table).
+  std::vector<std::pair<char, int>> open;
+  int outer = 0;
+  int parts = 1;
+  bool in_key = true;
+  bool in_header = false;
+  int line = 1;
+  std::size_t line_start = 0;
+  auto fail = [&](std::size_t at, const std::string& reason) {
+    found->line = line;
+    found->column = static_cast<int>(at - line_start) + 1;
+    found->reason = reason;
+    return false;
+  };
+  auto new_key = [&] {
+    in_key = true;
+    parts = 1;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      ++line;
+      line_start = i + 1;
+      if (open.empty()) {
+        new_key();
+        in_header = false;
+      }
+      continue;
+    }
+    if (c == '#') {
+      while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      // A string: basic strings have escapes, literal ones none, and either
+      // kind may be tripled to hold line ends.
+      const bool triple = text.substr(i, 3) == std::string(3, c);
+      i += triple ? 3 : 1;
+      for (; i < text.size(); ++i) {
+        if (c == '"' && text[i] == '\\') {
+          ++i;
+        } else if (text[i] == '\n') {
+          if (!triple) break;
+          ++line;
+          line_start = i + 1;
+        } else if (text[i] == c && (!triple || text.substr(i, 3) == std::string(3, c))) {
+          // Up to two more quotes may end a tripled string's text.
+          if (triple) {
+            i += 2;
+            while (i + 1 < text.size() && text[i + 1] == c) ++i;
+          }
+          break;
+        }
+      }
+      if (i >= text.size()) return true;
+      if (text[i] == '\n') --i;  // an unfinished string: the line end is seen above
+      continue;
+    }
+    const std::size_t depth = open.size() + static_cast<std::size_t>(outer + parts);
+    if (c == '.' && in_key) {
+      ++parts;
+      if (depth + 1 > kNestingLimit) {
+        return fail(i, "a key of more than " + std::to_string(kNestingLimit) +
+                           " levels (its dotted parts within the arrays and tables around it)");
+      }
+    } else if (c == '=' && in_key) {
+      in_key = false;
+    } else if (c == '[' && in_key && open.empty() && !in_header) {
+      in_header = true;  // "[table]" or "[[array of tables]]"
+    } else if ((c == '[' || c == '{') && !in_key) {
+      if (depth + 1 > kNestingLimit) {
+        return fail(i, "values nested more than " + std::to_string(kNestingLimit) + " deep");
+      }
+      open.emplace_back(c, parts);
+      outer += parts;
+      parts = 0;
+      if (c == '{') new_key();
+    } else if ((c == ']' && !in_key) || c == '}') {
+      // A "}" also ends "{}" and a key left without a value.
+      if (open.empty()) continue;
+      parts = open.back().second;
+      outer -= parts;
+      open.pop_back();
+      in_key = false;
+    } else if (c == ',' && !open.empty() && open.back().first == '{') {
+      new_key();
+    }
+  }
+  return true;
 }
 
 // The keys of a file's top level and of its per-path tables.
@@ -353,6 +468,14 @@ std::string ParseConfiguration(const std::string& path, std::string_view text,
                                ConfigurationFile* file) {
   file->path = path;
   file->directory = DirectoryOf(path);
+  if (text.size() > kConfigurationLimit) {
+    return path + ": larger than " + std::to_string(kConfigurationLimit >> 20) + " MiB";
+  }
+  Unbounded unbounded;
+  if (!Bounded(text, &unbounded)) {
+    return path + ":" + std::to_string(unbounded.line) + ":" + std::to_string(unbounded.column) +
+           ": " + unbounded.reason;
+  }
   toml::parse_result parsed = toml::parse(text, path);
   if (!parsed) {
     const toml::parse_error& error = parsed.error();

@@ -64,6 +64,50 @@ TEST(Configuration, ErrorsNameFileLineAndColumn) {
   }
 }
 
+// Text the parser would recurse into too deeply is refused before it is
+// parsed; brackets and dots in strings and comments are not counted.
+TEST(Configuration, NestingIsBoundedBeforeParsing) {
+  auto repeated = [](const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  const std::string key_error =
+      ": a key of more than 32 levels (its dotted parts within the arrays and tables around it)";
+  const std::string value_error = ": values nested more than 32 deep";
+  const struct {
+    std::string text;
+    std::string error;
+  } kCases[] = {
+      // One key dotted half a million times: a megabyte.
+      {"a" + repeated(".a", 524000) + " = 1\n", "p.toml:1:64" + key_error},
+      {"[" + repeated("t.", 40) + "t]\n", "p.toml:1:65" + key_error},
+      {"\n\"q\"" + repeated(".\"q\"", 40) + " = 1", "p.toml:2:128" + key_error},
+      {"x = " + repeated("[", 40) + repeated("]", 40), "p.toml:1:36" + value_error},
+      {"x = " + repeated("{a = ", 40) + "1" + repeated("}", 40), "p.toml:1:85" + value_error},
+      // Keys within inline tables count the parts of the keys around them.
+      {"a.b.c = {" + repeated("d.", 30) + "e = 1}", "p.toml:1:65" + key_error},
+      {"x = [" + repeated("{y = [", 20) + "]", "p.toml:1:66" + value_error},
+      // Strings, comments and numbers are not nesting.
+      {"select = \"" + repeated("[{.", 100) + "\"",
+       "p.toml:1:10: unknown rule id '" + repeated("[{.", 100) + "'"},
+      {"# " + repeated("[{.", 100) + "\nignore = '''\n" + repeated("[.", 50) + "'''",
+       "p.toml:2:10: unknown rule id '" + repeated("[.", 50) + "'"},
+      {"jobs = 1.5 # " + repeated(".", 50), "p.toml:1:8: 'jobs' must be a number from 1 to 1024"},
+      {"a = \"\\\"" + repeated("[", 50) + "\"\n" + repeated("b.", 10) + "c = 1",
+       "p.toml:1:1: unknown key 'a'"},
+      // Up to the bound is left to the parser.
+      {"x" + repeated(".x", 31) + " = 1", "p.toml:1:1: unknown key 'x'"},
+      {"x = " + repeated("[", 31) + repeated("]", 31), "p.toml:1:1: unknown key 'x'"},
+      {std::string((1 << 20) + 1, '#'), "p.toml: larger than 1 MiB"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text.substr(0, 80));
+    ConfigurationFile file;
+    EXPECT_EQ(ParseConfiguration("p.toml", c.text, &file), c.error);
+  }
+}
+
 TEST(Configuration, ReadsEveryKeyAndThePerPathTablesInOrder) {
   ConfigurationFile file;
   ASSERT_EQ(ParseConfiguration("app/prg2zarvo.toml",
@@ -193,6 +237,26 @@ TEST(Configuration, DiscoveryAndPrecedenceThroughTheBinary) {
             "prg2zarvo: prg2zarvo.toml:2:14: 'output-dir' is set for the whole run, not per "
             "path\n");
   EXPECT_FALSE(PathExists(scratch.Path("proj/app/A.pgm")));
+}
+
+// A file of one key dotted half a million times ends the run as a usage
+// error, for a conversion and for --show-config, instead of the stack.
+TEST(Configuration, DeeplyDottedKeyIsAUsageErrorThroughTheBinary) {
+  ScratchDirectory scratch;
+  std::string key = "a";
+  for (int i = 0; i < 524000; ++i) key += ".a";
+  WriteTree(scratch.Path("app/prg2zarvo.toml"), "jobs = 1\n" + key + " = 1\n");
+  WriteTree(scratch.Path("app/A.prg"), "x\r\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"app"}, std::vector<std::string>{"--show-config", "app"}}) {
+    const RunResult run = RunPrg2zarvo(args, scratch.path());
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.err,
+              "prg2zarvo: app/prg2zarvo.toml:2:64: a key of more than 32 levels (its dotted "
+              "parts within the arrays and tables around it)\n");
+  }
+  EXPECT_FALSE(PathExists(scratch.Path("app/A.pgm")));
 }
 
 TEST(Configuration, RunSettingsFromTheFileOrTheCommandLine) {
