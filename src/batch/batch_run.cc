@@ -117,6 +117,9 @@ class BatchRun {
   // files; false after a usage error.
   bool Configure() {
     const std::string error = configuration_.Load(options_);
+    if (options_.verbosity >= -1) {
+      for (const std::string& warning : configuration_.warnings()) PrintError(warning + "\n");
+    }
     if (!error.empty()) {
       PrintError(error + "\n");
       return false;

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "batch/file_error.h"
 #include "batch/glob.h"
+#include "batch/name_quoting.h"
 #include "batch/suggestion.h"
 #include "platform/directory.h"
 #include "platform/file.h"
@@ -485,15 +487,62 @@ std::string ParseConfiguration(const std::string& path, std::string_view text,
   return reader.Read(parsed.table(), file->settings, true);
 }
 
-std::string FindConfiguration(const std::string& start) {
+std::string OtherWritersOf(const std::string&, const FileInfo& info) {
+  switch (WhoElseMayWrite(info)) {
+    case OtherWriters::kNone:
+      return "";
+    case OtherWriters::kOwner:
+      return "owned by another user";
+    case OtherWriters::kGroup:
+      return "writable by its group";
+    case OtherWriters::kAll:
+      return "writable by every user";
+  }
+  return "";
+}
+
+std::string FindConfiguration(const std::string& start, const TrustCheck& trusted,
+                              FoundConfiguration* found) {
   std::string directory = CleanPath(start);
   FileInfo here;
   if (PathInfo(directory, Links::kFollow, &here)) return "";
+  // Why the directories passed so far could have been changed by someone
+  // else, from the first one that could; empty while none could.
+  std::string distrusted;
   for (;;) {
+    if (distrusted.empty()) {
+      const std::string why = trusted(directory, here);
+      if (!why.empty()) distrusted = PrintableName(directory) + " is " + why;
+    }
     const std::string candidate = directory == "." ? std::string(kConfigurationName)
                                                    : JoinPath(directory, kConfigurationName);
     FileInfo info;
-    if (!PathInfo(candidate, Links::kFollow, &info)) return candidate;
+    if (!PathInfo(candidate, Links::kFollow, &info)) {
+      // Why the file is passed over, and whether by whom it could be written.
+      std::string skipped = distrusted;
+      bool untrusted = true;
+      if (skipped.empty()) {
+        const SystemError error =
+            ReadRegularFile(candidate, kConfigurationLimit, &found->text, &info);
+        if (error.kind() == ErrorKind::kNotRegularFile || error.kind() == ErrorKind::kIsDirectory) {
+          skipped = ErrorText(error);
+          untrusted = false;
+        } else if (error) {
+          return FormatFileError(candidate, ErrorText(error));
+        } else {
+          const std::string why = trusted(candidate, info);
+          if (why.empty()) {
+            found->path = candidate;
+            return "";
+          }
+          skipped = "it is " + why;
+        }
+        found->text.clear();
+      }
+      found->warnings.push_back(
+          "prg2zarvo: warning: " + PrintableName(candidate) + ": not read: " + skipped +
+          (untrusted ? " (--config names a file to be read whoever could write it)" : ""));
+    }
     if (!PathInfo(JoinPath(directory, ".git"), Links::kNotFollowed, &info)) return "";
     const std::string parent = ParentOf(directory);
     FileInfo above;
@@ -505,15 +554,20 @@ std::string FindConfiguration(const std::string& start) {
 }
 
 std::string Configuration::ReadFile(const std::string& path, int* index) {
+  std::string text;
+  FileInfo info;
+  const SystemError error = ReadRegularFile(path, kConfigurationLimit, &text, &info);
+  if (error) return FormatFileError(path, ErrorText(error));
+  return AddFile(path, text, index);
+}
+
+std::string Configuration::AddFile(const std::string& path, const std::string& text, int* index) {
   for (std::size_t i = 0; i < files_.size(); ++i) {
     if (files_[i].path == path) {
       *index = static_cast<int>(i);
       return "";
     }
   }
-  std::string text;
-  const SystemError error = ReadSmallFile(path, kConfigurationLimit, &text);
-  if (error) return "prg2zarvo: " + path + ": " + ErrorText(error);
   ConfigurationFile file;
   const std::string parse_error = ParseConfiguration(path, text, &file);
   if (!parse_error.empty()) return "prg2zarvo: " + parse_error;
@@ -547,11 +601,15 @@ std::string Configuration::Load(const Options& options) {
   for (const std::string& operand : operands) {
     int index = named;
     if (options.config_file.empty() && !options.no_config) {
-      const std::string path = FindConfiguration(OperandDirectory(operand));
-      if (!path.empty()) {
-        const std::string error = ReadFile(path, &index);
-        if (!error.empty()) return error;
+      FoundConfiguration found;
+      std::string error = FindConfiguration(OperandDirectory(operand), OtherWritersOf, &found);
+      for (std::string& warning : found.warnings) {
+        if (std::find(warnings_.begin(), warnings_.end(), warning) == warnings_.end()) {
+          warnings_.push_back(std::move(warning));
+        }
       }
+      if (error.empty() && !found.path.empty()) error = AddFile(found.path, found.text, &index);
+      if (!error.empty()) return error;
     }
     operand_files_.push_back(index);
     auto it = std::find_if(governing_.begin(), governing_.end(),

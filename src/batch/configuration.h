@@ -5,6 +5,7 @@
 #define PRG2ZARVO_BATCH_CONFIGURATION_H_
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "batch/file_settings.h"
 #include "batch/options.h"
 #include "batch/rule_selection.h"
+#include "platform/file.h"
 
 namespace prg2zarvo {
 
@@ -75,11 +77,33 @@ struct ConfigurationFile {
 std::string ParseConfiguration(const std::string& path, std::string_view text,
                                ConfigurationFile* file);
 
+// Why a user other than the one running prg2zarvo could have written the
+// file or directory PATH that `info` describes ("owned by another user"),
+// empty when nobody else could.
+using TrustCheck = std::function<std::string(const std::string& path, const FileInfo& info)>;
+// The check of the system's owners and permissions.
+std::string OtherWritersOf(const std::string& path, const FileInfo& info);
+
+// What FindConfiguration found.
+struct FoundConfiguration {
+  std::string path;  // empty when no file governs
+  std::string text;
+  // A line for each file passed over, saying why ("prg2zarvo: warning: ...").
+  std::vector<std::string> warnings;
+};
+
 // The configuration file that governs files found from `directory`: the
 // one in it, else the nearest one in a directory above it, going no higher
-// than the root of the file system or a directory that holds ".git".
-// Returns its path, empty when there is none.
-std::string FindConfiguration(const std::string& directory);
+// than the root of the file system or a directory that holds ".git". As
+// git trusts a repository, a file is used only when `trusted` finds that
+// nobody else could have written it nor any directory from `directory` up
+// to the one holding it, and only when it is a regular file; any other is
+// passed over with a warning, and the search goes on above it (where a
+// directory on the way failed, every file above fails too). Returns the
+// error of a file that governs but cannot be read, "prg2zarvo: PATH:
+// reason", or empty.
+std::string FindConfiguration(const std::string& directory, const TrustCheck& trusted,
+                              FoundConfiguration* found);
 
 // The settings of a run: read from the command line and the configuration
 // files of its operands, resolved for the run and for each file.
@@ -112,6 +136,10 @@ class Configuration {
   // setting with its value and where it came from.
   std::string Show() const;
 
+  // The configuration files passed over by the search, one line each, to
+  // be shown before anything else is.
+  const std::vector<std::string>& warnings() const { return warnings_; }
+
  private:
   struct Governing {
     int file = -1;  // index into files_, -1 for none
@@ -119,6 +147,7 @@ class Configuration {
   };
 
   std::string ReadFile(const std::string& path, int* index);
+  std::string AddFile(const std::string& path, const std::string& text, int* index);
   std::string ResolveRunSettings();
   std::string OpenCodePages();
   const CodePage* CodePageNamed(const Setting<std::string>& encoding) const;
@@ -141,6 +170,7 @@ class Configuration {
   // matched.
   std::map<std::string, const FileSettings*> made_;
   std::deque<FileSettings> settings_;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace prg2zarvo

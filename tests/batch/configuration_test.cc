@@ -1,7 +1,10 @@
 #include "batch/configuration.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,7 +18,9 @@ namespace {
 
 using test_support::Contents;
 using test_support::PathExists;
+using test_support::RunBinary;
 using test_support::RunPrg2zarvo;
+using test_support::RunRequest;
 using test_support::RunResult;
 using test_support::ScratchDirectory;
 using test_support::WithoutSummary;
@@ -257,6 +262,174 @@ TEST(Configuration, DeeplyDottedKeyIsAUsageErrorThroughTheBinary) {
               "parts within the arrays and tables around it)\n");
   }
   EXPECT_FALSE(PathExists(scratch.Path("app/A.pgm")));
+}
+
+// The search uses a file only when nobody else could have written it nor any
+// directory from the operand's up to it; a file passed over does not end the
+// search, but above a directory that fails every file fails too.
+TEST(Configuration, SearchPassesOverFilesOthersCouldHaveWritten) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path(".git/HEAD"), "");
+  WriteTree(scratch.Path("prg2zarvo.toml"), "jobs = 1\n");
+  WriteTree(scratch.Path("shared/prg2zarvo.toml"), "jobs = 2\n");
+  WriteTree(scratch.Path("shared/proj/prg2zarvo.toml"), "jobs = 3\n");
+  WriteTree(scratch.Path("shared/proj/app/A.prg"), "x\r\n");
+  WriteTree(scratch.Path("fifo/app/B.prg"), "x\r\n");
+  ASSERT_EQ(::mkfifo(scratch.Path("fifo/prg2zarvo.toml").c_str(), 0600), 0);
+  const std::string root = scratch.path();
+  const std::string note = " (--config names a file to be read whoever could write it)";
+  const struct {
+    const char* start;
+    std::vector<std::string> untrusted;  // paths below the scratch directory
+    const char* found;
+    std::vector<std::string> warnings;
+  } kCases[] = {
+      {"shared/proj/app", {}, "shared/proj/prg2zarvo.toml", {}},
+      // The file itself: passed over, and the one above is used.
+      {"shared/proj/app",
+       {"shared/proj/prg2zarvo.toml"},
+       "shared/prg2zarvo.toml",
+       {"shared/proj/prg2zarvo.toml: not read: it is owned by another user"}},
+      // A directory on the way: its file and every file above are passed over.
+      {"shared/proj/app",
+       {"shared/proj"},
+       "",
+       {"shared/proj/prg2zarvo.toml: not read: ROOT/shared/proj is owned by another user",
+        "shared/prg2zarvo.toml: not read: ROOT/shared/proj is owned by another user",
+        "prg2zarvo.toml: not read: ROOT/shared/proj is owned by another user"}},
+      {"shared/proj/app", {"shared"}, "shared/proj/prg2zarvo.toml", {}},
+      {"shared/proj/app",
+       {"shared/proj/app", "prg2zarvo.toml"},
+       "",
+       {"shared/proj/prg2zarvo.toml: not read: ROOT/shared/proj/app is owned by another user",
+        "shared/prg2zarvo.toml: not read: ROOT/shared/proj/app is owned by another user",
+        "prg2zarvo.toml: not read: ROOT/shared/proj/app is owned by another user"}},
+      // Not a regular file: passed over without waiting for a writer.
+      {"fifo/app", {}, "prg2zarvo.toml", {"fifo/prg2zarvo.toml: not read: Not a regular file"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.start + (c.untrusted.empty() ? "" : " with " + c.untrusted[0]));
+    std::vector<std::string> untrusted;
+    for (const std::string& path : c.untrusted) untrusted.push_back(root + "/" + path);
+    const TrustCheck fake = [&untrusted](const std::string& path, const FileInfo&) {
+      return std::find(untrusted.begin(), untrusted.end(), path) != untrusted.end()
+                 ? "owned by another user"
+                 : "";
+    };
+    FoundConfiguration found;
+    EXPECT_EQ(FindConfiguration(root + "/" + c.start, fake, &found), "");
+    EXPECT_EQ(found.path, *c.found == '\0' ? "" : root + "/" + c.found);
+    std::vector<std::string> expected;
+    for (const std::string& warning : c.warnings) {
+      std::string line = "prg2zarvo: warning: " + root + "/" + warning;
+      for (std::size_t at; (at = line.find("ROOT")) != std::string::npos;)
+        line.replace(at, 4, root);
+      if (line.find("Not a regular") == std::string::npos) line += note;
+      expected.push_back(line);
+    }
+    EXPECT_EQ(found.warnings, expected);
+  }
+}
+
+// As root and as another user: a prg2zarvo.toml that someone else could
+// have written (another user's file, one in a folder every user may write
+// in, or its group) is passed over with a warning, and the run converts
+// as if there were none; the administrator's file counts as one's own.
+TEST(Configuration, FilesOthersCouldHaveWrittenAreNotObeyedThroughTheBinary) {
+  const bool root = ::geteuid() == 0;
+  for (const bool unprivileged : {false, true}) {
+    if (unprivileged && !root) continue;
+    SCOPED_TRACE(unprivileged ? "as an ordinary user" : "as the one who runs the tests");
+    ScratchDirectory scratch;
+    ASSERT_EQ(::chmod(scratch.path().c_str(), 0755), 0);
+    const std::string binary = test_support::CopyBinaryTo(scratch.path());
+    WriteTree(scratch.Path(".git/HEAD"), "");
+    const std::string hostile = "output-dir = \"THEIRS\"\nignore = [\"*\"]\n";
+    WriteTree(scratch.Path("shared/prg2zarvo.toml"), hostile);
+    WriteTree(scratch.Path("shared/proj/A.prg"), "ZAP\r\n");
+    WriteTree(scratch.Path("mine/prg2zarvo.toml"), hostile);
+    WriteTree(scratch.Path("mine/proj/A.prg"), "ZAP\r\n");
+    WriteTree(scratch.Path("team/prg2zarvo.toml"), "ignore = [\"*\"]\n");
+    WriteTree(scratch.Path("team/proj/A.prg"), "ZAP\r\n");
+    // The user who runs, and another one.
+    const uid_t runner = unprivileged ? test_support::kSpareUser : ::geteuid();
+    const uid_t other = unprivileged ? test_support::kSpareUser - 1 : test_support::kSpareUser;
+    if (root) {
+      for (const char* path :
+           {"shared", "shared/proj", "shared/proj/A.prg", "mine", "mine/proj", "mine/proj/A.prg",
+            "team", "team/proj", "team/proj/A.prg", "team/prg2zarvo.toml"}) {
+        ASSERT_EQ(::lchown(scratch.Path(path).c_str(), runner, runner), 0);
+      }
+      ASSERT_EQ(::lchown(scratch.Path("mine/prg2zarvo.toml").c_str(), other, other), 0);
+    }
+    ASSERT_EQ(::chmod(scratch.Path("shared").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(scratch.Path("shared/proj").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(scratch.Path("team").c_str(), 0775), 0);
+    const struct {
+      const char* folder;
+      const char* why;
+    } kFolders[] = {
+        {"shared", ". is writable by every user"},
+        {"team", ". is writable by its group"},
+        // Only root can give a file away.
+        {root ? "mine" : nullptr, "it is owned by another user"},
+    };
+    for (const auto& folder : kFolders) {
+      if (folder.folder == nullptr) continue;
+      SCOPED_TRACE(folder.folder);
+      RunRequest request;
+      request.args = {"-n", "proj"};
+      request.directory = scratch.Path(folder.folder);
+      request.setup = [unprivileged] { return !unprivileged || test_support::BecomeUser(); };
+      RunResult run = RunBinary(request, binary);
+      ASSERT_FALSE(run.setup_failed);
+      EXPECT_EQ(run.exit_status, 0) << run.err;
+      EXPECT_EQ(WithoutSummary(run.err),
+                "prg2zarvo: warning: prg2zarvo.toml: not read: " + std::string(folder.why) +
+                    " (--config names a file to be read whoever could write it)\n"
+                    "proj/A.prg:1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n");
+      // Named with --config, the same file is read, whoever wrote it.
+      request.args = {"-n", "-q", "--config", "prg2zarvo.toml", "proj"};
+      run = RunBinary(request, binary);
+      EXPECT_EQ(WithoutSummary(run.err), "");
+    }
+    EXPECT_FALSE(PathExists(scratch.Path("shared/THEIRS")));
+    EXPECT_FALSE(PathExists(scratch.Path("mine/THEIRS")));
+
+    // The administrator's file in the runner's own tree is obeyed.
+    if (unprivileged) {
+      ASSERT_EQ(::chmod(scratch.Path("team").c_str(), 0755), 0);
+      ASSERT_EQ(::lchown(scratch.Path("team/prg2zarvo.toml").c_str(), 0, 0), 0);
+      RunRequest request;
+      request.args = {"-n", "proj"};
+      request.directory = scratch.Path("team");
+      request.setup = [] { return test_support::BecomeUser(); };
+      const RunResult run = RunBinary(request, binary);
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_EQ(WithoutSummary(run.err), "");
+    }
+  }
+}
+
+// A FIFO never makes a run wait for a writer: named with --config it is a
+// usage error, found by the search it is passed over, also for
+// --show-config.
+TEST(Configuration, FifosAreRefusedWithoutWaiting) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path(".git/HEAD"), "");
+  WriteTree(scratch.Path("app/A.prg"), "x\r\n");
+  ASSERT_EQ(::mkfifo(scratch.Path("prg2zarvo.toml").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(scratch.Path("app/other.toml").c_str(), 0600), 0);
+  for (const char* command : {"-n", "--show-config"}) {
+    SCOPED_TRACE(command);
+    RunResult run = RunPrg2zarvo({command, "--config", "other.toml", "."}, scratch.Path("app"));
+    EXPECT_EQ(run.exit_status, 2);
+    EXPECT_EQ(run.err, "prg2zarvo: other.toml: Not a regular file\n");
+    run = RunPrg2zarvo({command, "."}, scratch.Path("app"));
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(WithoutSummary(run.err),
+              "prg2zarvo: warning: ../prg2zarvo.toml: not read: Not a regular file\n");
+  }
 }
 
 TEST(Configuration, RunSettingsFromTheFileOrTheCommandLine) {
