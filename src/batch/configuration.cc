@@ -25,10 +25,11 @@ constexpr std::size_t kConfigurationLimit = 1 << 20;
 constexpr int kMaxJobs = 1024;
 constexpr char kCommandLine[] = "command line";
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) { return QuotedValue(text); }
 
 std::string Where(const std::string& path, const toml::source_region& region) {
-  return path + ":" + std::to_string(region.begin.line) + ":" + std::to_string(region.begin.column);
+  return PrintableName(path) + ":" + std::to_string(region.begin.line) + ":" +
+         std::to_string(region.begin.column);
 }
 
 // How deep a configuration may nest: arrays and inline tables inside each
@@ -370,13 +371,11 @@ std::string ShownRules(const RuleSet& rules) {
   return shown + "]";
 }
 
+// A string value between double quotes, with the escapes of PrintableName
+// where it needs any.
 std::string ShownString(const std::string& text) {
-  std::string shown = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') shown += '\\';
-    shown += c;
-  }
-  return shown + "\"";
+  std::string shown = PrintableName(text);
+  return shown.size() != text.size() ? shown : "\"" + shown + "\"";
 }
 
 // The lines of a layer's settings; with `all`, also those it leaves unset,
@@ -452,7 +451,7 @@ std::string AgreedSetting(const std::vector<ConfigurationFile>& files,
   };
   auto named = [&](int file) {
     return file < 0 ? std::string("no configuration file")
-                    : files[static_cast<std::size_t>(file)].path;
+                    : PrintableName(files[static_cast<std::size_t>(file)].path);
   };
   for (const int file : governing) {
     if (of(file).value == of(governing[0]).value) continue;
@@ -471,17 +470,22 @@ std::string ParseConfiguration(const std::string& path, std::string_view text,
   file->path = path;
   file->directory = DirectoryOf(path);
   if (text.size() > kConfigurationLimit) {
-    return path + ": larger than " + std::to_string(kConfigurationLimit >> 20) + " MiB";
+    return PrintableName(path) + ": larger than " + std::to_string(kConfigurationLimit >> 20) +
+           " MiB";
   }
   Unbounded unbounded;
   if (!Bounded(text, &unbounded)) {
-    return path + ":" + std::to_string(unbounded.line) + ":" + std::to_string(unbounded.column) +
-           ": " + unbounded.reason;
+    return PrintableName(path) + ":" + std::to_string(unbounded.line) + ":" +
+           std::to_string(unbounded.column) + ": " + unbounded.reason;
   }
   toml::parse_result parsed = toml::parse(text, path);
   if (!parsed) {
     const toml::parse_error& error = parsed.error();
-    return Where(path, error.source()) + ": " + std::string(error.description());
+    // The parser's words may quote the file's own text.
+    const std::string description(error.description());
+    const std::string printable = PrintableName(description);
+    return Where(path, error.source()) + ": " +
+           (printable.size() == description.size() ? description : "the parser says " + printable);
   }
   TableReader reader(path, *file);
   return reader.Read(parsed.table(), file->settings, true);
@@ -701,10 +705,11 @@ const FileSettings* Configuration::SettingsOf(const SourceFile& file) {
 
 std::string Configuration::ShowGoverning(const Governing& governing) const {
   std::string out = "# settings for";
-  for (const std::string& operand : governing.operands) out += " " + operand;
+  for (const std::string& operand : governing.operands) out += " " + PrintableName(operand);
   const ConfigurationFile* file =
       governing.file < 0 ? nullptr : &files_[static_cast<std::size_t>(governing.file)];
-  out += file == nullptr ? " (no configuration file)\n" : " (from " + file->path + ")\n";
+  out += file == nullptr ? " (no configuration file)\n"
+                         : " (from " + PrintableName(file->path) + ")\n";
   const FileSettingsLayer top =
       Over(file != nullptr ? file->settings : FileSettingsLayer(), command_line_);
   AppendLayer(top, nullptr, true, out);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "batch/name_quoting.h"
 #include "batch/version.h"
 
 namespace prg2zarvo {
@@ -77,12 +78,7 @@ const struct option kLongOptions[] = {
 constexpr char kShortOptions[] = ":o:j:qvfn";
 constexpr int kMaxJobs = 1024;
 
-std::string Quoted(std::string_view text) {
-  std::string quoted = "'";
-  quoted += text;
-  quoted += "'";
-  return quoted;
-}
+std::string Quoted(std::string_view text) { return QuotedValue(text); }
 
 // The name of the option in `arg` ("--rep=x" gives "--rep").
 std::string LongOptionName(const char* arg) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "batch/name_quoting.h"
 #include "batch/suggestion.h"
 
 namespace prg2zarvo {
@@ -16,7 +17,7 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(start, text.find_last_not_of(kBlanks) - start + 1);
 }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) { return QuotedValue(text); }
 
 }  // namespace
 

@@ -432,6 +432,61 @@ TEST(Configuration, FifosAreRefusedWithoutWaiting) {
   }
 }
 
+// What a person typed or a configuration file holds is printed with its
+// terminal escapes quoted, in messages and in --show-config.
+TEST(Configuration, EscapesInValuesArePrintedQuoted) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path(".git/HEAD"), "");
+  WriteTree(scratch.Path("app/A.prg"), "x\r\n");
+  const std::string title = "\\033]0;pwned\\a";
+  const struct {
+    std::vector<std::string> args;
+    std::string file;  // app/prg2zarvo.toml, when given
+    std::string err;
+  } kCases[] = {
+      {{"--select=\033]0;pwned\azap", "app"},
+       "",
+       "prg2zarvo: --select: unknown rule id \"" + title + "zap\"\n"},
+      {{"--ignore", "zap-removed,\033[2J*", "app"},
+       "",
+       "prg2zarvo: --ignore: no rule id starts with \"\\033[2J\"\n"},
+      {{"--encoding=\033]0;pwned\a", "app"},
+       "",
+       "prg2zarvo: unknown code page \"" + title + "\"\n"},
+      {{"--jobs=\033[2J", "app"}, "", "prg2zarvo: invalid number of jobs: \"\\033[2J\"\n"},
+      {{"app"},
+       "select = [\"\\u001b]0;pwned\\u0007\"]\n",
+       "prg2zarvo: app/prg2zarvo.toml:1:11: unknown rule id \"" + title + "\"\n"},
+      {{"app"},
+       "encoding = \"\\u001b]0;pwned\\u0007\"\n",
+       "prg2zarvo: app/prg2zarvo.toml:1:12: unknown code page \"" + title + "\"\n"},
+      {{"app"},
+       "\"\\u001b]0;pwned\\u0007\" = 1\n",
+       "prg2zarvo: app/prg2zarvo.toml:1:1: unknown key \"" + title + "\"\n"},
+      {{"app"},
+       "[per-path]\n\"\\u001b[2J\" = 1\n",
+       "prg2zarvo: app/prg2zarvo.toml:2:1: per-path.\"\\033[2J\" must be a table of settings\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.err);
+    WriteTree(scratch.Path("app/prg2zarvo.toml"), c.file);
+    const RunResult run = RunPrg2zarvo(c.args, scratch.path());
+    EXPECT_EQ(run.exit_status, 2);
+    const std::string first = run.err.substr(0, run.err.find('\n') + 1);
+    EXPECT_EQ(first, c.err);
+  }
+
+  WriteTree(scratch.Path("app/prg2zarvo.toml"),
+            "output-dir = \"\\u001b[2Jout\"\n"
+            "[per-path.\"\\u001b]0;x\\u0007*.prg\"]\n"
+            "encoding = \"cp850\"\n");
+  const RunResult run = RunPrg2zarvo({"--show-config", "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.out.find('\033'), std::string::npos);
+  EXPECT_NE(run.out.find("output-dir = \"app/\\033[2Jout\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("[per-path.\"\\033]0;x\\a*.prg\"]"), std::string::npos) << run.out;
+}
+
 TEST(Configuration, RunSettingsFromTheFileOrTheCommandLine) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("one/prg2zarvo.toml"), "output-dir = \"../converted\"\njobs = 2\n");
