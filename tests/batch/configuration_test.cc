@@ -1,8 +1,10 @@
 #include "batch/configuration.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <string>
@@ -274,8 +276,10 @@ TEST(Configuration, SearchPassesOverFilesOthersCouldHaveWritten) {
   WriteTree(scratch.Path("shared/prg2zarvo.toml"), "jobs = 2\n");
   WriteTree(scratch.Path("shared/proj/prg2zarvo.toml"), "jobs = 3\n");
   WriteTree(scratch.Path("shared/proj/app/A.prg"), "x\r\n");
+#ifndef _WIN32
   WriteTree(scratch.Path("fifo/app/B.prg"), "x\r\n");
   ASSERT_EQ(::mkfifo(scratch.Path("fifo/prg2zarvo.toml").c_str(), 0600), 0);
+#endif
   const std::string root = scratch.path();
   const std::string note = " (--config names a file to be read whoever could write it)";
   const struct {
@@ -304,8 +308,10 @@ TEST(Configuration, SearchPassesOverFilesOthersCouldHaveWritten) {
        {"shared/proj/prg2zarvo.toml: not read: ROOT/shared/proj/app is owned by another user",
         "shared/prg2zarvo.toml: not read: ROOT/shared/proj/app is owned by another user",
         "prg2zarvo.toml: not read: ROOT/shared/proj/app is owned by another user"}},
+#ifndef _WIN32
       // Not a regular file: passed over without waiting for a writer.
       {"fifo/app", {}, "prg2zarvo.toml", {"fifo/prg2zarvo.toml: not read: Not a regular file"}},
+#endif
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.start + (c.untrusted.empty() ? "" : " with " + c.untrusted[0]));
@@ -331,6 +337,7 @@ TEST(Configuration, SearchPassesOverFilesOthersCouldHaveWritten) {
   }
 }
 
+#ifndef _WIN32
 // As root and as another user: a prg2zarvo.toml that someone else could
 // have written (another user's file, one in a folder every user may write
 // in, or its group) is passed over with a warning, and the run converts
@@ -431,6 +438,7 @@ TEST(Configuration, FifosAreRefusedWithoutWaiting) {
               "prg2zarvo: warning: ../prg2zarvo.toml: not read: Not a regular file\n");
   }
 }
+#endif  // !_WIN32
 
 // What a person typed or a configuration file holds is printed with its
 // terminal escapes quoted, in messages and in --show-config.
