@@ -58,6 +58,7 @@ void DiffBuilder::Side::Clear() {
   // Cleared, not replaced: the bytes keep their room for the next piece.
   bytes.clear();
   written = 0;
+  searched = 0;
   empty = true;
   ends_in_line_feed = false;
 }
@@ -123,12 +124,16 @@ void DiffBuilder::Compare() {
 void DiffBuilder::WriteLines(char mark, Side& side, bool all) {
   const std::string_view bytes = side.bytes;
   std::size_t start = side.written;
+  // A line without its line feed yet (all of a file whose lines end in
+  // carriage returns alone) is looked through once, not again at each call.
+  std::size_t from = std::max(start, side.searched);
   for (;;) {
-    const std::size_t line_feed = bytes.find('\n', start);
+    const std::size_t line_feed = bytes.find('\n', from);
     if (line_feed == std::string_view::npos) break;
     AddChange(mark, bytes.substr(start, line_feed + 1 - start));
-    start = line_feed + 1;
+    start = from = line_feed + 1;
   }
+  side.searched = bytes.size();
   if (all && start < bytes.size()) {
     AddChange(mark, bytes.substr(start));
     start = bytes.size();
@@ -138,6 +143,7 @@ void DiffBuilder::WriteLines(char mark, Side& side, bool all) {
   // more than the line being read or written.
   if (start == bytes.size() || start >= kDropBytes) {
     side.bytes.erase(0, start);
+    side.searched -= start;
     start = 0;
   }
   side.written = start;

@@ -64,14 +64,15 @@ class DiffBuilder : public LineObserver {
 
   // One side of the piece being compared: its bytes not yet in the hunk
   // (while the piece is the same on both sides, all of them), of which the
-  // first `written` are, and whether the piece has any and ends in a line
-  // feed.
+  // first `written` are, how far past them no line feed stands, and
+  // whether the piece has any and ends in a line feed.
   struct Side {
     void Append(std::string_view more);
     void Clear();
 
     std::string bytes;
     std::size_t written = 0;
+    std::size_t searched = 0;
     bool empty = true;
     bool ends_in_line_feed = false;
   };

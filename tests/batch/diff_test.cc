@@ -117,6 +117,24 @@ TEST(DiffBuilder, WritesEveryByteOfSourceAndOutput) {
   }
 }
 
+// A source whose lines end in carriage returns alone is one line to the
+// tools, which grows until the end: it is looked through for its line feed
+// once, so that the diff of 24 MB takes as long as its conversion (looked
+// through again at each of its lines, it took minutes).
+TEST(DiffBuilder, ALineThatNeverEndsIsLookedThroughOnce) {
+  const std::string lines = "SET COLOR TO W/B\r  ? \"x\"\rZAP\r";
+  std::string source;
+  while (source.size() < (24u << 20)) source += lines;
+  const Converted converted = Convert(source, LineEnds::kDos);
+  ASSERT_EQ(converted.diff.compare(0, kFiles.size(), kFiles), 0);
+  EXPECT_EQ(Apply(converted.diff, source), converted.output);
+  // Taken out as one line with no line feed.
+  const std::string no_newline = "\n\\ No newline at end of file\n";
+  EXPECT_NE(converted.diff.find("\n-SET COLOR TO W/B\r  ? \"x\"\rZAP\r" + lines),
+            std::string::npos);
+  EXPECT_EQ(converted.diff.find(no_newline), converted.diff.rfind(no_newline));
+}
+
 TEST(DiffBuilder, QuotesPathsAsGitDoes) {
   MemorySource none("", 0);
   SourceTap tap(none, LineEnds::kDos);
