@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "batch/configuration_text.h"
 #include "batch/file_error.h"
 #include "batch/glob.h"
 #include "batch/name_quoting.h"
@@ -27,123 +28,12 @@ constexpr char kCommandLine[] = "command line";
 
 std::string Quoted(std::string_view text) { return QuotedValue(text); }
 
-std::string Where(const std::string& path, const toml::source_region& region) {
-  return PrintableName(path) + ":" + std::to_string(region.begin.line) + ":" +
-         std::to_string(region.begin.column);
-}
-
-// How deep a configuration may nest: arrays and inline tables inside each
-// other, and the parts of a dotted key ("a.b.c" has three), together. A
-// project's settings need three or four; the parser walks each level by
-// recursion, so a file of one key dotted half a million times would use up
-// the stack.
-constexpr int kNestingLimit = 32;
-
-// What `Bounded` found past a bound: where, and what.
-struct Unbounded {
-  int line = 0;
-  int column = 0;
-  std::string reason;
-};
-
-// Looks over `text` as TOML without parsing it, only far enough to tell how
-// deeply its keys and values nest, skipping strings and comments; true when
-// every place keeps within kNestingLimit, else `*found` says where it does
-// not. Text that is not TOML is left for the parser to describe.
-bool Bounded(std::string_view text, Unbounded* found) {
-  // The arrays and inline tables open, innermost last, each with the parts
-  // of the key it is the value of; the parts of those keys together; the
-  // parts of the key being read, and whether a key is being read (at a
-  // line's start, in a table header, after "{" or after a "," in an inline
-  // table).
-  std::vector<std::pair<char, int>> open;
-  int outer = 0;
-  int parts = 1;
-  bool in_key = true;
-  bool in_header = false;
-  int line = 1;
-  std::size_t line_start = 0;
-  auto fail = [&](std::size_t at, const std::string& reason) {
-    found->line = line;
-    found->column = static_cast<int>(at - line_start) + 1;
-    found->reason = reason;
-    return false;
-  };
-  auto new_key = [&] {
-    in_key = true;
-    parts = 1;
-  };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\n') {
-      ++line;
-      line_start = i + 1;
-      if (open.empty()) {
-        new_key();
-        in_header = false;
-      }
-      continue;
-    }
-    if (c == '#') {
-      while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
-      continue;
-    }
-    if (c == '"' || c == '\'') {
-      // A string: basic strings have escapes, literal ones none, and either
-      // kind may be tripled to hold line ends.
-      const bool triple = text.substr(i, 3) == std::string(3, c);
-      i += triple ? 3 : 1;
-      for (; i < text.size(); ++i) {
-        if (c == '"' && text[i] == '\\') {
-          ++i;
-        } else if (text[i] == '\n') {
-          if (!triple) break;
-          ++line;
-          line_start = i + 1;
-        } else if (text[i] == c && (!triple || text.substr(i, 3) == std::string(3, c))) {
-          // Up to two more quotes may end a tripled string's text.
-          if (triple) {
-            i += 2;
-            while (i + 1 < text.size() && text[i + 1] == c) ++i;
-          }
-          break;
-        }
-      }
-      if (i >= text.size()) return true;
-      if (text[i] == '\n') --i;  // an unfinished string: the line end is seen above
-      continue;
-    }
-    const std::size_t depth = open.size() + static_cast<std::size_t>(outer + parts);
-    if (c == '.' && in_key) {
-      ++parts;
-      if (depth + 1 > kNestingLimit) {
-        return fail(i, "a key of more than " + std::to_string(kNestingLimit) +
-                           " levels (its dotted parts within the arrays and tables around it)");
-      }
-    } else if (c == '=' && in_key) {
-      in_key = false;
-    } else if (c == '[' && in_key && open.empty() && !in_header) {
-      in_header = true;  // "[table]" or "[[array of tables]]"
-    } else if ((c == '[' || c == '{') && !in_key) {
-      if (depth + 1 > kNestingLimit) {
-        return fail(i, "values nested more than " + std::to_string(kNestingLimit) + " deep");
-      }
-      open.emplace_back(c, parts);
-      outer += parts;
-      parts = 0;
-      if (c == '{') new_key();
-    } else if ((c == ']' && !in_key) || c == '}') {
-      // A "}" also ends "{}" and a key left without a value.
-      if (open.empty()) continue;
-      parts = open.back().second;
-      outer -= parts;
-      open.pop_back();
-      in_key = false;
-    } else if (c == ',' && !open.empty() && open.back().first == '{') {
-      new_key();
-    }
-  }
-  return true;
+// "PATH:LINE:COLUMN" of what starts `region` of the text `ready` made.
+std::string Where(const std::string& path, const toml::source_region& region,
+                  const ConfigurationText& ready) {
+  const int line = static_cast<int>(region.begin.line);
+  return PrintableName(path) + ":" + std::to_string(line) + ":" +
+         std::to_string(ready.OriginalColumn(line, static_cast<int>(region.begin.column)));
 }
 
 // The keys of a file's top level and of its per-path tables.
@@ -156,18 +46,19 @@ constexpr std::string_view kPerPath = "per-path";
 // settings into `file`); `top` tells which.
 class TableReader {
  public:
-  TableReader(const std::string& path, ConfigurationFile& file) : path_(path), file_(file) {}
+  TableReader(const std::string& path, const ConfigurationText& ready, ConfigurationFile& file)
+      : path_(path), ready_(ready), file_(file) {}
 
   std::string Read(const toml::table& table, FileSettingsLayer& layer, bool top) {
     for (const auto& [key, node] : table) {
-      const std::string where = Where(path_, node.source());
-      const std::string at = Where(path_, key.source()) + ": ";
+      const std::string where = Where(node.source());
+      const std::string at = Where(key.source()) + ": ";
       const std::string_view name = key.str();
       std::string error;
       if (name == "select" || name == "ignore") {
         const toml::node* wrong = &node;
         error = ReadRules(node, name == "select" ? layer.select : layer.ignore, where, &wrong);
-        if (!error.empty()) return Where(path_, wrong->source()) + ": " + error;
+        if (!error.empty()) return Where(wrong->source()) + ": " + error;
       } else if (name == "min-severity") {
         const std::optional<std::string_view> text = node.value_exact<std::string_view>();
         const std::optional<MinimumSeverity> severity =
@@ -270,7 +161,7 @@ class TableReader {
   std::string ReadPerPath(const toml::node& node) {
     const toml::table* tables = node.as_table();
     if (tables == nullptr) {
-      return Where(path_, node.source()) +
+      return Where(node.source()) +
              ": 'per-path' holds tables, one for each glob: [per-path.\"GLOB\"]";
     }
     // A table keeps its keys sorted; the file's order is that of their
@@ -279,7 +170,7 @@ class TableReader {
     for (const auto& [glob, settings] : *tables) {
       const toml::table* table = settings.as_table();
       if (table == nullptr) {
-        return Where(path_, glob.source()) + ": per-path." + Quoted(glob.str()) +
+        return Where(glob.source()) + ": per-path." + Quoted(glob.str()) +
                " must be a table of settings";
       }
       ordered.emplace_back(&glob, table);
@@ -292,7 +183,7 @@ class TableReader {
     for (const auto& [glob, table] : ordered) {
       PathTable entry;
       entry.glob = std::string(glob->str());
-      entry.origin = Where(path_, glob->source());
+      entry.origin = Where(glob->source());
       const std::string error = Read(*table, entry.settings, false);
       if (!error.empty()) return error;
       file_.per_path.push_back(std::move(entry));
@@ -300,7 +191,13 @@ class TableReader {
     return "";
   }
 
+  // "PATH:LINE:COLUMN" of what starts `region`.
+  std::string Where(const toml::source_region& region) const {
+    return prg2zarvo::Where(path_, region, ready_);
+  }
+
   const std::string& path_;
+  const ConfigurationText& ready_;
   ConfigurationFile& file_;
 };
 
@@ -473,21 +370,25 @@ std::string ParseConfiguration(const std::string& path, std::string_view text,
     return PrintableName(path) + ": larger than " + std::to_string(kConfigurationLimit >> 20) +
            " MiB";
   }
-  Unbounded unbounded;
-  if (!Bounded(text, &unbounded)) {
-    return PrintableName(path) + ":" + std::to_string(unbounded.line) + ":" +
-           std::to_string(unbounded.column) + ": " + unbounded.reason;
+  ConfigurationText ready;
+  ConfigurationTextError unready;
+  if (!PrepareConfigurationText(text, &ready, &unready)) {
+    return PrintableName(path) + ":" + std::to_string(unready.line) + ":" +
+           std::to_string(unready.column) + ": " + unready.reason;
   }
-  toml::parse_result parsed = toml::parse(text, path);
+  toml::parse_result parsed = toml::parse(ready.ascii, path);
   if (!parsed) {
     const toml::parse_error& error = parsed.error();
     // The parser's words may quote the file's own text.
     const std::string description(error.description());
-    const std::string printable = PrintableName(description);
-    return Where(path, error.source()) + ": " +
-           (printable.size() == description.size() ? description : "the parser says " + printable);
+    const bool plain = std::none_of(description.begin(), description.end(), [](char c) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      return u < 0x20 || u >= 0x7F;
+    });
+    return Where(path, error.source(), ready) + ": " +
+           (plain ? description : "the parser says " + PrintableName(description));
   }
-  TableReader reader(path, *file);
+  TableReader reader(path, ready, *file);
   return reader.Read(parsed.table(), file->settings, true);
 }
 

@@ -72,8 +72,11 @@ TEST(Configuration, ErrorsNameFileLineAndColumn) {
 }
 
 // Text the parser would recurse into too deeply is refused before it is
-// parsed; brackets and dots in strings and comments are not counted.
-TEST(Configuration, NestingIsBoundedBeforeParsing) {
+// parsed; brackets and dots in strings and comments are not counted. The
+// parser is given ASCII alone: some characters other than ASCII sent it
+// into code that has no case for them (a character after a line-ending
+// backslash, one behind an error, one outside a string).
+TEST(Configuration, TextIsLookedOverBeforeParsing) {
   auto repeated = [](const std::string& text, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out += text;
@@ -103,15 +106,61 @@ TEST(Configuration, NestingIsBoundedBeforeParsing) {
       {"jobs = 1.5 # " + repeated(".", 50), "p.toml:1:8: 'jobs' must be a number from 1 to 1024"},
       {"a = \"\\\"" + repeated("[", 50) + "\"\n" + repeated("b.", 10) + "c = 1",
        "p.toml:1:1: unknown key 'a'"},
+      // A string is read as it stands, whatever characters it holds; the
+      // columns are those of the file as written.
+      {"x = \"\"\"a\\\n\xC3\xA9\"\"\"", "p.toml:1:1: unknown key 'x'"},
+      {"s=-\"\xC3\xA9",
+       "p.toml:1:4: Error while parsing floating-point: expected decimal digit, saw '\"'"},
+      {"select = [\"\xC3\xA9\"]", "p.toml:1:11: unknown rule id '\xC3\xA9'"},
+      {"ignore = ['\xF0\x9F\x98\x80\"\\']",
+       "p.toml:1:11: unknown rule id \"\xF0\x9F\x98\x80\\\"\\\\\""},
+      {"encoding = \"\xC3\xA9\" x",
+       "p.toml:1:16: Error while parsing key-value pair: expected a comment or whitespace, saw "
+       "'x'"},
+      {"encoding = '\xC3\xA9\"' x",
+       "p.toml:1:17: Error while parsing key-value pair: expected a comment or whitespace, saw "
+       "'x'"},
+      {"encoding = \"\xE9\"", "p.toml:1:13: a string that is not UTF-8"},
+      {"encoding = \"\\\xC3\xA9\"", "p.toml:1:13: an escape sequence that TOML does not know"},
       // Up to the bound is left to the parser.
       {"x" + repeated(".x", 31) + " = 1", "p.toml:1:1: unknown key 'x'"},
       {"x = " + repeated("[", 31) + repeated("]", 31), "p.toml:1:1: unknown key 'x'"},
       {std::string((1 << 20) + 1, '#'), "p.toml: larger than 1 MiB"},
+      // Outside strings and comments TOML is ASCII, which keeps the parser
+      // off characters it misreads; a byte order mark may lead.
+      {"x\xCB\x93 = 1", "p.toml:1:2: a character other than ASCII outside a string or a comment"},
+      {"jobs = 1 \xC2\xA0",
+       "p.toml:1:10: a character other than ASCII outside a string or a comment"},
+      {"x = [\n\xE9]", "p.toml:2:1: a character other than ASCII outside a string or a comment"},
+      {"\xEF\xBB\xBFjobs = 1 # \xCB\x93\nencoding = \"\xCB\x93\"", ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text.substr(0, 80));
     ConfigurationFile file;
     EXPECT_EQ(ParseConfiguration("p.toml", c.text, &file), c.error);
+  }
+}
+
+// Whatever characters a string holds and however it is written, its value
+// is what the file says.
+TEST(Configuration, StringsOfAnyCharactersReadAsWritten) {
+  const struct {
+    std::string text;
+    std::string value;
+  } kCases[] = {
+      {"encoding = \"cp866\"", "cp866"},
+      {"encoding = \"\xD0\x96\xC3\xA9\"  # \xC3\xA9", "\xD0\x96\xC3\xA9"},
+      {"encoding = '\xC3\xA9\"\\\\n'", "\xC3\xA9\"\\\\n"},
+      {"encoding = '''\n\xC3\xA9\n'x'''''", "\xC3\xA9\n'x''"},
+      {"encoding = \"\"\"\xEF\xBC\xA1\\\n   \xC3\xA9\"\"\"", "\xEF\xBC\xA1\xC3\xA9"},
+      {"encoding = \"\\u00E9\xF0\x9F\x98\x80\\t\"", "\xC3\xA9\xF0\x9F\x98\x80\t"},
+      {"\xEF\xBB\xBF\"encoding\" = '\xC3\xA9'", "\xC3\xA9"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    ConfigurationFile file;
+    ASSERT_EQ(ParseConfiguration("p.toml", c.text, &file), "");
+    EXPECT_EQ(file.settings.encoding.value, c.value);
   }
 }
 
