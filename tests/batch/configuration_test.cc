@@ -41,7 +41,9 @@ TEST(Configuration, ErrorsNameFileLineAndColumn) {
       {"jobs = 1025", "p.toml:1:8: 'jobs' must be a number from 1 to 1024"},
       {"select = [\"zap-removed\", \"zap-remove\"]",
        "p.toml:1:26: unknown rule id 'zap-remove' (did you mean 'zap-removed'?)"},
-      {"ignore = \"pack-removed, picture-\"", "p.toml:1:10: unknown rule id 'picture-'"},
+      {"ignore = \"pack-removed, picture-\"",
+       "p.toml:1:10: unknown rule id 'picture-' (did you mean 'picture-*', the 4 ids that start "
+       "with it?)"},
       {"ignore = 3", "p.toml:1:10: rule ids are a string or an array of strings"},
       {"select = [1]", "p.toml:1:11: rule ids are strings"},
       {"min-severity = \"warn\"",
