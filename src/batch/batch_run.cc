@@ -106,6 +106,9 @@ class BatchRun {
   void Discover() {
     discovery_ = DiscoverSources(options_);
     for (SourceFile& file : discovery_.files) file.settings = configuration_.SettingsOf(file);
+    if (options_.verbosity >= -1) {
+      for (const std::string& line : configuration_.UnmatchedTables()) PrintError(line + "\n");
+    }
     context_.source_ids = &discovery_.source_ids;
     for (const std::string& operand : discovery_.empty_operands) {
       PrintError(FormatFileError(operand, "no program file (*.prg) found in it") + "\n");
@@ -230,16 +233,14 @@ class BatchRun {
     if (options_.fail_on && worst &&
         static_cast<int>(*worst) >= static_cast<int>(*options_.fail_on)) {
       PrintError("prg2zarvo: a diagnostic of severity " + std::string(SeverityName(*worst)) +
-                 " was reported (--fail-on=" + std::string(MinimumSeverityName(*options_.fail_on)) +
-                 ")\n");
+                 " was reported (" + configuration_.fail_on_named() + ")\n");
       failed_ = true;
     }
     const long work_left = printer_->summary().work_left;
     if (options_.max_work_left && work_left > *options_.max_work_left) {
       PrintError("prg2zarvo: " + GroupedNumber(work_left) +
-                 " warning lines and placeholders are left in the outputs, more than "
-                 "--max-work-left=" +
-                 std::to_string(*options_.max_work_left) + "\n");
+                 " warning lines and placeholders are left in the outputs, more than " +
+                 configuration_.max_work_left_named() + "\n");
       failed_ = true;
     }
   }

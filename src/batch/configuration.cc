@@ -59,6 +59,10 @@ class TableReader {
         const toml::node* wrong = &node;
         error = ReadRules(node, name == "select" ? layer.select : layer.ignore, where, &wrong);
         if (!error.empty()) return Where(wrong->source()) + ": " + error;
+        if (name == "select" && layer.select.value->none()) {
+          file_.warnings.push_back("prg2zarvo: warning: " + where +
+                                   ": 'select' names no rule id: no diagnostic is shown");
+        }
       } else if (name == "min-severity") {
         const std::optional<std::string_view> text = node.value_exact<std::string_view>();
         const std::optional<MinimumSeverity> severity =
@@ -476,6 +480,8 @@ std::string Configuration::AddFile(const std::string& path, const std::string& t
   ConfigurationFile file;
   const std::string parse_error = ParseConfiguration(path, text, &file);
   if (!parse_error.empty()) return "prg2zarvo: " + parse_error;
+  warnings_.insert(warnings_.end(), file.warnings.begin(), file.warnings.end());
+  matched_.emplace_back(file.per_path.size(), false);
   files_.push_back(std::move(file));
   *index = static_cast<int>(files_.size()) - 1;
   return "";
@@ -584,10 +590,14 @@ const FileSettings* Configuration::SettingsOf(const SourceFile& file) {
         file.standard_input ? std::nullopt
                             : RelativeTo(AbsolutePath(current_directory_, config.directory),
                                          AbsolutePath(current_directory_, file.path));
-    for (const PathTable& table : config.per_path) {
+    for (std::size_t t = 0; t < config.per_path.size(); ++t) {
+      const PathTable& table = config.per_path[t];
       const bool matches = relative && GlobMatches(table.glob, *relative);
       key += matches ? '1' : '0';
-      if (matches) layers.push_back(&table.settings);
+      if (matches) {
+        layers.push_back(&table.settings);
+        matched_[static_cast<std::size_t>(index)][t] = true;
+      }
     }
   }
   const auto made = made_.find(key);
@@ -602,6 +612,55 @@ const FileSettings* Configuration::SettingsOf(const SourceFile& file) {
   settings.code_page = CodePageNamed(encoding);
   made_.emplace(key, &settings);
   return &settings;
+}
+
+namespace {
+
+template <typename T>
+std::string Named(const Setting<T>& setting, const char* key, const std::string& value) {
+  if (setting.origin == kCommandLine) return std::string("--") + key + "=" + value;
+  return std::string(key) + " = " + value + " in " + setting.origin;
+}
+
+}  // namespace
+
+std::string Configuration::fail_on_named() const {
+  const std::string level(
+      MinimumSeverityName(fail_on_setting_.value.value_or(MinimumSeverity::kError)));
+  return Named(fail_on_setting_, "fail-on",
+               fail_on_setting_.origin == kCommandLine ? level : ShownString(level));
+}
+
+std::string Configuration::max_work_left_named() const {
+  return Named(max_work_left_setting_, "max-work-left",
+               std::to_string(max_work_left_setting_.value.value_or(0)));
+}
+
+std::vector<std::string> Configuration::UnmatchedTables() const {
+  std::vector<std::string> lines;
+  for (const Governing& governing : governing_) {
+    if (governing.file < 0) continue;
+    const std::size_t index = static_cast<std::size_t>(governing.file);
+    const ConfigurationFile& file = files_[index];
+    const std::string directory = AbsolutePath(current_directory_, file.directory);
+    const bool searched = std::any_of(
+        governing.operands.begin(), governing.operands.end(), [&](const std::string& o) {
+          FileInfo info;
+          if (o == "-" || o.empty() || o[0] == '@' || PathInfo(o, Links::kFollow, &info) ||
+              info.kind != FileKind::kDirectory) {
+            return false;
+          }
+          const std::string operand = AbsolutePath(current_directory_, o);
+          return operand == directory || RelativeTo(operand, directory).has_value();
+        });
+    if (!searched) continue;
+    for (std::size_t t = 0; t < file.per_path.size(); ++t) {
+      if (matched_[index][t]) continue;
+      lines.push_back("prg2zarvo: warning: " + file.per_path[t].origin + ": [per-path." +
+                      ShownString(file.per_path[t].glob) + "] matches no program file found");
+    }
+  }
+  return lines;
 }
 
 std::string Configuration::ShowGoverning(const Governing& governing) const {

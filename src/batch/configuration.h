@@ -69,6 +69,9 @@ struct ConfigurationFile {
   Setting<long> max_work_left;
   // In the order of the file: a later table wins over an earlier one.
   std::vector<PathTable> per_path;
+  // What is allowed but likely not meant, a line each ("prg2zarvo:
+  // warning: PATH:LINE:COLUMN: ...").
+  std::vector<std::string> warnings;
 };
 
 // Reads `text` as the configuration file `path` into `file`. Returns the
@@ -127,6 +130,11 @@ class Configuration {
   // fail a run; no limit of work left).
   std::optional<MinimumSeverity> fail_on() const { return fail_on_setting_.value; }
   std::optional<long> max_work_left() const { return max_work_left_setting_.value; }
+  // How a message names them: as the option the command line gave
+  // ("--max-work-left=3000"), or as the setting of a file and where it
+  // stands ("max-work-left = 3000 in app/prg2zarvo.toml:4:17").
+  std::string fail_on_named() const;
+  std::string max_work_left_named() const;
 
   // The settings of `file`, found from the operand it came from; they live
   // as long as this.
@@ -136,9 +144,15 @@ class Configuration {
   // setting with its value and where it came from.
   std::string Show() const;
 
-  // The configuration files passed over by the search, one line each, to
-  // be shown before anything else is.
+  // The configuration files passed over by the search, and what the files
+  // read allow but likely do not mean, one line each, to be shown before
+  // anything else is.
   const std::vector<std::string>& warnings() const { return warnings_; }
+
+  // Once SettingsOf has been asked for every file found: a line for each
+  // per-path table that matched none of them, in a file whose whole
+  // directory was searched (an operand named it, or a directory above it).
+  std::vector<std::string> UnmatchedTables() const;
 
  private:
   struct Governing {
@@ -171,6 +185,9 @@ class Configuration {
   std::map<std::string, const FileSettings*> made_;
   std::deque<FileSettings> settings_;
   std::vector<std::string> warnings_;
+  // For each file, for each of its per-path tables: whether a file found
+  // matched it.
+  std::vector<std::vector<bool>> matched_;
 };
 
 }  // namespace prg2zarvo

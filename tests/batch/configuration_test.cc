@@ -546,6 +546,74 @@ TEST(Configuration, EscapesInValuesArePrintedQuoted) {
   EXPECT_NE(run.out.find("[per-path.\"\\033]0;x\\a*.prg\"]"), std::string::npos) << run.out;
 }
 
+// What a file allows but likely does not mean is warned of: a select of no
+// rule id, a per-path glob that matches no file of a directory searched
+// whole; a run that fails by a gate of the file names the file's setting.
+TEST(Configuration, WarnsOfWhatIsLikelyNotMeantAndNamesTheFileOfAGate) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path(".git/HEAD"), "");
+  WriteTree(scratch.Path("app/prg2zarvo.toml"),
+            "max-work-left = 0\n"
+            "fail-on = \"note\"\n"
+            "[per-path.\"legacy/**\"]\n"
+            "select = []\n"
+            "[per-path.\"*.prg\"]\n"
+            "select = \"\"\n"
+            "ignore = []\n");
+  WriteTree(scratch.Path("app/A.prg"), "ZAP\r\n");
+  // The lines of the file named `file` from where the run stands.
+  auto empty_select = [](const std::string& file) {
+    return "prg2zarvo: warning: " + file +
+           ":4:10: 'select' names no rule id: no diagnostic is shown\n"
+           "prg2zarvo: warning: " +
+           file + ":6:10: 'select' names no rule id: no diagnostic is shown\n";
+  };
+  auto unmatched = [](const std::string& file) {
+    return "prg2zarvo: warning: " + file +
+           ":3:11: [per-path.\"legacy/**\"] matches no program file found\n";
+  };
+  auto work_left = [](const std::string& named) {
+    return "prg2zarvo: 1 warning lines and placeholders are left in the outputs, more than " +
+           named + "\n";
+  };
+  const std::string file = "app/prg2zarvo.toml";
+  const struct {
+    std::vector<std::string> args;
+    std::string directory;
+    std::string err;    // without the summary
+    std::string gates;  // the lines that end it
+  } kCases[] = {
+      {{"-n", "app"},
+       "",
+       empty_select(file) + unmatched(file),
+       work_left("max-work-left = 0 in " + file + ":1:17")},
+      {{"-n", "."},
+       "app",
+       empty_select("prg2zarvo.toml") + unmatched("prg2zarvo.toml"),
+       work_left("max-work-left = 0 in prg2zarvo.toml:1:17")},
+      // A file operand searches no more than itself.
+      {{"-n", "app/A.prg"},
+       "",
+       empty_select(file),
+       work_left("max-work-left = 0 in " + file + ":1:17")},
+      {{"-n", "--select=zap-removed", "--max-work-left=0", "app/A.prg"},
+       "",
+       empty_select(file) +
+           "app/A.prg:1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n",
+       "prg2zarvo: a diagnostic of severity warning was reported (fail-on = \"note\" in " + file +
+           ":2:11)\n" + work_left("--max-work-left=0")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args.back());
+    const RunResult run =
+        RunPrg2zarvo(c.args, c.directory.empty() ? scratch.path() : scratch.Path(c.directory));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(WithoutSummary(run.err), c.err);
+    ASSERT_GE(run.err.size(), c.gates.size());
+    EXPECT_EQ(run.err.substr(run.err.size() - c.gates.size()), c.gates);
+  }
+}
+
 TEST(Configuration, RunSettingsFromTheFileOrTheCommandLine) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("one/prg2zarvo.toml"), "output-dir = \"../converted\"\njobs = 2\n");
