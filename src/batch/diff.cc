@@ -36,6 +36,18 @@ std::string FileLine(std::string_view marker, const std::string& name) {
   return line;
 }
 
+// A name on the "diff --git" line: as git quotes it, and between quotes
+// also when it holds a blank, since without ---/+++ lines (a copy that
+// changes nothing) patch takes the names from this line and cannot tell
+// where a name with a blank ends; git reads the quoted name alike.
+std::string HeaderName(const std::string& name) {
+  std::string quoted = GitQuotedName(name);
+  if (quoted.size() == name.size() && name.find(' ') != std::string::npos) {
+    quoted = "\"" + quoted + "\"";
+  }
+  return quoted;
+}
+
 }  // namespace
 
 DiffBuilder::DiffBuilder(std::string from_path, std::string to_path, SourceTap& source,
@@ -249,7 +261,7 @@ void DiffBuilder::CloseHunk(std::size_t trailing) {
 void DiffBuilder::WriteHeaders(bool with_hunks) {
   const std::string from = GitQuotedName("a/" + from_path_);
   const std::string to = GitQuotedName("b/" + to_path_);
-  Write("diff --git " + from + " " + to + "\n");
+  Write("diff --git " + HeaderName("a/" + from_path_) + " " + HeaderName("b/" + to_path_) + "\n");
   Write("copy from " + GitQuotedName(from_path_) + "\n");
   Write("copy to " + GitQuotedName(to_path_) + "\n");
   if (with_hunks) {

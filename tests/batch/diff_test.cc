@@ -154,6 +154,27 @@ TEST(DiffBuilder, QuotesPathsAsGitDoes) {
             "copy to \"out/x\\ny.pgm\"\n"
             "--- \"a/abs/dir with blank/t\\tb\\303\\204.prg\"\t\n"
             "+++ \"b/out/x\\ny.pgm\"\n");
+
+  // A name with a blank and nothing else to quote is quoted on the
+  // "diff --git" line alone, the copy that changes nothing too.
+  for (const std::string& text : {std::string("ZAP"), std::string("x = 1")}) {
+    MemorySource bytes(text.data(), text.size());
+    SourceTap blank_tap(bytes, LineEnds::kDos);
+    StringSink blank_out;
+    DiffBuilder blank("dir with blank/A.prg", "dir with blank/A.pgm", blank_tap, "\r\n", blank_out);
+    StringSink blank_written;
+    LineWriter blank_writer(blank_written);
+    DiagnosticCollector blank_collector(blank_writer, log, &blank);
+    Converter blank_converter(blank_collector);
+    blank_collector.BeginSourceLine(text);
+    blank_converter.ConvertLine(text);
+    EXPECT_FALSE(blank.Finish());
+    const std::string headers =
+        "diff --git \"a/dir with blank/A.prg\" \"b/dir with blank/A.pgm\"\n"
+        "copy from dir with blank/A.prg\n"
+        "copy to dir with blank/A.pgm\n";
+    EXPECT_EQ(blank_out.bytes().substr(0, headers.size()), headers);
+  }
 }
 
 // Programs of the bytes that matter to line ends and to the rules, in any
