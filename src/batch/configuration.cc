@@ -663,16 +663,7 @@ std::vector<std::string> Configuration::UnmatchedTables() const {
   return lines;
 }
 
-std::string Configuration::ShowGoverning(const Governing& governing) const {
-  std::string out = "# settings for";
-  for (const std::string& operand : governing.operands) out += " " + PrintableName(operand);
-  const ConfigurationFile* file =
-      governing.file < 0 ? nullptr : &files_[static_cast<std::size_t>(governing.file)];
-  out += file == nullptr ? " (no configuration file)\n"
-                         : " (from " + PrintableName(file->path) + ")\n";
-  const FileSettingsLayer top =
-      Over(file != nullptr ? file->settings : FileSettingsLayer(), command_line_);
-  AppendLayer(top, nullptr, true, out);
+void Configuration::AppendRunSettings(std::string& out) const {
   AppendShown("output-dir = " + (output_dir_.empty() ? std::string("\"\" (beside the sources)")
                                                      : ShownString(output_dir_)),
               output_dir_setting_.value ? output_dir_setting_.origin : "default", out);
@@ -685,12 +676,54 @@ std::string Configuration::ShowGoverning(const Governing& governing) const {
                                         ? std::to_string(*max_work_left_setting_.value)
                                         : std::string("none (no limit)")),
               max_work_left_setting_.value ? max_work_left_setting_.origin : "default", out);
-  if (file != nullptr) {
-    for (const PathTable& table : file->per_path) {
-      out += "\n";
-      AppendShown("[per-path." + ShownString(table.glob) + "]", table.origin, out);
-      AppendLayer(table.settings, &command_line_, false, out);
+}
+
+std::string Configuration::ShowGoverning(const Governing& governing) const {
+  const ConfigurationFile* file =
+      governing.file < 0 ? nullptr : &files_[static_cast<std::size_t>(governing.file)];
+  const std::string from = file == nullptr ? " (no configuration file)\n"
+                                           : " (from " + PrintableName(file->path) + ")\n";
+  // A program file named alone is shown the settings that apply to it.
+  std::vector<std::string> trees;
+  std::vector<std::string> programs;
+  for (const std::string& operand : governing.operands) {
+    FileInfo info;
+    const bool program = operand != "-" && !operand.empty() && operand[0] != '@' &&
+                         !PathInfo(operand, Links::kFollow, &info) &&
+                         info.kind != FileKind::kDirectory;
+    (program ? programs : trees).push_back(operand);
+  }
+  std::string out;
+  if (!trees.empty()) {
+    out = "# settings for";
+    for (const std::string& operand : trees) out += " " + PrintableName(operand);
+    out += from;
+    const FileSettingsLayer top =
+        Over(file != nullptr ? file->settings : FileSettingsLayer(), command_line_);
+    AppendLayer(top, nullptr, true, out);
+    AppendRunSettings(out);
+    if (file != nullptr) {
+      for (const PathTable& table : file->per_path) {
+        out += "\n";
+        AppendShown("[per-path." + ShownString(table.glob) + "]", table.origin, out);
+        AppendLayer(table.settings, &command_line_, false, out);
+      }
     }
+  }
+  for (const std::string& program : programs) {
+    if (!out.empty()) out += "\n";
+    out += "# settings for " + PrintableName(program) + from;
+    FileSettingsLayer layered = file != nullptr ? file->settings : FileSettingsLayer();
+    if (file != nullptr) {
+      const std::optional<std::string> relative =
+          RelativeTo(AbsolutePath(current_directory_, file->directory),
+                     AbsolutePath(current_directory_, program));
+      for (const PathTable& table : file->per_path) {
+        if (relative && GlobMatches(table.glob, *relative)) layered = Over(layered, table.settings);
+      }
+    }
+    AppendLayer(Over(layered, command_line_), nullptr, true, out);
+    AppendRunSettings(out);
   }
   return out;
 }

@@ -141,7 +141,9 @@ class Configuration {
   const FileSettings* SettingsOf(const SourceFile& file);
 
   // What --show-config prints: for each configuration in force, every
-  // setting with its value and where it came from.
+  // setting with its value and where it came from; for a program file named
+  // as an operand, the settings that apply to it, its per-path tables
+  // applied.
   std::string Show() const;
 
   // The configuration files passed over by the search, and what the files
@@ -166,6 +168,7 @@ class Configuration {
   std::string OpenCodePages();
   const CodePage* CodePageNamed(const Setting<std::string>& encoding) const;
   std::string ShowGoverning(const Governing& governing) const;
+  void AppendRunSettings(std::string& out) const;
 
   FileSettingsLayer command_line_;
   Setting<std::string> output_dir_setting_;

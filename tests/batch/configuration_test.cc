@@ -635,6 +635,52 @@ TEST(Configuration, RunSettingsFromTheFileOrTheCommandLine) {
   EXPECT_EQ(Contents(scratch.Path("out/B.pgm")), "y\r\n");
 }
 
+// A program file named alone is shown the settings that apply to it: the
+// file's top level, each per-path table that matches it, the command line.
+TEST(Configuration, ShowConfigOfAProgramFileAppliesItsTables) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path(".git/HEAD"), "");
+  WriteTree(scratch.Path("app/prg2zarvo.toml"),
+            "ignore = [\"zap-removed\"]\n"
+            "encoding = \"cp850\"\n"
+            "[per-path.\"legacy/*\"]\n"
+            "encoding = \"cp866\"\n"
+            "select = \"picture-*\"\n"
+            "[per-path.\"**/L*.prg\"]\n"
+            "expand-abbreviations = true\n");
+  WriteTree(scratch.Path("app/A.prg"), "x\r\n");
+  WriteTree(scratch.Path("app/legacy/L.prg"), "x\r\n");
+  const RunResult run =
+      RunPrg2zarvo({"--show-config", "--ignore=picture-logical", "app/legacy/L.prg", "app/A.prg"},
+                   scratch.path());
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const std::string run_settings =
+      "output-dir = \"\" (beside the sources)      # default\n"
+      "jobs = 0 (one per core)                   # default\n"
+      "fail-on = \"error\"                         # default\n"
+      "max-work-left = none (no limit)           # default\n";
+  EXPECT_EQ(run.out,
+            "# settings for app/legacy/L.prg (from app/prg2zarvo.toml)\n"
+            "select = [\"picture-function\", \"picture-logical\", \"picture-yes-no\", "
+            "\"picture-unsplit\"]  # app/prg2zarvo.toml:5:10\n"
+            "ignore = [\"picture-logical\"]              # command line\n"
+            "min-severity = \"note\"                     # default\n"
+            "expand-abbreviations = true               # app/prg2zarvo.toml:7:24\n"
+            "dos-line-ends = false                     # default\n"
+            "encoding = \"cp866\"                        # app/prg2zarvo.toml:4:12\n" +
+                run_settings +
+                "\n"
+                "# settings for app/A.prg (from app/prg2zarvo.toml)\n"
+                "select = [\"*\"]                            # default\n"
+                "ignore = [\"picture-logical\", \"zap-removed\"]  # app/prg2zarvo.toml:1:10 and "
+                "command line\n"
+                "min-severity = \"note\"                     # default\n"
+                "expand-abbreviations = false              # default\n"
+                "dos-line-ends = false                     # default\n"
+                "encoding = \"cp850\"                        # app/prg2zarvo.toml:2:12\n" +
+                run_settings);
+}
+
 TEST(Configuration, ShowConfigSaysWhereEachSettingCameFrom) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("app/prg2zarvo.toml"),
