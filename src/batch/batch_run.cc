@@ -105,6 +105,14 @@ class BatchRun {
   // found nothing at all to convert has failed: the operands were likely wrong.
   void Discover() {
     discovery_ = DiscoverSources(options_);
+    const std::size_t found = discovery_.files.size();
+    discovery_.files.erase(
+        std::remove_if(discovery_.files.begin(), discovery_.files.end(),
+                       [this](const SourceFile& file) { return configuration_.Excluded(file); }),
+        discovery_.files.end());
+    if (found > 0 && discovery_.files.empty()) {
+      PrintError("prg2zarvo: every program file found is excluded (exclude, --exclude)\n");
+    }
     for (SourceFile& file : discovery_.files) file.settings = configuration_.SettingsOf(file);
     if (options_.verbosity >= -1) {
       for (const std::string& line : configuration_.UnmatchedTables()) PrintError(line + "\n");

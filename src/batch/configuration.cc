@@ -41,6 +41,7 @@ const std::vector<std::string_view> kFileKeys = {
     "select", "ignore", "min-severity", "expand-abbreviations", "dos-line-ends", "encoding"};
 const std::vector<std::string_view> kRunKeys = {"output-dir", "jobs", "fail-on", "max-work-left"};
 constexpr std::string_view kPerPath = "per-path";
+constexpr std::string_view kExclude = "exclude";
 
 // Reads one table's keys into `layer` (and, at the top level, the run's
 // settings into `file`); `top` tells which.
@@ -90,6 +91,14 @@ class TableReader {
       } else if (std::find(kRunKeys.begin(), kRunKeys.end(), name) != kRunKeys.end()) {
         error = top ? ReadRunSetting(name, node, where)
                     : Quoted(name) + " is set for the whole run, not per path";
+      } else if (name == kExclude) {
+        if (!top) {
+          error = "'exclude' leaves files out of the whole file's tree, not per path";
+        } else {
+          const toml::node* wrong = &node;
+          error = ReadGlobs(node, where, &wrong);
+          if (!error.empty()) return Where(wrong->source()) + ": " + error;
+        }
       } else if (name == kPerPath && top) {
         error = ReadPerPath(node);
         if (!error.empty()) return error;
@@ -97,6 +106,7 @@ class TableReader {
         std::vector<std::string_view> known = kFileKeys;
         if (top) {
           known.insert(known.end(), kRunKeys.begin(), kRunKeys.end());
+          known.push_back(kExclude);
           known.push_back(kPerPath);
         }
         return at + "unknown key " + Quoted(name) + DidYouMean(name, known);
@@ -128,6 +138,29 @@ class TableReader {
     }
     if (!error.empty()) return error;
     setting.Set(rules, where);
+    return "";
+  }
+
+  // Reads the exclude globs: one string, or an array of strings.
+  std::string ReadGlobs(const toml::node& node, const std::string& where,
+                        const toml::node** wrong) {
+    std::vector<std::string> globs;
+    if (const std::optional<std::string> glob = node.value_exact<std::string>()) {
+      globs.push_back(*glob);
+    } else if (const toml::array* array = node.as_array()) {
+      for (const toml::node& element : *array) {
+        *wrong = &element;
+        const std::optional<std::string> glob = element.value_exact<std::string>();
+        if (!glob) return "globs are strings";
+        globs.push_back(*glob);
+      }
+    } else {
+      return "'exclude' is a glob or an array of globs";
+    }
+    for (const std::string& glob : globs) {
+      if (glob.empty()) return "an empty glob matches no path";
+    }
+    file_.exclude.Set(std::move(globs), where);
     return "";
   }
 
@@ -502,8 +535,15 @@ std::string Configuration::Load(const Options& options) {
     return "prg2zarvo: current directory: " + ErrorText(error);
   }
 
+  command_exclude_ = options.exclude;
   std::vector<std::string> operands = options.paths;
   if (operands.empty()) operands.push_back(".");
+  for (const std::string& operand : operands) {
+    FileInfo info;
+    operand_trees_.push_back(operand != "-" && !operand.empty() && operand[0] != '@' &&
+                             !PathInfo(operand, Links::kFollow, &info) &&
+                             info.kind == FileKind::kDirectory);
+  }
   int named = -1;
   if (!options.config_file.empty()) {
     const std::string error = ReadFile(options.config_file, &named);
@@ -577,6 +617,28 @@ std::string Configuration::OpenCodePages() {
 const CodePage* Configuration::CodePageNamed(const Setting<std::string>& encoding) const {
   if (!encoding.value) return nullptr;
   return code_pages_.at(*encoding.value).get();
+}
+
+bool Configuration::Excluded(const SourceFile& file) const {
+  if (file.standard_input || file.operand >= operand_trees_.size() ||
+      !operand_trees_[file.operand]) {
+    return false;
+  }
+  for (const std::string& glob : command_exclude_) {
+    if (GlobMatches(glob, file.path)) return true;
+  }
+  const int index = operand_files_[file.operand];
+  if (index < 0) return false;
+  const ConfigurationFile& config = files_[static_cast<std::size_t>(index)];
+  if (!config.exclude.value) return false;
+  const std::optional<std::string> relative =
+      RelativeTo(AbsolutePath(current_directory_, config.directory),
+                 AbsolutePath(current_directory_, file.path));
+  if (!relative) return false;
+  for (const std::string& glob : *config.exclude.value) {
+    if (GlobMatches(glob, *relative)) return true;
+  }
+  return false;
 }
 
 const FileSettings* Configuration::SettingsOf(const SourceFile& file) {
@@ -701,6 +763,21 @@ std::string Configuration::ShowGoverning(const Governing& governing) const {
     const FileSettingsLayer top =
         Over(file != nullptr ? file->settings : FileSettingsLayer(), command_line_);
     AppendLayer(top, nullptr, true, out);
+    std::vector<std::string> globs;
+    std::string origin;
+    if (file != nullptr && file->exclude.value) {
+      globs = *file->exclude.value;
+      origin = file->exclude.origin;
+    }
+    if (!command_exclude_.empty()) {
+      globs.insert(globs.end(), command_exclude_.begin(), command_exclude_.end());
+      origin += origin.empty() ? kCommandLine : std::string(" and ") + kCommandLine;
+    }
+    std::string shown = "exclude = [";
+    for (const std::string& glob : globs) {
+      shown += (shown.back() == '[' ? "" : ", ") + ShownString(glob);
+    }
+    AppendShown(shown + "]", origin.empty() ? "default" : origin, out);
     AppendRunSettings(out);
     if (file != nullptr) {
       for (const PathTable& table : file->per_path) {

@@ -67,6 +67,9 @@ struct ConfigurationFile {
   Setting<int> jobs;
   Setting<MinimumSeverity> fail_on;
   Setting<long> max_work_left;
+  // Globs of the paths below the file's directory of program files that
+  // are not converted.
+  Setting<std::vector<std::string>> exclude;
   // In the order of the file: a later table wins over an earlier one.
   std::vector<PathTable> per_path;
   // What is allowed but likely not meant, a line each ("prg2zarvo:
@@ -136,6 +139,11 @@ class Configuration {
   std::string fail_on_named() const;
   std::string max_work_left_named() const;
 
+  // Whether `file` is left out: found in a directory operand, and its path
+  // matches an exclude glob of its configuration file (from the file's
+  // directory) or of --exclude (as the path is shown).
+  bool Excluded(const SourceFile& file) const;
+
   // The settings of `file`, found from the operand it came from; they live
   // as long as this.
   const FileSettings* SettingsOf(const SourceFile& file);
@@ -181,6 +189,9 @@ class Configuration {
   std::vector<ConfigurationFile> files_;
   // The configuration file of each operand, by the operand's place.
   std::vector<int> operand_files_;
+  // Whether each operand is a directory, by the operand's place.
+  std::vector<bool> operand_trees_;
+  std::vector<std::string> command_exclude_;
   std::vector<Governing> governing_;
   std::map<std::string, std::unique_ptr<CodePage>> code_pages_;
   // Settings made so far, by the configuration file and the tables that

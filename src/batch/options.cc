@@ -30,6 +30,7 @@ enum LongOnly {
   kEncoding,
   kConfig,
   kNoConfig,
+  kExclude,
   kShowConfig,
   kFollowSymlinks,
   kNoWait,
@@ -62,6 +63,7 @@ const struct option kLongOptions[] = {
     {"encoding", required_argument, nullptr, kEncoding},
     {"config", required_argument, nullptr, kConfig},
     {"no-config", no_argument, nullptr, kNoConfig},
+    {"exclude", required_argument, nullptr, kExclude},
     {"show-config", no_argument, nullptr, kShowConfig},
     {"follow-symlinks", no_argument, nullptr, kFollowSymlinks},
     {"no-wait", no_argument, nullptr, kNoWait},
@@ -274,6 +276,13 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
       case kNoConfig:
         options.no_config = true;
         break;
+      case kExclude:
+        if (*optarg == '\0') {
+          result.error = "option '--exclude' requires a glob";
+          return result;
+        }
+        options.exclude.push_back(optarg);
+        break;
       case kShowConfig:
         show_config = true;
         break;
@@ -481,6 +490,8 @@ std::string HelpText() {
          "      --config=FILE     read the settings from FILE, not from the prg2zarvo.toml\n"
          "                          found in or above the directory of each PATH\n"
          "      --no-config       read no configuration file\n"
+         "      --exclude=GLOB    convert no program file found in a directory PATH whose\n"
+         "                          path matches GLOB (as per-path globs match)\n"
          "      --show-config     print the settings in force for the PATHs (default: .)\n"
          "                          and where each came from, and exit\n"
          "      --color[=WHEN]    colour severities and rule ids: auto (on a terminal,\n"
@@ -495,8 +506,8 @@ std::string HelpText() {
          "the outputs never depend on any of them.\n"
          "\n"
          "The settings a project keeps (select, ignore, min-severity, expand-abbreviations,\n"
-         "dos-line-ends, encoding, output-dir, jobs, fail-on, max-work-left, and per-path\n"
-         "tables of the first six) may be written in a prg2zarvo.toml beside the sources\n"
+         "dos-line-ends, encoding, output-dir, jobs, fail-on, max-work-left, exclude, and\n"
+         "per-path tables of the first six) may be written in a prg2zarvo.toml beside the sources\n"
          "or above them; options given on the command line win over it.\n"
          "An output edited by hand is kept while its source does not change; when it\n"
          "does, the new conversion is merged into the edits (conflicts are marked as git\n"

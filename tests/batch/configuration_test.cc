@@ -614,6 +614,72 @@ TEST(Configuration, WarnsOfWhatIsLikelyNotMeantAndNamesTheFileOfAGate) {
   }
 }
 
+// The program files found in a directory that match an exclude glob of the
+// configuration file (from its directory) or of --exclude (as the path is
+// shown) are not converted; one named as an operand is.
+TEST(Configuration, ExcludedFilesAreNotConverted) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path(".git/HEAD"), "");
+  WriteTree(scratch.Path("app/prg2zarvo.toml"), "exclude = [\"old/**\", \"*copy*.prg\"]\n");
+  for (const char* name : {"A.prg", "old/B.prg", "old/deeper/D.prg", "A copy.prg", "sub/C.prg"}) {
+    WriteTree(scratch.Path(std::string("app/") + name), "ZAP\r\n");
+  }
+  auto warned = [](const std::vector<std::string>& paths) {
+    std::string lines;
+    for (const std::string& path : paths) {
+      lines += path + ":1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n";
+    }
+    return lines;
+  };
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } kCases[] = {
+      {{"-n", "app"}, 0, warned({"app/A.prg", "app/sub/C.prg"})},
+      {{"-n", "--exclude=C.prg", "--exclude", "app/A*", "app"},
+       1,
+       "prg2zarvo: every program file found is excluded (exclude, --exclude)\n"},
+      {{"-n", "--no-config", "--exclude=app/old/*", "app"},
+       0,
+       warned({"app/A copy.prg", "app/A.prg", "app/old/deeper/D.prg", "app/sub/C.prg"})},
+      {{"-n", "--exclude=*.prg", "app/old/B.prg", "app/A copy.prg"},
+       0,
+       warned({"app/A copy.prg", "app/old/B.prg"})},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args[1]);
+    const RunResult run = RunPrg2zarvo(c.args, scratch.path());
+    EXPECT_EQ(run.exit_status, c.status) << run.err;
+    EXPECT_EQ(WithoutSummary(run.err), c.err);
+  }
+
+  RunResult run = RunPrg2zarvo({"--show-config", "--exclude=C.prg", "app"}, scratch.path());
+  EXPECT_NE(run.out.find("exclude = [\"old/**\", \"*copy*.prg\", \"C.prg\"]  # "
+                         "app/prg2zarvo.toml:1:11 and command line\n"),
+            std::string::npos)
+      << run.out;
+  run = RunPrg2zarvo({"--exclude=", "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 2);
+
+  const struct {
+    std::string text;
+    std::string error;
+  } kErrors[] = {
+      {"exclude = 3", "p.toml:1:11: 'exclude' is a glob or an array of globs"},
+      {"exclude = [\"a\", 1]", "p.toml:1:17: globs are strings"},
+      {"exclude = \"\"", "p.toml:1:11: an empty glob matches no path"},
+      {"[per-path.\"x\"]\nexclude = \"y\"",
+       "p.toml:2:11: 'exclude' leaves files out of the whole file's tree, not per path"},
+      {"exclud = \"y\"", "p.toml:1:1: unknown key 'exclud' (did you mean 'exclude'?)"},
+  };
+  for (const auto& c : kErrors) {
+    SCOPED_TRACE(c.text);
+    ConfigurationFile file;
+    EXPECT_EQ(ParseConfiguration("p.toml", c.text, &file), c.error);
+  }
+}
+
 TEST(Configuration, RunSettingsFromTheFileOrTheCommandLine) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("one/prg2zarvo.toml"), "output-dir = \"../converted\"\njobs = 2\n");
@@ -704,6 +770,7 @@ TEST(Configuration, ShowConfigSaysWhereEachSettingCameFrom) {
             "expand-abbreviations = false              # default\n"
             "dos-line-ends = false                     # default\n"
             "encoding = \"cp850\"                        # app/prg2zarvo.toml:2:12\n"
+            "exclude = []                              # default\n"
             "output-dir = \"\" (beside the sources)      # default\n"
             "jobs = 4                                  # command line\n"
             "fail-on = \"warning\"                       # command line\n"
