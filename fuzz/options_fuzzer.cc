@@ -44,7 +44,8 @@ bool SameResult(const ParseResult& a, const ParseResult& b) {
          x.dry_run == y.dry_run && x.diff == y.diff && x.verbosity == y.verbosity &&
          x.dos_line_ends == y.dos_line_ends && x.expand_abbreviations == y.expand_abbreviations &&
          x.select == y.select && x.ignore == y.ignore && x.min_severity == y.min_severity &&
-         x.encoding == y.encoding && x.config_file == y.config_file && x.no_config == y.no_config;
+         x.encoding == y.encoding && x.config_file == y.config_file && x.no_config == y.no_config &&
+         x.exclude == y.exclude;
 }
 
 ParseResult Parse(const std::vector<std::string>& arguments) {

@@ -32,6 +32,7 @@ targets=(
   "scan_fuzzer scan 1024 -"
   "options_fuzzer options 512 -"
   "batch_file_fuzzer convert 4096 fuzz/convert.dict"
+  "config_fuzzer config 16384 fuzz/config.dict"
 )
 
 # run_target TARGET CORPUS MAX_LEN DICT: one target's run; its result line

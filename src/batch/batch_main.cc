@@ -52,6 +52,7 @@ int BatchMain(int argc, char** argv) {
     case Command::kShowConfig: {
       Configuration configuration;
       const std::string error = configuration.Load(options);
+      for (const std::string& warning : configuration.warnings()) PrintError(warning + "\n");
       if (!error.empty()) {
         PrintError(error + "\n");
         return kExitUsage;

@@ -109,7 +109,18 @@ class BatchRun {
   // found nothing at all to convert has failed: the operands were likely wrong.
   void Discover() {
     discovery_ = DiscoverSources(options_, run_);
+    const std::size_t found = discovery_.files.size();
+    discovery_.files.erase(
+        std::remove_if(discovery_.files.begin(), discovery_.files.end(),
+                       [this](const SourceFile& file) { return configuration_.Excluded(file); }),
+        discovery_.files.end());
+    if (found > 0 && discovery_.files.empty()) {
+      PrintError("prg2zarvo: every program file found is excluded (exclude, --exclude)\n");
+    }
     for (SourceFile& file : discovery_.files) file.settings = configuration_.SettingsOf(file);
+    if (options_.verbosity >= -1) {
+      for (const std::string& line : configuration_.UnmatchedTables()) PrintError(line + "\n");
+    }
     context_.source_ids = &discovery_.source_ids;
     for (const std::string& operand : discovery_.empty_operands) {
       PrintError(FormatFileError(operand, "no program file (*.prg) found in it") + "\n");
@@ -130,6 +141,9 @@ class BatchRun {
   // files; false after a usage error.
   bool Configure() {
     const std::string error = configuration_.Load(options_);
+    if (options_.verbosity >= -1) {
+      for (const std::string& warning : configuration_.warnings()) PrintError(warning + "\n");
+    }
     if (!error.empty()) {
       PrintError(error + "\n");
       return false;
@@ -289,16 +303,14 @@ class BatchRun {
     const std::optional<Severity> worst = printer_->worst_severity();
     if (run_.fail_on && worst && static_cast<int>(*worst) >= static_cast<int>(*run_.fail_on)) {
       PrintError("prg2zarvo: a diagnostic of severity " + std::string(SeverityName(*worst)) +
-                 " was reported (--fail-on=" + std::string(MinimumSeverityName(*run_.fail_on)) +
-                 ")\n");
+                 " was reported (" + configuration_.fail_on_named() + ")\n");
       failed_ = true;
     }
     const long work_left = printer_->summary().work_left;
     if (run_.max_work_left && work_left > *run_.max_work_left) {
       PrintError("prg2zarvo: " + GroupedNumber(work_left) +
-                 " warning lines and placeholders are left in the outputs, more than "
-                 "--max-work-left=" +
-                 std::to_string(*run_.max_work_left) + "\n");
+                 " warning lines and placeholders are left in the outputs, more than " +
+                 configuration_.max_work_left_named() + "\n");
       failed_ = true;
     }
   }

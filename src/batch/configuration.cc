@@ -7,8 +7,12 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <utility>
 
+#include "batch/configuration_text.h"
+#include "batch/file_error.h"
 #include "batch/glob.h"
+#include "batch/name_quoting.h"
 #include "batch/suggestion.h"
 #include "platform/directory.h"
 #include "platform/file.h"
@@ -22,10 +26,14 @@ constexpr std::size_t kConfigurationLimit = 1 << 20;
 constexpr int kMaxJobs = 1024;
 constexpr char kCommandLine[] = "command line";
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) { return QuotedValue(text); }
 
-std::string Where(const std::string& path, const toml::source_region& region) {
-  return path + ":" + std::to_string(region.begin.line) + ":" + std::to_string(region.begin.column);
+// "PATH:LINE:COLUMN" of what starts `region` of the text `ready` made.
+std::string Where(const std::string& path, const toml::source_region& region,
+                  const ConfigurationText& ready) {
+  const int line = static_cast<int>(region.begin.line);
+  return PrintableName(path) + ":" + std::to_string(line) + ":" +
+         std::to_string(ready.OriginalColumn(line, static_cast<int>(region.begin.column)));
 }
 
 // The keys of a file's top level and of its per-path tables.
@@ -34,23 +42,29 @@ const std::vector<std::string_view> kFileKeys = {
     "dos-line-ends", "encoding", "tab-indent"};
 const std::vector<std::string_view> kRunKeys = {"output-dir", "jobs", "fail-on", "max-work-left"};
 constexpr std::string_view kPerPath = "per-path";
+constexpr std::string_view kExclude = "exclude";
 
 // Reads one table's keys into `layer` (and, at the top level, the run's
 // settings into `file`); `top` tells which.
 class TableReader {
  public:
-  TableReader(const std::string& path, ConfigurationFile& file) : path_(path), file_(file) {}
+  TableReader(const std::string& path, const ConfigurationText& ready, ConfigurationFile& file)
+      : path_(path), ready_(ready), file_(file) {}
 
   std::string Read(const toml::table& table, FileSettingsLayer& layer, bool top) {
     for (const auto& [key, node] : table) {
-      const std::string where = Where(path_, node.source());
-      const std::string at = Where(path_, key.source()) + ": ";
+      const std::string where = Where(node.source());
+      const std::string at = Where(key.source()) + ": ";
       const std::string_view name = key.str();
       std::string error;
       if (name == "select" || name == "ignore") {
         const toml::node* wrong = &node;
         error = ReadRules(node, name == "select" ? layer.select : layer.ignore, where, &wrong);
-        if (!error.empty()) return Where(path_, wrong->source()) + ": " + error;
+        if (!error.empty()) return Where(wrong->source()) + ": " + error;
+        if (name == "select" && layer.select.value->none()) {
+          file_.warnings.push_back("prg2zarvo: warning: " + where +
+                                   ": 'select' names no rule id: no diagnostic is shown");
+        }
       } else if (name == "min-severity") {
         const std::optional<std::string_view> text = node.value_exact<std::string_view>();
         const std::optional<MinimumSeverity> severity =
@@ -86,6 +100,14 @@ class TableReader {
       } else if (std::find(kRunKeys.begin(), kRunKeys.end(), name) != kRunKeys.end()) {
         error = top ? ReadRunSetting(name, node, where)
                     : Quoted(name) + " is set for the whole run, not per path";
+      } else if (name == kExclude) {
+        if (!top) {
+          error = "'exclude' leaves files out of the whole file's tree, not per path";
+        } else {
+          const toml::node* wrong = &node;
+          error = ReadGlobs(node, where, &wrong);
+          if (!error.empty()) return Where(wrong->source()) + ": " + error;
+        }
       } else if (name == kPerPath && top) {
         error = ReadPerPath(node);
         if (!error.empty()) return error;
@@ -93,6 +115,7 @@ class TableReader {
         std::vector<std::string_view> known = kFileKeys;
         if (top) {
           known.insert(known.end(), kRunKeys.begin(), kRunKeys.end());
+          known.push_back(kExclude);
           known.push_back(kPerPath);
         }
         return at + "unknown key " + Quoted(name) + DidYouMean(name, known);
@@ -124,6 +147,29 @@ class TableReader {
     }
     if (!error.empty()) return error;
     setting.Set(rules, where);
+    return "";
+  }
+
+  // Reads the exclude globs: one string, or an array of strings.
+  std::string ReadGlobs(const toml::node& node, const std::string& where,
+                        const toml::node** wrong) {
+    std::vector<std::string> globs;
+    if (const std::optional<std::string> glob = node.value_exact<std::string>()) {
+      globs.push_back(*glob);
+    } else if (const toml::array* array = node.as_array()) {
+      for (const toml::node& element : *array) {
+        *wrong = &element;
+        const std::optional<std::string> glob = element.value_exact<std::string>();
+        if (!glob) return "globs are strings";
+        globs.push_back(*glob);
+      }
+    } else {
+      return "'exclude' is a glob or an array of globs";
+    }
+    for (const std::string& glob : globs) {
+      if (glob.empty()) return "an empty glob matches no path";
+    }
+    file_.exclude.Set(std::move(globs), where);
     return "";
   }
 
@@ -161,7 +207,7 @@ class TableReader {
   std::string ReadPerPath(const toml::node& node) {
     const toml::table* tables = node.as_table();
     if (tables == nullptr) {
-      return Where(path_, node.source()) +
+      return Where(node.source()) +
              ": 'per-path' holds tables, one for each glob: [per-path.\"GLOB\"]";
     }
     // A table keeps its keys sorted; the file's order is that of their
@@ -170,7 +216,7 @@ class TableReader {
     for (const auto& [glob, settings] : *tables) {
       const toml::table* table = settings.as_table();
       if (table == nullptr) {
-        return Where(path_, glob.source()) + ": per-path." + Quoted(glob.str()) +
+        return Where(glob.source()) + ": per-path." + Quoted(glob.str()) +
                " must be a table of settings";
       }
       ordered.emplace_back(&glob, table);
@@ -183,7 +229,7 @@ class TableReader {
     for (const auto& [glob, table] : ordered) {
       PathTable entry;
       entry.glob = std::string(glob->str());
-      entry.origin = Where(path_, glob->source());
+      entry.origin = Where(glob->source());
       const std::string error = Read(*table, entry.settings, false);
       if (!error.empty()) return error;
       file_.per_path.push_back(std::move(entry));
@@ -191,7 +237,13 @@ class TableReader {
     return "";
   }
 
+  // "PATH:LINE:COLUMN" of what starts `region`.
+  std::string Where(const toml::source_region& region) const {
+    return prg2zarvo::Where(path_, region, ready_);
+  }
+
   const std::string& path_;
+  const ConfigurationText& ready_;
   ConfigurationFile& file_;
 };
 
@@ -265,13 +317,11 @@ std::string ShownRules(const RuleSet& rules) {
   return shown + "]";
 }
 
+// A string value between double quotes, with the escapes of PrintableName
+// where it needs any.
 std::string ShownString(const std::string& text) {
-  std::string shown = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') shown += '\\';
-    shown += c;
-  }
-  return shown + "\"";
+  std::string shown = PrintableName(text);
+  return shown.size() != text.size() ? shown : "\"" + shown + "\"";
 }
 
 // The lines of a layer's settings; with `all`, also those it leaves unset,
@@ -352,7 +402,7 @@ std::string AgreedSetting(const std::vector<ConfigurationFile>& files,
   };
   auto named = [&](int file) {
     return file < 0 ? std::string("no configuration file")
-                    : files[static_cast<std::size_t>(file)].path;
+                    : PrintableName(files[static_cast<std::size_t>(file)].path);
   };
   for (const int file : governing) {
     if (of(file).value == of(governing[0]).value) continue;
@@ -370,24 +420,88 @@ std::string ParseConfiguration(const std::string& path, std::string_view text,
                                ConfigurationFile* file) {
   file->path = path;
   file->directory = DirectoryOf(path);
-  toml::parse_result parsed = toml::parse(text, path);
+  if (text.size() > kConfigurationLimit) {
+    return PrintableName(path) + ": larger than " + std::to_string(kConfigurationLimit >> 20) +
+           " MiB";
+  }
+  ConfigurationText ready;
+  ConfigurationTextError unready;
+  if (!PrepareConfigurationText(text, &ready, &unready)) {
+    return PrintableName(path) + ":" + std::to_string(unready.line) + ":" +
+           std::to_string(unready.column) + ": " + unready.reason;
+  }
+  toml::parse_result parsed = toml::parse(ready.ascii, path);
   if (!parsed) {
     const toml::parse_error& error = parsed.error();
-    return Where(path, error.source()) + ": " + std::string(error.description());
+    // The parser's words may quote the file's own text.
+    const std::string description(error.description());
+    const bool plain = std::none_of(description.begin(), description.end(), [](char c) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      return u < 0x20 || u >= 0x7F;
+    });
+    return Where(path, error.source(), ready) + ": " +
+           (plain ? description : "the parser says " + PrintableName(description));
   }
-  TableReader reader(path, *file);
+  TableReader reader(path, ready, *file);
   return reader.Read(parsed.table(), file->settings, true);
 }
 
-std::string FindConfiguration(const std::string& start) {
+std::string OtherWritersOf(const std::string&, const FileInfo& info) {
+  switch (WhoElseMayWrite(info)) {
+    case OtherWriters::kNone:
+      return "";
+    case OtherWriters::kOwner:
+      return "owned by another user";
+    case OtherWriters::kGroup:
+      return "writable by its group";
+    case OtherWriters::kAll:
+      return "writable by every user";
+  }
+  return "";
+}
+
+std::string FindConfiguration(const std::string& start, const TrustCheck& trusted,
+                              FoundConfiguration* found) {
   std::string directory = CleanPath(start);
   FileInfo here;
   if (PathInfo(directory, Links::kFollow, &here)) return "";
+  // Why the directories passed so far could have been changed by someone
+  // else, from the first one that could; empty while none could.
+  std::string distrusted;
   for (;;) {
+    if (distrusted.empty()) {
+      const std::string why = trusted(directory, here);
+      if (!why.empty()) distrusted = PrintableName(directory) + " is " + why;
+    }
     const std::string candidate = directory == "." ? std::string(kConfigurationName)
                                                    : JoinPath(directory, kConfigurationName);
     FileInfo info;
-    if (!PathInfo(candidate, Links::kFollow, &info)) return candidate;
+    if (!PathInfo(candidate, Links::kFollow, &info)) {
+      // Why the file is passed over, and whether by whom it could be written.
+      std::string skipped = distrusted;
+      bool untrusted = true;
+      if (skipped.empty()) {
+        const SystemError error =
+            ReadRegularFile(candidate, kConfigurationLimit, &found->text, &info);
+        if (error.kind() == ErrorKind::kNotRegularFile || error.kind() == ErrorKind::kIsDirectory) {
+          skipped = ErrorText(error);
+          untrusted = false;
+        } else if (error) {
+          return FormatFileError(candidate, ErrorText(error));
+        } else {
+          const std::string why = trusted(candidate, info);
+          if (why.empty()) {
+            found->path = candidate;
+            return "";
+          }
+          skipped = "it is " + why;
+        }
+        found->text.clear();
+      }
+      found->warnings.push_back(
+          "prg2zarvo: warning: " + PrintableName(candidate) + ": not read: " + skipped +
+          (untrusted ? " (--config names a file to be read whoever could write it)" : ""));
+    }
     if (!PathInfo(JoinPath(directory, ".git"), Links::kNotFollowed, &info)) return "";
     const std::string parent = ParentOf(directory);
     FileInfo above;
@@ -399,18 +513,25 @@ std::string FindConfiguration(const std::string& start) {
 }
 
 std::string Configuration::ReadFile(const std::string& path, int* index) {
+  std::string text;
+  FileInfo info;
+  const SystemError error = ReadRegularFile(path, kConfigurationLimit, &text, &info);
+  if (error) return FormatFileError(path, ErrorText(error));
+  return AddFile(path, text, index);
+}
+
+std::string Configuration::AddFile(const std::string& path, const std::string& text, int* index) {
   for (std::size_t i = 0; i < files_.size(); ++i) {
     if (files_[i].path == path) {
       *index = static_cast<int>(i);
       return "";
     }
   }
-  std::string text;
-  const SystemError error = ReadSmallFile(path, kConfigurationLimit, &text);
-  if (error) return "prg2zarvo: " + path + ": " + ErrorText(error);
   ConfigurationFile file;
   const std::string parse_error = ParseConfiguration(path, text, &file);
   if (!parse_error.empty()) return "prg2zarvo: " + parse_error;
+  warnings_.insert(warnings_.end(), file.warnings.begin(), file.warnings.end());
+  matched_.emplace_back(file.per_path.size(), false);
   files_.push_back(std::move(file));
   *index = static_cast<int>(files_.size()) - 1;
   return "";
@@ -432,8 +553,15 @@ std::string Configuration::Load(const Options& options) {
     return "prg2zarvo: current directory: " + ErrorText(error);
   }
 
+  command_exclude_ = options.exclude;
   std::vector<std::string> operands = options.paths;
   if (operands.empty()) operands.push_back(".");
+  for (const std::string& operand : operands) {
+    FileInfo info;
+    operand_trees_.push_back(operand != "-" && !operand.empty() && operand[0] != '@' &&
+                             !PathInfo(operand, Links::kFollow, &info) &&
+                             info.kind == FileKind::kDirectory);
+  }
   int named = -1;
   if (!options.config_file.empty()) {
     const std::string error = ReadFile(options.config_file, &named);
@@ -442,11 +570,15 @@ std::string Configuration::Load(const Options& options) {
   for (const std::string& operand : operands) {
     int index = named;
     if (options.config_file.empty() && !options.no_config) {
-      const std::string path = FindConfiguration(OperandDirectory(operand));
-      if (!path.empty()) {
-        const std::string error = ReadFile(path, &index);
-        if (!error.empty()) return error;
+      FoundConfiguration found;
+      std::string error = FindConfiguration(OperandDirectory(operand), OtherWritersOf, &found);
+      for (std::string& warning : found.warnings) {
+        if (std::find(warnings_.begin(), warnings_.end(), warning) == warnings_.end()) {
+          warnings_.push_back(std::move(warning));
+        }
       }
+      if (error.empty() && !found.path.empty()) error = AddFile(found.path, found.text, &index);
+      if (!error.empty()) return error;
     }
     operand_files_.push_back(index);
     auto it = std::find_if(governing_.begin(), governing_.end(),
@@ -505,6 +637,28 @@ const CodePage* Configuration::CodePageNamed(const Setting<std::string>& encodin
   return code_pages_.at(*encoding.value).get();
 }
 
+bool Configuration::Excluded(const SourceFile& file) const {
+  if (file.standard_input || file.operand >= operand_trees_.size() ||
+      !operand_trees_[file.operand]) {
+    return false;
+  }
+  for (const std::string& glob : command_exclude_) {
+    if (GlobMatches(glob, file.path)) return true;
+  }
+  const int index = operand_files_[file.operand];
+  if (index < 0) return false;
+  const ConfigurationFile& config = files_[static_cast<std::size_t>(index)];
+  if (!config.exclude.value) return false;
+  const std::optional<std::string> relative =
+      RelativeTo(AbsolutePath(current_directory_, config.directory),
+                 AbsolutePath(current_directory_, file.path));
+  if (!relative) return false;
+  for (const std::string& glob : *config.exclude.value) {
+    if (GlobMatches(glob, *relative)) return true;
+  }
+  return false;
+}
+
 const FileSettings* Configuration::SettingsOf(const SourceFile& file) {
   const int index = file.operand < operand_files_.size() ? operand_files_[file.operand] : -1;
   std::vector<const FileSettingsLayer*> layers;
@@ -516,10 +670,14 @@ const FileSettings* Configuration::SettingsOf(const SourceFile& file) {
         file.standard_input ? std::nullopt
                             : RelativeTo(AbsolutePath(current_directory_, config.directory),
                                          AbsolutePath(current_directory_, file.path));
-    for (const PathTable& table : config.per_path) {
+    for (std::size_t t = 0; t < config.per_path.size(); ++t) {
+      const PathTable& table = config.per_path[t];
       const bool matches = relative && GlobMatches(table.glob, *relative);
       key += matches ? '1' : '0';
-      if (matches) layers.push_back(&table.settings);
+      if (matches) {
+        layers.push_back(&table.settings);
+        matched_[static_cast<std::size_t>(index)][t] = true;
+      }
     }
   }
   const auto made = made_.find(key);
@@ -536,15 +694,56 @@ const FileSettings* Configuration::SettingsOf(const SourceFile& file) {
   return &settings;
 }
 
-std::string Configuration::ShowGoverning(const Governing& governing) const {
-  std::string out = "# settings for";
-  for (const std::string& operand : governing.operands) out += " " + operand;
-  const ConfigurationFile* file =
-      governing.file < 0 ? nullptr : &files_[static_cast<std::size_t>(governing.file)];
-  out += file == nullptr ? " (no configuration file)\n" : " (from " + file->path + ")\n";
-  const FileSettingsLayer top =
-      Over(file != nullptr ? file->settings : FileSettingsLayer(), command_line_);
-  AppendLayer(top, nullptr, true, out);
+namespace {
+
+template <typename T>
+std::string Named(const Setting<T>& setting, const char* key, const std::string& value) {
+  if (setting.origin == kCommandLine) return std::string("--") + key + "=" + value;
+  return std::string(key) + " = " + value + " in " + setting.origin;
+}
+
+}  // namespace
+
+std::string Configuration::fail_on_named() const {
+  const std::string level(
+      MinimumSeverityName(fail_on_setting_.value.value_or(MinimumSeverity::kError)));
+  return Named(fail_on_setting_, "fail-on",
+               fail_on_setting_.origin == kCommandLine ? level : ShownString(level));
+}
+
+std::string Configuration::max_work_left_named() const {
+  return Named(max_work_left_setting_, "max-work-left",
+               std::to_string(max_work_left_setting_.value.value_or(0)));
+}
+
+std::vector<std::string> Configuration::UnmatchedTables() const {
+  std::vector<std::string> lines;
+  for (const Governing& governing : governing_) {
+    if (governing.file < 0) continue;
+    const std::size_t index = static_cast<std::size_t>(governing.file);
+    const ConfigurationFile& file = files_[index];
+    const std::string directory = AbsolutePath(current_directory_, file.directory);
+    const bool searched = std::any_of(
+        governing.operands.begin(), governing.operands.end(), [&](const std::string& o) {
+          FileInfo info;
+          if (o == "-" || o.empty() || o[0] == '@' || PathInfo(o, Links::kFollow, &info) ||
+              info.kind != FileKind::kDirectory) {
+            return false;
+          }
+          const std::string operand = AbsolutePath(current_directory_, o);
+          return operand == directory || RelativeTo(operand, directory).has_value();
+        });
+    if (!searched) continue;
+    for (std::size_t t = 0; t < file.per_path.size(); ++t) {
+      if (matched_[index][t]) continue;
+      lines.push_back("prg2zarvo: warning: " + file.per_path[t].origin + ": [per-path." +
+                      ShownString(file.per_path[t].glob) + "] matches no program file found");
+    }
+  }
+  return lines;
+}
+
+void Configuration::AppendRunSettings(std::string& out) const {
   AppendShown("output-dir = " + (output_dir_.empty() ? std::string("\"\" (beside the sources)")
                                                      : ShownString(output_dir_)),
               output_dir_setting_.value ? output_dir_setting_.origin : "default", out);
@@ -557,12 +756,69 @@ std::string Configuration::ShowGoverning(const Governing& governing) const {
                                         ? std::to_string(*max_work_left_setting_.value)
                                         : std::string("none (no limit)")),
               max_work_left_setting_.value ? max_work_left_setting_.origin : "default", out);
-  if (file != nullptr) {
-    for (const PathTable& table : file->per_path) {
-      out += "\n";
-      AppendShown("[per-path." + ShownString(table.glob) + "]", table.origin, out);
-      AppendLayer(table.settings, &command_line_, false, out);
+}
+
+std::string Configuration::ShowGoverning(const Governing& governing) const {
+  const ConfigurationFile* file =
+      governing.file < 0 ? nullptr : &files_[static_cast<std::size_t>(governing.file)];
+  const std::string from = file == nullptr ? " (no configuration file)\n"
+                                           : " (from " + PrintableName(file->path) + ")\n";
+  // A program file named alone is shown the settings that apply to it.
+  std::vector<std::string> trees;
+  std::vector<std::string> programs;
+  for (const std::string& operand : governing.operands) {
+    FileInfo info;
+    const bool program = operand != "-" && !operand.empty() && operand[0] != '@' &&
+                         !PathInfo(operand, Links::kFollow, &info) &&
+                         info.kind != FileKind::kDirectory;
+    (program ? programs : trees).push_back(operand);
+  }
+  std::string out;
+  if (!trees.empty()) {
+    out = "# settings for";
+    for (const std::string& operand : trees) out += " " + PrintableName(operand);
+    out += from;
+    const FileSettingsLayer top =
+        Over(file != nullptr ? file->settings : FileSettingsLayer(), command_line_);
+    AppendLayer(top, nullptr, true, out);
+    std::vector<std::string> globs;
+    std::string origin;
+    if (file != nullptr && file->exclude.value) {
+      globs = *file->exclude.value;
+      origin = file->exclude.origin;
     }
+    if (!command_exclude_.empty()) {
+      globs.insert(globs.end(), command_exclude_.begin(), command_exclude_.end());
+      origin += origin.empty() ? kCommandLine : std::string(" and ") + kCommandLine;
+    }
+    std::string shown = "exclude = [";
+    for (const std::string& glob : globs) {
+      shown += (shown.back() == '[' ? "" : ", ") + ShownString(glob);
+    }
+    AppendShown(shown + "]", origin.empty() ? "default" : origin, out);
+    AppendRunSettings(out);
+    if (file != nullptr) {
+      for (const PathTable& table : file->per_path) {
+        out += "\n";
+        AppendShown("[per-path." + ShownString(table.glob) + "]", table.origin, out);
+        AppendLayer(table.settings, &command_line_, false, out);
+      }
+    }
+  }
+  for (const std::string& program : programs) {
+    if (!out.empty()) out += "\n";
+    out += "# settings for " + PrintableName(program) + from;
+    FileSettingsLayer layered = file != nullptr ? file->settings : FileSettingsLayer();
+    if (file != nullptr) {
+      const std::optional<std::string> relative =
+          RelativeTo(AbsolutePath(current_directory_, file->directory),
+                     AbsolutePath(current_directory_, program));
+      for (const PathTable& table : file->per_path) {
+        if (relative && GlobMatches(table.glob, *relative)) layered = Over(layered, table.settings);
+      }
+    }
+    AppendLayer(Over(layered, command_line_), nullptr, true, out);
+    AppendRunSettings(out);
   }
   return out;
 }

@@ -5,6 +5,7 @@
 #define PRG2ZARVO_BATCH_CONFIGURATION_H_
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "batch/options.h"
 #include "batch/rule_selection.h"
 #include "batch/run_settings.h"
+#include "platform/file.h"
 
 namespace prg2zarvo {
 
@@ -68,8 +70,14 @@ struct ConfigurationFile {
   Setting<int> jobs;
   Setting<MinimumSeverity> fail_on;
   Setting<long> max_work_left;
+  // Globs of the paths below the file's directory of program files that
+  // are not converted.
+  Setting<std::vector<std::string>> exclude;
   // In the order of the file: a later table wins over an earlier one.
   std::vector<PathTable> per_path;
+  // What is allowed but likely not meant, a line each ("prg2zarvo:
+  // warning: PATH:LINE:COLUMN: ...").
+  std::vector<std::string> warnings;
 };
 
 // Reads `text` as the configuration file `path` into `file`. Returns the
@@ -78,11 +86,33 @@ struct ConfigurationFile {
 std::string ParseConfiguration(const std::string& path, std::string_view text,
                                ConfigurationFile* file);
 
+// Why a user other than the one running prg2zarvo could have written the
+// file or directory PATH that `info` describes ("owned by another user"),
+// empty when nobody else could.
+using TrustCheck = std::function<std::string(const std::string& path, const FileInfo& info)>;
+// The check of the system's owners and permissions.
+std::string OtherWritersOf(const std::string& path, const FileInfo& info);
+
+// What FindConfiguration found.
+struct FoundConfiguration {
+  std::string path;  // empty when no file governs
+  std::string text;
+  // A line for each file passed over, saying why ("prg2zarvo: warning: ...").
+  std::vector<std::string> warnings;
+};
+
 // The configuration file that governs files found from `directory`: the
 // one in it, else the nearest one in a directory above it, going no higher
-// than the root of the file system or a directory that holds ".git".
-// Returns its path, empty when there is none.
-std::string FindConfiguration(const std::string& directory);
+// than the root of the file system or a directory that holds ".git". As
+// git trusts a repository, a file is used only when `trusted` finds that
+// nobody else could have written it nor any directory from `directory` up
+// to the one holding it, and only when it is a regular file; any other is
+// passed over with a warning, and the search goes on above it (where a
+// directory on the way failed, every file above fails too). Returns the
+// error of a file that governs but cannot be read, "prg2zarvo: PATH:
+// reason", or empty.
+std::string FindConfiguration(const std::string& directory, const TrustCheck& trusted,
+                              FoundConfiguration* found);
 
 // The settings of a run: read from the command line and the configuration
 // files of its operands, resolved for the run and for each file.
@@ -108,14 +138,36 @@ class Configuration {
   std::optional<long> max_work_left() const { return max_work_left_setting_.value; }
   // All four, for the run.
   RunSettings run_settings() const { return {output_dir_, jobs_, fail_on(), max_work_left()}; }
+  // How a message names them: as the option the command line gave
+  // ("--max-work-left=3000"), or as the setting of a file and where it
+  // stands ("max-work-left = 3000 in app/prg2zarvo.toml:4:17").
+  std::string fail_on_named() const;
+  std::string max_work_left_named() const;
+
+  // Whether `file` is left out: found in a directory operand, and its path
+  // matches an exclude glob of its configuration file (from the file's
+  // directory) or of --exclude (as the path is shown).
+  bool Excluded(const SourceFile& file) const;
 
   // The settings of `file`, found from the operand it came from; they live
   // as long as this.
   const FileSettings* SettingsOf(const SourceFile& file);
 
   // What --show-config prints: for each configuration in force, every
-  // setting with its value and where it came from.
+  // setting with its value and where it came from; for a program file named
+  // as an operand, the settings that apply to it, its per-path tables
+  // applied.
   std::string Show() const;
+
+  // The configuration files passed over by the search, and what the files
+  // read allow but likely do not mean, one line each, to be shown before
+  // anything else is.
+  const std::vector<std::string>& warnings() const { return warnings_; }
+
+  // Once SettingsOf has been asked for every file found: a line for each
+  // per-path table that matched none of them, in a file whose whole
+  // directory was searched (an operand named it, or a directory above it).
+  std::vector<std::string> UnmatchedTables() const;
 
  private:
   struct Governing {
@@ -124,10 +176,12 @@ class Configuration {
   };
 
   std::string ReadFile(const std::string& path, int* index);
+  std::string AddFile(const std::string& path, const std::string& text, int* index);
   std::string ResolveRunSettings();
   std::string OpenCodePages();
   const CodePage* CodePageNamed(const Setting<std::string>& encoding) const;
   std::string ShowGoverning(const Governing& governing) const;
+  void AppendRunSettings(std::string& out) const;
 
   FileSettingsLayer command_line_;
   Setting<std::string> output_dir_setting_;
@@ -140,12 +194,19 @@ class Configuration {
   std::vector<ConfigurationFile> files_;
   // The configuration file of each operand, by the operand's place.
   std::vector<int> operand_files_;
+  // Whether each operand is a directory, by the operand's place.
+  std::vector<bool> operand_trees_;
+  std::vector<std::string> command_exclude_;
   std::vector<Governing> governing_;
   std::map<std::string, std::unique_ptr<CodePage>> code_pages_;
   // Settings made so far, by the configuration file and the tables that
   // matched.
   std::map<std::string, const FileSettings*> made_;
   std::deque<FileSettings> settings_;
+  std::vector<std::string> warnings_;
+  // For each file, for each of its per-path tables: whether a file found
+  // matched it.
+  std::vector<std::vector<bool>> matched_;
 };
 
 }  // namespace prg2zarvo

@@ -36,6 +36,18 @@ std::string FileLine(std::string_view marker, const std::string& name) {
   return line;
 }
 
+// A name on the "diff --git" line: as git quotes it, and between quotes
+// also when it holds a blank, since without ---/+++ lines (a copy that
+// changes nothing) patch takes the names from this line and cannot tell
+// where a name with a blank ends; git reads the quoted name alike.
+std::string HeaderName(const std::string& name) {
+  std::string quoted = GitQuotedName(name);
+  if (quoted.size() == name.size() && name.find(' ') != std::string::npos) {
+    quoted = "\"" + quoted + "\"";
+  }
+  return quoted;
+}
+
 }  // namespace
 
 DiffBuilder::DiffBuilder(std::string from_path, std::string to_path, SourceTap& source,
@@ -58,6 +70,7 @@ void DiffBuilder::Side::Clear() {
   // Cleared, not replaced: the bytes keep their room for the next piece.
   bytes.clear();
   written = 0;
+  searched = 0;
   empty = true;
   ends_in_line_feed = false;
 }
@@ -129,12 +142,16 @@ void DiffBuilder::Compare() {
 void DiffBuilder::WriteLines(char mark, Side& side, bool all) {
   const std::string_view bytes = side.bytes;
   std::size_t start = side.written;
+  // A line without its line feed yet (all of a file whose lines end in
+  // carriage returns alone) is looked through once, not again at each call.
+  std::size_t from = std::max(start, side.searched);
   for (;;) {
-    const std::size_t line_feed = bytes.find('\n', start);
+    const std::size_t line_feed = bytes.find('\n', from);
     if (line_feed == std::string_view::npos) break;
     AddChange(mark, bytes.substr(start, line_feed + 1 - start));
-    start = line_feed + 1;
+    start = from = line_feed + 1;
   }
+  side.searched = bytes.size();
   if (all && start < bytes.size()) {
     AddChange(mark, bytes.substr(start));
     start = bytes.size();
@@ -144,6 +161,7 @@ void DiffBuilder::WriteLines(char mark, Side& side, bool all) {
   // more than the line being read or written.
   if (start == bytes.size() || start >= kDropBytes) {
     side.bytes.erase(0, start);
+    side.searched -= start;
     start = 0;
   }
   side.written = start;
@@ -249,7 +267,7 @@ void DiffBuilder::CloseHunk(std::size_t trailing) {
 void DiffBuilder::WriteHeaders(bool with_hunks) {
   const std::string from = GitQuotedName("a/" + from_path_);
   const std::string to = GitQuotedName("b/" + to_path_);
-  Write("diff --git " + from + " " + to + "\n");
+  Write("diff --git " + HeaderName("a/" + from_path_) + " " + HeaderName("b/" + to_path_) + "\n");
   Write("copy from " + GitQuotedName(from_path_) + "\n");
   Write("copy to " + GitQuotedName(to_path_) + "\n");
   if (with_hunks) {

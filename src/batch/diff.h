@@ -21,8 +21,9 @@ namespace prg2zarvo {
 // be applied with `patch -p1` or `git apply` where the paths lead: a header
 // "diff --git a/FROM b/TO" with "copy from"/"copy to" (the source stays),
 // then, unless the bytes are the same, "--- a/FROM" and "+++ b/TO" and hunks
-// with three lines of context. Paths are quoted as git quotes them, and
-// followed by a tab on the ---/+++ lines when they hold a blank. Lines are
+// with three lines of context. Paths are quoted as git quotes them; one
+// that holds a blank is also quoted on the "diff --git" line and followed
+// by a tab on the ---/+++ lines, so that patch finds where it ends. Lines are
 // what the tools take them to be: bytes up to a line feed, carriage returns
 // included, so that applying the diff gives the output byte for byte (DOS
 // line ends, a carriage return or line feed inside a program line, NULs
@@ -69,14 +70,15 @@ class DiffBuilder : public LineObserver {
 
   // One side of the piece being compared: its bytes not yet in the hunk
   // (while the piece is the same on both sides, all of them), of which the
-  // first `written` are, and whether the piece has any and ends in a line
-  // feed.
+  // first `written` are, how far past them no line feed stands, and
+  // whether the piece has any and ends in a line feed.
   struct Side {
     void Append(std::string_view more);
     void Clear();
 
     std::string bytes;
     std::size_t written = 0;
+    std::size_t searched = 0;
     bool empty = true;
     bool ends_in_line_feed = false;
   };

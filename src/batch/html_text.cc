@@ -108,7 +108,8 @@ constexpr std::string_view kListStyle =
 // those whose path or rules hold the text of the box; folders with none of
 // them left are hidden, those with some opened. "?q=TEXT" fills the box.
 // The folders around the element the address names after '#' are opened,
-// so that a file page's link to its folder shows it.
+// so that a file page's link to its folder shows it. Text in the address
+// that does not decode ("%E0") is taken as it stands.
 constexpr std::string_view kFilterScript =
     "<script>\n"
     "(function(){var q=document.getElementById('q');if(!q)return;"
@@ -123,10 +124,11 @@ constexpr std::string_view kFilterScript =
     "var any=d.querySelector('[data-p]:not([hidden])');d.hidden=!any;d.open=!!any});"
     "out.textContent=t?n+' of '+rows.length+' shown':''}"
     "q.addEventListener('input',run);"
+    "function dec(s){try{return decodeURIComponent(s)}catch(e){return s}}"
     "var m=/[?&]q=([^&]*)/.exec(location.search);"
-    "if(m)q.value=decodeURIComponent(m[1].replace(/\\+/g,' '));"
+    "if(m)q.value=dec(m[1].replace(/\\+/g,' '));"
     "function reveal(){var t=location.hash&&document.getElementById("
-    "decodeURIComponent(location.hash.slice(1)));"
+    "dec(location.hash.slice(1)));"
     "for(var e=t;e;e=e.parentElement)if(e.tagName=='DETAILS'){e.open=true;"
     "was[ds.indexOf(e)]=true}if(t)t.scrollIntoView()}"
     "window.addEventListener('hashchange',reveal);run();reveal()})();\n"

@@ -115,6 +115,12 @@ std::string PrintableName(std::string_view name) {
   });
 }
 
+std::string QuotedValue(std::string_view value) {
+  std::string printable = PrintableName(value);
+  if (printable.size() != value.size()) return printable;
+  return "'" + printable + "'";
+}
+
 std::string GitQuotedName(std::string_view name) {
   return Quoted(name, [name](std::size_t i) -> std::size_t {
     const unsigned char c = static_cast<unsigned char>(name[i]);

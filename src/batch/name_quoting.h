@@ -15,6 +15,11 @@ namespace prg2zarvo {
 // are not UTF-8. Printable UTF-8 stays as it is, quoted or not.
 std::string PrintableName(std::string_view name);
 
+// A value someone gave (a rule id, a code page, a key of a configuration
+// file) as a message quotes it: between single quotes when PrintableName
+// leaves it as it is, else as PrintableName quotes it.
+std::string QuotedValue(std::string_view value);
+
 // `name` as git writes a path in a diff header: unchanged unless it holds a
 // control character, '"', '\' or a byte from 0x80 up, and then between
 // double quotes with the same escapes, every byte from 0x80 up in octal.

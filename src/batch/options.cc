@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "batch/file_settings.h"
+#include "batch/name_quoting.h"
 #include "batch/version.h"
 
 namespace prg2zarvo {
@@ -15,12 +16,7 @@ namespace {
 
 constexpr int kMaxJobs = 1024;
 
-std::string Quoted(std::string_view text) {
-  std::string quoted = "'";
-  quoted += text;
-  quoted += "'";
-  return quoted;
-}
+std::string Quoted(std::string_view text) { return QuotedValue(text); }
 
 bool EndsWithNoCase(std::string_view text, std::string_view suffix) {
   if (text.size() < suffix.size()) return false;
@@ -284,6 +280,14 @@ const OptionSpec kOptionSpecs[] = {
        parsed->options.no_config = true;
        return "";
      }},
+    {"exclude", '\0', Argument::kRequired, "GLOB",
+     "convert no program file found in a directory PATH whose\n"
+     "path matches GLOB (as per-path globs match)",
+     [](const char* value, Parsed* parsed) -> std::string {
+       if (*value == '\0') return "option '--exclude' requires a glob";
+       parsed->options.exclude.push_back(value);
+       return "";
+     }},
     {"show-config", '\0', Argument::kNone, "",
      "print the settings in force for the PATHs (default: .)\n"
      "and where each came from, and exit",
@@ -539,8 +543,9 @@ std::string HelpText() {
       "\n"
       "The settings a project keeps (select, ignore, min-severity, expand-abbreviations,\n"
       "dos-line-ends, encoding, tab-indent, output-dir, jobs, fail-on, max-work-left,\n"
-      "and per-path tables of the first seven) may be written in a prg2zarvo.toml\n"
-      "beside the sources or above them; options given on the command line win over it.\n"
+      "exclude, and per-path tables of the first seven) may be written in a\n"
+      "prg2zarvo.toml beside the sources or above them; options given on the command\n"
+      "line win over it.\n"
       "An output edited by hand is kept while its source does not change; when it\n"
       "does, the new conversion is merged into the edits (conflicts are marked as git\n"
       "marks them), and the edited text is kept beside it as NAME.pgm.~N~ first.\n"

@@ -68,6 +68,9 @@ struct Options {
   // given. --no-config: none at all.
   std::string config_file;
   bool no_config = false;
+  // --exclude GLOB, in the order given: program files found in a directory
+  // operand that are not converted.
+  std::vector<std::string> exclude;
   // Whether diagnostics on standard error are coloured.
   ColorWhen color = ColorWhen::kAuto;
   // Convert what symbolic links found in a directory search point to.

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "batch/name_quoting.h"
 #include "batch/suggestion.h"
 
 namespace prg2zarvo {
@@ -16,7 +17,7 @@ std::string_view Trimmed(std::string_view text) {
   return text.substr(start, text.find_last_not_of(kBlanks) - start + 1);
 }
 
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string Quoted(std::string_view text) { return QuotedValue(text); }
 
 }  // namespace
 
@@ -61,6 +62,18 @@ std::string AddRulePattern(std::string_view pattern, RuleSet& rules) {
   if (named) return "";
   if (pattern.empty()) return "empty rule id";
   if (prefix) return "no rule id starts with " + Quoted(start);
+  // The start of an id, or of several, is likely meant for them.
+  std::vector<std::string_view> longer;
+  for (const std::string_view id : ids) {
+    if (id.substr(0, pattern.size()) == pattern) longer.push_back(id);
+  }
+  if (longer.size() == 1)
+    return "unknown rule id " + Quoted(pattern) + DidYouMean(longer[0], longer);
+  if (longer.size() > 1) {
+    return "unknown rule id " + Quoted(pattern) + " (did you mean " +
+           Quoted(std::string(pattern) + "*") + ", the " + std::to_string(longer.size()) +
+           " ids that start with it?)";
+  }
   return "unknown rule id " + Quoted(pattern) + DidYouMean(pattern, ids);
 }
 

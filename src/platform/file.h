@@ -49,6 +49,9 @@ struct FileInfo {
   // 1970.
   std::int64_t modified_ns = 0;
   std::int64_t changed_ns = 0;
+  // The user who owns it, by the platform's number for users (0 where the
+  // platform gives none).
+  std::uint32_t owner = 0;
 };
 
 // An open file, pipe or stream. Move-only; closes what it owns when it dies.
@@ -180,6 +183,26 @@ SystemError RemoveFileIn(const File& directory, const std::string& name);
 // Reads the whole file PATH into `text`; kTooLarge when it holds more than
 // `limit` bytes.
 SystemError ReadSmallFile(const std::string& path, std::size_t limit, std::string* text);
+
+// Reads the whole file PATH into `text`, and what it is into `info`, as
+// ReadSmallFile does, but only when it is a regular file: it is opened
+// without waiting, so that a FIFO or a device there is refused
+// (kNotRegularFile) without ever blocking or being read. A link at PATH is
+// followed.
+SystemError ReadRegularFile(const std::string& path, std::size_t limit, std::string* text,
+                            FileInfo* info);
+
+// Who besides the user running the program, and the administrator, may
+// change the file or directory `info` describes.
+enum class OtherWriters {
+  kNone,
+  kOwner,  // another user owns it
+  kGroup,  // its group may write it
+  kAll,    // every user may write it
+};
+// On POSIX from its owner (root counts as one's own) and its permission bits;
+// on Windows, whose access rules are not permission bits, always kNone.
+OtherWriters WhoElseMayWrite(const FileInfo& info);
 
 // Reads a file the program keeps its own state in: PATH must be a regular
 // file, reached without following any link (kSymbolicLink) and opened

@@ -37,6 +37,7 @@ FileInfo InfoOf(const struct stat& st) {
   info.permissions = static_cast<unsigned>(st.st_mode & 07777);
   info.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   info.changed_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  info.owner = static_cast<std::uint32_t>(st.st_uid);
   return info;
 }
 
@@ -204,6 +205,15 @@ SystemError ReadSmallFile(const std::string& path, std::size_t limit, std::strin
   const SystemError error = OpenFile(path, FileAccess::kRead, &file);
   if (error) return error;
   return ReadAll(file, limit, text);
+}
+
+OtherWriters WhoElseMayWrite(const FileInfo& info) {
+  if (info.owner != 0 && info.owner != static_cast<std::uint32_t>(::geteuid())) {
+    return OtherWriters::kOwner;
+  }
+  if ((info.permissions & S_IWOTH) != 0) return OtherWriters::kAll;
+  if ((info.permissions & S_IWGRP) != 0) return OtherWriters::kGroup;
+  return OtherWriters::kNone;
 }
 
 unsigned NewFilePermissions() {

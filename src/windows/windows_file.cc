@@ -394,6 +394,11 @@ SystemError ReadSmallFile(const std::string& path, std::size_t limit, std::strin
   return ReadAll(file, limit, text);
 }
 
+// Who may write a file on Windows is said by its access control list, not by
+// permission bits (FileInfo gives every writable file 0666) nor by its owner
+// alone; nothing here is compared.
+OtherWriters WhoElseMayWrite(const FileInfo&) { return OtherWriters::kNone; }
+
 unsigned NewFilePermissions() { return 0666; }
 
 }  // namespace prg2zarvo

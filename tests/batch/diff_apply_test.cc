@@ -46,6 +46,10 @@ void WriteSources(const std::string& root) {
       {"MARK.prg", "zap\r\n\x1Ajunk\r\nmore"},
       {"NUL.prg", "a" + nul + "b\r\n" + nul},
       {"dir with blank/TAB\tNAME.prg", "SET DELETED ON\r\nx\r\n"},
+      // Copies that change nothing: no ---/+++ lines to take names from.
+      {"dir with blank/SAME.prg", "x = 1\r\n"},
+      {"dir with blank/EMPTY.prg", ""},
+      {"dir with blank/M\xC3\x84IN.prg", "x = 2\r\n"},
       {"M\xC3\x84IN.prg", "USE\r\n"},
       {"caf\xE9.prg", "USE\r\n"},
       {"esc\033]0;title\a.prg", "zap\r\n"},
@@ -96,7 +100,7 @@ TEST(DiffApply, PatchAndGitApplyGiveTheConvertedFiles) {
   // The sources stay, each output comes beside its source, and nothing else
   // is left (no rejected hunks, no backups).
   const std::vector<std::string> files = FilesBelow(scratch.Path("converted"));
-  EXPECT_EQ(std::count_if(files.begin(), files.end(), IsOutput), 17);
+  EXPECT_EQ(std::count_if(files.begin(), files.end(), IsOutput), 20);
   for (const std::string tree : {"by-patch", "by-git"}) {
     SCOPED_TRACE(tree);
     EXPECT_EQ(FilesBelow(scratch.Path(tree)), files);

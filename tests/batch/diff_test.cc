@@ -117,6 +117,24 @@ TEST(DiffBuilder, WritesEveryByteOfSourceAndOutput) {
   }
 }
 
+// A source whose lines end in carriage returns alone is one line to the
+// tools, which grows until the end: it is looked through for its line feed
+// once, so that the diff of 24 MB takes as long as its conversion (looked
+// through again at each of its lines, it took minutes).
+TEST(DiffBuilder, ALineThatNeverEndsIsLookedThroughOnce) {
+  const std::string lines = "SET COLOR TO W/B\r  ? \"x\"\rZAP\r";
+  std::string source;
+  while (source.size() < (24u << 20)) source += lines;
+  const Converted converted = Convert(source, LineEnds::kDos);
+  ASSERT_EQ(converted.diff.compare(0, kFiles.size(), kFiles), 0);
+  EXPECT_EQ(Apply(converted.diff, source), converted.output);
+  // Taken out as one line with no line feed.
+  const std::string no_newline = "\n\\ No newline at end of file\n";
+  EXPECT_NE(converted.diff.find("\n-SET COLOR TO W/B\r  ? \"x\"\rZAP\r" + lines),
+            std::string::npos);
+  EXPECT_EQ(converted.diff.find(no_newline), converted.diff.rfind(no_newline));
+}
+
 TEST(DiffBuilder, QuotesPathsAsGitDoes) {
   MemorySource none("", 0);
   SourceTap tap(none, LineEnds::kDos);
@@ -136,6 +154,27 @@ TEST(DiffBuilder, QuotesPathsAsGitDoes) {
             "copy to \"out/x\\ny.pgm\"\n"
             "--- \"a/abs/dir with blank/t\\tb\\303\\204.prg\"\t\n"
             "+++ \"b/out/x\\ny.pgm\"\n");
+
+  // A name with a blank and nothing else to quote is quoted on the
+  // "diff --git" line alone, the copy that changes nothing too.
+  for (const std::string& text : {std::string("ZAP"), std::string("x = 1")}) {
+    MemorySource bytes(text.data(), text.size());
+    SourceTap blank_tap(bytes, LineEnds::kDos);
+    StringSink blank_out;
+    DiffBuilder blank("dir with blank/A.prg", "dir with blank/A.pgm", blank_tap, "\r\n", blank_out);
+    StringSink blank_written;
+    LineWriter blank_writer(blank_written);
+    DiagnosticCollector blank_collector(blank_writer, log, &blank);
+    Converter blank_converter(blank_collector);
+    blank_collector.BeginSourceLine(text);
+    blank_converter.ConvertLine(text);
+    EXPECT_FALSE(blank.Finish());
+    const std::string headers =
+        "diff --git \"a/dir with blank/A.prg\" \"b/dir with blank/A.pgm\"\n"
+        "copy from dir with blank/A.prg\n"
+        "copy to dir with blank/A.pgm\n";
+    EXPECT_EQ(blank_out.bytes().substr(0, headers.size()), headers);
+  }
 }
 
 // Programs of the bytes that matter to line ends and to the rules, in any

@@ -55,13 +55,16 @@ class HtmlBrowser : public ::testing::Test {
 
   // The document Chromium builds from `page` in the site, serialized, once
   // its scripts ran; `query` ("?q=...", "#id") follows the page's address.
+  // A script that stops on an error fails the test (the console's messages
+  // go to standard error).
   std::string Dom(const std::string& page, const std::string& query = "") {
     test_support::RunRequest request;
     request.args = {"--headless", "--disable-gpu", "--no-first-run",
                     "--disable-background-networking", "--disable-component-update",
                     "--disable-sync",
                     // Small shared memory in containers must not crash it.
-                    "--disable-dev-shm-usage", "--user-data-dir=" + scratch_.Path("profile")};
+                    "--disable-dev-shm-usage", "--user-data-dir=" + scratch_.Path("profile"),
+                    "--enable-logging=stderr", "--v=0"};
     // Chromium refuses to run as root inside its sandbox.
     if (geteuid() == 0) request.args.push_back("--no-sandbox");
     request.args.push_back("--dump-dom");
@@ -70,6 +73,7 @@ class HtmlBrowser : public ::testing::Test {
     const RunResult run = test_support::RunBinary(request, chromium_);
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_NE(run.out.find("</html>"), std::string::npos) << page << "\n" << run.err;
+    EXPECT_EQ(run.err.find("Uncaught"), std::string::npos) << page << query << "\n" << run.err;
     return run.out;
   }
 
@@ -235,6 +239,10 @@ TEST_F(HtmlBrowser, AnApplicationTreeByFolderRuleAndWorkLeft) {
       {"?q=mod1", {"app/mod1/A.prg", "app/mod1/F.prg", "app/mod1/B.prg"}},
       {"?q=close-table", {"app/mod2/sub/C.prg"}},
       {"?q=%3C%26", {"app/&lt;&amp;&quot;'&gt;/D.prg"}},
+      // Not UTF-8 once decoded: the text is taken as it stands.
+      {"?q=%E0", {}},
+      {"?q=mod2%E0#%E0", {}},
+      {"?q=%mod1", {}},
   };
   for (const auto& filter : kFilters) {
     SCOPED_TRACE(filter.query);
@@ -258,6 +266,8 @@ TEST_F(HtmlBrowser, AnApplicationTreeByFolderRuleAndWorkLeft) {
             std::string::npos);
   const std::string opened = Dom("index.html", "#d-app__mod2__sub");
   EXPECT_NE(opened.find("<details id=\"d-app__mod2__sub\" open=\"\">"), std::string::npos);
+  // A name that does not decode names no folder, and stops no script.
+  EXPECT_EQ(Dom("index.html", "#%E0"), Dom("index.html"));
 
   // Previous and next walk the files by work left (C's bare USE leaves a
   // warning line and a placeholder), ties by path.

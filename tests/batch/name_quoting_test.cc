@@ -44,5 +44,28 @@ TEST(NameQuoting, QuotesWhatCouldActOnATerminal) {
   }
 }
 
+// Values in messages: single quotes when nothing in them could act on a
+// terminal, else the quoted form of names.
+TEST(NameQuoting, ValuesAreQuotedAsNamesWhereTheyMustBe) {
+  const struct {
+    std::string value;
+    std::string quoted;
+  } kCases[] = {
+      {"zap-removed", "'zap-removed'"},
+      {"", "''"},
+      {"cp866 x", "'cp866 x'"},
+      {"\033]0;pwned\azap", "\"\\033]0;pwned\\azap\""},
+      {"a\"b", "\"a\\\"b\""},
+      {"\xC2\x9B"
+       "2J",
+       "\"\\302\\2332J\""},
+      {"M\xC3\x84IN", "'M\xC3\x84IN'"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(test_support::Printable(c.value));
+    EXPECT_EQ(QuotedValue(c.value), c.quoted);
+  }
+}
+
 }  // namespace
 }  // namespace prg2zarvo

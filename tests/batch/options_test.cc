@@ -65,6 +65,11 @@ TEST(ParseOptions, UsageErrors) {
       {{"--ignore=pickture-*", "a.prg"}, "--ignore: no rule id starts with 'pickture-'"},
       {{"--select=,", "a.prg"}, "--select: empty rule id"},
       {{"--select=frobnicate", "a.prg"}, "--select: unknown rule id 'frobnicate'"},
+      // The start of one id, or of several.
+      {{"--select=zap", "a.prg"}, "--select: unknown rule id 'zap' (did you mean 'zap-removed'?)"},
+      {{"--ignore=picture", "a.prg"},
+       "--ignore: unknown rule id 'picture' (did you mean 'picture*', the 4 ids that start with "
+       "it?)"},
       {{"--min-severity=warn", "a.prg"}, "invalid severity 'warn' (note, warning or error)"},
       {{"--config=", "a.prg"}, "option '--config' requires a file name"},
       {{"--config=p.toml", "--no-config", "a.prg"},
