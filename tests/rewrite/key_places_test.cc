@@ -55,6 +55,30 @@ const char* const kFragments[] = {
     "\xc9",
     "D(",
     "P",
+    // Calls that end like a key in a letter or two, and the letters the
+    // longer pieces are made of.
+    "IF(",
+    "if(",
+    "DATE(",
+    "TYPE(",
+    "TIME(",
+    "INKEY(",
+    "KEY(",
+    "tkey(",
+    "EMPTY(",
+    "ATE(",
+    "CATE(",
+    "cAtE(",
+    "ACE(",
+    "OF(",
+    "FF(",
+    "PIC",
+    "pIc",
+    "A",
+    "C",
+    "K",
+    "O",
+    "T",
 };
 
 std::string RandomText(std::mt19937& random, std::size_t fragments) {
@@ -101,6 +125,44 @@ TEST(RewriteKeyPlaces, ALineWithoutOneIsLeftAsItStands) {
   }
   // The fragments make many lines of both kinds.
   EXPECT_GT(without, 2000);
+}
+
+// The calls people write most that end like a key in a letter or two make no
+// key place, so that their lines are copied as they stand; the keys' own
+// calls do.
+TEST(RewriteKeyPlaces, LookalikeCallsMakeNone) {
+  struct Case {
+    const char* line;
+    bool place;
+  };
+  const Case cases[] = {
+      {"x = IF(a > 0, 1, 2)", false},
+      {"d = DATE()", false},
+      {"IF TYPE(\"x\") = \"U\"", false},
+      {"t = TIME()", false},
+      {"k = INKEY(0)", false},
+      {"IF EMPTY(mname)", false},
+      {"IF FILE(\"x.ntx\")", false},
+      {"n = YEAR(mdate) + DAY(mdate)", false},
+      {"mpieces = 1", false},
+      {"x = IIF(a > 0, 1, 2)", true},
+      {"DO WHILE .NOT. eof()", true},
+      {"IF BOF()", true},
+      {"k = LastKey()", true},
+      {"? REPLICATE('-', 9)", true},
+      {"x = SPACE(3)", true},
+      {"c = STUFF(c, 1, 1, 'a')", true},
+      {"@ 1,1 GET x picture '9'", true},
+      {"RESTORE FROM f ADDITIVE", true},
+  };
+  for (const Case& c : cases) {
+    const std::string_view line = c.line;
+    bool place = false;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+      place = place || RewriteKeyEndsAtPlainly(line, at);
+    }
+    EXPECT_EQ(place, c.place) << c.line;
+  }
 }
 
 }  // namespace
