@@ -59,23 +59,38 @@ LineRuns::LineRuns(LineReader& reader, std::string_view line_end)
       dos_(reader.line_ends() == LineEnds::kDos),
       runs_(line_end == (dos_ ? std::string_view("\r\n") : std::string_view("\n"))) {}
 
-bool LineRuns::StatementMayActAt(const char* statement) const {
-  // Four bytes from the statement on, the first in the lowest byte: a
-  // shorter statement is followed by its line end.
+namespace {
+
+// Four bytes from `at` on, the first in the lowest byte.
+inline std::uint32_t FourBytes(const char* at) {
   std::uint32_t four;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::memcpy(&four, statement, sizeof four);
+  std::memcpy(&four, at, sizeof four);
 #else
   four = 0;
   for (std::size_t b = 0; b < sizeof four; ++b) {
-    four |= std::uint32_t{static_cast<unsigned char>(statement[b])} << (8 * b);
+    four |= std::uint32_t{static_cast<unsigned char>(at[b])} << (8 * b);
   }
 #endif
+  return four;
+}
+
+}  // namespace
+
+bool LineRuns::StatementMayActAt(const char* statement, std::size_t room) const {
+  // A shorter statement is followed by its line end.
+  const std::uint32_t four = FourBytes(statement);
   const std::uint32_t suppress_marker = static_cast<unsigned char>(kSuppressMarker[0]) |
                                         static_cast<unsigned char>(kSuppressMarker[1]) << 8 |
                                         static_cast<unsigned char>(dos_ ? '\r' : '\n') << 16;
   const bool suppressing = (four & 0xffffff) == suppress_marker;
-  const bool may_begin_key = MayBeginWithKeyStartFolded(four | 0x20202020);
+  const std::uint32_t folded = four | 0x20202020;
+  bool may_begin_key = MayBeginWithKeyStartFolded(folded);
+  // Many statements begin with SET and a word no key goes on with (SET TALK
+  // OFF): the next four bytes tell, where the window holds them.
+  if (folded == statement_table_internal::kSetFolded && room >= 8) {
+    may_begin_key = MayGoOnAfterSetFolded(FourBytes(statement + 4) | 0x20202020);
+  }
   return (static_cast<unsigned>(suppressing) | static_cast<unsigned>(may_begin_key)) != 0;
 }
 
@@ -153,7 +168,7 @@ void LineRuns::MarkFrom(std::size_t line_start) {
     std::uint64_t acting = 0;
     for (std::uint64_t s = statements; s != 0; s &= s - 1) {
       const std::size_t at = base + LowestBit(s);
-      const bool may = at + 4 > window_.size() || StatementMayActAt(data + at);
+      const bool may = at + 4 > window_.size() || StatementMayActAt(data + at, window_.size() - at);
       acting |= std::uint64_t{may} << LowestBit(s);
     }
 

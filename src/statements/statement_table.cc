@@ -494,6 +494,26 @@ constexpr table_internal::KeyStartBuckets MakeKeyStartBuckets() {
   }
 }
 
+constexpr std::array<std::uint32_t, table_internal::kMostSetWords> MakeSetKeyWordStarts() {
+  std::array<std::uint32_t, table_internal::kMostSetWords> words{};
+  std::size_t count = 0;
+  for (const StatementKey& key : kDistinctKeys) {
+    if (key.key.substr(0, 4) != "SET ") continue;
+    std::uint32_t word = 0;
+    for (std::size_t b = 0; b < 4; ++b) {
+      const char c = 4 + b < key.key.size() ? key.key[4 + b] : ' ';
+      if (c == ' ') throw "a key's word behind SET has fewer than four characters";
+      word |= std::uint32_t{static_cast<unsigned char>(c) | 0x20u} << (8 * b);
+    }
+    bool seen = false;
+    for (std::size_t i = 0; i < count; ++i) seen = seen || words[i] == word;
+    if (seen) continue;
+    if (count == words.size()) throw "more words behind SET than the list holds";
+    words[count++] = word;
+  }
+  return words;
+}
+
 // The index of the first row whose test passes on `line`. A line can pass a
 // keyword test only when its first character starts the key, so only those
 // rows are tried; a line that begins with a blank (which the converter never
@@ -541,6 +561,7 @@ const std::array<std::uint8_t, 256> kKeyFirstClass = kKeyStartPairTables.first_c
 const std::array<std::uint8_t, 256> kKeySecondClass = kKeyStartPairTables.second_class;
 const std::array<std::uint32_t, 32> kKeyStartPairs = kKeyStartPairTables.pairs;
 const KeyStartBuckets kKeyStartBuckets = MakeKeyStartBuckets();
+const std::array<std::uint32_t, kMostSetWords> kSetKeyWordStarts = MakeSetKeyWordStarts();
 
 bool MayBeginWithKeyStart(std::string_view statement) {
   const Span list = kKeyStartsByFirstCharacter.spans[static_cast<unsigned char>(statement[0])];
