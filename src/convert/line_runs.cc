@@ -75,9 +75,16 @@ inline std::uint32_t FourBytes(const char* at) {
   return four;
 }
 
+// Whether a statement that begins with SET may go on with a key: its next
+// four bytes from `at` on. Apart, so that the test of every statement stays
+// small enough to be put in place.
+[[gnu::noinline]] bool MayGoOnAfterSetAt(const char* at) {
+  return MayGoOnAfterSetFolded(FourBytes(at) | 0x20202020);
+}
+
 }  // namespace
 
-bool LineRuns::StatementMayActAt(const char* statement, std::size_t room) const {
+inline bool LineRuns::StatementMayActAt(const char* statement, std::size_t room) const {
   // A shorter statement is followed by its line end.
   const std::uint32_t four = FourBytes(statement);
   const std::uint32_t suppress_marker = static_cast<unsigned char>(kSuppressMarker[0]) |
@@ -89,7 +96,7 @@ bool LineRuns::StatementMayActAt(const char* statement, std::size_t room) const 
   // Many statements begin with SET and a word no key goes on with (SET TALK
   // OFF): the next four bytes tell, where the window holds them.
   if (folded == statement_table_internal::kSetFolded && room >= 8) {
-    may_begin_key = MayGoOnAfterSetFolded(FourBytes(statement + 4) | 0x20202020);
+    may_begin_key = MayGoOnAfterSetAt(statement + 4);
   }
   return (static_cast<unsigned>(suppressing) | static_cast<unsigned>(may_begin_key)) != 0;
 }
