@@ -46,7 +46,7 @@ TableState UnknownState() {
 }
 
 void ByteBuffer::Grow(std::size_t capacity) {
-  PageMemory data = AllocatePageMemory(capacity);
+  std::unique_ptr<char[]> data(new char[capacity]);
   if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
   data_ = std::move(data);
   capacity_ = capacity;

@@ -16,7 +16,6 @@
 
 #include "convert/line_reader.h"
 #include "statements/table_state.h"
-#include "text/page_memory.h"
 
 namespace prg2zarvo {
 
@@ -30,8 +29,7 @@ TableState UnknownState();
 
 // Bytes appended without being set first: std::string would write every
 // byte twice when it grows, and keep the bytes set ahead of a read that
-// returned fewer. They begin on a page boundary, as the system copies
-// blocks read and written fastest to and from such memory.
+// returned fewer.
 class ByteBuffer {
  public:
   const char* data() const { return data_.get(); }
@@ -59,7 +57,7 @@ class ByteBuffer {
  private:
   void Grow(std::size_t capacity);
 
-  PageMemory data_;
+  std::unique_ptr<char[]> data_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };

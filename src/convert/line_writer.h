@@ -97,10 +97,12 @@ inline char* PutLinePlainly(char* out, std::size_t blank_count, std::string_view
 // copies whole, aligned pages into a file's cache several times faster than
 // pieces that begin and end part way into a page. The first pieces are
 // small, so that a write that fails is known near the line whose output it
-// held; they grow to the buffer's size as the output proves large.
+// held; they grow to the buffer's size as the output proves large. Pieces
+// of 256 KiB cost the system no more a byte than larger ones, and the
+// buffer counts in the peak memory of every run.
 class LineWriter : public OutputSink {
  public:
-  static constexpr std::size_t kDefaultBufferSize = 1 << 20;
+  static constexpr std::size_t kDefaultBufferSize = 1 << 18;
   static constexpr std::size_t kFirstPieceBytes = 1 << 16;
 
   explicit LineWriter(ByteSink& sink, std::string_view line_end = "\r\n",
