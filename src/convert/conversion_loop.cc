@@ -26,13 +26,19 @@ namespace {
 // More threads than this only wait for the reader and the writer, and the
 // batches they hold cost memory.
 constexpr int kMostThreads = 8;
+// The most the loop takes of the processors it may run on when the caller
+// leaves the choice to it: four convert a batch in less time than the
+// reader and the writer take to move it, and each thread more costs the
+// run CPU time in wakeups and in lines that come from another core's cache.
+constexpr int kMostChosenThreads = 4;
 // Unless the caller sets the batch size: the source bytes that the batches of
-// all conversion threads hold together, and the least a batch holds. Eight
-// threads take batches of 48 KiB, two take 192 KiB: a batch costs the
+// all conversion threads hold together, and the least a batch holds. Four
+// threads take batches of 128 KiB, two take 256 KiB: a batch costs the
 // threads and the writer a few wakeups, which a machine of few processors
-// pays for in turns.
-constexpr std::size_t kAllBatchesBytes = 384 << 10;
-constexpr std::size_t kLeastBatchBytes = 48 << 10;
+// pays for in turns, and the ring holds two batches and their output a
+// thread, within the run's peak memory.
+constexpr std::size_t kAllBatchesBytes = 512 << 10;
+constexpr std::size_t kLeastBatchBytes = 128 << 10;
 // The memory that the memos of the conversion threads other than the first
 // (which takes the calling thread's) share: more threads remember fewer
 // lines each, so that the memory of the run stays about the same.
@@ -513,7 +519,7 @@ bool ParallelLoop::ConvertInOrder(Batch& batch) {
 int ThreadsFor(const ConversionLoopOptions& options) {
   if (options.threads > 0) return std::min(options.threads, kMostThreads);
   // Threads beyond the processors the process may use only take turns.
-  return std::clamp(ProcessorsAvailable(), 1, kMostThreads);
+  return std::clamp(ProcessorsAvailable(), 1, kMostChosenThreads);
 }
 
 std::size_t BatchBytesFor(const ConversionLoopOptions& options, int threads) {
