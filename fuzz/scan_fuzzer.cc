@@ -19,6 +19,7 @@
 #include "rewrite/key_places.h"
 #include "statements/abbreviations.h"
 #include "statements/statement_table.h"
+#include "text/block_marks.h"
 #include "text/byte_scan.h"
 #include "text/text.h"
 

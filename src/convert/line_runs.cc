@@ -7,6 +7,7 @@
 #include "convert/converter.h"
 #include "rewrite/key_places.h"
 #include "statements/statement_table.h"
+#include "text/block_marks.h"
 
 namespace prg2zarvo {
 

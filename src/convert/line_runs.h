@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "convert/line_reader.h"
-#include "text/byte_scan.h"
 
 namespace prg2zarvo {
 

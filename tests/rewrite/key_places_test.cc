@@ -12,6 +12,7 @@
 #include "rewrite/inline_rewrites.h"
 #include "rewrite/picture.h"
 #include "support/printable.h"
+#include "text/block_marks.h"
 
 namespace prg2zarvo {
 namespace {
