@@ -46,7 +46,7 @@ StatementRow MatchStatementRow(std::string_view line);
 
 namespace statement_table_internal {
 // The classes of the keys' first and second characters and the pairs of
-// classes that keys begin with (see statement_table.cc); and the test of
+// classes that keys begin with (see row_dispatch.cc); and the test of
 // the first four characters.
 extern const std::array<std::uint8_t, 256> kKeyFirstClass;
 extern const std::array<std::uint8_t, 256> kKeySecondClass;
