@@ -164,7 +164,8 @@ void LineRuns::MarkFrom(std::size_t line_start) {
     const std::uint64_t statements =
         AddWithCarry(blanks, starts, statement_carry) & ~blanks & ~ends;
     const std::uint64_t inside_keys =
-        RewriteKeyPlaces(m.data() + kFirstKeyCharacter, before.data() + kFirstKeyCharacter);
+        RewriteKeyPlaces(m.data() + kFirstKeyCharacter, before.data() + kFirstKeyCharacter, window_,
+                         marked_from_ + j * kMarkedPieceBytes);
     const std::uint64_t after_lone = (lone_ends << 1) | lone_carry;
     lone_carry = lone_ends >> 63;
 

@@ -6,11 +6,16 @@
 // end in OF(, IIF( is itself, STUFF( ends in FF(, LASTKEY( in TKEY(,
 // REPLICATE( in CATE( and SPACE( in ACE(; the RESTORE FROM rewrite needs
 // ADDITIVE, which holds IVE, and PICTURE begins with PIC; all of them match
-// in either letter case. A key place is where one of those pieces ends: a
-// line without one is one that ApplyInlineRewrites leaves as it stands and
-// in which HoldsPictureKeyword finds nothing. The pieces are long enough
-// that the calls people write most that end like a key in a letter or two
-// (IF( DATE( TYPE( TIME( INKEY( EMPTY( FILE() make no place.
+// in either letter case. A key place is where one of those pieces ends (for
+// PIC, at its I, with a C behind it or the end of the text): a line without
+// one is one that ApplyInlineRewrites leaves as it stands and in which
+// HoldsPictureKeyword finds nothing. The pieces are long enough that the
+// calls people write most that end like a key in a letter or two (IF( DATE(
+// TYPE( TIME( INKEY( EMPTY( FILE() make no place.
+//
+// The places are found in two steps: the marks of a few characters give
+// the candidates (a "(" behind F, Y or E, an I behind P, IVE) for 64 bytes
+// at once, and the bytes around each candidate, which are few, tell.
 #ifndef PRG2ZARVO_REWRITE_KEY_PLACES_H_
 #define PRG2ZARVO_REWRITE_KEY_PLACES_H_
 
@@ -24,72 +29,90 @@
 
 namespace prg2zarvo {
 
-// The characters whose marks the key places are made from, in this order.
+// The characters whose marks the candidates are made from, in this order.
 enum RewriteKeyCharacter : std::size_t {
   kKeyParenthesis,
-  kKeyA,
-  kKeyC,
-  kKeyE,
   kKeyF,
-  kKeyI,
-  kKeyK,
-  kKeyO,
-  kKeyP,
-  kKeyT,
-  kKeyV,
   kKeyY,
+  kKeyE,
+  kKeyP,
+  kKeyI,
+  kKeyV,
   kRewriteKeyCharacterCount,
 };
 inline constexpr std::array<WantedCharacter, kRewriteKeyCharacterCount> kRewriteKeyCharacters = {
-    {{'(', 0},
-     {'a', 0x20},
-     {'c', 0x20},
-     {'e', 0x20},
-     {'f', 0x20},
-     {'i', 0x20},
-     {'k', 0x20},
-     {'o', 0x20},
-     {'p', 0x20},
-     {'t', 0x20},
-     {'v', 0x20},
-     {'y', 0x20}}};
+    {{'(', 0}, {'f', 0x20}, {'y', 0x20}, {'e', 0x20}, {'p', 0x20}, {'i', 0x20}, {'v', 0x20}}};
 
-// The key places in 64 bytes, from the marks of kRewriteKeyCharacters in
+// The candidates in 64 bytes, from the marks of kRewriteKeyCharacters in
 // them (`marks`, bit i for byte i) and in the 64 bytes ahead of them
-// (`before`; zeros where nothing comes ahead): bit i is set when a piece of a
-// key ends at byte i.
-inline std::uint64_t RewriteKeyPlaces(const std::uint64_t* marks, const std::uint64_t* before) {
-  // The marks of character k `n` bytes back (1 to 4), with what moves in
-  // from the piece ahead.
-  const auto back = [&](std::size_t k, unsigned n) {
-    return (marks[k] << n) | (before[k] >> (64 - n));
-  };
-  const std::uint64_t behind_f = marks[kKeyParenthesis] & back(kKeyF, 1);
-  const std::uint64_t behind_e = marks[kKeyParenthesis] & back(kKeyE, 1);
-  const std::uint64_t of_ff_iif =
-      behind_f & (back(kKeyO, 2) | back(kKeyF, 2) | (back(kKeyI, 2) & back(kKeyI, 3)));
-  const std::uint64_t tkey =
-      marks[kKeyParenthesis] & back(kKeyY, 1) & back(kKeyE, 2) & back(kKeyK, 3) & back(kKeyT, 4);
-  const std::uint64_t cate_ace = behind_e & ((back(kKeyT, 2) & back(kKeyA, 3) & back(kKeyC, 4)) |
-                                             (back(kKeyC, 2) & back(kKeyA, 3)));
-  const std::uint64_t pic = marks[kKeyC] & back(kKeyI, 1) & back(kKeyP, 2);
-  const std::uint64_t ive = marks[kKeyE] & back(kKeyV, 1) & back(kKeyI, 2);
-  return of_ff_iif | tkey | cate_ace | pic | ive;
+// (`before`; zeros where nothing comes ahead): every key place is one.
+inline std::uint64_t RewriteKeyCandidates(const std::uint64_t* marks, const std::uint64_t* before) {
+  // The marks moved on by one or two bytes, with what moves in from the
+  // piece ahead.
+  const auto next = [&](std::size_t k) { return (marks[k] << 1) | (before[k] >> 63); };
+  const auto second_next = [&](std::size_t k) { return (marks[k] << 2) | (before[k] >> 62); };
+  const std::uint64_t behind_call_letter = next(kKeyF) | next(kKeyY) | next(kKeyE);
+  return (marks[kKeyParenthesis] & behind_call_letter) | (marks[kKeyI] & next(kKeyP)) |
+         (marks[kKeyE] & next(kKeyV) & second_next(kKeyI));
 }
 
-// The same question for the byte at `at` of `text`, one byte at a time.
-inline bool RewriteKeyEndsAtPlainly(std::string_view text, std::size_t at) {
-  static constexpr std::string_view kPieces[] = {"OF(",   "FF(",  "IIF(", "TKEY(",
-                                                 "CATE(", "ACE(", "PIC",  "IVE"};
-  for (std::string_view piece : kPieces) {
-    if (at + 1 < piece.size()) continue;
-    const std::size_t start = at + 1 - piece.size();
-    bool same = true;
-    for (std::size_t i = 0; i < piece.size(); ++i)
-      same = same && UpperChar(text[start + i]) == piece[i];
-    if (same) return true;
+// Whether the candidate at `at` of `text` is a key place; the bytes ahead of
+// `text` belong to no line of it.
+inline bool RewriteKeyCandidateHolds(std::string_view text, std::size_t at) {
+  const auto folded = [&](std::size_t back) {
+    return at >= back ? static_cast<char>(text[at - back] | 0x20) : '\0';
+  };
+  switch (folded(0)) {
+    case '(': {
+      // Behind F, Y or E: the characters ahead of it tell which key it may end.
+      const char c2 = folded(2);
+      const char c3 = folded(3);
+      switch (folded(1)) {
+        case 'f':
+          return c2 == 'o' || c2 == 'f' || (c2 == 'i' && c3 == 'i');
+        case 'y':
+          return c2 == 'e' && c3 == 'k' && folded(4) == 't';
+        default:  // 'e'
+          return (c2 == 't' && c3 == 'a' && folded(4) == 'c') || (c2 == 'c' && c3 == 'a');
+      }
+    }
+    case 'i':
+      // PI: PICTURE goes on with C.
+      return at + 1 >= text.size() || (text[at + 1] | 0x20) == 'c';
+    default:  // IVE
+      return true;
   }
-  return false;
+}
+
+// The key places in 64 bytes from the candidates' marks, for bytes that
+// stand at `base` on in `text`.
+inline std::uint64_t RewriteKeyPlaces(const std::uint64_t* marks, const std::uint64_t* before,
+                                      std::string_view text, std::size_t base) {
+  std::uint64_t places = RewriteKeyCandidates(marks, before);
+  for (std::uint64_t c = places; c != 0; c &= c - 1) {
+    const std::uint64_t lowest = c & (0 - c);
+    if (!RewriteKeyCandidateHolds(text, base + static_cast<std::size_t>(__builtin_ctzll(c)))) {
+      places &= ~lowest;
+    }
+  }
+  return places;
+}
+
+// Whether a key place is at `at` of `text`, one byte at a time.
+inline bool RewriteKeyEndsAtPlainly(std::string_view text, std::size_t at) {
+  const auto upper = [&](std::size_t back) {
+    return at >= back ? UpperChar(text[at - back]) : '\0';
+  };
+  const auto ends_with = [&](std::string_view piece) {
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      if (upper(piece.size() - 1 - i) != piece[i]) return false;
+    }
+    return true;
+  };
+  for (std::string_view piece : {"OF(", "FF(", "IIF(", "TKEY(", "CATE(", "ACE(", "IVE"}) {
+    if (ends_with(piece)) return true;
+  }
+  return ends_with("PI") && (at + 1 == text.size() || UpperChar(text[at + 1]) == 'C');
 }
 
 }  // namespace prg2zarvo

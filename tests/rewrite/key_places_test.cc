@@ -98,8 +98,8 @@ TEST(RewriteKeyPlaces, MarkWhereThePlainTestFindsAKeyPieceEnding) {
     MarkCharactersPlainly<kRewriteKeyCharacters>(text.data(), pieces, marks.data());
     const PieceMarks<kRewriteKeyCharacterCount> none{};
     for (std::size_t j = 0; j < pieces; ++j) {
-      const std::uint64_t places =
-          RewriteKeyPlaces(marks[j].data(), j > 0 ? marks[j - 1].data() : none.data());
+      const std::uint64_t places = RewriteKeyPlaces(
+          marks[j].data(), j > 0 ? marks[j - 1].data() : none.data(), text, j * kMarkedPieceBytes);
       for (std::size_t i = 0; i < kMarkedPieceBytes; ++i) {
         const std::size_t at = j * kMarkedPieceBytes + i;
         ASSERT_EQ((places >> i & 1) != 0, RewriteKeyEndsAtPlainly(text, at))
