@@ -22,6 +22,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "text/byte_scan.h"
@@ -56,9 +57,10 @@ inline std::uint64_t RewriteKeyCandidates(const std::uint64_t* marks, const std:
          (marks[kKeyE] & next(kKeyV) & second_next(kKeyI));
 }
 
-// Whether the candidate at `at` of `text` is a key place; the bytes ahead of
-// `text` belong to no line of it.
-inline bool RewriteKeyCandidateHolds(std::string_view text, std::size_t at) {
+namespace key_places_internal {
+
+// RewriteKeyCandidateHolds for a candidate near an end of the text.
+inline bool CandidateHoldsNearAnEnd(std::string_view text, std::size_t at) {
   const auto folded = [&](std::size_t back) {
     return at >= back ? static_cast<char>(text[at - back] | 0x20) : '\0';
   };
@@ -84,6 +86,53 @@ inline bool RewriteKeyCandidateHolds(std::string_view text, std::size_t at) {
   }
 }
 
+// A piece of a key as the bytes of a little-endian word that holds the
+// four bytes ahead of a candidate, the candidate and three behind it, each
+// with bit 5 set (c | 0x20): its bytes and their mask.
+struct FoldedPiece {
+  std::uint64_t word;
+  std::uint64_t mask;
+};
+constexpr FoldedPiece MakeFoldedPiece(std::string_view piece, std::size_t candidate) {
+  FoldedPiece folded{0, 0};
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    const std::size_t byte = 4 - candidate + i;
+    folded.word |= std::uint64_t{static_cast<unsigned char>(piece[i]) | 0x20u} << (8 * byte);
+    folded.mask |= std::uint64_t{0xff} << (8 * byte);
+  }
+  return folded;
+}
+// Each piece with the place of its candidate in it.
+inline constexpr FoldedPiece kFoldedPieces[] = {
+    MakeFoldedPiece("of(", 2),   MakeFoldedPiece("ff(", 2),   MakeFoldedPiece("iif(", 3),
+    MakeFoldedPiece("tkey(", 4), MakeFoldedPiece("cate(", 4), MakeFoldedPiece("ace(", 3),
+    MakeFoldedPiece("pic", 1),   MakeFoldedPiece("ive", 2),
+};
+
+}  // namespace key_places_internal
+
+// Whether the candidate at `at` of `text` is a key place; the bytes ahead of
+// `text` belong to no line of it. One word of the bytes around it, compared
+// with every piece without a branch, tells.
+inline bool RewriteKeyCandidateHolds(std::string_view text, std::size_t at) {
+  namespace internal = key_places_internal;
+  if (at < 4 || text.size() - at < 4) return internal::CandidateHoldsNearAnEnd(text, at);
+  std::uint64_t word = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(&word, text.data() + at - 4, sizeof word);
+#else
+  for (std::size_t b = 0; b < 8; ++b) {
+    word |= std::uint64_t{static_cast<unsigned char>(text[at - 4 + b])} << (8 * b);
+  }
+#endif
+  word |= 0x2020202020202020ull;
+  bool holds = false;
+  for (const internal::FoldedPiece& piece : internal::kFoldedPieces) {
+    holds |= (word & piece.mask) == piece.word;
+  }
+  return holds;
+}
+
 // The key places in 64 bytes from the candidates' marks, for bytes that
 // stand at `base` on in `text`.
 inline std::uint64_t RewriteKeyPlaces(const std::uint64_t* marks, const std::uint64_t* before,
@@ -91,9 +140,9 @@ inline std::uint64_t RewriteKeyPlaces(const std::uint64_t* marks, const std::uin
   std::uint64_t places = RewriteKeyCandidates(marks, before);
   for (std::uint64_t c = places; c != 0; c &= c - 1) {
     const std::uint64_t lowest = c & (0 - c);
-    if (!RewriteKeyCandidateHolds(text, base + static_cast<std::size_t>(__builtin_ctzll(c)))) {
-      places &= ~lowest;
-    }
+    const bool holds =
+        RewriteKeyCandidateHolds(text, base + static_cast<std::size_t>(__builtin_ctzll(c)));
+    places &= ~(lowest & (std::uint64_t{0} - static_cast<std::uint64_t>(!holds)));
   }
   return places;
 }
