@@ -32,13 +32,15 @@ constexpr int kMostThreads = 8;
 // run CPU time in wakeups and in lines that come from another core's cache.
 constexpr int kMostChosenThreads = 4;
 // Unless the caller sets the batch size: the source bytes that the batches of
-// all conversion threads hold together, and the least a batch holds. Four
-// threads take batches of 128 KiB, two take 256 KiB: a batch costs the
-// threads and the writer a few wakeups, which a machine of few processors
-// pays for in turns, and the ring holds two batches and their output a
-// thread, within the run's peak memory.
-constexpr std::size_t kAllBatchesBytes = 512 << 10;
-constexpr std::size_t kLeastBatchBytes = 128 << 10;
+// all conversion threads hold together, and the least a batch holds. Eight
+// threads (which only a caller asks for) take batches of 48 KiB, four take
+// 96 KiB, two 192 KiB: a batch costs the threads and the writer a few
+// wakeups, which a machine of few processors pays for in turns, and the
+// ring holds two batches and their output a thread. Larger batches cost
+// the peak memory more than they spare in wakeups (256 KiB on four
+// threads: about 3 MB more, over the run's 8 MB, for 9% less CPU time).
+constexpr std::size_t kAllBatchesBytes = 384 << 10;
+constexpr std::size_t kLeastBatchBytes = 48 << 10;
 // The memory that the memos of the conversion threads other than the first
 // (which takes the calling thread's) share: more threads remember fewer
 // lines each, so that the memory of the run stays about the same.
