@@ -1,16 +1,17 @@
 // Writes generated program text for the benchmarks.
 //
-//   gen_prg [--seed N] [--size BYTES] [--kind KIND] [--output FILE]
-//   gen_prg [--seed N] [--size BYTES] --tree DIR --files N [--modules M]
+//   gen_prg [--seed N] [--size BYTES] [--profile P] [--kind KIND] [--output FILE]
+//   gen_prg [--seed N] [--size BYTES] [--profile P] --tree DIR --files N [--modules M]
 //
-// KIND is "ordinary" (the default: whole lines of ordinary program text, at
-// least BYTES long) or one of the slow lines ("blanks", "picture9",
-// "picture!", "picture9.9", "replicate", "colour": one line of BYTES bytes
-// followed by CR LF). --tree writes N ordinary files of about BYTES each
-// into DIR, ten to a folder (DIR/d00/f0000.prg, ...); with --modules M those
-// folders are shared out among M module folders (DIR/m0/d00/f0000.prg,
-// DIR/m1/d01/f0010.prg, ...), as a larger application is. BYTES takes a K, M
-// or G suffix. The same arguments always give the same bytes.
+// P is "real" (the default: text like the programs people wrote, mostly
+// lines the converter copies as they stand) or "adversarial" (text crowded
+// with the rules' keys, two lines in five changed). KIND is "ordinary" (the
+// default: whole lines of program text of the profile, at least BYTES long) or one of the slow
+// lines ("blanks", "picture9", "picture!", "picture9.9", "replicate", "colour": one line of BYTES
+// bytes followed by CR LF). --tree writes N ordinary files of about BYTES each into DIR, ten to a
+// folder (DIR/d00/f0000.prg, ...); with --modules M those folders are shared out among M module
+// folders (DIR/m0/d00/f0000.prg, DIR/m1/d01/f0010.prg, ...), as a larger application is. BYTES
+// takes a K, M or G suffix. The same arguments always give the same bytes.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -25,13 +26,15 @@
 namespace {
 
 using prg2zarvo::bench::ParseSize;
+using prg2zarvo::bench::Profile;
 using prg2zarvo::bench::ProgramGenerator;
 using prg2zarvo::bench::SlowLine;
 
 int Usage() {
   std::fputs(
-      "usage: gen_prg [--seed N] [--size BYTES] [--kind KIND] [--output FILE]\n"
-      "       gen_prg [--seed N] [--size BYTES] --tree DIR --files N [--modules M]\n"
+      "usage: gen_prg [--seed N] [--size BYTES] [--profile P] [--kind KIND] [--output FILE]\n"
+      "       gen_prg [--seed N] [--size BYTES] [--profile P] --tree DIR --files N [--modules M]\n"
+      "P: real, adversarial\n"
       "KIND: ordinary, blanks, picture9, picture!, picture9.9, replicate, colour\n",
       stderr);
   return 2;
@@ -42,8 +45,8 @@ bool WriteAll(std::FILE* file, const std::string& bytes) {
 }
 
 // Streams ordinary text in chunks, so that a 250 MB file needs little memory.
-bool WriteOrdinary(std::FILE* file, std::uint64_t seed, std::size_t size) {
-  ProgramGenerator generator(seed);
+bool WriteOrdinary(std::FILE* file, std::uint64_t seed, std::size_t size, Profile profile) {
+  ProgramGenerator generator(seed, profile);
   std::string chunk;
   std::size_t written = 0;
   while (written < size) {
@@ -60,7 +63,7 @@ bool MakeDirectory(const std::string& path) {
 }
 
 int WriteTree(const std::string& root, long files, long modules, std::uint64_t seed,
-              std::size_t size) {
+              std::size_t size, Profile profile) {
   if (!MakeDirectory(root)) {
     std::fprintf(stderr, "gen_prg: %s: %s\n", root.c_str(), std::strerror(errno));
     return 1;
@@ -93,7 +96,8 @@ int WriteTree(const std::string& root, long files, long modules, std::uint64_t s
     // Sizes vary from half to one and a half of the given size.
     const std::size_t this_size =
         size / 2 + static_cast<std::size_t>((static_cast<std::uint64_t>(i) * 7919) % (size + 1));
-    const bool ok = WriteOrdinary(file, seed * 1000003 + static_cast<std::uint64_t>(i), this_size);
+    const bool ok =
+        WriteOrdinary(file, seed * 1000003 + static_cast<std::uint64_t>(i), this_size, profile);
     if (std::fclose(file) != 0 || !ok) {
       std::fprintf(stderr, "gen_prg: %s: write failed\n", path.c_str());
       return 1;
@@ -112,6 +116,7 @@ int main(int argc, char** argv) {
   std::string tree;
   long files = 0;
   long modules = 0;
+  Profile profile = Profile::kRealLike;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -120,6 +125,8 @@ int main(int argc, char** argv) {
       seed = std::strtoull(value, nullptr, 10);
     } else if (arg == "--size") {
       if (!ParseSize(value, &size)) return Usage();
+    } else if (arg == "--profile") {
+      if (!prg2zarvo::bench::ParseProfile(value, &profile)) return Usage();
     } else if (arg == "--kind") {
       kind = value;
     } else if (arg == "--output") {
@@ -134,7 +141,7 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (!tree.empty()) return WriteTree(tree, files, modules, seed, size);
+  if (!tree.empty()) return WriteTree(tree, files, modules, seed, size, profile);
 
   SlowLine slow{};
   const bool is_slow = kind != "ordinary";
@@ -149,7 +156,7 @@ int main(int argc, char** argv) {
   if (is_slow) {
     ok = WriteAll(file, prg2zarvo::bench::MakeSlowLine(slow, size, seed) + "\r\n");
   } else {
-    ok = WriteOrdinary(file, seed, size);
+    ok = WriteOrdinary(file, seed, size, profile);
   }
   if (std::fclose(file) != 0) ok = false;
   if (!ok) {

@@ -84,7 +84,10 @@ int main(int argc, char** argv) {
   std::printf("%-12s %8s %12s %12s %8s\n", "line", "size", "ns/byte", "ordinary", "ratio");
   std::vector<bool> quadratic(std::size(prg2zarvo::bench::kSlowLines), false);
   for (std::size_t size : sizes) {
-    const std::string ordinary = prg2zarvo::bench::OrdinaryText(1, size);
+    // The yardstick stays the text crowded with keys, which costs the most a
+    // byte of the ordinary texts.
+    const std::string ordinary =
+        prg2zarvo::bench::OrdinaryText(1, size, prg2zarvo::bench::Profile::kAdversarial);
     const double base = NanosecondsPerByte(ordinary, repeat, threads);
     std::size_t k = 0;
     for (prg2zarvo::bench::SlowLine kind : prg2zarvo::bench::kSlowLines) {

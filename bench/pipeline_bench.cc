@@ -77,9 +77,17 @@ void BM_Line(benchmark::State& state, const LineKind* kind) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 
+using prg2zarvo::bench::Profile;
+
+// The benchmarks over generated text take the profile as their first
+// argument: 0 text like real programs, 1 the text crowded with keys.
+Profile ProfileOf(const benchmark::State& state) {
+  return state.range(0) == 0 ? Profile::kRealLike : Profile::kAdversarial;
+}
+
 // Generated lines of ordinary text, cut once, converted one after another.
 void BM_GeneratedLines(benchmark::State& state) {
-  const std::string text = prg2zarvo::bench::OrdinaryText(1, 4u << 20);
+  const std::string text = prg2zarvo::bench::OrdinaryText(1, 4u << 20, ProfileOf(state));
   std::vector<std::string_view> lines;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -99,15 +107,15 @@ void BM_GeneratedLines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
-BENCHMARK(BM_GeneratedLines);
+BENCHMARK(BM_GeneratedLines)->Arg(0)->Arg(1);
 
 // The lines of 16 MB of generated text that the loop hands to the
 // converter one by one (those LineRuns does not pass on untouched),
-// converted one after another without (argument 0) and with a memo of
-// lines (1), as each conversion thread keeps one: their ratio is what the
+// converted one after another without (second argument 0) and with a memo
+// of lines (1), as each conversion thread keeps one: their ratio is what the
 // memo gains on the lines it sees.
 void BM_ConvertedLines(benchmark::State& state) {
-  const std::string text = prg2zarvo::bench::OrdinaryText(2, 16u << 20);
+  const std::string text = prg2zarvo::bench::OrdinaryText(2, 16u << 20, ProfileOf(state));
   std::vector<std::string_view> lines;
   prg2zarvo::LineReader reader(text, prg2zarvo::LineEnds::kDos);
   prg2zarvo::LineRuns runs(reader, "\r\n");
@@ -118,7 +126,7 @@ void BM_ConvertedLines(benchmark::State& state) {
   NullSink sink;
   prg2zarvo::Converter converter(sink);
   prg2zarvo::LineMemo memo;
-  if (state.range(0) != 0) converter.set_memo(&memo);
+  if (state.range(1) != 0) converter.set_memo(&memo);
   std::size_t i = 0;
   std::size_t bytes = 0;
   for (auto _ : state) {
@@ -129,29 +137,29 @@ void BM_ConvertedLines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
-BENCHMARK(BM_ConvertedLines)->Arg(0)->Arg(1);
+BENCHMARK(BM_ConvertedLines)->ArgsProduct({{0, 1}, {0, 1}});
 
 // Bytes to bytes: reader, converter and writer over 16 MB of generated text,
 // on 1, 2, 4 and 8 threads and with the threads the interactive run takes
-// (first argument 0), remembering lines (second argument 1) or not (0).
+// (second argument 0), remembering lines (third argument 1) or not (0).
 void BM_WholeBuffer(benchmark::State& state) {
-  const std::string text = prg2zarvo::bench::OrdinaryText(2, 16u << 20);
-  const int threads = static_cast<int>(state.range(0));
-  const bool remember_lines = state.range(1) != 0;
+  const std::string text = prg2zarvo::bench::OrdinaryText(2, 16u << 20, ProfileOf(state));
+  const int threads = static_cast<int>(state.range(1));
+  const bool remember_lines = state.range(2) != 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(prg2zarvo::bench::ConvertBuffer(text, threads, remember_lines));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_WholeBuffer)
-    ->ArgsProduct({{1, 2, 4, 8, 0}, {1, 0}})
+    ->ArgsProduct({{0, 1}, {1, 2, 4, 8, 0}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // The line reader cutting 16 MB of generated text into the pieces the loop
 // converts: runs of untouched lines and single lines, nothing converted.
 void BM_LineRuns(benchmark::State& state) {
-  const std::string text = prg2zarvo::bench::OrdinaryText(2, 16u << 20);
+  const std::string text = prg2zarvo::bench::OrdinaryText(2, 16u << 20, ProfileOf(state));
   for (auto _ : state) {
     prg2zarvo::LineReader reader(text, prg2zarvo::LineEnds::kDos);
     prg2zarvo::LineRuns runs(reader, "\r\n");
@@ -162,11 +170,11 @@ void BM_LineRuns(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_LineRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineRuns)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The line reader alone, one line at a time, for comparison.
 void BM_ReadLines(benchmark::State& state) {
-  const std::string text = prg2zarvo::bench::OrdinaryText(2, 16u << 20);
+  const std::string text = prg2zarvo::bench::OrdinaryText(2, 16u << 20, ProfileOf(state));
   for (auto _ : state) {
     prg2zarvo::LineReader reader(text, prg2zarvo::LineEnds::kDos);
     std::string_view line;
@@ -176,7 +184,7 @@ void BM_ReadLines(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_ReadLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 const int kRegistered = [] {
   for (const LineKind& kind : kKinds) {

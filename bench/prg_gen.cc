@@ -70,6 +70,79 @@ constexpr std::string_view kProcedureFiles[] = {"procs", "utils", "screens", "re
 constexpr std::string_view kProcedureNames[] = {"EditCust", "ShowMenu", "PrintInv", "Totals",
                                                 "Lookup",   "Reindex",  "AskYesNo", "Browse"};
 
+// The real-like profile's words: longer names, as people wrote them once
+// the files were their own.
+constexpr std::string_view kRealVariables[] = {
+    "mcustomerno", "mname",       "mtotaldue", "mcount",  "mchoice",  "mamount",
+    "minvdate",    "mkeypressed", "m_street",  "m_city",  "nLineNo",  "nPageNo",
+    "cHeader",     "lPrinted",    "nRecord",   "cAnswer", "mbalance", "mdiscount",
+    "mqty",        "mprice",      "cFilter",   "nWidth",  "mtaxrate", "minvno",
+};
+constexpr std::string_view kRealFields[] = {
+    "custno", "name",     "street",  "city",   "zipcode", "balance",   "price",
+    "qty",    "descript", "invdate", "amount", "phone",   "creditlim", "discount",
+};
+constexpr std::string_view kRealComments[] = {
+    "Computes the totals of the current customer's open invoices",
+    "Reads the next record and skips the deleted ones",
+    "Asks the user whether the changes are to be saved",
+    "Prints the page header with the date and the page number",
+    "Rebuilds the index files after the nightly import",
+    "Keeps the old balance for the audit report",
+    "Moves the cursor to the first empty field",
+    "Changed 11/04/89: the discount applies to the net amount only",
+    "Kundennummer pr\x81"
+    "fen und Saldo \x81"
+    "bernehmen",
+    "Do not change the order of the fields below!",
+    "----------------------------------------------------------",
+    "**********************************************************",
+    "",
+};
+constexpr std::string_view kRealStrings[] = {
+    "\"Customer number ......:\"",
+    "\"Name of the customer .:\"",
+    "\"Street ........:\"",
+    "\"Save changes (Y/N)? \"",
+    "\"No such customer\"",
+    "'Press any key to continue'",
+    "\"Page \"",
+    "\"Stra\xE1"
+    "e und Hausnummer:\"",
+    "\"Total amount due:\"",
+    "[Record is in use by another station]",
+};
+// Calls that hold no key of the rewrites and no trigger of the line scan.
+constexpr std::string_view kQuietCalls[] = {
+    "TRIM(",  "UPPER(",   "SUBSTR(", "STR(",  "VAL(",  "LEN(",   "RECNO(",
+    "ROUND(", "ALLTRIM(", "CHR(",    "CTOD(", "DTOC(", "LOWER(", "FOUND(",
+};
+// Calls the line scan cannot tell from a rewrite's key by their last
+// letter before the parenthesis, and which no rewrite changes.
+constexpr std::string_view kLookalikeCalls[] = {
+    "DATE()",
+    "TIME()",
+    "TYPE(\"mname\")",
+    "EMPTY(mname)",
+    "INKEY(0)",
+    "IF(mqty > 0, 1, 0)",
+    "FILE(\"custs.ntx\")",
+    "YEAR(mdate)",
+    "DAY(mdate)",
+};
+constexpr std::string_view kRealSets[] = {
+    "TALK OFF",
+    "EXACT ON",
+    "DATE BRITISH",
+    "CENTURY ON",
+    "FILTER TO",
+    "ORDER TO 1",
+    "INDEX TO custno, custname",
+    "CONFIRM ON",
+    "INTENSITY OFF",
+    "SOFTSEEK ON",
+};
+
 }  // namespace
 
 std::uint64_t Random::Next() {
@@ -79,7 +152,22 @@ std::uint64_t Random::Next() {
   return z ^ (z >> 31);
 }
 
-ProgramGenerator::ProgramGenerator(std::uint64_t seed) : random_(seed) {}
+ProgramGenerator::ProgramGenerator(std::uint64_t seed, Profile profile)
+    : random_(seed), profile_(profile) {}
+
+std::string_view ProfileName(Profile profile) {
+  return profile == Profile::kRealLike ? "real" : "adversarial";
+}
+
+bool ParseProfile(std::string_view name, Profile* profile) {
+  for (Profile p : {Profile::kRealLike, Profile::kAdversarial}) {
+    if (ProfileName(p) == name) {
+      *profile = p;
+      return true;
+    }
+  }
+  return false;
+}
 
 std::string_view ProgramGenerator::Pick(const std::string_view* items, std::size_t count) {
   return items[random_.Below(count)];
@@ -94,6 +182,13 @@ void ProgramGenerator::StartLine(std::string& out) {
 }
 
 void ProgramGenerator::AppendTail(std::string& out) {
+  if (profile_ == Profile::kRealLike) {
+    if (random_.Chance(18)) {
+      out += "   && ";
+      out += Pick(kRealComments, Count(kRealComments));
+    }
+    return;
+  }
   if (random_.Chance(8)) {
     out += "   && ";
     out += Pick(kComments, Count(kComments));
@@ -466,14 +561,269 @@ void ProgramGenerator::AppendProcedure(std::string& out) {
   out += "RETURN\r\n\r\n";
 }
 
+void ProgramGenerator::AppendRealComment(std::string& out) {
+  const std::size_t how = random_.Below(10);
+  out += how < 6 ? "* " : (how < 9 ? "*  " : "&& ");
+  out += Pick(kRealComments, Count(kRealComments));
+}
+
+void ProgramGenerator::AppendRealExpression(std::string& out) {
+  const std::size_t pick = random_.Below(100);
+  if (pick < 40) {
+    out += Pick(kRealVariables, Count(kRealVariables));
+    out += random_.Chance(50) ? " + " : " * ";
+    out += Pick(kRealFields, Count(kRealFields));
+    if (random_.Chance(60)) {
+      out += random_.Chance(50) ? " - " : " / ";
+      out += std::to_string(1 + random_.Below(100));
+    }
+  } else if (pick < 70) {
+    out += Pick(kQuietCalls, Count(kQuietCalls));
+    out += Pick(kRealFields, Count(kRealFields));
+    out += ")";
+    if (random_.Chance(40)) {
+      out += " + ";
+      out += Pick(kRealStrings, Count(kRealStrings));
+    }
+  } else if (pick < 95) {
+    out += Pick(kLookalikeCalls, Count(kLookalikeCalls));
+  } else if (pick < 97) {
+    out += "SPACE(";
+    out += std::to_string(1 + random_.Below(40));
+    out += ")";
+  } else {
+    out += "IIF(mqty > 0, mprice, 0)";
+  }
+}
+
+void ProgramGenerator::AppendRealCondition(std::string& out) {
+  const std::size_t pick = random_.Below(100);
+  if (pick < 12) {
+    out += ".NOT. EOF()";
+  } else if (pick < 16) {
+    out += "LASTKEY() = 27";
+  } else if (pick < 44) {
+    out += Pick(kLookalikeCalls, Count(kLookalikeCalls));
+    out += random_.Chance(50) ? " > 0" : " .AND. mchoice <> 0";
+  } else {
+    out += Pick(kRealVariables, Count(kRealVariables));
+    out += random_.Chance(50) ? " = " : " <> ";
+    out += random_.Chance(50) ? Pick(kRealFields, Count(kRealFields))
+                              : std::string_view(std::to_string(random_.Below(10)));
+  }
+}
+
+void ProgramGenerator::AppendRealStatement(std::string& out) {
+  StartLine(out);
+  const std::size_t pick = random_.Below(1000);
+  if (pick < 150) {
+    // An empty line; now and then one that holds only the indent.
+    if (tabs_ || random_.Chance(85)) {
+      out.resize(out.size() - (tabs_ ? static_cast<std::size_t>(depth_)
+                                     : static_cast<std::size_t>(depth_ * indent_unit_)));
+    }
+    out += "\r\n";
+    return;
+  }
+  if (pick < 330) {
+    AppendRealComment(out);
+  } else if (pick < 520) {
+    out += Pick(kRealVariables, Count(kRealVariables));
+    out += " = ";
+    AppendRealExpression(out);
+  } else if (pick < 620) {
+    out += "@ ";
+    out += std::to_string(random_.Below(25));
+    out += ", ";
+    out += std::to_string(random_.Below(80));
+    if (random_.Chance(60)) {
+      out += " SAY ";
+      out += random_.Chance(60) ? Pick(kRealStrings, Count(kRealStrings))
+                                : Pick(kRealVariables, Count(kRealVariables));
+    } else {
+      out += " GET ";
+      out += Pick(kRealVariables, Count(kRealVariables));
+      if (random_.Chance(12)) {
+        out += " PICTURE ";
+        out += Pick(kPictures, Count(kPictures));
+      }
+    }
+  } else if (pick < 675) {
+    out += random_.Chance(50) ? "? " : "?? ";
+    AppendRealExpression(out);
+  } else if (pick < 710) {
+    out += "REPLACE ";
+    out += Pick(kRealFields, Count(kRealFields));
+    out += " WITH m";
+    out += Pick(kRealFields, Count(kRealFields));
+  } else if (pick < 765) {
+    static constexpr std::string_view kPlain[] = {
+        "SKIP",
+        "APPEND BLANK",
+        "READ",
+        "CONTINUE",
+        "RETURN",
+        "CLEAR",
+        "RELEASE ALL",
+        "PRIVATE mname, mtotal, mcount",
+        "PUBLIC gnUser",
+        "DO Totals WITH mcustno",
+        "SEEK mcustno",
+        "LOCATE FOR custno = mcustno",
+        "STORE 0 TO mtotal, mcount",
+        "WAIT \"\" TO mkey",
+        "INDEX ON custno TO custno",
+        "COUNT TO mcount FOR balance > 0",
+        "ACCEPT \"File name: \" TO cFile",
+    };
+    out += Pick(kPlain, Count(kPlain));
+  } else if (pick < 845) {
+    out += "SET ";
+    out += Pick(kRealSets, Count(kRealSets));
+  } else if (pick < 872) {
+    // Words that hold IVE or PI without being a key.
+    out += random_.Chance(50) ? "lActive = .T." : "mpieces = mpieces + 1";
+  } else if (pick < 879) {
+    out += "SET COLOR TO ";
+    out += Pick(kColours, Count(kColours));
+  } else if (pick < 893) {
+    out += random_.Chance(50) ? "SELECT " : "USE ";
+    out += Pick(kTables, Count(kTables));
+  } else if (pick < 901) {
+    out += "GOTO TOP";
+  } else {
+    // Branches the converter passes through.
+    out += "IF ";
+    AppendRealCondition(out);
+    AppendTail(out);
+    EndLine(out);
+    ++depth_;
+    StartLine(out);
+    out += Pick(kRealVariables, Count(kRealVariables));
+    out += " = ";
+    AppendRealExpression(out);
+    EndLine(out);
+    if (random_.Chance(35)) {
+      --depth_;
+      StartLine(out);
+      out += "ELSE";
+      EndLine(out);
+      ++depth_;
+      StartLine(out);
+      AppendRealComment(out);
+      EndLine(out);
+    }
+    --depth_;
+    StartLine(out);
+    out += "ENDIF";
+  }
+  AppendTail(out);
+  EndLine(out);
+}
+
+void ProgramGenerator::AppendRealBlock(std::string& out, int depth) {
+  const std::size_t statements = 3 + random_.Below(9);
+  for (std::size_t s = 0; s < statements; ++s) {
+    if (depth < 5 && random_.Chance(11)) {
+      const std::size_t kind = random_.Below(10);
+      StartLine(out);
+      if (kind < 4) {
+        out += "DO WHILE ";
+        AppendRealCondition(out);
+        EndLine(out);
+        ++depth_;
+        AppendRealBlock(out, depth + 1);
+        --depth_;
+        StartLine(out);
+        out += "ENDDO";
+      } else if (kind < 5) {
+        out += "DO CASE";
+        EndLine(out);
+        const std::size_t cases = 2 + random_.Below(4);
+        for (std::size_t c = 0; c < cases; ++c) {
+          ++depth_;
+          StartLine(out);
+          out += "CASE mchoice = ";
+          out += std::to_string(c + 1);
+          EndLine(out);
+          ++depth_;
+          AppendRealBlock(out, depth + 2);
+          depth_ -= 2;
+        }
+        StartLine(out);
+        out += "ENDCASE";
+      } else if (kind < 6) {
+        out += "FOR nLineNo = 1 TO ";
+        out += std::to_string(1 + random_.Below(60));
+        EndLine(out);
+        ++depth_;
+        AppendRealBlock(out, depth + 1);
+        --depth_;
+        StartLine(out);
+        out += "NEXT";
+      } else {
+        out += "IF ";
+        AppendRealCondition(out);
+        EndLine(out);
+        ++depth_;
+        AppendRealBlock(out, depth + 1);
+        --depth_;
+        if (random_.Chance(40)) {
+          StartLine(out);
+          out += "ELSE";
+          EndLine(out);
+          ++depth_;
+          AppendRealBlock(out, depth + 1);
+          --depth_;
+        }
+        StartLine(out);
+        out += "ENDIF";
+      }
+      AppendTail(out);
+      EndLine(out);
+    } else {
+      AppendRealStatement(out);
+    }
+  }
+}
+
+void ProgramGenerator::AppendRealProcedure(std::string& out) {
+  const std::size_t habit = random_.Below(10);
+  tabs_ = habit < 3;
+  indent_unit_ = habit < 6 ? 3 : 4;
+  depth_ = 0;
+  out += "*****************************************************************\r\n* ";
+  out += Pick(kProcedureNames, Count(kProcedureNames));
+  out += std::to_string(procedure_count_);
+  out += ": ";
+  out += Pick(kRealComments, Count(kRealComments));
+  out += "\r\n*****************************************************************\r\n";
+  out += random_.Chance(70) ? "PROCEDURE " : "FUNCTION ";
+  out += Pick(kProcedureNames, Count(kProcedureNames));
+  out += std::to_string(procedure_count_++);
+  out += "\r\n";
+  if (random_.Chance(50)) out += "PARAMETERS pcustno, pmode\r\n";
+  out += "PRIVATE mchoice, mtotal, mcount\r\n\r\n";
+  depth_ = 1;
+  AppendRealBlock(out, 1);
+  depth_ = 0;
+  out += "RETURN\r\n\r\n";
+}
+
 std::size_t ProgramGenerator::AppendLines(std::string& out, std::size_t min_bytes) {
   const std::size_t start = out.size();
-  while (out.size() - start < min_bytes) AppendProcedure(out);
+  while (out.size() - start < min_bytes) {
+    if (profile_ == Profile::kRealLike) {
+      AppendRealProcedure(out);
+    } else {
+      AppendProcedure(out);
+    }
+  }
   return out.size() - start;
 }
 
-std::string OrdinaryText(std::uint64_t seed, std::size_t size) {
-  ProgramGenerator generator(seed);
+std::string OrdinaryText(std::uint64_t seed, std::size_t size, Profile profile) {
+  ProgramGenerator generator(seed, profile);
   std::string text;
   text.reserve(size + 4096);
   generator.AppendLines(text, size);

@@ -28,13 +28,31 @@ class Random {
   std::uint64_t state_;
 };
 
+// What the generated text is made to be like.
+enum class Profile {
+  // Like the programs people wrote: mostly lines the converter copies as
+  // they stand (comments, empty lines, assignments, branches, screen output
+  // without a rule's key), about one line in five that the line scan cannot
+  // rule out, and one in fifteen that a rule changes; lines of about 37
+  // bytes, indented with blanks or tabs.
+  kRealLike,
+  // Crowded with the rules' keys: about two lines in five are changed. The
+  // text the benchmarks were first calibrated on.
+  kAdversarial,
+};
+
+// The command-line name of a profile ("real", "adversarial").
+std::string_view ProfileName(Profile profile);
+// Parses a command-line name; false when unknown.
+bool ParseProfile(std::string_view name, Profile* profile);
+
 // Writes ordinary program text in chunks: procedures with mixed indentation,
 // comments, screen and table statements, loops and branches, function calls
 // with and without the keys of the in-line rewrites, code page 437 box
 // drawing and accented letters, CR LF line ends.
 class ProgramGenerator {
  public:
-  explicit ProgramGenerator(std::uint64_t seed);
+  explicit ProgramGenerator(std::uint64_t seed, Profile profile = Profile::kRealLike);
 
   // Appends whole lines (each ended by CR LF) to `out` until at least
   // `min_bytes` were appended; returns the number appended.
@@ -50,8 +68,16 @@ class ProgramGenerator {
   void EndLine(std::string& out);
   void AppendTail(std::string& out);
   std::string_view Pick(const std::string_view* items, std::size_t count);
+  // The real-like profile.
+  void AppendRealProcedure(std::string& out);
+  void AppendRealBlock(std::string& out, int depth);
+  void AppendRealStatement(std::string& out);
+  void AppendRealExpression(std::string& out);
+  void AppendRealCondition(std::string& out);
+  void AppendRealComment(std::string& out);
 
   Random random_;
+  Profile profile_;
   int depth_ = 0;
   int indent_unit_ = 3;
   bool tabs_ = false;
@@ -59,7 +85,8 @@ class ProgramGenerator {
 };
 
 // Program text of at least `size` bytes (whole lines) for `seed`.
-std::string OrdinaryText(std::uint64_t seed, std::size_t size);
+std::string OrdinaryText(std::uint64_t seed, std::size_t size,
+                         Profile profile = Profile::kRealLike);
 
 // The lines made to be slow, each a single line of about `size` bytes.
 enum class SlowLine {

@@ -6,10 +6,11 @@
 #   bench/same_outputs.sh OLD_BINARY NEW_BINARY [--size 250M] [--files 1000]
 #
 # Compared: the interactive run's output for the example application and for
-# a generated file of --size bytes; the batch front end over a generated tree
-# of --files files: the outputs, standard error (diagnostics and summary),
-# the JSON and SARIF reports, the --diff text and the review site. Needs
-# gen_prg (built in build-bench, as the other scripts build it).
+# generated files of --size bytes of both profiles (real and adversarial);
+# the batch front end over a generated tree of --files files of the
+# adversarial profile: the outputs, standard error (diagnostics and
+# summary), the JSON and SARIF reports, the --diff text and the review site.
+# Needs gen_prg (built in build-bench, as the other scripts build it).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -32,7 +33,8 @@ root=$(pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/prg2zarvo-same.XXXXXX")
 [[ -n ${KEEP:-} ]] || trap 'rm -rf "$work"' EXIT
 "$GEN" --size "$size" --seed 7 --output "$work/big.prg"
-"$GEN" --tree "$work/tree" --files "$files" --size 64K --seed 3
+"$GEN" --size "$size" --seed 7 --profile adversarial --output "$work/keys.prg"
+"$GEN" --tree "$work/tree" --files "$files" --size 64K --seed 3 --profile adversarial
 
 differ=0
 check() {  # what, old path, new path
@@ -50,11 +52,11 @@ for side in old new; do
   dir=$work/$side
   mkdir -p "$dir/app" "$dir/big"
   cp "$root"/examples/inventry/*.prg "$dir/app/"
-  cp "$work/big.prg" "$dir/big/big.prg"
-  for name in "$dir"/app/*.prg "$dir/big/big.prg"; do
+  cp "$work/big.prg" "$work/keys.prg" "$dir/big/"
+  for name in "$dir"/app/*.prg "$dir/big/big.prg" "$dir/big/keys.prg"; do
     printf '%s\n' "${name%.prg}" | "$bin" >/dev/null 2>&1 || true
   done
-  rm "$dir/big/big.prg"
+  rm "$dir/big/big.prg" "$dir/big/keys.prg"
   # The batch front end writes the paths it was given into everything it
   # prints (the SARIF report links the review site by its path), so each
   # side runs from its own copy under the same name and writes its reports
@@ -70,7 +72,7 @@ for side in old new; do
   mv "$work/run" "$dir/outputs"
 done
 check "interactive run, example application" "$work/old/app" "$work/new/app"
-check "interactive run, $size file" "$work/old/big" "$work/new/big"
+check "interactive run, $size files (both profiles)" "$work/old/big" "$work/new/big"
 check "batch outputs" "$work/old/outputs" "$work/new/outputs"
 check "batch standard output and error" <(cat "$work/old/stdout" "$work/old/stderr") <(cat "$work/new/stdout" "$work/new/stderr")
 check "JSON report" "$work/old/report.json" "$work/new/report.json"

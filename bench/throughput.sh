@@ -2,8 +2,13 @@
 # Throughput of the converter against cat and a GNU sed peer, side by side in
 # one run, on one large generated file of ordinary program text.
 #
-#   bench/throughput.sh [--size 250M] [--runs 5] [--seed 1] [--peer FILE]
-#                       [--pinned] [--cpu N] [--no-sed] [--compare OTHER_BINARY]
+#   bench/throughput.sh [--size 250M] [--runs 5] [--seed 1] [--profile real|adversarial]
+#                       [--peer FILE] [--pinned] [--cpu N] [--no-sed]
+#                       [--compare OTHER_BINARY]
+#
+# --profile picks the generated text (gen_prg --profile): "real" (the
+# default) is like the programs people wrote, "adversarial" is crowded with
+# the rules' keys.
 #
 # Builds Release in build-bench (PRG2ZARVO_BENCH_BUILD_DIR), writes the file
 # into a temporary directory (removed at the end), then times, alternating,
@@ -32,18 +37,20 @@ source "$(dirname "$0")/common.sh"
 size=250M
 runs=5
 seed=1
+profile=real
 peer=${PRG2ZARVO_PEER_SED:-$(dirname "$ROOT")/shared/bench/peer.sed}
 sed_bin=${SED:-sed}
 pinned=0
 cpu=0
 with_sed=1
 compare=""
-usage="usage: $0 [--size 250M] [--runs 5] [--seed 1] [--peer FILE] [--pinned] [--cpu N] [--no-sed] [--compare BIN]"
+usage="usage: $0 [--size 250M] [--runs 5] [--seed 1] [--profile real|adversarial] [--peer FILE] [--pinned] [--cpu N] [--no-sed] [--compare BIN]"
 while [[ $# -gt 0 ]]; do
   case $1 in
     --size) size=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
+    --profile) profile=$2; shift 2 ;;
     --peer) peer=$2; shift 2 ;;
     --pinned) pinned=1; shift ;;
     --cpu) cpu=$2; pinned=1; shift 2 ;;
@@ -77,7 +84,7 @@ TIMES_DIR=$work/times
 mkdir "$TIMES_DIR"
 
 file=$work/big.prg
-"$GEN" --size "$size" --seed "$seed" --output "$file"
+"$GEN" --size "$size" --seed "$seed" --profile "$profile" --output "$file"
 bytes=$(stat -c %s "$file")
 lines=$(tr -dc '\r' <"$file" | wc -c)
 cat "$file" >/dev/null  # into the page cache before the first timed run
@@ -130,7 +137,7 @@ done
 settle
 
 mb=$(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1048576 }')
-echo "file: $bytes bytes ($mb MiB), $lines lines, seed $seed; $runs runs each; $(nproc) cores"
+echo "file: $bytes bytes ($mb MiB), $lines lines, seed $seed, profile $profile; $runs runs each; $(nproc) cores"
 if ((pinned)); then echo "pinned: taskset -c $cpu"; fi
 printf '%-40s %9s %9s %9s %12s\n' "" "wall s" "MiB/s" "CPU s" "peak RSS KB"
 row() {
@@ -178,7 +185,7 @@ ratios() {
   check "interactive/cat CPU time" "$(ratio "$interactive" "$(cpu_of cat)")" "<= 4"
   if ((pinned)); then
     check "interactive/cat wall time, pinned" \
-      "$(ratio "$(wall "$1-interactive-pinned")" "$(wall cat-pinned)")" "<= 2.5"
+      "$(ratio "$(wall "$1-interactive-pinned")" "$(wall cat-pinned)")" "<= $pinned_target"
     printf '%-48s %6s\n' "interactive/dd wall time, pinned" \
       "$(ratio "$(wall "$1-interactive-pinned")" "$(wall dd-pinned)")"
   fi
@@ -189,6 +196,10 @@ ratios() {
   fi
   check "interactive peak RSS KB" "$(maximum "$TIMES_DIR/$1-interactive.rss")" "< 8192"
 }
+# A copy's cost on one core: text like real programs, or at most 4x on the
+# text crowded with keys.
+pinned_target=2.5
+if [[ $profile == adversarial ]]; then pinned_target=4; fi
 echo "prg2zarvo:"
 ratios new
 if [[ -n $compare ]]; then

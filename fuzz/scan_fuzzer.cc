@@ -19,6 +19,7 @@
 #include "rewrite/key_places.h"
 #include "statements/abbreviations.h"
 #include "statements/statement_table.h"
+#include "text/block_marks.h"
 #include "text/byte_scan.h"
 #include "text/text.h"
 
@@ -141,8 +142,8 @@ void CheckBlocks(std::string_view text) {
   MarkCharacters<kRewriteKeyCharacters>(text.data(), pieces, keys.data());
   const PieceMarks<kRewriteKeyCharacterCount> none{};
   for (std::size_t j = 0; j < pieces; ++j) {
-    const std::uint64_t places =
-        RewriteKeyPlaces(keys[j].data(), j > 0 ? keys[j - 1].data() : none.data());
+    const std::uint64_t places = RewriteKeyPlaces(
+        keys[j].data(), j > 0 ? keys[j - 1].data() : none.data(), text, j * kMarkedPieceBytes);
     for (std::size_t i = 0; i < kMarkedPieceBytes; ++i) {
       Check(((places >> i) & 1) == RewriteKeyEndsAtPlainly(text, j * kMarkedPieceBytes + i),
             "RewriteKeyPlaces");

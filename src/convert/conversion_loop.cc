@@ -16,6 +16,7 @@
 #include "convert/line_writer.h"
 #include "platform/processors.h"
 #include "statements/table_state.h"
+#include "text/page_memory.h"
 #include "text/thread_string.h"
 
 namespace prg2zarvo {
@@ -25,17 +26,19 @@ namespace {
 // More threads than this only wait for the reader and the writer, and the
 // batches they hold cost memory.
 constexpr int kMostThreads = 8;
-// The writer hands the output to the file in pieces of about this size that
-// end on a page boundary of the file: a write that ends part way into a
-// page makes the next one find and lock that page again, and many small
-// writes cost more than one copy into a larger piece.
-constexpr std::size_t kWritePieceBytes = 256 << 10;
-constexpr std::size_t kPageBytes = 4096;
+// The most the loop takes of the processors it may run on when the caller
+// leaves the choice to it: four convert a batch in less time than the
+// reader and the writer take to move it, and each thread more costs the
+// run CPU time in wakeups and in lines that come from another core's cache.
+constexpr int kMostChosenThreads = 4;
 // Unless the caller sets the batch size: the source bytes that the batches of
 // all conversion threads hold together, and the least a batch holds. Eight
-// threads take batches of 48 KiB, two take 192 KiB: a batch costs the
-// threads and the writer a few wakeups, which a machine of few processors
-// pays for in turns.
+// threads (which only a caller asks for) take batches of 48 KiB, four take
+// 96 KiB, two 192 KiB: a batch costs the threads and the writer a few
+// wakeups, which a machine of few processors pays for in turns, and the
+// ring holds two batches and their output a thread. Larger batches cost
+// the peak memory more than they spare in wakeups (256 KiB on four
+// threads: about 3 MB more, over the run's 8 MB, for 9% less CPU time).
 constexpr std::size_t kAllBatchesBytes = 384 << 10;
 constexpr std::size_t kLeastBatchBytes = 48 << 10;
 // The memory that the memos of the conversion threads other than the first
@@ -274,7 +277,7 @@ class ParallelLoop {
         ring_(static_cast<std::size_t>(2 * threads)),
         state_(state),
         lines_(lines_before),
-        hole_lines_(options.line_end, staged_),
+        hole_lines_(options.line_end, hole_output_),
         holes_(hole_lines_, options, make_sink) {
     for (std::size_t i = 0; i < ring_.slot_count(); ++i) {
       Batch& batch = ring_.slot(i);
@@ -306,10 +309,14 @@ class ParallelLoop {
   void WriteBatches();
   bool ConvertInOrder(Batch& batch);
   bool WriteBytes(const char* data, std::size_t size, long line);
-  // Adds bytes to the piece being gathered, writing what fills whole pages
-  // once the piece is large enough.
-  bool Stage(const char* data, std::size_t size, long line);
-  bool WriteStaged(bool all, long line);
+  // Writes `size` bytes behind those put before, in pieces that end on page
+  // boundaries of the output: a write that ends part way into a page makes
+  // the next one find and lock that page again. The bytes are written where
+  // they stand; only those that join them to the bytes put before, less than
+  // a page (and the output of the holes between), are copied.
+  bool Put(const char* data, std::size_t size, long line);
+  // Writes the bytes put and not written yet.
+  bool WriteJoint(long line);
 
   LineReader& reader_;
   CountingSink& output_;
@@ -326,14 +333,16 @@ class ParallelLoop {
   std::vector<std::unique_ptr<LineMemo>> own_memos_;
 
   // The writer's: the first failed write, the carried texts and the counts
-  // of lines after the batches written, the output not yet written, and the
-  // conversion of the holes, straight into it.
+  // of lines after the batches written, the bytes put and not yet written
+  // (less than a page, or the output of holes behind them), and the
+  // conversion of the holes, one at a time.
   SystemError write_error_;
   long failed_line_ = 0;
   TableState state_;
   long lines_;
   long lines_written_ = 0;
-  ByteBuffer staged_;
+  ByteBuffer joint_;
+  ByteBuffer hole_output_;
   MemoryLineSink hole_lines_;
   Conversion holes_;
 
@@ -376,8 +385,7 @@ bool ParallelLoop::Run(ConversionLoopOutcome* outcome) {
   for (std::thread& thread : threads) thread.join();
   if (failure_) std::rethrow_exception(failure_);
   outcome->lines = lines_;
-  outcome->lines_written =
-      static_cast<long>(writer_.lines_written()) + lines_written_ + hole_lines_.lines();
+  outcome->lines_written = static_cast<long>(writer_.lines_written()) + lines_written_;
   outcome->read_error = ring_.read_error();
   outcome->write_error = write_error_;
   outcome->failed_line = failed_line_;
@@ -426,17 +434,29 @@ bool ParallelLoop::WriteBytes(const char* data, std::size_t size, long line) {
   return false;
 }
 
-bool ParallelLoop::Stage(const char* data, std::size_t size, long line) {
-  staged_.Append(data, size);
-  return staged_.size() < kWritePieceBytes || WriteStaged(false, line);
+bool ParallelLoop::Put(const char* data, std::size_t size, long line) {
+  if (size == 0) return true;
+  if (joint_.size() > 0) {
+    // The joint is filled up to the next page boundary and written.
+    const std::size_t at = output_.bytes() + joint_.size();
+    const std::size_t take = std::min(size, (kPageBytes - at % kPageBytes) % kPageBytes);
+    joint_.Append(data, take);
+    data += take;
+    size -= take;
+    if (size == 0) return true;
+    if (!WriteJoint(line)) return false;
+  }
+  const std::size_t written = output_.bytes();
+  const std::size_t end = (written + size) / kPageBytes * kPageBytes;
+  const std::size_t whole = end > written ? end - written : 0;
+  if (!WriteBytes(data, whole, line)) return false;
+  joint_.Append(data + whole, size - whole);
+  return true;
 }
 
-bool ParallelLoop::WriteStaged(bool all, long line) {
-  const std::size_t written = output_.bytes();
-  const std::size_t n =
-      all ? staged_.size() : (written + staged_.size()) / kPageBytes * kPageBytes - written;
-  if (!WriteBytes(staged_.data(), n, line)) return false;
-  staged_.DropFront(n);
+bool ParallelLoop::WriteJoint(long line) {
+  if (!WriteBytes(joint_.data(), joint_.size(), line)) return false;
+  joint_.clear();
   return true;
 }
 
@@ -446,29 +466,33 @@ void ParallelLoop::WriteBatches() {
     if (batch == nullptr) {
       // The end of the source (or no conversion thread could be started, and
       // nothing was staged).
-      WriteStaged(true, lines_);
+      WriteJoint(lines_);
       return;
     }
     if (batch->in_order) {
-      if (!WriteStaged(true, lines_ + 1) || !ConvertInOrder(*batch)) return;
+      if (!WriteJoint(lines_ + 1) || !ConvertInOrder(*batch)) return;
       continue;
     }
     const long before = lines_;
     std::size_t from = 0;
     for (const Hole& hole : batch->holes) {
       const long line = before + hole.line + 1;
-      if (!Stage(batch->output.data() + from, hole.output_offset - from, line)) return;
+      if (!Put(batch->output.data() + from, hole.output_offset - from, line)) return;
       batch->slot->conversion.HandOn(before, hole.line);
       // Nothing in the batch ahead of the hole set the text its row reads,
       // so the texts as they were ahead of the batch give its output.
       holes_.Begin(state_);
       holes_.Convert(hole.text, true, hole.dropped_nul_column);
       holes_.HandOn(line - 1, 1);
+      lines_written_ += hole_lines_.lines();
+      const bool put = Put(hole_output_.data(), hole_output_.size(), line);
+      hole_lines_.Clear();
+      if (!put) return;
       from = hole.output_offset;
     }
     lines_ += batch->lines;
     lines_written_ += batch->slot->lines.lines();
-    if (!Stage(batch->output.data() + from, batch->output.size() - from, lines_)) return;
+    if (!Put(batch->output.data() + from, batch->output.size() - from, lines_)) return;
     batch->slot->conversion.HandOn(before, batch->lines);
     CarryPast(batch->end_state, state_);
     ring_.Release(*batch);
@@ -503,7 +527,7 @@ bool ParallelLoop::ConvertInOrder(Batch& batch) {
 int ThreadsFor(const ConversionLoopOptions& options) {
   if (options.threads > 0) return std::min(options.threads, kMostThreads);
   // Threads beyond the processors the process may use only take turns.
-  return std::clamp(ProcessorsAvailable(), 1, kMostThreads);
+  return std::clamp(ProcessorsAvailable(), 1, kMostChosenThreads);
 }
 
 std::size_t BatchBytesFor(const ConversionLoopOptions& options, int threads) {

@@ -17,7 +17,7 @@ namespace prg2zarvo {
 
 struct ConversionLoopOptions {
   // Threads that convert lines once the source has proved large: this many,
-  // at most 8; 0 picks from the processors the process may run on; 1
+  // at most 8; 0 picks from the processors the process may run on, at most 4; 1
   // converts every line on the calling thread, in order.
   int threads = 0;
   // Source bytes converted on the calling thread, line by line, before any

@@ -14,7 +14,7 @@ constexpr char kEndOfFileMark = 26;
 LineReader::LineReader(ByteSource& source, LineEnds line_ends, std::size_t buffer_size)
     : source_(&source),
       line_ends_(line_ends),
-      buffer_(new char[buffer_size > 0 ? buffer_size : 1]),
+      buffer_(AllocatePageMemory(buffer_size)),
       data_(buffer_.get()),
       capacity_(buffer_size > 0 ? buffer_size : 1) {}
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/byte_stream.h"
+#include "text/page_memory.h"
 
 namespace prg2zarvo {
 
@@ -96,7 +97,8 @@ class LineReader {
 
   ByteSource* source_;  // null when reading a block of memory in place
   LineEnds line_ends_;
-  std::unique_ptr<char[]> buffer_;
+  // Page-aligned, so that reads of whole pages from a file copy page to page.
+  PageMemory buffer_;
   const char* data_;  // the bytes read: the buffer, or the block of memory
   std::size_t capacity_;
   SystemError error_after_;

@@ -7,6 +7,7 @@
 #include "convert/converter.h"
 #include "rewrite/key_places.h"
 #include "statements/statement_table.h"
+#include "text/block_marks.h"
 
 namespace prg2zarvo {
 
@@ -60,23 +61,45 @@ LineRuns::LineRuns(LineReader& reader, std::string_view line_end, bool tabs_in_i
       tabs_in_indent_(tabs_in_indent),
       runs_(line_end == (dos_ ? std::string_view("\r\n") : std::string_view("\n"))) {}
 
-bool LineRuns::StatementMayActAt(const char* statement) const {
-  // Four bytes from the statement on, the first in the lowest byte: a
-  // shorter statement is followed by its line end.
+namespace {
+
+// Four bytes from `at` on, the first in the lowest byte.
+inline std::uint32_t FourBytes(const char* at) {
   std::uint32_t four;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::memcpy(&four, statement, sizeof four);
+  std::memcpy(&four, at, sizeof four);
 #else
   four = 0;
   for (std::size_t b = 0; b < sizeof four; ++b) {
-    four |= std::uint32_t{static_cast<unsigned char>(statement[b])} << (8 * b);
+    four |= std::uint32_t{static_cast<unsigned char>(at[b])} << (8 * b);
   }
 #endif
+  return four;
+}
+
+// Whether a statement that begins with SET may go on with a key: its next
+// four bytes from `at` on. Apart, so that the test of every statement stays
+// small enough to be put in place.
+[[gnu::noinline]] bool MayGoOnAfterSetAt(const char* at) {
+  return MayGoOnAfterSetFolded(FourBytes(at) | 0x20202020);
+}
+
+}  // namespace
+
+inline bool LineRuns::StatementMayActAt(const char* statement, std::size_t room) const {
+  // A shorter statement is followed by its line end.
+  const std::uint32_t four = FourBytes(statement);
   const std::uint32_t suppress_marker = static_cast<unsigned char>(kSuppressMarker[0]) |
                                         static_cast<unsigned char>(kSuppressMarker[1]) << 8 |
                                         static_cast<unsigned char>(dos_ ? '\r' : '\n') << 16;
   const bool suppressing = (four & 0xffffff) == suppress_marker;
-  const bool may_begin_key = MayBeginWithKeyStartFolded(four | 0x20202020);
+  const std::uint32_t folded = four | 0x20202020;
+  bool may_begin_key = MayBeginWithKeyStartFolded(folded);
+  // Many statements begin with SET and a word no key goes on with (SET TALK
+  // OFF): the next four bytes tell, where the window holds them.
+  if (folded == statement_table_internal::kSetFolded && room >= 8) {
+    may_begin_key = MayGoOnAfterSetAt(statement + 4);
+  }
   const bool behind_tab = tabs_in_indent_ && statement[0] == '\t';
   return (static_cast<unsigned>(suppressing) | static_cast<unsigned>(may_begin_key) |
           static_cast<unsigned>(behind_tab)) != 0;
@@ -144,7 +167,8 @@ void LineRuns::MarkFrom(std::size_t line_start) {
     const std::uint64_t statements =
         AddWithCarry(blanks, starts, statement_carry) & ~blanks & ~ends;
     const std::uint64_t inside_keys =
-        RewriteKeyPlaces(m.data() + kFirstKeyCharacter, before.data() + kFirstKeyCharacter);
+        RewriteKeyPlaces(m.data() + kFirstKeyCharacter, before.data() + kFirstKeyCharacter, window_,
+                         marked_from_ + j * kMarkedPieceBytes);
     const std::uint64_t after_lone = (lone_ends << 1) | lone_carry;
     lone_carry = lone_ends >> 63;
 
@@ -156,7 +180,7 @@ void LineRuns::MarkFrom(std::size_t line_start) {
     std::uint64_t acting = 0;
     for (std::uint64_t s = statements; s != 0; s &= s - 1) {
       const std::size_t at = base + LowestBit(s);
-      const bool may = at + 4 > window_.size() || StatementMayActAt(data + at);
+      const bool may = at + 4 > window_.size() || StatementMayActAt(data + at, window_.size() - at);
       acting |= std::uint64_t{may} << LowestBit(s);
     }
 

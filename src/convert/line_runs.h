@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "convert/line_reader.h"
-#include "text/byte_scan.h"
 
 namespace prg2zarvo {
 
@@ -67,9 +66,10 @@ class LineRuns {
   // a line begins) on.
   void MarkFrom(std::size_t line_start);
   // Whether the statement that begins at `statement` (behind a line's
-  // indent, with at least four bytes from its start on in the window) may
-  // take a row other than the pass-through row, or be the suppress marker.
-  bool StatementMayActAt(const char* statement) const;
+  // indent, with at least four bytes from its start on in the window, and
+  // `room` in all) may take a row other than the pass-through row, or be the
+  // suppress marker.
+  bool StatementMayActAt(const char* statement, std::size_t room) const;
   // Hands out the line from `start` to the end at `end` when the reader's
   // line rules give it from the marks alone; false when it must read it.
   bool LineToConvert(std::size_t start, std::size_t end, const Marks& marks, std::uint64_t bit,

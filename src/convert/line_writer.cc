@@ -1,5 +1,6 @@
 #include "convert/line_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace prg2zarvo {
@@ -7,36 +8,46 @@ namespace prg2zarvo {
 LineWriter::LineWriter(ByteSink& sink, std::string_view line_end, std::size_t buffer_size)
     : sink_(sink),
       line_end_(line_end),
-      buffer_(new char[buffer_size + kPutLineSlack]),
-      capacity_(buffer_size) {}
+      buffer_(AllocatePageMemory(std::max<std::size_t>(buffer_size, 1) + kPutLineSlack)),
+      capacity_(std::max<std::size_t>(buffer_size, 1)),
+      piece_(std::min(kFirstPieceBytes, capacity_)) {}
 
 LineWriter::~LineWriter() = default;
 
 bool LineWriter::Flush() {
-  if (error_) return false;
-  if (used_ > 0) {
-    if (!sink_.Write(buffer_.get(), used_)) {
-      error_ = FailureOf(sink_);
-      used_ = 0;
-      return false;
-    }
+  WriteBuffered(true);
+  return !error_;
+}
+
+void LineWriter::WriteBuffered(bool all) {
+  if (error_) return;
+  const std::size_t n = all ? used_ : (written_ + used_) / kPageBytes * kPageBytes - written_;
+  if (n == 0 || n > used_) return;
+  if (!sink_.Write(buffer_.get(), n)) {
+    error_ = FailureOf(sink_);
     used_ = 0;
+    return;
   }
-  return true;
+  written_ += n;
+  used_ -= n;
+  if (used_ > 0) std::memmove(buffer_.get(), buffer_.get() + n, used_);
+  piece_ = std::min(capacity_, 2 * piece_);
 }
 
 void LineWriter::Append(const char* data, std::size_t size) {
-  if (error_) return;
-  if (size > capacity_ - used_) {
-    if (!Flush()) return;
-    if (size > capacity_) {
-      // A long line goes straight through rather than through the buffer.
-      if (!sink_.Write(data, size)) error_ = FailureOf(sink_);
-      return;
+  while (size > 0 && !error_) {
+    if (used_ == piece_) {
+      WriteBuffered(false);
+      // A piece smaller than a page holds no whole page.
+      if (used_ == piece_) WriteBuffered(true);
+      if (error_) return;
     }
+    const std::size_t n = std::min(size, piece_ - used_);
+    std::memcpy(buffer_.get() + used_, data, n);
+    used_ += n;
+    data += n;
+    size -= n;
   }
-  std::memcpy(buffer_.get() + used_, data, size);
-  used_ += size;
 }
 
 void LineWriter::AppendBlanks(std::size_t count) {
@@ -51,10 +62,14 @@ void LineWriter::AppendBlanks(std::size_t count) {
 void LineWriter::WriteOutputLine(std::size_t blank_count, std::string_view text,
                                  const LineOrigin& /*origin*/) {
   if (error_) return;
-  // The usual line fits in the buffer and is put there in one go (the
-  // buffer holds PutLine's slack behind its capacity).
+  // The usual line fits in the piece and is put there in one go (the buffer
+  // holds PutLine's slack behind its capacity).
   const std::size_t size = blank_count + text.size() + line_end_.size();
-  if (size <= capacity_ - used_) {
+  if (size > piece_ - used_) {
+    WriteBuffered(false);
+    if (error_) return;
+  }
+  if (size <= piece_ - used_) {
     PutLine(buffer_.get() + used_, blank_count, text, line_end_);
     used_ += size;
     ++lines_written_;
@@ -72,9 +87,9 @@ void LineWriter::WritePassedLines(const PassedLines& lines) {
     return;
   }
   if (error_) return;
-  // The usual run fits in the buffer.
+  // The usual run fits in the piece.
   const std::size_t size = lines.bytes.size();
-  if (size <= capacity_ - used_) {
+  if (size <= piece_ - used_) {
     std::memcpy(buffer_.get() + used_, lines.bytes.data(), size);
     used_ += size;
   } else {

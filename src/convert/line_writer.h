@@ -10,6 +10,7 @@
 
 #include "platform/byte_stream.h"
 #include "rules/output_sink.h"
+#include "text/page_memory.h"
 
 namespace prg2zarvo {
 
@@ -89,9 +90,20 @@ inline char* PutLinePlainly(char* out, std::size_t blank_count, std::string_view
 // (carriage return and line feed, or a line feed alone) to a ByteSink, through
 // a buffer. After the first failed write every further line is ignored and
 // error() holds the failure.
+//
+// The buffer begins on a page boundary and is written in pieces of whole
+// pages (counted from the writer's first byte, which should stand at a page
+// boundary of the file), all that is buffered only by Flush: the system
+// copies whole, aligned pages into a file's cache several times faster than
+// pieces that begin and end part way into a page. The first pieces are
+// small, so that a write that fails is known near the line whose output it
+// held; they grow to the buffer's size as the output proves large. Pieces
+// of 256 KiB cost the system no more a byte than larger ones, and the
+// buffer counts in the peak memory of every run.
 class LineWriter : public OutputSink {
  public:
-  static constexpr std::size_t kDefaultBufferSize = 1 << 16;
+  static constexpr std::size_t kDefaultBufferSize = 1 << 18;
+  static constexpr std::size_t kFirstPieceBytes = 1 << 16;
 
   explicit LineWriter(ByteSink& sink, std::string_view line_end = "\r\n",
                       std::size_t buffer_size = kDefaultBufferSize);
@@ -110,14 +122,25 @@ class LineWriter : public OutputSink {
   std::size_t lines_written() const { return lines_written_; }
 
  private:
+  // Writes the buffered bytes up to the last page boundary they reach (all
+  // of them with `all`), and moves the rest to the front.
+  void WriteBuffered(bool all);
+  // Buffers `size` bytes, writing whole pieces as the buffer fills.
   void Append(const char* data, std::size_t size);
   void AppendBlanks(std::size_t count);
 
   ByteSink& sink_;
   std::string line_end_;
-  std::unique_ptr<char[]> buffer_;
+  // capacity_ bytes and PutLine's slack behind them.
+  PageMemory buffer_;
   std::size_t capacity_;
+  // The buffer is written before it holds more than this many bytes (never
+  // more than capacity_): the whole pages of it, or all of it when it holds
+  // none.
+  std::size_t piece_;
   std::size_t used_ = 0;
+  // Bytes handed to the sink.
+  std::size_t written_ = 0;
   std::size_t lines_written_ = 0;
   SystemError error_;
 };

@@ -46,7 +46,7 @@ StatementRow MatchStatementRow(std::string_view line);
 
 namespace statement_table_internal {
 // The classes of the keys' first and second characters and the pairs of
-// classes that keys begin with (see statement_table.cc); and the test of
+// classes that keys begin with (see row_dispatch.cc); and the test of
 // the first four characters.
 extern const std::array<std::uint8_t, 256> kKeyFirstClass;
 extern const std::array<std::uint8_t, 256> kKeySecondClass;
@@ -69,6 +69,15 @@ struct KeyStartBuckets {
   std::array<std::array<KeyStartEntry, 2>, kKeyStartBucketCount> buckets;
 };
 extern const KeyStartBuckets kKeyStartBuckets;
+
+// "SET " folded as MayBeginWithKeyStartFolded takes it, and the first four
+// characters of the second word of every key that begins so, folded the
+// same way (each of those words has four characters at least, which its
+// shortened form keeps too); the places past the last hold 0, which no
+// folded word is.
+inline constexpr std::uint32_t kSetFolded = 's' | 'e' << 8 | 't' << 16 | ' ' << 24;
+inline constexpr std::size_t kMostSetWords = 16;
+extern const std::array<std::uint32_t, kMostSetWords> kSetKeyWordStarts;
 }  // namespace statement_table_internal
 
 // MayBeginWithKey, for a caller that looks at many statements in place, for
@@ -90,6 +99,18 @@ inline bool MayBeginWithKeyStartFolded(std::uint32_t folded_four) {
   const bool first = (folded_four & bucket[0].mask) == bucket[0].word;
   const bool second = (folded_four & bucket[1].mask) == bucket[1].word;
   return (static_cast<unsigned>(first) | static_cast<unsigned>(second)) != 0;
+}
+
+// For a statement whose first four bytes fold to "SET ", given the next four
+// folded the same way (c | 0x20, the first in the lowest byte): false when
+// no key that begins with SET goes on so, whole or shortened, so that the
+// statement takes the pass-through row and holds no shortened keyword. A
+// second blank after SET is taken to go on with a key.
+inline bool MayGoOnAfterSetFolded(std::uint32_t folded_four) {
+  namespace internal = statement_table_internal;
+  bool may = (folded_four & 0xff) == ' ';
+  for (std::uint32_t word : internal::kSetKeyWordStarts) may |= folded_four == word;
+  return may;
 }
 
 // False when `statement` (a line without its indent) begins with no key of

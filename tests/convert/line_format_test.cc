@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/converter.h"
@@ -161,6 +163,36 @@ TEST(LineReader, ReadFailureIsReported) {
   EXPECT_TRUE(reader.AtEnd());
 }
 
+// The reader reads into page-aligned memory, so that a file's pages are
+// copied page to page.
+TEST(LineReader, ReadsIntoPageAlignedMemory) {
+  class AddressSource : public ByteSource {
+   public:
+    explicit AddressSource(std::string text) : text_(std::move(text)) {}
+    long Read(char* buffer, std::size_t size) override {
+      addresses.push_back(reinterpret_cast<std::uintptr_t>(buffer));
+      const std::size_t n = std::min(size, text_.size() - at_);
+      std::memcpy(buffer, text_.data() + at_, n);
+      at_ += n;
+      return static_cast<long>(n);
+    }
+    SystemError error() const override { return SystemError(); }
+    std::vector<std::uintptr_t> addresses;
+
+   private:
+    std::string text_;
+    std::size_t at_ = 0;
+  };
+  std::string text;
+  while (text.size() < 3 * LineReader::kDefaultBufferSize) text += "x = 1\r\n";
+  AddressSource source(text);
+  LineReader reader(source);
+  std::string_view line;
+  while (!reader.AtEnd()) ASSERT_TRUE(reader.ReadLine(&line));
+  ASSERT_GE(source.addresses.size(), 3u);
+  for (std::uintptr_t address : source.addresses) EXPECT_EQ(address % kPageBytes, 0u);
+}
+
 TEST(LineWriter, KeepsWhatFittedAndIgnoresLaterLines) {
   const std::string line(100, 'x');
   for (std::size_t buffer : {1, 64, 1 << 16}) {
@@ -172,6 +204,78 @@ TEST(LineWriter, KeepsWhatFittedAndIgnoresLaterLines) {
     EXPECT_EQ(writer.error().kind(), ErrorKind::kDiskFull);
     const std::string expected_line = "  " + line + "\r\n";
     EXPECT_EQ(sink.bytes(), (expected_line + expected_line + expected_line).substr(0, 250));
+  }
+}
+
+// Keeps what is written and where each write's bytes lay.
+class PieceRecordingSink : public ByteSink {
+ public:
+  struct Piece {
+    std::uintptr_t address;
+    std::size_t size;
+  };
+  bool Write(const char* data, std::size_t size) override {
+    pieces.push_back({reinterpret_cast<std::uintptr_t>(data), size});
+    bytes.append(data, size);
+    return true;
+  }
+  SystemError error() const override { return SystemError(); }
+
+  std::vector<Piece> pieces;
+  std::string bytes;
+};
+
+// The writer hands the sink whole pages from page-aligned memory, each piece
+// ending at a page boundary of the output, whatever lines and runs filled
+// it; only the final flush writes a part of a page. The first piece is
+// small, so that a failed write is seen early.
+TEST(LineWriter, WritesWholePagesFromAlignedMemory) {
+  struct Case {
+    const char* name;
+    std::size_t line_size;     // output lines of about this size
+    std::size_t passed_bytes;  // runs of passed lines of this size between them (0: none)
+  };
+  const Case cases[] = {
+      {"short lines", 37, 0},
+      {"short lines and runs", 29, 3000},
+      {"runs larger than a piece", 40, 300000},
+      {"lines longer than the buffer", 3u << 20, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PieceRecordingSink sink;
+    std::string expected;
+    {
+      LineWriter writer(sink, "\r\n");
+      std::mt19937 random(7);
+      for (int i = 0; expected.size() < (9u << 20); ++i) {
+        const std::size_t blanks = random() % 9;
+        const std::string text(c.line_size / 2 + random() % c.line_size,
+                               static_cast<char>('a' + i % 26));
+        writer.WriteOutputLine(blanks, text, LineOrigin{});
+        expected += std::string(blanks, ' ') + text + "\r\n";
+        if (c.passed_bytes > 0) {
+          std::string run;
+          while (run.size() < c.passed_bytes) run += "* " + std::to_string(i) + "\r\n";
+          writer.WritePassedLines({run, 1, "\r\n", kPassThroughRow});
+          expected += run;
+        }
+      }
+      ASSERT_TRUE(writer.Flush());
+    }
+    ASSERT_EQ(sink.bytes, expected);
+    ASSERT_GE(sink.pieces.size(), 3u);
+    EXPECT_LE(sink.pieces.front().size, LineWriter::kFirstPieceBytes);
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < sink.pieces.size(); ++i) {
+      SCOPED_TRACE("piece " + std::to_string(i));
+      EXPECT_EQ(sink.pieces[i].address % kPageBytes, 0u);
+      EXPECT_LE(sink.pieces[i].size, LineWriter::kDefaultBufferSize);
+      offset += sink.pieces[i].size;
+      if (i + 1 < sink.pieces.size()) {
+        EXPECT_EQ(offset % kPageBytes, 0u);
+      }
+    }
   }
 }
 

@@ -55,6 +55,18 @@ const char* const kLines[] = {
     "DO WHILE .T.",
     "enddo",
     "x = iif(a, b, c)",
+    "SET TALK OFF",
+    "set date british",
+    "SET COLO TO W",
+    "set dele on",
+    "SET  COLOR TO W",
+    "SET PRIN ON",
+    "SET BEL",
+    "SET",
+    "SET ",
+    "SET X",
+    "x = DATE() + TYPE(\"y\")",
+    "IF INKEY(0) = 27",
 };
 
 const char* const kLineEnds[] = {"\r\n", "\r\n", "\r\n", "\r\n", "\r\n", "\r", "\n", "\n\r"};
@@ -197,6 +209,43 @@ TEST(LineRuns, TabsInTheIndentKeepALineOutOfRuns) {
   }
   // Without it, such lines do come in runs.
   EXPECT_TRUE(tab_seen);
+}
+
+// Which lines come in runs: the ones no rule can change, however they begin
+// like one; a key, whole or shortened, sends its line to the converter.
+TEST(LineRuns, LooksPastLookalikesOnly) {
+  struct Case {
+    const char* line;
+    bool untouched;
+  };
+  const Case cases[] = {
+      {"SET TALK OFF", true},
+      {"   set exact on", true},
+      {"SET BEL", true},
+      {"SET X", true},
+      {"x = DATE() + TIME()", true},
+      {"IF TYPE(\"x\") = \"U\"", true},
+      {"k = INKEY(0)", true},
+      {"x = IF(a, 1, 2)", true},
+      {"SET COLOR TO W", false},
+      {"set colo to w", false},
+      {"SET DELE ON", false},
+      {"SET  COLOR TO W", false},
+      {"SET PRINTER ON", false},
+      {"SET PROC TO lib", false},
+      {"x = IIF(a, 1, 2)", false},
+      {"IF LASTKEY() = 27", false},
+      {"x = SPACE(2) + STUFF(c, 1, 1, 'a')", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    // Lines behind it, so that the window holds all of its bytes and more.
+    const std::string text = std::string(c.line) + "\r\n* after\r\n* and after\r\n";
+    LineReader reader(text, LineEnds::kDos);
+    const Reading read = ReadInRuns(reader, "\r\n");
+    const bool untouched = !read.untouched.empty() && read.untouched.front() == c.line;
+    EXPECT_EQ(untouched, c.untouched);
+  }
 }
 
 }  // namespace

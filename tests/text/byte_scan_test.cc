@@ -1,4 +1,4 @@
-// Every scan of byte_scan.h against its plain twin, on generated texts: every
+// Every scan of byte_scan.h and block_marks.h against its plain twin, on generated texts: every
 // length up to a few words and vectors and around longer steps, each placed
 // at every alignment and ending where its allocation ends, filled with bytes
 // that the scans look for or nearly look for (one bit off, the high bit set,
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/printable.h"
+#include "text/block_marks.h"
 
 namespace prg2zarvo {
 namespace {

@@ -1,0 +1,177 @@
+// Marks over a block: for each of a few characters known at compile time,
+// one bit a byte over 64 bytes at a time, with AVX-512 or AVX2 where the
+// processor has them and SSE2 or a word at a time where it does not. The
+// line scan of the conversion loop is their one user; MarkCharactersPlainly
+// is the twin they are tested against.
+#ifndef PRG2ZARVO_TEXT_BLOCK_MARKS_H_
+#define PRG2ZARVO_TEXT_BLOCK_MARKS_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "text/byte_scan.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define PRG2ZARVO_HAVE_AVX2_SCAN 1
+#endif
+
+namespace prg2zarvo {
+
+// The number of bits set in `bits`, without a library call where the
+// processor has no instruction for it.
+inline int CountBits(std::uint64_t bits) {
+#if defined(__POPCNT__)
+  return __builtin_popcountll(bits);
+#else
+  bits -= (bits >> 1) & 0x5555555555555555ull;
+  bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+  bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0full;
+  return static_cast<int>((bits * 0x0101010101010101ull) >> 56);
+#endif
+}
+
+// A block is marked in pieces of this many bytes, one bit a byte.
+inline constexpr std::size_t kMarkedPieceBytes = 64;
+
+// For one piece: marks[k] has bit i set when byte i of the piece matches the
+// k-th wanted character.
+template <std::size_t N>
+using PieceMarks = std::array<std::uint64_t, N>;
+
+// Marks `pieces` pieces of 64 bytes from `begin` (all of them readable) for
+// the characters of kWanted (a std::array of WantedCharacter with static
+// storage, so that its characters are known where it is compiled): marks[j]
+// for the piece that starts at begin + 64 * j.
+template <const auto& kWanted>
+void MarkCharactersPlainly(const char* begin, std::size_t pieces,
+                           PieceMarks<kWanted.size()>* marks) {
+  for (std::size_t j = 0; j < pieces; ++j) {
+    const char* const piece = begin + kMarkedPieceBytes * j;
+    for (std::size_t k = 0; k < kWanted.size(); ++k) {
+      std::uint64_t bits = 0;
+      for (std::size_t i = 0; i < kMarkedPieceBytes; ++i) {
+        if (kWanted[k].Matches(piece[i])) bits |= std::uint64_t{1} << i;
+      }
+      marks[j][k] = bits;
+    }
+  }
+}
+
+namespace byte_scan_internal {
+
+// Each variant marks one piece for every wanted character in turn, the
+// characters spelled out at compile time (K... are their indexes).
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time; the four sixteen-bit masks of a piece are joined
+// into its word.
+template <const auto& kWanted, std::size_t... K>
+void MarkPiecesSse2(const char* begin, std::size_t pieces, PieceMarks<kWanted.size()>* marks,
+                    std::index_sequence<K...>) {
+  for (std::size_t j = 0; j < pieces; ++j) {
+    const char* const piece = begin + kMarkedPieceBytes * j;
+    std::uint64_t bits[kWanted.size()] = {};
+    for (std::size_t q = 0; q < 4; ++q) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + 16 * q));
+      const __m128i folded = _mm_or_si128(x, _mm_set1_epi8(0x20));
+      ((bits[K] |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                       kWanted[K].fold != 0 ? folded : x, _mm_set1_epi8(kWanted[K].wanted))))}
+                   << (16 * q)),
+       ...);
+    }
+    ((marks[j][K] = bits[K]), ...);
+  }
+}
+
+template <const auto& kWanted>
+void MarkCharactersSse2(const char* begin, std::size_t pieces, PieceMarks<kWanted.size()>* marks) {
+  MarkPiecesSse2<kWanted>(begin, pieces, marks, std::make_index_sequence<kWanted.size()>());
+}
+#endif
+
+#if defined(PRG2ZARVO_HAVE_AVX2_SCAN)
+// Thirty-two bytes at a time, on processors that have AVX2.
+template <const auto& kWanted, std::size_t... K>
+__attribute__((target("avx2"))) void MarkPiecesAvx2(const char* begin, std::size_t pieces,
+                                                    PieceMarks<kWanted.size()>* marks,
+                                                    std::index_sequence<K...>) {
+  for (std::size_t j = 0; j < pieces; ++j) {
+    const char* const piece = begin + kMarkedPieceBytes * j;
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(piece));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(piece + 32));
+    const __m256i low_folded = _mm256_or_si256(low, _mm256_set1_epi8(0x20));
+    const __m256i high_folded = _mm256_or_si256(high, _mm256_set1_epi8(0x20));
+    ((marks[j][K] =
+          (std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+               kWanted[K].fold != 0 ? high_folded : high, _mm256_set1_epi8(kWanted[K].wanted))))}
+           << 32) |
+          static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+              kWanted[K].fold != 0 ? low_folded : low, _mm256_set1_epi8(kWanted[K].wanted))))),
+     ...);
+  }
+}
+
+template <const auto& kWanted>
+__attribute__((target("avx2"))) void MarkCharactersAvx2(const char* begin, std::size_t pieces,
+                                                        PieceMarks<kWanted.size()>* marks) {
+  MarkPiecesAvx2<kWanted>(begin, pieces, marks, std::make_index_sequence<kWanted.size()>());
+}
+
+// Sixty-four bytes at a time, on processors that have AVX-512BW: a compare
+// gives a piece's mask at once.
+template <const auto& kWanted, std::size_t... K>
+__attribute__((target("avx512bw"))) void MarkPiecesAvx512(const char* begin, std::size_t pieces,
+                                                          PieceMarks<kWanted.size()>* marks,
+                                                          std::index_sequence<K...>) {
+  for (std::size_t j = 0; j < pieces; ++j) {
+    const __m512i x = _mm512_loadu_si512(begin + kMarkedPieceBytes * j);
+    const __m512i folded = _mm512_or_si512(x, _mm512_set1_epi8(0x20));
+    ((marks[j][K] = _mm512_cmpeq_epi8_mask(kWanted[K].fold != 0 ? folded : x,
+                                           _mm512_set1_epi8(kWanted[K].wanted))),
+     ...);
+  }
+}
+
+template <const auto& kWanted>
+__attribute__((target("avx512bw"))) void MarkCharactersAvx512(const char* begin, std::size_t pieces,
+                                                              PieceMarks<kWanted.size()>* marks) {
+  MarkPiecesAvx512<kWanted>(begin, pieces, marks, std::make_index_sequence<kWanted.size()>());
+}
+
+bool ProcessorHasAvx2();
+bool ProcessorHasAvx512();
+#endif
+
+}  // namespace byte_scan_internal
+
+// The same marks, as many bytes at a time as the processor allows. Every
+// fold in kWanted must be 0 or 0x20.
+template <const auto& kWanted>
+void MarkCharacters(const char* begin, std::size_t pieces, PieceMarks<kWanted.size()>* marks) {
+#if defined(PRG2ZARVO_HAVE_AVX2_SCAN)
+  if (byte_scan_internal::ProcessorHasAvx512()) {
+    byte_scan_internal::MarkCharactersAvx512<kWanted>(begin, pieces, marks);
+    return;
+  }
+  if (byte_scan_internal::ProcessorHasAvx2()) {
+    byte_scan_internal::MarkCharactersAvx2<kWanted>(begin, pieces, marks);
+    return;
+  }
+#endif
+#if defined(__SSE2__)
+  byte_scan_internal::MarkCharactersSse2<kWanted>(begin, pieces, marks);
+#else
+  MarkCharactersPlainly<kWanted>(begin, pieces, marks);
+#endif
+}
+
+}  // namespace prg2zarvo
+
+#endif  // PRG2ZARVO_TEXT_BLOCK_MARKS_H_
