@@ -234,7 +234,7 @@ class BatchRun {
     const long work_left = printer_->summary().work_left;
     if (options_.max_work_left && work_left > *options_.max_work_left) {
       PrintError("prg2zarvo: " + GroupedNumber(work_left) +
-                 " warning lines and placeholders are left in the outputs, more than "
+                 " open items are left in the outputs, more than "
                  "--max-work-left=" +
                  std::to_string(*options_.max_work_left) + "\n");
       failed_ = true;

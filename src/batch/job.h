@@ -18,6 +18,7 @@
 #include "batch/options.h"
 #include "batch/output_state.h"
 #include "batch/spill.h"
+#include "batch/work_items.h"
 #include "platform/file.h"
 #include "platform/temporary_file.h"
 
@@ -86,6 +87,10 @@ struct FileResult {
   // Warning lines and placeholders in the output as the run leaves it (as
   // it would, in a dry run); unset when there is no output to count in.
   std::optional<long> work_left;
+  // The work items of the conversion (in --status, of converting the source
+  // again), each found in the output as the run leaves it; work_left counts
+  // the open ones.
+  std::vector<WorkItem> work_items;
   // Diagnostics about the output itself, at its own lines (merge notes and
   // conflicts), printed with output_path; they name the kept copy, which
   // CommitOutputs chooses.

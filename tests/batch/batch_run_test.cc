@@ -113,7 +113,7 @@ TEST(BatchRun, ConvertsATreeLikeTheInteractiveRun) {
                            "prg2zarvo: 14 lines read, 15 lines written\n"),
             std::string::npos)
       << again.err;
-  EXPECT_NE(again.err.find("prg2zarvo: work left: 6 warning lines and placeholders in the "
+  EXPECT_NE(again.err.find("prg2zarvo: work left: 6 open items in the "
                            "outputs; 1 of 4 outputs finished\n"
                            "prg2zarvo: most manual work left: app/MAIN.prg (4), "
                            "app/sub/LOWER.prg (1), app/sub/UPPER.PRG (1)\n"),
@@ -382,7 +382,7 @@ TEST(BatchRun, NamesHoldingControlBytesAreQuotedWherePrinted) {
             "prg2zarvo: 3 files: 2 converted, 0 unchanged, 0 skipped, 1 failed\n"
             "prg2zarvo: 2 lines read, 2 lines written\n"
             "prg2zarvo: diagnostics by rule: zap-removed 2\n"
-            "prg2zarvo: work left: 2 warning lines and placeholders in the outputs; 0 of 2 "
+            "prg2zarvo: work left: 2 open items in the outputs; 0 of 2 "
             "outputs finished\n"
             "prg2zarvo: most manual work left: \"app/esc\\033]0;owned\\a.prg\" (1), "
             "\"app/nl\\nfake.prg:9:9: note: forged.prg\" (1)\n");
