@@ -167,6 +167,7 @@ class BatchRun {
       links.rules_page = CleanPath(JoinPath(site[0] == '/' ? std::string() : links.base_directory,
                                             JoinPath(site, "rules.html")));
     }
+    links.open_items = options_.command == Command::kStatus;
     reports_.Open(options_.reports, options_.dry_run, links);
   }
 
@@ -197,6 +198,7 @@ class BatchRun {
     printer_ = std::make_unique<ResultPrinter>(discovery_.files, reports_.writers(), show_progress,
                                                ColorDiagnostics(options_.color), site_.has_value(),
                                                shown, options_.verbosity > 0);
+    if (options_.command == Command::kStatus) printer_->set_work_listing(options_.verbosity >= 0);
     const std::vector<std::string> sync_errors = RunJobs(
         discovery_.files, context_, states_, jobs,
         [this](std::size_t index, FileResult result) {

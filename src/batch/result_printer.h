@@ -61,6 +61,13 @@ class ResultPrinter {
   // files read with line-feed line ends [lf-line-ends]"); empty when none.
   std::string FileNoteCounts() const;
   const Summary& summary() const { return summary_; }
+  // --status: each file's open work items are shown at their lines of the
+  // output, and count for worst_severity(); with `states`, each file's
+  // state follows them all, in Finish.
+  void set_work_listing(bool states) {
+    work_listing_ = true;
+    states_shown_ = states;
+  }
   const std::vector<FileRecord>& records() const { return records_; }
 
  private:
@@ -87,6 +94,9 @@ class ResultPrinter {
   std::optional<Severity> worst_;
   Summary summary_;
   std::vector<FileRecord> records_;
+  bool work_listing_ = false;
+  bool states_shown_ = false;
+  std::string states_;
 };
 
 }  // namespace prg2zarvo

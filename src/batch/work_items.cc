@@ -85,7 +85,9 @@ void WorkItemCollector::EndSourceLine(const Diagnostic* diagnostics, std::size_t
     bool has_lines = false;
     for (std::size_t i = first; i < items_.size(); ++i) {
       if (items_[i].rule != diagnostic.rule) continue;
-      items_[i].message = diagnostic.message;
+      // A placeholder keeps its rule's sentence: the warning line above it
+      // says what the diagnostic says.
+      if (kinds_[i] != 'p') items_[i].message = diagnostic.message;
       items_[i].severity = diagnostic.severity;
       has_lines = true;
     }

@@ -3,8 +3,11 @@
 // listed and gated from the items that still stand in the outputs.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <regex>
 #include <string>
 
+#include "support/report_validation.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
 
@@ -12,6 +15,8 @@ namespace prg2zarvo {
 namespace {
 
 using test_support::Contents;
+using test_support::ValidateJsonReport;
+using test_support::ValidateSarif;
 using test_support::RunPrg2zarvo;
 using test_support::RunResult;
 using test_support::ScratchDirectory;
@@ -79,6 +84,98 @@ TEST(BatchLedger, WorkLeftCountsTheOpenItems) {
                                   "outputs finished");
   EXPECT_EQ(WorkLeftLine(RunPrg2zarvo({"--status", "app"}, scratch.path())),
             WorkLeftLine(merged));
+}
+
+// The ids of a JSON report's items, with the state of each.
+std::map<std::string, std::string> ItemStates(const std::string& report) {
+  std::map<std::string, std::string> states;
+  const std::regex item("\\{\"id\": \"([0-9a-f]{16})\".*?\"state\": \"(open|done)\"");
+  for (auto it = std::sregex_iterator(report.begin(), report.end(), item);
+       it != std::sregex_iterator(); ++it) {
+    states[(*it)[1]] = (*it)[2];
+  }
+  return states;
+}
+
+// --status lists the open items where they stand in the outputs now, then
+// each file's state; the reports name each item by a fingerprint that the
+// edits and a new conversion leave as it is; --fail-on counts open items.
+TEST(BatchLedger, StatusListsTheOpenItemsWhereTheyStand) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("app/MAIN.prg"), kMain);
+  WriteTree(scratch.Path("app/DONE.prg"), "SELECT 3\nCLEAR\n");
+  WriteTree(scratch.Path("app/NEW.prg"), "CLEAR\n");
+  ASSERT_EQ(RunPrg2zarvo({"--report=first.json", "app"}, scratch.path()).exit_status, 0);
+  const std::map<std::string, std::string> first = ItemStates(Contents(scratch.Path("first.json")));
+  ASSERT_EQ(first.size(), 6u);
+
+  std::string main = Contents(scratch.Path("app/MAIN.pgm"));
+  main = Replaced(main, "SELE 2\n", "SELECT 2\n");
+  main = Replaced(main, "*!!! Zarvo Requires Alias TO CLOSE TABLE\n", "");
+  main = Replaced(main, "* CLOSE TABLE ???\n", "* one\n* two\n* three\n* CLOSE TABLE ???\n");
+  WriteTree(scratch.Path("app/MAIN.pgm"), main);
+  WriteTree(scratch.Path("app/DONE.pgm"), "CLEAR\n");
+  const RunResult status =
+      RunPrg2zarvo({"--status", "--report=now.json", "--report=now.sarif", "app"}, scratch.path());
+  EXPECT_EQ(status.exit_status, 0) << status.err;
+  EXPECT_EQ(status.err,
+            "app/MAIN.pgm:2:1: warning: SELECT 1 -  Needs Alias [select-alias]\n"
+            "app/MAIN.pgm:6:1: warning: bare USE with no table known: placeholder written "
+            "[close-table-alias]\n"
+            "app/MAIN.pgm:8:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n"
+            "prg2zarvo: app/DONE.pgm: finished, edited by hand\n"
+            "prg2zarvo: app/MAIN.pgm: unfinished, 3 open items, edited by hand\n"
+            "prg2zarvo: app/NEW.pgm: finished\n"
+            "prg2zarvo: 3 files: 0 converted, 1 unchanged, 2 edited, 0 merged, 0 conflicts, "
+            "0 skipped, 0 failed\n"
+            "prg2zarvo: work left: 3 open items in the outputs; 2 of 3 outputs finished\n"
+            "prg2zarvo: most manual work left: app/MAIN.prg (3)\n");
+  const std::string now_json = Contents(scratch.Path("now.json"));
+  ValidateJsonReport(scratch.Path("now.json"));
+  ValidateSarif(scratch.Path("now.sarif"));
+  // The same items, by the same ids: the three edited are done.
+  const std::map<std::string, std::string> now = ItemStates(now_json);
+  ASSERT_EQ(now.size(), first.size()) << now_json;
+  int done = 0;
+  for (const auto& [id, state] : now) {
+    EXPECT_EQ(first.count(id), 1u) << id;
+    if (state == "done") ++done;
+  }
+  EXPECT_EQ(done, 3);
+  // SARIF: at the output's line, the source line related, the id the
+  // fingerprint.
+  const std::string sarif = Contents(scratch.Path("now.sarif"));
+  EXPECT_NE(sarif.find("\"artifactLocation\": {\"uri\": \"app/MAIN.pgm\""), std::string::npos);
+  EXPECT_NE(sarif.find("\"region\": {\"startLine\": 8, \"startColumn\": 1}"), std::string::npos);
+  EXPECT_NE(sarif.find("\"relatedLocations\""), std::string::npos);
+  for (const auto& [id, state] : now) {
+    EXPECT_EQ(sarif.find("\"prg2zarvo/workItem/v1\": \"" + id + "\"") != std::string::npos,
+              state == "open")
+        << id;
+  }
+
+  // Converted again after lines were added to the source above the items
+  // (merged with the hand edits): still the same items, by the same ids.
+  WriteTree(scratch.Path("app/MAIN.prg"), "* header\nx = 1\n\n" + std::string(kMain));
+  const RunResult merged = RunPrg2zarvo({"--report=merged.json", "app"}, scratch.path());
+  EXPECT_NE(merged.err.find(" 1 merged"), std::string::npos) << merged.err;
+  EXPECT_EQ(ItemStates(Contents(scratch.Path("merged.json"))), now);
+  ASSERT_EQ(RunPrg2zarvo({"--status", "--report=again.json", "app"}, scratch.path()).exit_status, 0);
+  EXPECT_EQ(ItemStates(Contents(scratch.Path("again.json"))), now);
+
+  const struct {
+    const char* fail_on;
+    int exit_status;
+  } kGates[] = {{"--fail-on=warning", 1}, {"--fail-on=error", 0}};
+  for (const auto& gate : kGates) {
+    EXPECT_EQ(RunPrg2zarvo({"-qq", "--status", gate.fail_on, "app"}, scratch.path()).exit_status,
+              gate.exit_status)
+        << gate.fail_on;
+  }
+  WriteTree(scratch.Path("app/MAIN.pgm"), "CLEAR\n");
+  EXPECT_EQ(RunPrg2zarvo({"-qq", "--status", "--fail-on=warning", "app"}, scratch.path())
+                .exit_status,
+            0);
 }
 
 }  // namespace

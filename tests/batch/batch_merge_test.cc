@@ -239,7 +239,9 @@ TEST_P(Merging, EveryEditIsKeptMergedOrShownBesideTheNewConversion) {
       {{"-qq", "--max-work-left=14", "app"}, 1},
       {{"-qq", "--status", "--max-work-left=15", "app"}, 0},
       {{"-qq", "--status", "--max-work-left=0", "app"}, 1},
-      {{"-qq", "--status", "--fail-on=warning", "app"}, 0},  // --status reports no warnings
+      // --status reports the open items, warnings all.
+      {{"-qq", "--status", "--fail-on=warning", "app"}, 1},
+      {{"-qq", "--status", "--fail-on=error", "app"}, 0},
   };
   for (const auto& gate : kGates) {
     SCOPED_TRACE(gate.args[1]);

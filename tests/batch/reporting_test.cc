@@ -150,7 +150,12 @@ TEST(Reporting, SelectionAppliesToEveryReportAlike) {
     const RunResult run = RunPrg2zarvo(args, scratch.path());
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(RuleCounts(run.err, "[", "]\n"), c.counts) << run.err;
-    EXPECT_EQ(RuleCounts(Contents(scratch.Path("r.json")), "\"rule\": \"", "\""), c.counts);
+    // The work items are those of the outputs, whatever is reported.
+    std::string json = Contents(scratch.Path("r.json"));
+    for (std::size_t at; (at = json.find("\"work_items\": [")) != std::string::npos;) {
+      json.erase(at, json.find("\"diagnostics\"", at) - at);
+    }
+    EXPECT_EQ(RuleCounts(json, "\"rule\": \"", "\""), c.counts);
     EXPECT_EQ(RuleCounts(Contents(scratch.Path("r.sarif")), "\"ruleId\": \"", "\""), c.counts);
     EXPECT_EQ(SiteCounts(Contents(scratch.Path("site/index.html"))), c.counts);
     const std::string written =

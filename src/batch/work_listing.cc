@@ -1,0 +1,67 @@
+#include "batch/work_listing.h"
+
+#include <algorithm>
+
+#include "batch/name_quoting.h"
+#include "batch/report.h"
+#include "batch/summary.h"
+
+namespace prg2zarvo {
+
+std::vector<Diagnostic> OpenItemDiagnostics(const FileResult& result) {
+  std::vector<Diagnostic> open;
+  for (const WorkItem& item : result.work_items) {
+    if (item.line == 0) continue;
+    Diagnostic diagnostic;
+    diagnostic.line = item.line;
+    diagnostic.column = 1;
+    diagnostic.severity = item.severity;
+    diagnostic.rule = item.rule;
+    diagnostic.message = result.code_page->ToUtf8(item.message);
+    diagnostic.fingerprint = item.fingerprint;
+    open.push_back(std::move(diagnostic));
+  }
+  std::stable_sort(open.begin(), open.end(),
+                   [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+  return open;
+}
+
+std::string FileStateLine(const FileResult& result) {
+  if (result.output_path.empty() || !result.work_left) return {};
+  const bool conflict = result.status == FileStatus::kConflict;
+  const bool edited = conflict || result.status == FileStatus::kEdited ||
+                      result.status == FileStatus::kMerged;
+  const long open = *result.work_left;
+  std::string line = "prg2zarvo: " + PrintableName(result.output_path) + ": ";
+  if (conflict) {
+    line += "conflict";
+  } else if (open == 0) {
+    line += "finished";
+  } else {
+    line += "unfinished";
+  }
+  if (open > 0) line += ", " + GroupedNumber(open) + (open == 1 ? " open item" : " open items");
+  if (edited && !conflict) line += ", edited by hand";
+  return line;
+}
+
+std::string JsonWorkItems(const FileResult& result) {
+  std::string text = "[";
+  bool first = true;
+  for (const WorkItem& item : result.work_items) {
+    text += first ? "\n       " : ",\n       ";
+    first = false;
+    text += "{\"id\": " + JsonString(ItemId(item)) + ", \"rule\": " + JsonString(RuleId(item.rule)) +
+            ", \"severity\": " + JsonString(SeverityName(item.severity)) +
+            ", \"message\": " + JsonString(result.code_page->ToUtf8(item.message)) +
+            ", \"state\": " + (item.line != 0 ? "\"open\"" : "\"done\"") +
+            ", \"line\": " + (item.line != 0 ? std::to_string(item.line) : "null") +
+            ", \"output_line\": " + std::to_string(item.output_line) +
+            ", \"source_line\": " + std::to_string(item.source_line) +
+            ", \"source_text\": " + JsonString(result.code_page->ToUtf8(item.source_text)) + "}";
+  }
+  text += first ? "]" : "\n     ]";
+  return text;
+}
+
+}  // namespace prg2zarvo

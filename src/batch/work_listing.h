@@ -1,0 +1,34 @@
+// The work items of a file as the run shows them: each open one as a
+// diagnostic at its line of the output, the file's state in one line, and
+// its items in a JSON report.
+#ifndef PRG2ZARVO_BATCH_WORK_LISTING_H_
+#define PRG2ZARVO_BATCH_WORK_LISTING_H_
+
+#include <string>
+#include <vector>
+
+#include "batch/code_page.h"
+#include "batch/diagnostic.h"
+#include "batch/job.h"
+#include "batch/work_items.h"
+
+namespace prg2zarvo {
+
+// The open items of `result`, each as a diagnostic at its line of the
+// output, column 1, its message decoded to UTF-8, its fingerprint the
+// item's; in the order of the lines.
+std::vector<Diagnostic> OpenItemDiagnostics(const FileResult& result);
+
+// "prg2zarvo: OUTPUT: STATE" for --status: finished, unfinished (with its
+// count of open items) or conflict, and whether the output was edited by
+// hand; empty for a file with no output to tell about.
+std::string FileStateLine(const FileResult& result);
+
+// The JSON array of the file's items, open and done: id, rule, severity,
+// message, state, line (null when done), output_line, source_line and
+// source_text.
+std::string JsonWorkItems(const FileResult& result);
+
+}  // namespace prg2zarvo
+
+#endif  // PRG2ZARVO_BATCH_WORK_LISTING_H_
