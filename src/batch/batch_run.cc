@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/baseline.h"
 #include "batch/configuration.h"
 #include "batch/discovery.h"
 #include "batch/exit_status.h"
@@ -125,6 +126,15 @@ class BatchRun {
     options_.jobs = configuration_.jobs();
     options_.fail_on = configuration_.fail_on();
     options_.max_work_left = configuration_.max_work_left();
+    if (!options_.baseline.empty()) {
+      BaselineItems items;
+      const std::string baseline_error = ReadBaseline(options_.baseline, &items);
+      if (!baseline_error.empty()) {
+        PrintError(baseline_error + "\n");
+        return false;
+      }
+      baseline_gate_.emplace(std::move(items));
+    }
     return true;
   }
 
@@ -199,6 +209,7 @@ class BatchRun {
                                                ColorDiagnostics(options_.color), site_.has_value(),
                                                shown, options_.verbosity > 0);
     if (options_.command == Command::kStatus) printer_->set_work_listing(options_.verbosity >= 0);
+    if (baseline_gate_) printer_->set_baseline_gate(&*baseline_gate_);
     const std::vector<std::string> sync_errors = RunJobs(
         discovery_.files, context_, states_, jobs,
         [this](std::size_t index, FileResult result) {
@@ -226,7 +237,14 @@ class BatchRun {
   // --fail-on and --max-work-left: the run fails for what it found.
   void CheckGates() {
     const std::optional<Severity> worst = printer_->worst_severity();
-    if (options_.fail_on && worst &&
+    // Against a baseline only what is new counts, at --fail-on's severity.
+    if (baseline_gate_) {
+      const std::string failures = baseline_gate_->Failures(options_.fail_on, options_.baseline);
+      if (!failures.empty()) {
+        PrintError(failures);
+        failed_ = true;
+      }
+    } else if (options_.fail_on && worst &&
         static_cast<int>(*worst) >= static_cast<int>(*options_.fail_on)) {
       PrintError("prg2zarvo: a diagnostic of severity " + std::string(SeverityName(*worst)) +
                  " was reported (--fail-on=" + std::string(MinimumSeverityName(*options_.fail_on)) +
@@ -283,6 +301,7 @@ class BatchRun {
   std::optional<HtmlSite> site_;
   ReportOutputs reports_;
   std::unique_ptr<ResultPrinter> printer_;
+  std::optional<BaselineGate> baseline_gate_;
   std::vector<std::string> run_errors_;
   bool failed_ = false;
 };

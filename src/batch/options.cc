@@ -36,6 +36,7 @@ enum LongOnly {
   kStatus,
   kFailOn,
   kMaxWorkLeft,
+  kBaseline,
   kListRules,
   kHelp,
   kVersion,
@@ -68,6 +69,7 @@ const struct option kLongOptions[] = {
     {"status", no_argument, nullptr, kStatus},
     {"fail-on", required_argument, nullptr, kFailOn},
     {"max-work-left", required_argument, nullptr, kMaxWorkLeft},
+    {"baseline", required_argument, nullptr, kBaseline},
     {"list-rules", no_argument, nullptr, kListRules},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -307,6 +309,13 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
           return result;
         }
         break;
+      case kBaseline:
+        if (*optarg == '\0') {
+          result.error = "option '--baseline' requires a file name";
+          return result;
+        }
+        options.baseline = optarg;
+        break;
       case kListRules:
         list_rules = true;
         break;
@@ -438,13 +447,19 @@ std::string HelpText() {
          "                          is kept beside them as NAME.pgm.~N~)\n"
          "      --no-merge        do not merge hand edits with the new conversion of a\n"
          "                          changed source: leave such outputs as they are\n"
-         "      --status          convert nothing and write nothing: report each output's\n"
-         "                          status and the work left in it (warning lines and\n"
-         "                          placeholders) from the outputs and prg2zarvo's state\n"
-         "      --fail-on=LEVEL   exit with status 1 when a diagnostic of LEVEL or worse\n"
-         "                          is reported: note, warning or error (the default)\n"
-         "      --max-work-left=N  exit with status 1 when more than N warning lines and\n"
-         "                          placeholders are left in the outputs\n"
+         "      --status          convert nothing and write nothing: list the open work\n"
+         "                          items (warning lines, placeholders, lines warned\n"
+         "                          about) at their lines of the outputs, then each\n"
+         "                          output's state and the work left\n"
+         "      --fail-on=LEVEL   exit with status 1 when a diagnostic (with --status, an\n"
+         "                          open item) of LEVEL or worse is reported: note,\n"
+         "                          warning or error (the default)\n"
+         "      --max-work-left=N  exit with status 1 when more than N open items are\n"
+         "                          left in the outputs\n"
+         "      --baseline=REPORT  with a JSON report of an earlier run, exit with status\n"
+         "                          1 only for open items it does not hold open: new\n"
+         "                          ones and reopened ones (of --fail-on's LEVEL or worse,\n"
+         "                          when given)\n"
          "  -n, --dry-run         convert and report, but write no output (reports and\n"
          "                          the --html site are still written)\n"
          "      --diff            print a unified diff in git's form from each source to\n"

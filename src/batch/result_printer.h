@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/baseline.h"
 #include "batch/discovery.h"
 #include "batch/job.h"
 #include "batch/printing.h"
@@ -64,6 +65,8 @@ class ResultPrinter {
   // --status: each file's open work items are shown at their lines of the
   // output, and count for worst_severity(); with `states`, each file's
   // state follows them all, in Finish.
+  // Each result is shown to `gate` too (not owned).
+  void set_baseline_gate(BaselineGate* gate) { baseline_gate_ = gate; }
   void set_work_listing(bool states) {
     work_listing_ = true;
     states_shown_ = states;
@@ -94,6 +97,7 @@ class ResultPrinter {
   std::optional<Severity> worst_;
   Summary summary_;
   std::vector<FileRecord> records_;
+  BaselineGate* baseline_gate_ = nullptr;
   bool work_listing_ = false;
   bool states_shown_ = false;
   std::string states_;

@@ -178,5 +178,54 @@ TEST(BatchLedger, StatusListsTheOpenItemsWhereTheyStand) {
             0);
 }
 
+// --baseline: the gate passes on what the earlier report held open and
+// fails on an item new since, and on one done then and written again.
+TEST(BatchLedger, BaselineFailsOnlyOnNewAndReopenedItems) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("app/MAIN.prg"), kMain);
+  ASSERT_EQ(RunPrg2zarvo({"-q", "app"}, scratch.path()).exit_status, 0);
+  // The SELE line finished by hand before the baseline is taken.
+  WriteTree(scratch.Path("app/MAIN.pgm"),
+            Replaced(Contents(scratch.Path("app/MAIN.pgm")), "SELE 2\n", "SELECT 2\n"));
+  ASSERT_EQ(RunPrg2zarvo({"--status", "--report=base.json", "app"}, scratch.path()).exit_status, 0);
+
+  const std::string baseline = "--baseline=base.json";
+  RunResult run = RunPrg2zarvo({"-qq", "--status", baseline, "--fail-on=warning", "app"},
+                               scratch.path());
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(RunPrg2zarvo({"-qq", "--status", "--fail-on=warning", "app"}, scratch.path())
+                .exit_status,
+            1);
+  // One new item: PACK added to the source and converted (merged).
+  WriteTree(scratch.Path("app/MAIN.prg"), Replaced(kMain, "? 'b'\n", "? 'b'\nPACK\n"));
+  run = RunPrg2zarvo({"-qq", baseline, "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err,
+            "prg2zarvo: app/MAIN.pgm:9: new warning [pack-removed]\n"
+            "prg2zarvo: 1 open item is new or reopened since the baseline base.json "
+            "(--baseline)\n");
+  run = RunPrg2zarvo({"-qq", "--status", baseline, "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 1);
+  // Only at --fail-on's severity or worse.
+  EXPECT_EQ(RunPrg2zarvo({"-qq", "--status", baseline, "--fail-on=error", "app"}, scratch.path())
+                .exit_status,
+            0);
+  // The new item finished, the SELE line written again by a forced
+  // conversion: reopened.
+  ASSERT_EQ(RunPrg2zarvo({"-qq", "--force", "app"}, scratch.path()).exit_status, 0);
+  run = RunPrg2zarvo({"-qq", "--status", baseline, "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.err.find("prg2zarvo: app/MAIN.pgm:5: reopened warning [abbreviated-keyword]\n"),
+            std::string::npos)
+      << run.err;
+  // A baseline that is no report stops the run before it starts.
+  WriteTree(scratch.Path("not.json"), "{\"tool\": 1}\n");
+  run = RunPrg2zarvo({"--status", "--baseline=not.json", "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.err,
+            "prg2zarvo: not.json: not a JSON report of prg2zarvo (--baseline takes the one "
+            "--report=FILE.json wrote)\n");
+}
+
 }  // namespace
 }  // namespace prg2zarvo
