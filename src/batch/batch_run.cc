@@ -21,6 +21,7 @@
 #include "batch/result_printer.h"
 #include "batch/runner.h"
 #include "batch/summary.h"
+#include "batch/work_history.h"
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/paths.h"
@@ -209,7 +210,12 @@ class BatchRun {
                                                ColorDiagnostics(options_.color), site_.has_value(),
                                                shown, options_.verbosity > 0);
     if (options_.command == Command::kStatus) printer_->set_work_listing(options_.verbosity >= 0);
-    if (baseline_gate_) printer_->set_baseline_gate(&*baseline_gate_);
+    if (baseline_gate_) {
+      printer_->AddResultObserver(
+          [this](const SourceFile&, const FileResult& result) { baseline_gate_->Add(result); });
+    }
+    printer_->AddResultObserver(
+        [this](const SourceFile& file, const FileResult& result) { history_.Add(file, result); });
     const std::vector<std::string> sync_errors = RunJobs(
         discovery_.files, context_, states_, jobs,
         [this](std::size_t index, FileResult result) {
@@ -228,7 +234,9 @@ class BatchRun {
   // Written only now that every output it names is on disk: after a crash
   // a manifest never vouches for an output that did not reach the disk.
   void SaveManifests() {
-    if (!writes_nothing()) Fail(states_.Save(new_file_mode_));
+    if (writes_nothing()) return;
+    Fail(states_.Save(new_file_mode_));
+    Fail(history_.Save(Today(), new_file_mode_));
   }
 
   // A dry run and --status write no output and no state.
@@ -273,6 +281,11 @@ class BatchRun {
     if (options_.verbosity >= -1) {
       PrintError(FormatSummary(printer_->summary(), options_.dry_run,
                                options_.command == Command::kStatus));
+      const std::string moved = options_.command == Command::kStatus
+                                    ? MovementLine(printer_->summary().work_left,
+                                                   history_.LastEntries())
+                                    : std::string();
+      if (!moved.empty()) PrintError("prg2zarvo: " + moved + "\n");
     }
     if (printer_->standard_output_failed()) {
       Fail("prg2zarvo: standard output: " + ErrorText(printer_->standard_output_error()));
@@ -302,6 +315,7 @@ class BatchRun {
   ReportOutputs reports_;
   std::unique_ptr<ResultPrinter> printer_;
   std::optional<BaselineGate> baseline_gate_;
+  WorkHistory history_;
   std::vector<std::string> run_errors_;
   bool failed_ = false;
 };

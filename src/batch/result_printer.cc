@@ -63,7 +63,7 @@ void ResultPrinter::Print(std::size_t index, FileResult result) {
     const std::string state = FileStateLine(result);
     if (states_shown_ && !state.empty()) states_ += state + "\n";
   }
-  if (baseline_gate_ != nullptr) baseline_gate_->Add(result);
+  for (const ResultObserver& observer : observers_) observer(files_[index], result);
   for (ReportWriter* writer : writers_) writer->BeginFile(result);
   DiagnosticLog::Reader reader(result.diagnostics);
   Diagnostic diagnostic;

@@ -5,13 +5,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "batch/baseline.h"
 #include "batch/discovery.h"
 #include "batch/job.h"
 #include "batch/printing.h"
@@ -65,8 +65,10 @@ class ResultPrinter {
   // --status: each file's open work items are shown at their lines of the
   // output, and count for worst_severity(); with `states`, each file's
   // state follows them all, in Finish.
-  // Each result is shown to `gate` too (not owned).
-  void set_baseline_gate(BaselineGate* gate) { baseline_gate_ = gate; }
+  // Each result is shown to `observer` too, with its file, before the
+  // reports see it.
+  using ResultObserver = std::function<void(const SourceFile&, const FileResult&)>;
+  void AddResultObserver(ResultObserver observer) { observers_.push_back(std::move(observer)); }
   void set_work_listing(bool states) {
     work_listing_ = true;
     states_shown_ = states;
@@ -97,7 +99,7 @@ class ResultPrinter {
   std::optional<Severity> worst_;
   Summary summary_;
   std::vector<FileRecord> records_;
-  BaselineGate* baseline_gate_ = nullptr;
+  std::vector<ResultObserver> observers_;
   bool work_listing_ = false;
   bool states_shown_ = false;
   std::string states_;

@@ -7,6 +7,7 @@
 #include <regex>
 #include <string>
 
+#include "batch/work_history.h"
 #include "support/report_validation.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
@@ -129,7 +130,9 @@ TEST(BatchLedger, StatusListsTheOpenItemsWhereTheyStand) {
             "prg2zarvo: 3 files: 0 converted, 1 unchanged, 2 edited, 0 merged, 0 conflicts, "
             "0 skipped, 0 failed\n"
             "prg2zarvo: work left: 3 open items in the outputs; 2 of 3 outputs finished\n"
-            "prg2zarvo: most manual work left: app/MAIN.prg (3)\n");
+            "prg2zarvo: most manual work left: app/MAIN.prg (3)\n"
+            "prg2zarvo: work left: 3, down 3 since " +
+                Today() + "\n");
   const std::string now_json = Contents(scratch.Path("now.json"));
   ValidateJsonReport(scratch.Path("now.json"));
   ValidateSarif(scratch.Path("now.sarif"));
