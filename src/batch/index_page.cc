@@ -271,10 +271,18 @@ void AppendCharts(const Summary& summary, const std::vector<FileRecord>& records
                         (rule_warnings[i] == 1 ? " warning" : " warnings"),
                     RulePageName(rules[i].id), rule_warnings[i]});
   }
-  if (bars.empty()) {
+  if (bars.empty() && summary.work_left == 0) {
     out += "<p>No warnings: nothing is left to do by hand.</p>\n";
   } else {
-    AppendBarChart("Warnings per rule", bars, out);
+    // A run that reports no warnings (--status) may still leave work.
+    if (bars.empty()) {
+      out += "<p>No warnings reported by this run, but ";
+      AppendNumber(summary.work_left, out);
+      out += summary.work_left == 1 ? " open work item is" : " open work items are";
+      out += " left in the outputs.</p>\n";
+    } else {
+      AppendBarChart("Warnings per rule", bars, out);
+    }
     bars.clear();
     for (const std::size_t i : order) {
       const long warnings = ManualWork(records[i]);
