@@ -41,21 +41,34 @@ void WorkItemCollector::SourceLine(std::string_view text) {
   if (!trimmed.empty()) Seal(trimmed);
   ++source_line_;
   current_source_.assign(text);
-  written_.clear();
+  written_count_ = 0;
   statement_index_ = -1;
+}
+
+void WorkItemCollector::SeePassedLines(const PassedLines& lines) {
+  std::string_view last;
+  ForEachPassedLine(lines, [&](std::string_view line) {
+    const std::string_view trimmed = Trim(line);
+    if (trimmed.empty()) return;
+    if (sealed_ < items_.size()) Seal(trimmed);
+    last = trimmed;
+  });
+  if (!last.empty()) last_source_.assign(last);
+  source_line_ += lines.count;
+  output_line_ += lines.count;
 }
 
 void WorkItemCollector::OutputLine(std::size_t blank_count, std::string_view text,
                                    const LineOrigin& origin) {
   ++output_line_;
-  if (origin.is_output_statement) statement_index_ = static_cast<long>(written_.size());
-  Written line;
+  if (origin.is_output_statement) statement_index_ = static_cast<long>(written_count_);
+  if (written_count_ == written_.size()) written_.emplace_back();
+  Written& line = written_[written_count_++];
   line.text.assign(blank_count, ' ');
   line.text.append(text);
   line.line = output_line_;
   line.kind = origin.kind;
   line.rule = origin.rule;
-  written_.push_back(std::move(line));
 }
 
 void WorkItemCollector::EndSourceLine(const Diagnostic* diagnostics, std::size_t count) {
@@ -73,7 +86,8 @@ void WorkItemCollector::EndSourceLine(const Diagnostic* diagnostics, std::size_t
     items_.push_back(std::move(item));
     kinds_.push_back(KindLetter(line.kind));
   };
-  for (const Written& line : written_) {
+  for (std::size_t w = 0; w < written_count_; ++w) {
+    const Written& line = written_[w];
     if (line.kind != LineKind::kWarning && line.kind != LineKind::kPlaceholder) continue;
     const Severity severity =
         line.rule != Rule::kNone ? InfoOf(line.rule).severity : Severity::kWarning;

@@ -45,6 +45,10 @@ class WorkItemCollector : public LineObserver {
   void OutputLine(std::size_t blank_count, std::string_view text,
                   const LineOrigin& origin) override;
   void EndSourceLine(const Diagnostic* diagnostics, std::size_t count) override;
+  // Lines passed through untouched hold no item: only where they are and
+  // the texts around items matter.
+  bool TakesPassedLines() const override { return true; }
+  void SeePassedLines(const PassedLines& lines) override;
 
   // The items, once the last line was seen, each open at the line it was
   // written at.
@@ -67,7 +71,10 @@ class WorkItemCollector : public LineObserver {
     LineKind kind = LineKind::kStatement;
     Rule rule = Rule::kNone;
   };
+  // Reused from line to line, so that their texts keep their room: only the
+  // first `written_count_` are the current line's.
   std::vector<Written> written_;
+  std::size_t written_count_ = 0;
   long statement_index_ = -1;
   std::vector<WorkItem> items_;
   std::vector<char> kinds_;  // of each item's line: 'w'arning, 'p'laceholder, 's'tatement

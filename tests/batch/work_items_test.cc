@@ -12,9 +12,10 @@
 
 #include "batch/diagnostic_collector.h"
 #include "batch/diagnostic_log.h"
+#include "batch/ordered_diagnostics.h"
+#include "convert/conversion_loop.h"
 #include "convert/converter.h"
 #include "convert/line_reader.h"
-#include "convert/line_writer.h"
 #include "support/sinks.h"
 
 namespace prg2zarvo {
@@ -25,24 +26,36 @@ struct Converted {
   std::vector<WorkItem> items;
 };
 
+// An observer that sees every line one by one, and so makes the collector
+// see them so too.
+class EachLineObserver : public LineObserver {
+ public:
+  void SourceLine(std::string_view) override {}
+  void OutputLine(std::size_t, std::string_view, const LineOrigin&) override {}
+  void EndSourceLine(const Diagnostic*, std::size_t) override {}
+};
+
 // Converts `source` (lines ending in a line feed) line by line, with the
-// collector watching.
+// collector watching; with `each_line`, shown every line one by one.
 Converted Convert(const std::string& source,
-                  Abbreviations abbreviations = Abbreviations::kReport) {
+                  Abbreviations abbreviations = Abbreviations::kReport, bool each_line = false) {
   MemorySource input(source.data(), source.size());
   LineReader reader(input, LineEnds::kLineFeed);
   StringSink sink;
-  LineWriter writer(sink, "\n");
   DiagnosticLog log;
+  OrderedDiagnostics diagnostics(log, Fingerprints::kNone);
   WorkItemCollector collector;
-  DiagnosticCollector diagnostics(writer, log, &collector);
-  Converter converter(diagnostics, ConverterOptions{abbreviations});
-  std::string_view line;
-  while (!reader.AtEnd() && reader.ReadLine(&line)) {
-    diagnostics.BeginSourceLine(line);
-    converter.ConvertLine(line);
-  }
-  writer.Flush();
+  diagnostics.AddObserver(&collector);
+  EachLineObserver each;
+  if (each_line) diagnostics.AddObserver(&each);
+  ConversionLoopOptions options;
+  options.threads = 1;
+  options.line_end = "\n";
+  options.converter.abbreviations = abbreviations;
+  const ConversionLoopOutcome outcome = RunConversionLoop(
+      reader, sink, options, [&](OutputSink& lines) { return diagnostics.MakeSink(lines); });
+  EXPECT_FALSE(outcome.read_error);
+  EXPECT_FALSE(outcome.write_error);
   return {sink.bytes(), collector.Finish()};
 }
 
@@ -257,6 +270,23 @@ TEST(WorkItems, FingerprintsFollowTheSourceNotLineNumbers) {
   const std::vector<std::uint64_t> twice = fingerprints("ZAP\nZAP\nZAP\n");
   EXPECT_EQ(std::set<std::uint64_t>(twice.begin(), twice.end()).size(), 3u);
   EXPECT_EQ(ItemId(Convert(program).items[0]).size(), 16u);
+}
+
+// Lines passed through untouched, taken together, leave the items as the
+// same lines taken one by one do.
+TEST(WorkItems, PassedLinesTogetherOrOneByOneAlike) {
+  const std::string program = std::string("* top\n\nx = 1\n   \n") + kProgram +
+                              "? 'a'\n\n? 'b'\nZAP\n\n\n? 'c'\nSELECT 1\n";
+  const Converted together = Convert(program);
+  const Converted each = Convert(program, Abbreviations::kReport, true);
+  EXPECT_EQ(together.output, each.output);
+  ASSERT_EQ(together.items.size(), each.items.size());
+  ASSERT_EQ(together.items.size(), 9u);
+  for (std::size_t i = 0; i < each.items.size(); ++i) {
+    EXPECT_EQ(together.items[i].fingerprint, each.items[i].fingerprint) << i;
+    EXPECT_EQ(together.items[i].output_line, each.items[i].output_line) << i;
+    EXPECT_EQ(together.items[i].source_line, each.items[i].source_line) << i;
+  }
 }
 
 }  // namespace
