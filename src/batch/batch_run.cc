@@ -271,7 +271,7 @@ class BatchRun {
 
   // The index goes last, so that it links only pages that exist.
   void FinishSite() {
-    if (site_) Fail(site_->Finish(printer_->records()));
+    if (site_) Fail(site_->Finish(printer_->records(), history_.Runs()));
   }
 
   void FinishReports() { Fail(reports_.Finish(printer_->summary(), run_errors_, new_file_mode_)); }

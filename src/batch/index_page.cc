@@ -304,7 +304,8 @@ void AppendCharts(const Summary& summary, const std::vector<FileRecord>& records
 }  // namespace
 
 std::string RenderIndexPage(const std::vector<FileRecord>& records,
-                            const std::vector<std::string>& page_names, bool dry_run) {
+                            const std::vector<std::string>& page_names, bool dry_run,
+                            const std::vector<HistoryEntry>& runs) {
   const Summary summary = Summarize(records);
   const std::vector<std::size_t> order = WorkOrder(records);
 
@@ -314,6 +315,7 @@ std::string RenderIndexPage(const std::vector<FileRecord>& records,
   out += "</p>\n";
   AppendSummary(summary, out);
   AppendCharts(summary, records, page_names, order, out);
+  AppendBurnDown(runs, out);
   AppendRuleTable(summary, out);
   AppendTree(BuildFolderTree(records, order), records, page_names, out);
   out += FilterScript();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "batch/bar_chart.h"
 #include "batch/file_error.h"
 #include "batch/manifest.h"
 #include "batch/summary.h"
@@ -122,6 +123,47 @@ std::string MovementLine(long open, const std::vector<HistoryEntry>& last) {
   return line + " since " + date;
 }
 
+std::vector<HistoryEntry> CombineHistories(const std::vector<std::vector<HistoryEntry>>& each) {
+  std::map<std::string, std::vector<const HistoryEntry*>> by_date;  // each directory's last
+  for (std::size_t d = 0; d < each.size(); ++d) {
+    for (const HistoryEntry& entry : each[d]) by_date[entry.date].resize(each.size(), nullptr);
+  }
+  std::vector<const HistoryEntry*> latest(each.size(), nullptr);
+  std::vector<std::size_t> next(each.size(), 0);
+  std::vector<HistoryEntry> runs;
+  for (const auto& [date, unused] : by_date) {
+    HistoryEntry run;
+    run.date = date;
+    for (std::size_t d = 0; d < each.size(); ++d) {
+      while (next[d] < each[d].size() && each[d][next[d]].date <= date) latest[d] = &each[d][next[d]++];
+      if (latest[d] == nullptr) continue;
+      run.open += latest[d]->open;
+      run.finished += latest[d]->finished;
+      run.outputs += latest[d]->outputs;
+    }
+    runs.push_back(std::move(run));
+  }
+  return runs;
+}
+
+void AppendBurnDown(const std::vector<HistoryEntry>& runs, std::string& out) {
+  if (runs.empty()) return;
+  std::vector<Bar> bars;
+  const std::size_t first = runs.size() > kChartedRuns ? runs.size() - kChartedRuns : 0;
+  for (std::size_t i = first; i < runs.size(); ++i) {
+    const HistoryEntry& run = runs[i];
+    bars.push_back({run.date,
+                    run.date + ": " + std::to_string(run.open) +
+                        (run.open == 1 ? " open item, " : " open items, ") +
+                        std::to_string(run.finished) + " of " + std::to_string(run.outputs) +
+                        " outputs finished",
+                    std::string(), run.open});
+  }
+  out += "<h2 id=\"burn-down\">Work left, run by run</h2>\n<div class=charts>\n";
+  AppendBarChart("Open work items after each day's last conversion run", bars, out);
+  out += "</div>\n";
+}
+
 void WorkHistory::Add(const SourceFile& file, const FileResult& result) {
   if (file.standard_input || !result.work_left) return;
   auto [at, added] = directories_.try_emplace(file.output_directory);
@@ -144,6 +186,16 @@ std::vector<HistoryEntry> WorkHistory::LastEntries() const {
     if (!entries.empty()) last.push_back(entries.back());
   }
   return last;
+}
+
+std::vector<HistoryEntry> WorkHistory::Runs() const {
+  std::vector<std::vector<HistoryEntry>> each;
+  for (const auto& [shown, directory] : directories_) {
+    std::string text;
+    if (ReadStateFile(StatePath(directory.place, kHistoryName), kMostHistoryBytes, &text)) continue;
+    each.push_back(ParseHistory(text));
+  }
+  return CombineHistories(each);
 }
 
 std::vector<std::string> WorkHistory::Save(const std::string& date, unsigned mode) const {

@@ -48,6 +48,15 @@ std::string Today();
 // `last`; empty when `last` is empty.
 std::string MovementLine(long open, const std::vector<HistoryEntry>& last);
 
+// The histories `each` (one for each output directory) together, as
+// WorkHistory::Runs says.
+std::vector<HistoryEntry> CombineHistories(const std::vector<std::vector<HistoryEntry>>& each);
+
+// Appends the review site's chart of the open work items, run by run (the
+// last kChartedRuns), as inline SVG; nothing without runs.
+inline constexpr std::size_t kChartedRuns = 30;
+void AppendBurnDown(const std::vector<HistoryEntry>& runs, std::string& out);
+
 // Sees each file's result and keeps, per output directory, the open items
 // and finished outputs of the run's files there.
 class WorkHistory {
@@ -56,6 +65,10 @@ class WorkHistory {
 
   // The entry each directory's history ends with, for those that have one.
   std::vector<HistoryEntry> LastEntries() const;
+  // The histories of the directories together, a day at a time: for each
+  // date any of them has, the totals of each directory's last entry on or
+  // before it, in the order of the dates.
+  std::vector<HistoryEntry> Runs() const;
   // Appends today's entry to each directory's history; the error lines of
   // those that could not be written. A directory without a state folder
   // (nothing was written there) gets none.

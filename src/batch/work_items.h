@@ -91,7 +91,7 @@ std::string ItemId(const WorkItem& item);
 
 // Above this many cells (items by output lines that hold an item's text)
 // PlaceItems pairs them as PairNearest does, not by a table.
-inline constexpr std::size_t kMostPairingCells = std::size_t{1} << 24;
+inline constexpr std::size_t kMostPairingCells = std::size_t{1} << 21;
 
 // Finds each item in `output` (the output's text as it stands, lines ending
 // in a line feed, a carriage return ahead of it belonging to the line end)

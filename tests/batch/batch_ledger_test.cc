@@ -181,6 +181,28 @@ TEST(BatchLedger, StatusListsTheOpenItemsWhereTheyStand) {
             0);
 }
 
+// The review site's index charts the work left run by run from the
+// history, also for --status, which writes none.
+TEST(BatchLedger, TheSiteChartsTheWorkLeftRunByRun) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("app/MAIN.prg"), kMain);
+  ASSERT_EQ(RunPrg2zarvo({"-qq", "app"}, scratch.path()).exit_status, 0);
+  WriteTree(scratch.Path("app/MAIN.pgm"),
+            Replaced(Contents(scratch.Path("app/MAIN.pgm")), "SELE 2\n", "SELECT 2\n"));
+  ASSERT_EQ(RunPrg2zarvo({"-qq", "--html=site", "app"}, scratch.path()).exit_status, 0);
+  EXPECT_EQ(Contents(scratch.Path("app/.prg2zarvo/history")),
+            "prg2zarvo history 1\n" + Today() + " 5 0 1\n" + Today() + " 4 0 1\n");
+  const std::string index = Contents(scratch.Path("site/index.html"));
+  // The day's last run.
+  EXPECT_NE(index.find("<h2 id=\"burn-down\">"), std::string::npos);
+  EXPECT_NE(index.find(Today() + ": 4 open items, 0 of 1 outputs finished"), std::string::npos);
+  ASSERT_EQ(RunPrg2zarvo({"-qq", "--status", "--html=status", "app"}, scratch.path()).exit_status,
+            0);
+  const std::string status = Contents(scratch.Path("status/index.html"));
+  EXPECT_NE(status.find(Today() + ": 4 open items"), std::string::npos);
+  EXPECT_EQ(status.find("nothing is left to do by hand"), std::string::npos);
+}
+
 // --baseline: the gate passes on what the earlier report held open and
 // fails on an item new since, and on one done then and written again.
 TEST(BatchLedger, BaselineFailsOnlyOnNewAndReopenedItems) {

@@ -58,5 +58,39 @@ TEST(WorkHistory, WhatMovedSinceTheLastRun) {
   for (const auto& c : kCases) EXPECT_EQ(MovementLine(c.open, c.last), c.line);
 }
 
+// Two output directories, converted on different days: each day counts the
+// latest of every directory up to it.
+TEST(WorkHistory, DirectoriesTogetherDayByDay) {
+  const std::vector<std::vector<HistoryEntry>> each = {
+      {{"2027-01-01", 10, 0, 4}, {"2027-01-03", 6, 1, 4}, {"2027-01-03", 5, 2, 4}},
+      {{"2027-01-02", 7, 1, 3}, {"2027-01-04", 0, 3, 3}},
+      {},
+  };
+  EXPECT_EQ(CombineHistories(each), (std::vector<HistoryEntry>{{"2027-01-01", 10, 0, 4},
+                                                               {"2027-01-02", 17, 1, 7},
+                                                               {"2027-01-03", 12, 3, 7},
+                                                               {"2027-01-04", 5, 5, 7}}));
+  EXPECT_TRUE(CombineHistories({}).empty());
+
+  std::string chart;
+  AppendBurnDown(CombineHistories(each), chart);
+  EXPECT_NE(chart.find("<h2 id=\"burn-down\">"), std::string::npos);
+  EXPECT_NE(chart.find("<svg"), std::string::npos);
+  EXPECT_NE(chart.find("2027-01-02: 17 open items, 1 of 7 outputs finished"), std::string::npos);
+  std::string none;
+  AppendBurnDown({}, none);
+  EXPECT_TRUE(none.empty());
+  // Only the last runs are charted.
+  std::vector<HistoryEntry> many;
+  for (int day = 1; day <= 31; ++day) {
+    many.push_back({"2027-01-" + std::string(day < 10 ? "0" : "") + std::to_string(day), day, 0, 1});
+  }
+  std::string last;
+  AppendBurnDown(many, last);
+  EXPECT_EQ(last.find("2027-01-01:"), std::string::npos);
+  EXPECT_NE(last.find("2027-01-02:"), std::string::npos);
+  EXPECT_NE(last.find("2027-01-31:"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace prg2zarvo
