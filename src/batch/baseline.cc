@@ -55,8 +55,8 @@ bool ParseBaseline(std::string_view text, BaselineItems* items) {
     const std::string_view path = StringLiteral(text.substr(at + kPathKey.size()));
     if (path.empty()) return false;
     const std::size_t next = text.find(kPathKey, at + kPathKey.size());
-    const std::string_view file = text.substr(at, next == std::string_view::npos ? text.size() - at
-                                                                                 : next - at);
+    const std::string_view file =
+        text.substr(at, next == std::string_view::npos ? text.size() - at : next - at);
     for (std::size_t item = file.find(kIdKey); item != std::string_view::npos;
          item = file.find(kIdKey, item + 1)) {
       const std::string_view id = file.substr(item + kIdKey.size(), 16);
@@ -108,7 +108,8 @@ std::string BaselineGate::Failures(std::optional<MinimumSeverity> least,
             "]\n";
   }
   if (count == 0) return {};
-  text += "prg2zarvo: " + GroupedNumber(count) + (count == 1 ? " open item is" : " open items are") +
+  text += "prg2zarvo: " + GroupedNumber(count) +
+          (count == 1 ? " open item is" : " open items are") +
           " new or reopened since the baseline " + PrintableName(baseline) + " (--baseline)\n";
   return text;
 }

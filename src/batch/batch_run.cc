@@ -253,7 +253,7 @@ class BatchRun {
         failed_ = true;
       }
     } else if (options_.fail_on && worst &&
-        static_cast<int>(*worst) >= static_cast<int>(*options_.fail_on)) {
+               static_cast<int>(*worst) >= static_cast<int>(*options_.fail_on)) {
       PrintError("prg2zarvo: a diagnostic of severity " + std::string(SeverityName(*worst)) +
                  " was reported (--fail-on=" + std::string(MinimumSeverityName(*options_.fail_on)) +
                  ")\n");
@@ -281,10 +281,10 @@ class BatchRun {
     if (options_.verbosity >= -1) {
       PrintError(FormatSummary(printer_->summary(), options_.dry_run,
                                options_.command == Command::kStatus));
-      const std::string moved = options_.command == Command::kStatus
-                                    ? MovementLine(printer_->summary().work_left,
-                                                   history_.LastEntries())
-                                    : std::string();
+      const std::string moved =
+          options_.command == Command::kStatus
+              ? MovementLine(printer_->summary().work_left, history_.LastEntries())
+              : std::string();
       if (!moved.empty()) PrintError("prg2zarvo: " + moved + "\n");
     }
     if (printer_->standard_output_failed()) {

@@ -178,7 +178,9 @@ void DiagnosticCollector::EndSourceLine(const SourceLineReport& report) {
 
 void DiagnosticCollector::WritePassedLines(const PassedLines& lines) {
   bool together = true;
-  for (const LineObserver* observer : observers_) together = together && observer->TakesPassedLines();
+  for (const LineObserver* observer : observers_) {
+    together = together && observer->TakesPassedLines();
+  }
   if (together) {
     for (LineObserver* observer : observers_) observer->SeePassedLines(lines);
   } else {

@@ -84,7 +84,8 @@ void AppendSummary(const Summary& summary, std::string& out) {
       "lines, marked in the output. Skipped: left as it was, for the reason given with the "
       "file (an output prg2zarvo did not write, one changed while it ran, --no-merge). Work left: "
       "open work items (warning lines, placeholders and lines warned about, "
-      "standing as they were written) in the outputs, to finish by hand; finished: outputs with none left. Warnings: the "
+      "standing as they were written) in the outputs, to finish by hand; finished: outputs with "
+      "none left. Warnings: the "
       "warnings reported by this run.</p>\n";
 }
 

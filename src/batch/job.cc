@@ -470,10 +470,10 @@ class Job {
     // Fingerprints are shown only in a SARIF report.
     // Converting only to find the work items, the diagnostics are not kept.
     DiagnosticLog unkept;
-    OrderedDiagnostics diagnostics(items_only_ ? unkept : result_.diagnostics,
-                                   WantsFingerprints() && !items_only_ ? Fingerprints::kFull
-                                                                       : Fingerprints::kNone,
-                                   settings_.selection);
+    OrderedDiagnostics diagnostics(
+        items_only_ ? unkept : result_.diagnostics,
+        WantsFingerprints() && !items_only_ ? Fingerprints::kFull : Fingerprints::kNone,
+        settings_.selection);
     diagnostics.AddObserver(&item_collector_);
     std::unique_ptr<DiffBuilder> diff;
     if (tap) {
@@ -550,8 +550,8 @@ class Job {
   void PlaceWorkItems() {
     if (result_.status == FileStatus::kFailed || items_placed_) return;
     std::vector<WorkItem>& items = result_.work_items;
-    if (!items_only_ && (result_.status == FileStatus::kConverted ||
-                         result_.status == FileStatus::kUnchanged)) {
+    if (!items_only_ &&
+        (result_.status == FileStatus::kConverted || result_.status == FileStatus::kUnchanged)) {
       for (WorkItem& item : items) item.line = item.output_line;
       result_.work_left = static_cast<long>(items.size());
       return;

@@ -329,9 +329,8 @@ class SarifReportWriter : public ReportWriter {
              result.work_items[next].fingerprint != d.fingerprint) {
         ++next;
       }
-      const long source_line = next < result.work_items.size()
-                                   ? result.work_items[next].source_line
-                                   : 0;
+      const long source_line =
+          next < result.work_items.size() ? result.work_items[next].source_line : 0;
       text_ += first_ ? "\n" : ",\n";
       first_ = false;
       text_ += "      {\"ruleId\": " + JsonString(RuleId(d.rule)) +
@@ -342,10 +341,10 @@ class SarifReportWriter : public ReportWriter {
                ", \"region\": {\"startLine\": " + std::to_string(d.line) +
                ", \"startColumn\": 1}}}]";
       if (source_line > 0) {
-        text_ += ", \"relatedLocations\": [{\"id\": 1, \"message\": {\"text\": \"source line\"}"
-                 ", \"physicalLocation\": {\"artifactLocation\": " +
-                 location_ + ", \"region\": {\"startLine\": " + std::to_string(source_line) +
-                 "}}}]";
+        text_ +=
+            ", \"relatedLocations\": [{\"id\": 1, \"message\": {\"text\": \"source line\"}"
+            ", \"physicalLocation\": {\"artifactLocation\": " +
+            location_ + ", \"region\": {\"startLine\": " + std::to_string(source_line) + "}}}]";
       }
       text_ += ", \"partialFingerprints\": {\"prg2zarvo/workItem/v1\": " +
                JsonString(HashHex(d.fingerprint)) + "}}";

@@ -79,8 +79,7 @@ std::vector<HistoryEntry> ParseHistory(std::string_view text) {
 std::string DateOf(std::int64_t seconds) {
   // From the days since 1970-01-01 to the date of the Gregorian calendar,
   // counted in eras of 400 years that start on a 1 March.
-  const std::int64_t days =
-      (seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400) + 719468;
+  const std::int64_t days = (seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400) + 719468;
   const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
   const std::int64_t day_of_era = days - era * 146097;
   const std::int64_t year_of_era =
@@ -135,7 +134,8 @@ std::vector<HistoryEntry> CombineHistories(const std::vector<std::vector<History
     HistoryEntry run;
     run.date = date;
     for (std::size_t d = 0; d < each.size(); ++d) {
-      while (next[d] < each[d].size() && each[d][next[d]].date <= date) latest[d] = &each[d][next[d]++];
+      while (next[d] < each[d].size() && each[d][next[d]].date <= date)
+        latest[d] = &each[d][next[d]++];
       if (latest[d] == nullptr) continue;
       run.open += latest[d]->open;
       run.finished += latest[d]->finished;

@@ -113,8 +113,9 @@ void WorkItemCollector::EndSourceLine(const Diagnostic* diagnostics, std::size_t
         diagnostic.message);
   }
   // The items in the order of their output lines.
-  std::stable_sort(items_.begin() + static_cast<long>(first), items_.end(),
-                   [](const WorkItem& a, const WorkItem& b) { return a.output_line < b.output_line; });
+  std::stable_sort(
+      items_.begin() + static_cast<long>(first), items_.end(),
+      [](const WorkItem& a, const WorkItem& b) { return a.output_line < b.output_line; });
   for (std::size_t i = first; i < items_.size(); ++i) previous_.push_back(last_source_);
   const std::string_view trimmed = Trim(current_source_);
   if (!trimmed.empty()) last_source_.assign(trimmed);

@@ -28,9 +28,9 @@ struct WorkItem {
   // What the diagnostic of its source line says, in the source's code page;
   // the line's own text behind its marks when no diagnostic says it.
   std::string message;
-  std::string text;       // the output line as the conversion wrote it, without its line end
-  long output_line = 0;   // where the conversion wrote it, from 1
-  long source_line = 0;   // from 1
+  std::string text;      // the output line as the conversion wrote it, without its line end
+  long output_line = 0;  // where the conversion wrote it, from 1
+  long source_line = 0;  // from 1
   std::string source_text;
   std::uint64_t fingerprint = 0;
   // Where it stands in the output as it is now (from 1); 0 when it is done.

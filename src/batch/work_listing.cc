@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "batch/html_text.h"
 #include "batch/name_quoting.h"
 #include "batch/report.h"
 #include "batch/summary.h"
@@ -29,8 +30,8 @@ std::vector<Diagnostic> OpenItemDiagnostics(const FileResult& result) {
 std::string FileStateLine(const FileResult& result) {
   if (result.output_path.empty() || !result.work_left) return {};
   const bool conflict = result.status == FileStatus::kConflict;
-  const bool edited = conflict || result.status == FileStatus::kEdited ||
-                      result.status == FileStatus::kMerged;
+  const bool edited =
+      conflict || result.status == FileStatus::kEdited || result.status == FileStatus::kMerged;
   const long open = *result.work_left;
   std::string line = "prg2zarvo: " + PrintableName(result.output_path) + ": ";
   if (conflict) {
@@ -51,7 +52,8 @@ std::string JsonWorkItems(const FileResult& result) {
   for (const WorkItem& item : result.work_items) {
     text += first ? "\n       " : ",\n       ";
     first = false;
-    text += "{\"id\": " + JsonString(ItemId(item)) + ", \"rule\": " + JsonString(RuleId(item.rule)) +
+    text += "{\"id\": " + JsonString(ItemId(item)) +
+            ", \"rule\": " + JsonString(RuleId(item.rule)) +
             ", \"severity\": " + JsonString(SeverityName(item.severity)) +
             ", \"message\": " + JsonString(result.code_page->ToUtf8(item.message)) +
             ", \"state\": " + (item.line != 0 ? "\"open\"" : "\"done\"") +
@@ -62,6 +64,36 @@ std::string JsonWorkItems(const FileResult& result) {
   }
   text += first ? "]" : "\n     ]";
   return text;
+}
+
+void AppendWorkItemsHtml(const FileResult& result, std::string& out) {
+  if (result.work_items.empty()) return;
+  const long open = OpenItems(result.work_items);
+  const long done = static_cast<long>(result.work_items.size()) - open;
+  out += "<h2 id=work-items>Work items</h2>\n<p class=\"facts\"><span id=\"items-open\">";
+  AppendNumber(open, out);
+  out += "</span> open, <span id=\"items-done\">";
+  AppendNumber(done, out);
+  out += "</span> done in the output as it stands</p>\n<ol class=items>\n";
+  for (const WorkItem& item : result.work_items) {
+    out += item.line != 0 ? "<li class=open><a href=#" : "<li class=done><a href=#";
+    AppendNumber(item.source_line, out);
+    out += ">output line ";
+    AppendNumber(item.output_line, out);
+    out += "</a> [";
+    AppendHtmlEscaped(RuleId(item.rule), out);
+    out += "] ";
+    AppendHtmlEscaped(result.code_page->ToUtf8(item.message), out);
+    if (item.line != 0) {
+      out += " &middot; open, at line ";
+      AppendNumber(item.line, out);
+      out += " now";
+    } else {
+      out += " &middot; done";
+    }
+    out += "</li>\n";
+  }
+  out += "</ol>\n";
 }
 
 }  // namespace prg2zarvo

@@ -29,6 +29,12 @@ std::string FileStateLine(const FileResult& result);
 // source_text.
 std::string JsonWorkItems(const FileResult& result);
 
+// The review page's list of the file's items: each with the place the
+// conversion wrote it at (a link to its source line's row), whether it is
+// open (and at which line of the output it stands now) or done; nothing for
+// a file without items.
+void AppendWorkItemsHtml(const FileResult& result, std::string& out);
+
 }  // namespace prg2zarvo
 
 #endif  // PRG2ZARVO_BATCH_WORK_LISTING_H_

@@ -13,9 +13,11 @@ TEST(Baseline, ReadsTheItemsOfEachFileOfAReport) {
       "{\n  \"tool\": {\"name\": \"prg2zarvo\"},\n  \"files\": [\n"
       "    {\"path\": \"app/A.prg\", \"errors\": [],\n"
       "     \"work_items\": [\n"
-      "       {\"id\": \"00000000000000a1\", \"message\": \"{\\\"id\\\": \\\"ffffffffffffffff\\\"\","
+      "       {\"id\": \"00000000000000a1\", \"message\": \"{\\\"id\\\": "
+      "\\\"ffffffffffffffff\\\"\","
       " \"state\": \"open\", \"line\": 3},\n"
-      "       {\"id\": \"00000000000000a2\", \"message\": \"x\", \"state\": \"done\", \"line\": null}\n"
+      "       {\"id\": \"00000000000000a2\", \"message\": \"x\", \"state\": \"done\", \"line\": "
+      "null}\n"
       "     ]},\n"
       "    {\"path\": \"app/\\\"B\\\".prg\", \"work_items\": [\n"
       "       {\"id\": \"00000000000000a1\", \"state\": \"done\"}]}\n"
@@ -35,7 +37,8 @@ TEST(Baseline, RefusesWhatIsNoReport) {
       "",
       "[]",
       "{\"tool\": {}}",  // no files
-      "{\"files\": [{\"path\": \"a.prg\", \"work_items\": [{\"id\": \"XYZ\", \"state\": \"open\"}]}]}",
+      "{\"files\": [{\"path\": \"a.prg\", \"work_items\": [{\"id\": \"XYZ\", \"state\": "
+      "\"open\"}]}]}",
       "{\"files\": [{\"path\": \"a.prg\", \"work_items\": [{\"id\": \"00000000000000a1\"}]}]}",
       "{\"files\": [{\"path\": \"a.prg",  // cut short
   };

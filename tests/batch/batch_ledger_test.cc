@@ -16,11 +16,11 @@ namespace prg2zarvo {
 namespace {
 
 using test_support::Contents;
-using test_support::ValidateJsonReport;
-using test_support::ValidateSarif;
 using test_support::RunPrg2zarvo;
 using test_support::RunResult;
 using test_support::ScratchDirectory;
+using test_support::ValidateJsonReport;
+using test_support::ValidateSarif;
 using test_support::WriteTree;
 
 // Replaces the first `from` in `text`.
@@ -57,8 +57,9 @@ TEST(BatchLedger, WorkLeftCountsTheOpenItems) {
   WriteTree(scratch.Path("app/DONE.prg"), "SELECT 3\nCLEAR\n");
   const RunResult first = RunPrg2zarvo({"app"}, scratch.path());
   ASSERT_EQ(first.exit_status, 0) << first.err;
-  EXPECT_EQ(WorkLeftLine(first), "prg2zarvo: work left: 6 open items in the outputs; 0 of 2 "
-                                 "outputs finished");
+  EXPECT_EQ(WorkLeftLine(first),
+            "prg2zarvo: work left: 6 open items in the outputs; 0 of 2 "
+            "outputs finished");
 
   // By hand: DONE's one warning removed, MAIN's ZAP warning and
   // placeholder removed, lines put in above the rest.
@@ -81,10 +82,10 @@ TEST(BatchLedger, WorkLeftCountsTheOpenItems) {
   WriteTree(scratch.Path("app/MAIN.prg"), Replaced(kMain, "? 'b'\n", "? 'b'\nPACK\n"));
   const RunResult merged = RunPrg2zarvo({"app"}, scratch.path());
   EXPECT_NE(merged.err.find("1 merged"), std::string::npos) << merged.err;
-  EXPECT_EQ(WorkLeftLine(merged), "prg2zarvo: work left: 4 open items in the outputs; 1 of 2 "
-                                  "outputs finished");
-  EXPECT_EQ(WorkLeftLine(RunPrg2zarvo({"--status", "app"}, scratch.path())),
-            WorkLeftLine(merged));
+  EXPECT_EQ(WorkLeftLine(merged),
+            "prg2zarvo: work left: 4 open items in the outputs; 1 of 2 "
+            "outputs finished");
+  EXPECT_EQ(WorkLeftLine(RunPrg2zarvo({"--status", "app"}, scratch.path())), WorkLeftLine(merged));
 }
 
 // The ids of a JSON report's items, with the state of each.
@@ -163,7 +164,8 @@ TEST(BatchLedger, StatusListsTheOpenItemsWhereTheyStand) {
   const RunResult merged = RunPrg2zarvo({"--report=merged.json", "app"}, scratch.path());
   EXPECT_NE(merged.err.find(" 1 merged"), std::string::npos) << merged.err;
   EXPECT_EQ(ItemStates(Contents(scratch.Path("merged.json"))), now);
-  ASSERT_EQ(RunPrg2zarvo({"--status", "--report=again.json", "app"}, scratch.path()).exit_status, 0);
+  ASSERT_EQ(RunPrg2zarvo({"--status", "--report=again.json", "app"}, scratch.path()).exit_status,
+            0);
   EXPECT_EQ(ItemStates(Contents(scratch.Path("again.json"))), now);
 
   const struct {
@@ -176,9 +178,8 @@ TEST(BatchLedger, StatusListsTheOpenItemsWhereTheyStand) {
         << gate.fail_on;
   }
   WriteTree(scratch.Path("app/MAIN.pgm"), "CLEAR\n");
-  EXPECT_EQ(RunPrg2zarvo({"-qq", "--status", "--fail-on=warning", "app"}, scratch.path())
-                .exit_status,
-            0);
+  EXPECT_EQ(
+      RunPrg2zarvo({"-qq", "--status", "--fail-on=warning", "app"}, scratch.path()).exit_status, 0);
 }
 
 // The review site's index charts the work left run by run from the
@@ -192,6 +193,27 @@ TEST(BatchLedger, TheSiteChartsTheWorkLeftRunByRun) {
   ASSERT_EQ(RunPrg2zarvo({"-qq", "--html=site", "app"}, scratch.path()).exit_status, 0);
   EXPECT_EQ(Contents(scratch.Path("app/.prg2zarvo/history")),
             "prg2zarvo history 1\n" + Today() + " 5 0 1\n" + Today() + " 4 0 1\n");
+  // The file's page lists its items, the one finished by hand done.
+  std::string page;
+  for (const std::string& name : test_support::ListTree(scratch.Path("site"))) {
+    const std::string text = Contents(scratch.Path("site/" + name));
+    if (name.find("rules") == std::string::npos &&
+        text.find("<h2 id=work-items>") != std::string::npos) {
+      page = text;
+    }
+  }
+  EXPECT_NE(
+      page.find("<span id=\"items-open\">4</span> open, <span id=\"items-done\">1</span> done"),
+      std::string::npos)
+      << page;
+  EXPECT_NE(
+      page.find(
+          "<li class=done><a href=#4>output line 5</a> [abbreviated-keyword] &#39;SELE&#39; is "
+          "an abbreviation"),
+      std::string::npos);
+  EXPECT_NE(page.find("<li class=open><a href=#2>output line 2</a> [select-alias] SELECT 1 -  "
+                      "Needs Alias &middot; open, at line 2 now</li>"),
+            std::string::npos);
   const std::string index = Contents(scratch.Path("site/index.html"));
   // The day's last run.
   EXPECT_NE(index.find("<h2 id=\"burn-down\">"), std::string::npos);
@@ -215,12 +237,11 @@ TEST(BatchLedger, BaselineFailsOnlyOnNewAndReopenedItems) {
   ASSERT_EQ(RunPrg2zarvo({"--status", "--report=base.json", "app"}, scratch.path()).exit_status, 0);
 
   const std::string baseline = "--baseline=base.json";
-  RunResult run = RunPrg2zarvo({"-qq", "--status", baseline, "--fail-on=warning", "app"},
-                               scratch.path());
+  RunResult run =
+      RunPrg2zarvo({"-qq", "--status", baseline, "--fail-on=warning", "app"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(RunPrg2zarvo({"-qq", "--status", "--fail-on=warning", "app"}, scratch.path())
-                .exit_status,
-            1);
+  EXPECT_EQ(
+      RunPrg2zarvo({"-qq", "--status", "--fail-on=warning", "app"}, scratch.path()).exit_status, 1);
   // One new item: PACK added to the source and converted (merged).
   WriteTree(scratch.Path("app/MAIN.prg"), Replaced(kMain, "? 'b'\n", "? 'b'\nPACK\n"));
   run = RunPrg2zarvo({"-qq", baseline, "app"}, scratch.path());

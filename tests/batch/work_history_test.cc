@@ -31,12 +31,8 @@ TEST(WorkHistory, Dates) {
     std::int64_t seconds;
     const char* date;
   } kCases[] = {
-      {0, "1970-01-01"},
-      {86399, "1970-01-01"},
-      {-1, "1969-12-31"},
-      {951782400, "2000-02-29"},
-      {951868800, "2000-03-01"},
-      {1799020800, "2027-01-04"},
+      {0, "1970-01-01"},          {86399, "1970-01-01"},     {-1, "1969-12-31"},
+      {951782400, "2000-02-29"},  {951868800, "2000-03-01"}, {1799020800, "2027-01-04"},
       {4107542400, "2100-03-01"},
   };
   for (const auto& c : kCases) EXPECT_EQ(DateOf(c.seconds), c.date) << c.seconds;
@@ -52,7 +48,9 @@ TEST(WorkHistory, WhatMovedSinceTheLastRun) {
       {12, {{"2027-01-03", 10, 0, 1}}, "work left: 12, up 2 since 2027-01-03"},
       {5, {{"2027-01-03", 5, 0, 1}}, "work left: 5, no change since 2027-01-03"},
       // Several output directories: their totals, since the latest run.
-      {7, {{"2027-01-01", 4, 0, 1}, {"2027-01-02", 6, 0, 1}}, "work left: 7, down 3 since 2027-01-02"},
+      {7,
+       {{"2027-01-01", 4, 0, 1}, {"2027-01-02", 6, 0, 1}},
+       "work left: 7, down 3 since 2027-01-02"},
       {7, {}, ""},
   };
   for (const auto& c : kCases) EXPECT_EQ(MovementLine(c.open, c.last), c.line);
@@ -83,7 +81,8 @@ TEST(WorkHistory, DirectoriesTogetherDayByDay) {
   // Only the last runs are charted.
   std::vector<HistoryEntry> many;
   for (int day = 1; day <= 31; ++day) {
-    many.push_back({"2027-01-" + std::string(day < 10 ? "0" : "") + std::to_string(day), day, 0, 1});
+    many.push_back(
+        {"2027-01-" + std::string(day < 10 ? "0" : "") + std::to_string(day), day, 0, 1});
   }
   std::string last;
   AppendBurnDown(many, last);

@@ -37,8 +37,8 @@ class EachLineObserver : public LineObserver {
 
 // Converts `source` (lines ending in a line feed) line by line, with the
 // collector watching; with `each_line`, shown every line one by one.
-Converted Convert(const std::string& source,
-                  Abbreviations abbreviations = Abbreviations::kReport, bool each_line = false) {
+Converted Convert(const std::string& source, Abbreviations abbreviations = Abbreviations::kReport,
+                  bool each_line = false) {
   MemorySource input(source.data(), source.size());
   LineReader reader(input, LineEnds::kLineFeed);
   StringSink sink;
@@ -153,7 +153,8 @@ TEST(WorkItems, OpenWhileTheirLinesStandAsWritten) {
     // Whether pairing each item with the nearest line gives the same.
     bool nearest_alike = true;
   } kEdits[] = {
-      {"none", [](std::vector<std::string>&) {},
+      {"none",
+       [](std::vector<std::string>&) {},
        {{0, 2}, {1, 3}, {2, 4}, {3, 5}, {4, 6}, {5, 8}, {6, 9}}},
       {"the select warning deleted",
        [&](std::vector<std::string>& lines) { lines.erase(lines.begin() + line_of(select)); },
