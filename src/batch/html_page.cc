@@ -318,6 +318,7 @@ SystemError WriteFilePage(const FileResult& result, const PageRows& rows, bool d
   text += HtmlPath(result.path);
   text += "</h1>\n";
   AppendFacts(result, dry_run, text);
+  AppendConflictsHtml(result, text);
   AppendWorkItemsHtml(result, text);
   const SystemError error = AppendDiagnosticList(result.diagnostics, text, out);
   if (error) return error;

@@ -17,6 +17,7 @@
 #include "batch/source_tap.h"
 #include "batch/three_way_merge.h"
 #include "batch/work_left.h"
+#include "batch/work_listing.h"
 #include "convert/conversion_loop.h"
 #include "convert/line_reader.h"
 #include "platform/directory.h"
@@ -708,6 +709,7 @@ class Job {
     if (!ReadOutput(&edited)) return;
     const std::vector<long> lines = ConflictLines(edited);
     if (lines.empty()) return;
+    result_.conflict_regions = ConflictRegionsOf(edited);
     result_.status = FileStatus::kConflict;
     for (long line : lines) {
       Diagnostic diagnostic = OutputDiagnostic(Rule::kMergeConflict, line);
@@ -761,6 +763,7 @@ class Job {
       result_.output_diagnostics.push_back(OutputDiagnostic(Rule::kMerged, 1));
     } else {
       result_.status = FileStatus::kConflict;
+      result_.conflict_regions = ConflictRegionsOf(outcome.text);
       for (long line : ConflictLines(outcome.text)) {
         result_.output_diagnostics.push_back(OutputDiagnostic(Rule::kMergeConflict, line));
       }

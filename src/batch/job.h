@@ -52,6 +52,13 @@ struct OutputSeen {
   std::optional<std::uint64_t> hash;
 };
 
+// A region of an output between conflict marks, markers included.
+struct ConflictRegion {
+  long line = 0;     // of the "<<<<<<< " line, from 1
+  std::string text;  // its lines, each ended by a line feed, in the output's code page
+  bool cut = false;  // it holds more lines than `text`
+};
+
 // What a job hands to the printer. Its diagnostics and diff are kept in
 // spill buffers, so a result costs a bounded amount of memory whatever the
 // size of its file. Moves, does not copy.
@@ -95,6 +102,8 @@ struct FileResult {
   // conflicts), printed with output_path; they name the kept copy, which
   // CommitOutputs chooses.
   std::vector<Diagnostic> output_diagnostics;
+  // A conflict's regions, as the output holds them (for its review page).
+  std::vector<ConflictRegion> conflict_regions;
   // The text the output was generated from (the new conversion), to put in
   // the state folder with the output; null when the base stays as it is.
   std::unique_ptr<TemporaryFile> pending_base;

@@ -66,6 +66,58 @@ std::string JsonWorkItems(const FileResult& result) {
   return text;
 }
 
+std::vector<ConflictRegion> ConflictRegionsOf(std::string_view text) {
+  constexpr std::string_view kStart = "<<<<<<< ";
+  constexpr std::string_view kEnd = ">>>>>>> ";
+  std::vector<ConflictRegion> regions;
+  bool within = false;
+  std::size_t lines = 0;
+  long number = 0;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!within && line.substr(0, kStart.size()) == kStart) {
+      within = true;
+      lines = 0;
+      regions.push_back({number, std::string(), false});
+    }
+    if (!within) continue;
+    if (lines++ < kShownConflictLines) {
+      regions.back().text.append(line).append("\n");
+    } else {
+      regions.back().cut = true;
+    }
+    if (line.substr(0, kEnd.size()) == kEnd) within = false;
+  }
+  return regions;
+}
+
+void AppendConflictsHtml(const FileResult& result, std::string& out) {
+  if (result.conflict_regions.empty()) return;
+  out += "<h2 id=conflicts>Conflicts in the output</h2>\n<p class=\"banner\">The output holds ";
+  AppendNumber(static_cast<long>(result.conflict_regions.size()), out);
+  out += result.conflict_regions.size() == 1 ? " conflict" : " conflicts";
+  out +=
+      " between the hand edits and the new conversion: resolve each and remove its "
+      "markers.</p>\n";
+  for (const ConflictRegion& region : result.conflict_regions) {
+    out += "<figure class=conflict><figcaption>Output line ";
+    AppendNumber(region.line, out);
+    out += " [merge-conflict]</figcaption>\n<pre>";
+    for (std::string_view rest = region.text; !rest.empty();) {
+      const std::size_t end = rest.find('\n');
+      AppendHtmlProgramText(rest.substr(0, end), *result.code_page, out);
+      out += '\n';
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    if (region.cut) out += "...\n";
+    out += "</pre></figure>\n";
+  }
+}
+
 void AppendWorkItemsHtml(const FileResult& result, std::string& out) {
   if (result.work_items.empty()) return;
   const long open = OpenItems(result.work_items);

@@ -5,6 +5,7 @@
 #define PRG2ZARVO_BATCH_WORK_LISTING_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/code_page.h"
@@ -28,6 +29,16 @@ std::string FileStateLine(const FileResult& result);
 // message, state, line (null when done), output_line, source_line and
 // source_text.
 std::string JsonWorkItems(const FileResult& result);
+
+// The conflict regions of a text with conflict marks: each from its
+// "<<<<<<< " line to its ">>>>>>> " line (or the end), the first line's
+// number and the lines, at most kShownConflictLines of each.
+inline constexpr std::size_t kShownConflictLines = 200;
+std::vector<ConflictRegion> ConflictRegionsOf(std::string_view text);
+
+// The review page's section of a conflicted output's regions, as the output
+// holds them; nothing without any.
+void AppendConflictsHtml(const FileResult& result, std::string& out);
 
 // The review page's list of the file's items: each with the place the
 // conversion wrote it at (a link to its source line's row), whether it is

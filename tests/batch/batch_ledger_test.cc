@@ -225,6 +225,37 @@ TEST(BatchLedger, TheSiteChartsTheWorkLeftRunByRun) {
   EXPECT_EQ(status.find("nothing is left to do by hand"), std::string::npos);
 }
 
+// A conflicted output's review page shows the conflict regions as the
+// output holds them.
+TEST(BatchLedger, AConflictsPageShowsItsRegions) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("app/MAIN.prg"), kMain);
+  ASSERT_EQ(RunPrg2zarvo({"-qq", "app"}, scratch.path()).exit_status, 0);
+  WriteTree(scratch.Path("app/MAIN.pgm"),
+            Replaced(Contents(scratch.Path("app/MAIN.pgm")),
+                     "*!!! Zarvo Does Not Use ZAP statment\n", "* <zapped> by hand\n"));
+  WriteTree(scratch.Path("app/MAIN.prg"), Replaced(kMain, "ZAP\n", "PACK\n"));
+  const RunResult run = RunPrg2zarvo({"-qq", "--html=site", "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 1);
+  std::string page;
+  for (const std::string& name : test_support::ListTree(scratch.Path("site"))) {
+    const std::string text = Contents(scratch.Path("site/" + name));
+    if (text.find("<h2 id=conflicts>") != std::string::npos) page = text;
+  }
+  EXPECT_NE(page.find("The output holds 1 conflict between the hand edits and the new "
+                      "conversion"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<figcaption>Output line 6 [merge-conflict]</figcaption>\n<pre>"
+                      "&lt;&lt;&lt;&lt;&lt;&lt;&lt; edited MAIN.pgm\n"
+                      "* &lt;zapped&gt; by hand\n"
+                      "=======\n"
+                      "*!!! Zarvo Does Not Have Any Need For PACK statment\n"
+                      "&gt;&gt;&gt;&gt;&gt;&gt;&gt; converted from MAIN.prg\n</pre>"),
+            std::string::npos)
+      << page;
+}
+
 // --baseline: the gate passes on what the earlier report held open and
 // fails on an item new since, and on one done then and written again.
 TEST(BatchLedger, BaselineFailsOnlyOnNewAndReopenedItems) {
