@@ -484,7 +484,7 @@ class Job {
     }
     // With --html the rows of the file's page are rendered line by line and
     // kept in a spill buffer until the page is written.
-    if (context_.html_site != nullptr && !items_only_) {
+    if (context_.html_site != nullptr) {
       page_rows_ = std::make_unique<PageRows>(context_.spill_memory, *result_.code_page);
       diagnostics.AddObserver(page_rows_.get());
     }
@@ -538,12 +538,15 @@ class Job {
   }
 
   // --status: the work items of converting the source again, found in the
-  // output as it stands.
+  // output as it stands; with --html, the file's page shows them.
   void FindStatusItems() {
     items_only_ = true;
     output_ = nullptr;
-    if (!OpenSource() || !ChooseLineEnds() || !Convert()) return;
+    if (!OpenSource() || !ChooseLineEnds()) return;
+    if (page_wanted() && !ChooseCodePage()) return;
+    if (!Convert()) return;
     PlaceWorkItems();
+    if (page_rows_ && result_.status != FileStatus::kFailed) WritePage();
   }
 
   // The work left: the conversion's items found in the output as the run

@@ -223,6 +223,16 @@ TEST(BatchLedger, TheSiteChartsTheWorkLeftRunByRun) {
   const std::string status = Contents(scratch.Path("status/index.html"));
   EXPECT_NE(status.find(Today() + ": 4 open items"), std::string::npos);
   EXPECT_EQ(status.find("nothing is left to do by hand"), std::string::npos);
+  // Its file pages show the items as they stand.
+  std::string status_page;
+  for (const std::string& name : test_support::ListTree(scratch.Path("status"))) {
+    const std::string text = Contents(scratch.Path("status/" + name));
+    if (text.find("<h2 id=work-items>") != std::string::npos) status_page = text;
+  }
+  EXPECT_NE(status_page.find("<span id=\"items-open\">4</span> open, <span "
+                             "id=\"items-done\">1</span> done"),
+            std::string::npos);
+  EXPECT_NE(status.find("href=\"app__MAIN.prg.html\""), std::string::npos);
 }
 
 // A conflicted output's review page shows the conflict regions as the
