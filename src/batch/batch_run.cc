@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/baseline.h"
 #include "batch/configuration.h"
 #include "batch/discovery.h"
 #include "batch/exit_status.h"
@@ -23,6 +24,7 @@
 #include "batch/result_printer.h"
 #include "batch/runner.h"
 #include "batch/summary.h"
+#include "batch/work_history.h"
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/paths.h"
@@ -149,6 +151,15 @@ class BatchRun {
       return false;
     }
     run_ = configuration_.run_settings();
+    if (!options_.baseline.empty()) {
+      BaselineItems items;
+      const std::string baseline_error = ReadBaseline(options_.baseline, &items);
+      if (!baseline_error.empty()) {
+        PrintError(baseline_error + "\n");
+        return false;
+      }
+      baseline_gate_.emplace(std::move(items));
+    }
     return true;
   }
 
@@ -228,6 +239,7 @@ class BatchRun {
       links.rules_page = CleanPath(JoinPath(site[0] == '/' ? std::string() : links.base_directory,
                                             JoinPath(site, "rules.html")));
     }
+    links.open_items = options_.command == Command::kStatus;
     reports_.Open(options_.reports, options_.dry_run, links);
   }
 
@@ -262,6 +274,13 @@ class BatchRun {
     choices.each_file_note = options_.verbosity > 0;
     const bool show_progress = choices.show_progress;
     printer_ = std::make_unique<ResultPrinter>(discovery_.files, reports_.writers(), choices);
+    if (options_.command == Command::kStatus) printer_->set_work_listing(options_.verbosity >= 0);
+    if (baseline_gate_) {
+      printer_->AddResultObserver(
+          [this](const SourceFile&, const FileResult& result) { baseline_gate_->Add(result); });
+    }
+    printer_->AddResultObserver(
+        [this](const SourceFile& file, const FileResult& result) { history_.Add(file, result); });
     for (std::size_t g = 0; g < groups_.size(); ++g) {
       // A group's records are saved and its locks let go before the next
       // group's are taken.
@@ -292,7 +311,9 @@ class BatchRun {
   // Written only now that every output it names is on disk: after a crash
   // a manifest never vouches for an output that did not reach the disk.
   void SaveManifests() {
-    if (!writes_nothing()) Fail(states_.Save(new_file_mode_));
+    if (writes_nothing()) return;
+    Fail(states_.Save(new_file_mode_));
+    Fail(history_.Save(Today(), new_file_mode_));
   }
 
   // A dry run and --status write no output and no state.
@@ -301,7 +322,15 @@ class BatchRun {
   // --fail-on and --max-work-left: the run fails for what it found.
   void CheckGates() {
     const std::optional<Severity> worst = printer_->worst_severity();
-    if (run_.fail_on && worst && static_cast<int>(*worst) >= static_cast<int>(*run_.fail_on)) {
+    // Against a baseline only what is new counts, at --fail-on's severity.
+    if (baseline_gate_) {
+      const std::string failures = baseline_gate_->Failures(run_.fail_on, options_.baseline);
+      if (!failures.empty()) {
+        PrintError(failures);
+        failed_ = true;
+      }
+    } else if (run_.fail_on && worst &&
+               static_cast<int>(*worst) >= static_cast<int>(*run_.fail_on)) {
       PrintError("prg2zarvo: a diagnostic of severity " + std::string(SeverityName(*worst)) +
                  " was reported (" + configuration_.fail_on_named() + ")\n");
       failed_ = true;
@@ -309,7 +338,7 @@ class BatchRun {
     const long work_left = printer_->summary().work_left;
     if (run_.max_work_left && work_left > *run_.max_work_left) {
       PrintError("prg2zarvo: " + GroupedNumber(work_left) +
-                 " warning lines and placeholders are left in the outputs, more than " +
+                 " open items are left in the outputs, more than " +
                  configuration_.max_work_left_named() + "\n");
       failed_ = true;
     }
@@ -317,7 +346,7 @@ class BatchRun {
 
   // The index goes last, so that it links only pages that exist.
   void FinishSite() {
-    if (site_) Fail(site_->Finish(printer_->records()));
+    if (site_) Fail(site_->Finish(printer_->records(), history_.Runs()));
   }
 
   void FinishReports() { Fail(reports_.Finish(printer_->summary(), run_errors_, new_file_mode_)); }
@@ -327,6 +356,11 @@ class BatchRun {
     if (options_.verbosity >= -1) {
       PrintError(FormatSummary(printer_->summary(), options_.dry_run,
                                options_.command == Command::kStatus));
+      const std::string moved =
+          options_.command == Command::kStatus
+              ? MovementLine(printer_->summary().work_left, history_.LastEntries())
+              : std::string();
+      if (!moved.empty()) PrintError("prg2zarvo: " + moved + "\n");
     }
     if (printer_->standard_output_failed()) {
       Fail("prg2zarvo: standard output: " + ErrorText(printer_->standard_output_error()));
@@ -361,6 +395,8 @@ class BatchRun {
   std::optional<HtmlSite> site_;
   ReportOutputs reports_;
   std::unique_ptr<ResultPrinter> printer_;
+  std::optional<BaselineGate> baseline_gate_;
+  WorkHistory history_;
   std::vector<std::string> run_errors_;
   bool failed_ = false;
 };

@@ -189,7 +189,13 @@ void DiagnosticCollector::EndSourceLine(const SourceLineReport& report) {
 }
 
 void DiagnosticCollector::WritePassedLines(const PassedLines& lines) {
-  if (!observers_.empty()) {
+  bool together = true;
+  for (const LineObserver* observer : observers_) {
+    together = together && observer->TakesPassedLines();
+  }
+  if (together) {
+    for (LineObserver* observer : observers_) observer->SeePassedLines(lines);
+  } else {
     ForEachPassedLine(lines, [&](std::string_view line) {
       BeginSourceLine(line);
       WritePassedLine(line, lines.row);

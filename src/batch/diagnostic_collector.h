@@ -25,6 +25,11 @@ class LineObserver {
   virtual void OutputLine(std::size_t blank_count, std::string_view text,
                           const LineOrigin& origin) = 0;
   virtual void EndSourceLine(const Diagnostic* diagnostics, std::size_t count) = 0;
+  // An observer that takes lines passed through untouched together (they
+  // have no diagnostics) is shown them through SeePassedLines, not line by
+  // line, as long as every observer does.
+  virtual bool TakesPassedLines() const { return false; }
+  virtual void SeePassedLines(const PassedLines& /*lines*/) {}
 };
 
 // An OutputSink between the converter and the writer: passes every line on to

@@ -8,6 +8,7 @@
 #include "batch/page_names.h"
 #include "batch/site_tree.h"
 #include "batch/summary.h"
+#include "batch/work_listing.h"
 #include "rules/rule.h"
 
 namespace prg2zarvo {
@@ -297,6 +298,8 @@ SystemError WriteFilePage(const FileResult& result, const PageRows& rows, bool d
   text += HtmlPath(result.path);
   text += "</h1>\n";
   AppendFacts(result, dry_run, text);
+  AppendConflictsHtml(result, text);
+  AppendWorkItemsHtml(result, text);
   const SystemError error = AppendDiagnosticList(result.diagnostics, text, out);
   if (error) return error;
 

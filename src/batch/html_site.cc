@@ -115,7 +115,8 @@ std::vector<std::string> HtmlSite::EndFilePages(const std::vector<FileRecord>& r
   return errors;
 }
 
-std::vector<std::string> HtmlSite::Finish(const std::vector<FileRecord>& records) const {
+std::vector<std::string> HtmlSite::Finish(const std::vector<FileRecord>& records,
+                                          const std::vector<HistoryEntry>& runs) const {
   std::vector<std::string> errors;
   auto keep = [&errors](std::string error) {
     if (!error.empty()) errors.push_back(std::move(error));
@@ -131,7 +132,7 @@ std::vector<std::string> HtmlSite::Finish(const std::vector<FileRecord>& records
     pages.push_back(record.has_page ? PageOf(record.path) : std::string());
   }
   for (std::string& error : EndFilePages(records, pages)) keep(std::move(error));
-  keep(WriteFile(kIndexPageName, RenderIndexPage(records, pages, dry_run_)));
+  keep(WriteFile(kIndexPageName, RenderIndexPage(records, pages, dry_run_, runs)));
   return errors;
 }
 

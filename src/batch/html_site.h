@@ -16,6 +16,7 @@
 #include "batch/job.h"
 #include "batch/rule_pages.h"
 #include "batch/summary.h"
+#include "batch/work_history.h"
 #include "platform/byte_stream.h"
 #include "platform/system_error.h"
 
@@ -52,7 +53,9 @@ class HtmlSite {
   // page of each record whose has_page is set, and ends each of those pages
   // with the links to the files before and after it in work-left order.
   // Call after the last page. Returns the error lines.
-  std::vector<std::string> Finish(const std::vector<FileRecord>& records) const;
+  // With `runs`, the index charts the work left run by run.
+  std::vector<std::string> Finish(const std::vector<FileRecord>& records,
+                                  const std::vector<HistoryEntry>& runs = {}) const;
 
  private:
   std::string WriteFile(const std::string& name, std::string_view content) const;

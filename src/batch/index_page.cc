@@ -83,8 +83,9 @@ void AppendSummary(const Summary& summary, std::string& out) {
       "the hand edits and the new conversion put together. Conflicts: both changed the same "
       "lines, marked in the output. Skipped: left as it was, for the reason given with the "
       "file (an output prg2zarvo did not write, one changed while it ran, --no-merge). Work left: "
-      "warning lines and placeholders still in the "
-      "outputs, to finish or remove by hand; finished: outputs with none left. Warnings: the "
+      "open work items (warning lines, placeholders and lines warned about, "
+      "standing as they were written) in the outputs, to finish by hand; finished: outputs with "
+      "none left. Warnings: the "
       "warnings reported by this run.</p>\n";
 }
 
@@ -271,10 +272,18 @@ void AppendCharts(const Summary& summary, const std::vector<FileRecord>& records
                         (rule_warnings[i] == 1 ? " warning" : " warnings"),
                     RulePageName(rules[i].id), rule_warnings[i]});
   }
-  if (bars.empty()) {
+  if (bars.empty() && summary.work_left == 0) {
     out += "<p>No warnings: nothing is left to do by hand.</p>\n";
   } else {
-    AppendBarChart("Warnings per rule", bars, out);
+    // A run that reports no warnings (--status) may still leave work.
+    if (bars.empty()) {
+      out += "<p>No warnings reported by this run, but ";
+      AppendNumber(summary.work_left, out);
+      out += summary.work_left == 1 ? " open work item is" : " open work items are";
+      out += " left in the outputs.</p>\n";
+    } else {
+      AppendBarChart("Warnings per rule", bars, out);
+    }
     bars.clear();
     for (const std::size_t i : order) {
       const long warnings = WorkLeftOf(records[i]);
@@ -296,7 +305,8 @@ void AppendCharts(const Summary& summary, const std::vector<FileRecord>& records
 }  // namespace
 
 std::string RenderIndexPage(const std::vector<FileRecord>& records,
-                            const std::vector<std::string>& page_names, bool dry_run) {
+                            const std::vector<std::string>& page_names, bool dry_run,
+                            const std::vector<HistoryEntry>& runs) {
   const Summary summary = Summarize(records);
   const std::vector<std::size_t> order = WorkOrder(records);
 
@@ -306,6 +316,7 @@ std::string RenderIndexPage(const std::vector<FileRecord>& records,
   out += "</p>\n";
   AppendSummary(summary, out);
   AppendCharts(summary, records, page_names, order, out);
+  AppendBurnDown(runs, out);
   AppendRuleTable(summary, out);
   AppendTree(BuildFolderTree(records, order), records, page_names, out);
   out += FilterScript();

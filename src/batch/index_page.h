@@ -7,13 +7,16 @@
 #include <vector>
 
 #include "batch/summary.h"
+#include "batch/work_history.h"
 
 namespace prg2zarvo {
 
 // index.html for `records`; page_names[i] is the page of records[i], empty
-// when it has none.
+// when it has none; with `runs` (see WorkHistory::Runs), a chart of the work
+// left run by run.
 std::string RenderIndexPage(const std::vector<FileRecord>& records,
-                            const std::vector<std::string>& page_names, bool dry_run);
+                            const std::vector<std::string>& page_names, bool dry_run,
+                            const std::vector<HistoryEntry>& runs = {});
 
 }  // namespace prg2zarvo
 

@@ -19,6 +19,7 @@
 #include "batch/source_tap.h"
 #include "batch/three_way_merge.h"
 #include "batch/work_left.h"
+#include "batch/work_listing.h"
 #include "convert/conversion_loop.h"
 #include "convert/line_reader.h"
 #include "platform/directory.h"
@@ -223,6 +224,9 @@ class Job {
     }
     if (options_.command == Command::kStatus) {
       ReportStatus();
+      if (result_.status != FileStatus::kFailed && result_.status != FileStatus::kSkipped) {
+        FindStatusItems();
+      }
       return std::move(result_);
     }
     if (!OpenSource()) return std::move(result_);
@@ -238,6 +242,7 @@ class Job {
       return std::move(result_);
     }
     Finish();
+    PlaceWorkItems();
     if (page_rows_ && result_.status != FileStatus::kFailed) WritePage();
     return std::move(result_);
   }
@@ -497,7 +502,7 @@ class Job {
     const std::string_view line_end = result_.lf_line_ends ? "\n" : "\r\n";
     // The diff shows every byte of the source: it sees them through a tap.
     std::unique_ptr<SourceTap> tap;
-    if (options_.diff) tap = std::make_unique<SourceTap>(*input_, line_ends);
+    if (options_.diff && !items_only_) tap = std::make_unique<SourceTap>(*input_, line_ends);
     LineReader reader(tap ? static_cast<ByteSource&>(*tap) : *input_, line_ends);
     sink_ = std::make_unique<HashingSink>(output_);
     sink_->set_work_left_counter(&conversion_work_left_);
@@ -510,11 +515,15 @@ class Job {
     // the conversion goes on being hashed to find out.
     if (temporary_ && seen_.hash) sink_->set_hash_on_full_disk(true);
     // Fingerprints are shown only in a SARIF report.
-    OrderedDiagnostics diagnostics(result_.diagnostics,
-                                   WantsFingerprints() ? Fingerprints::kFull : Fingerprints::kNone,
-                                   settings_.selection);
+    // Converting only to find the work items, the diagnostics are not kept.
+    DiagnosticLog unkept;
+    OrderedDiagnostics diagnostics(
+        items_only_ ? unkept : result_.diagnostics,
+        WantsFingerprints() && !items_only_ ? Fingerprints::kFull : Fingerprints::kNone,
+        settings_.selection);
+    diagnostics.AddObserver(&item_collector_);
     std::unique_ptr<DiffBuilder> diff;
-    if (options_.diff) {
+    if (tap) {
       diff = std::make_unique<DiffBuilder>(file_.path, file_.output_path, *tap, line_end,
                                            result_.diff, context_.spill_memory);
       if (byte_order_mark_) diff->Lead(kUtf8ByteOrderMark);
@@ -530,8 +539,9 @@ class Job {
     if (byte_order_mark_ && !reader.AtEnd()) diagnostics.AddFileNote(Rule::kByteOrderMark);
 
     ConversionLoopOptions loop;
-    // The diff and the page see the lines one by one, in order.
-    loop.threads = diff || page_rows_ ? 1 : context_.threads_per_file;
+    // The work items, the diff and the page see the lines one by one, in
+    // order.
+    loop.threads = 1;
     loop.line_end = line_end;
     loop.converter.abbreviations =
         settings_.expand_abbreviations ? Abbreviations::kExpand : Abbreviations::kReport;
@@ -570,9 +580,46 @@ class Job {
       Fail(file_.path, "changed while being converted");
       return false;
     }
+    result_.work_items = item_collector_.Finish();
+    if (items_only_) return true;
     result_.lines_read = outcome.lines;
     result_.lines_written = outcome.lines_written;
     return true;
+  }
+
+  // --status: the work items of converting the source again, found in the
+  // output as it stands; with --html, the file's page shows them.
+  void FindStatusItems() {
+    items_only_ = true;
+    output_ = nullptr;
+    if (!OpenSource() || !ChooseLineEnds()) return;
+    if (page_wanted() && !ChooseCodePage()) return;
+    if (!Convert()) return;
+    PlaceWorkItems();
+    if (page_rows_ && result_.status != FileStatus::kFailed) WritePage();
+  }
+
+  // The work left: the conversion's items found in the output as the run
+  // leaves it (the conversion itself, unless an edit was kept or merged).
+  void PlaceWorkItems() {
+    if (result_.status == FileStatus::kFailed || items_placed_) return;
+    std::vector<WorkItem>& items = result_.work_items;
+    if (!items_only_ &&
+        (result_.status == FileStatus::kConverted || result_.status == FileStatus::kUnchanged)) {
+      for (WorkItem& item : items) item.line = item.output_line;
+      result_.work_left = static_cast<long>(items.size());
+      return;
+    }
+    // An output that is no regular file is not read: its count stays.
+    if (!seen_.hash) return;
+    File existing;
+    std::string text;
+    if (OpenFileIn(output_directory_, file_.output_name, FileAccess::kReadWithoutWaiting,
+                   Links::kNotFollowed, &existing) ||
+        ReadWhole(existing, &text)) {
+      return;
+    }
+    result_.work_left = PlaceItems(items, text);
   }
 
   // Whether the source was written while it was read: its conversion may
@@ -752,6 +799,7 @@ class Job {
     std::string edited;
     if (!ReadOutput(&edited)) return false;
     *lines = ConflictLines(edited);
+    if (!lines->empty()) result_.conflict_regions = ConflictRegionsOf(edited);
     return true;
   }
 
@@ -810,13 +858,15 @@ class Job {
       Refuse("not merged with the new conversion: " + outcome.error + " (--force overwrites it)");
       return;
     }
-    result_.work_left = CountWorkLeft(outcome.text);
+    result_.work_left = PlaceItems(result_.work_items, outcome.text);
+    items_placed_ = true;
     if (outcome.clean) {
       result_.status = FileStatus::kMerged;
       result_.output_diagnostics.push_back(OutputDiagnostic(Rule::kMerged, 1));
     } else {
       result_.status = FileStatus::kConflict;
       merge_conflicts_ = true;
+      result_.conflict_regions = ConflictRegionsOf(outcome.text);
       for (long line : ConflictLines(outcome.text)) {
         result_.output_diagnostics.push_back(OutputDiagnostic(Rule::kMergeConflict, line));
       }
@@ -997,6 +1047,13 @@ class Job {
   bool seen_conflicts_ = false;
   // The merge marked conflicts in the output it wrote.
   bool merge_conflicts_ = false;
+  // The conversion's work items, as they are written.
+  WorkItemCollector item_collector_;
+  // Converting only to find the work items (--status): nothing is written
+  // or reported.
+  bool items_only_ = false;
+  // The items were found in a merged text.
+  bool items_placed_ = false;
 };
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "batch/options.h"
 #include "batch/output_state.h"
 #include "batch/spill.h"
+#include "batch/work_items.h"
 #include "platform/file.h"
 #include "platform/temporary_file.h"
 
@@ -55,6 +56,13 @@ struct OutputSeen {
   FileInfo info;  // when it exists; a link is described itself
   // The content hash of a regular file.
   std::optional<std::uint64_t> hash;
+};
+
+// A region of an output between conflict marks, markers included.
+struct ConflictRegion {
+  long line = 0;     // of the "<<<<<<< " line, from 1
+  std::string text;  // its lines, each ended by a line feed, in the output's code page
+  bool cut = false;  // it holds more lines than `text`
 };
 
 // What a job hands to the printer. Its diagnostics and diff are kept in
@@ -93,10 +101,16 @@ struct FileResult {
   // Warning lines and placeholders in the output as the run leaves it (as
   // it would, in a dry run); unset when there is no output to count in.
   std::optional<long> work_left;
+  // The work items of the conversion (in --status, of converting the source
+  // again), each found in the output as the run leaves it; work_left counts
+  // the open ones.
+  std::vector<WorkItem> work_items;
   // Diagnostics about the output itself, at its own lines (merge notes and
   // conflicts), printed with output_path; they name the kept copy, which
   // CommitOutputs chooses.
   std::vector<Diagnostic> output_diagnostics;
+  // A conflict's regions, as the output holds them (for its review page).
+  std::vector<ConflictRegion> conflict_regions;
   // The text the output was generated from (the new conversion), to put in
   // the state folder with the output; null when the base stays as it is.
   std::unique_ptr<TemporaryFile> pending_base;

@@ -93,16 +93,18 @@ const OptionSpec kOptionSpecs[] = {
        return "";
      }},
     {"status", '\0', Argument::kNone, "",
-     "convert nothing and write nothing: report each output's\n"
-     "status and the work left in it (warning lines and\n"
-     "placeholders) from the outputs and prg2zarvo's state",
+     "convert nothing and write nothing: list the open work\n"
+     "items (warning lines, placeholders, lines warned\n"
+     "about) at their lines of the outputs, then each\n"
+     "output's state and the work left",
      [](const char*, Parsed* parsed) -> std::string {
        parsed->status = true;
        return "";
      }},
     {"fail-on", '\0', Argument::kRequired, "LEVEL",
-     "exit with status 1 when a diagnostic of LEVEL or worse\n"
-     "is reported: note, warning or error (the default)",
+     "exit with status 1 when a diagnostic (with --status, an\n"
+     "open item) of LEVEL or worse is reported: note,\n"
+     "warning or error (the default)",
      [](const char* value, Parsed* parsed) -> std::string {
        parsed->options.fail_on = ParseMinimumSeverity(value);
        if (!parsed->options.fail_on) {
@@ -111,11 +113,21 @@ const OptionSpec kOptionSpecs[] = {
        return "";
      }},
     {"max-work-left", '\0', Argument::kRequired, "N",
-     "exit with status 1 when more than N warning lines and\n"
-     "placeholders are left in the outputs",
+     "exit with status 1 when more than N open items are\n"
+     "left in the outputs",
      [](const char* value, Parsed* parsed) -> std::string {
        parsed->options.max_work_left = ParseWorkLeft(value);
        if (!parsed->options.max_work_left) return "invalid number of lines left: " + Quoted(value);
+       return "";
+     }},
+    {"baseline", '\0', Argument::kRequired, "REPORT",
+     "with a JSON report of an earlier run, exit with status\n"
+     "1 only for open items it does not hold open: new\n"
+     "ones and reopened ones (of --fail-on's LEVEL or worse,\n"
+     "when given)",
+     [](const char* value, Parsed* parsed) -> std::string {
+       if (*value == '\0') return "option '--baseline' requires a file name";
+       parsed->options.baseline = value;
        return "";
      }},
     {"dry-run", 'n', Argument::kNone, "",

@@ -45,9 +45,12 @@ struct Options {
   // --fail-on: the least severity of a diagnostic that makes the exit status
   // 1; unset: errors (the default).
   std::optional<MinimumSeverity> fail_on;
-  // --max-work-left: the exit status is 1 when more warning lines and
-  // placeholders than this are left in the outputs; unset: no limit.
+  // --max-work-left: the exit status is 1 when more open work items than
+  // this are left in the outputs; unset: no limit.
   std::optional<long> max_work_left;
+  // --baseline REPORT: a JSON report of an earlier run; the gate fails only
+  // on open items it does not hold open. Empty: none.
+  std::string baseline;
   bool diff = false;
   // What standard error shows: each -v adds one, each -q takes one away
   // (see HelpText).

@@ -3,6 +3,7 @@
 #include "state/content_hash.h"
 #include "batch/summary.h"
 #include "batch/version.h"
+#include "batch/work_listing.h"
 #include "platform/paths.h"
 #include "rules/rule.h"
 
@@ -147,6 +148,7 @@ class JsonReportWriter : public ReportWriter {
     text_ += ", \"work_left\": " +
              (result.work_left ? std::to_string(*result.work_left) : std::string("null"));
     text_ += ",\n     \"errors\": " + JsonErrors(result.errors);
+    text_ += ",\n     \"work_items\": " + JsonWorkItems(result);
     // Few: the merge's note or its conflicts, written once the file's own
     // diagnostics are.
     output_diagnostics_.clear();
@@ -223,7 +225,9 @@ class JsonReportWriter : public ReportWriter {
 class SarifReportWriter : public ReportWriter {
  public:
   SarifReportWriter(ByteSink& out, const SarifLinks& links)
-      : ReportWriter(out), base_known_(!links.base_directory.empty()) {
+      : ReportWriter(out),
+        base_known_(!links.base_directory.empty()),
+        open_items_(links.open_items) {
     const RuleTable& rules = ReportedRules();
     const std::string docs = std::string(PRG2ZARVO_DOC_DIR) + "/";
     text_ = "{\n";
@@ -265,6 +269,7 @@ class SarifReportWriter : public ReportWriter {
         AddResult(d, PathToUtf8(d.message), output);
       }
     }
+    if (open_items_) AddOpenItems(result);
     if (result.status != FileStatus::kFailed && result.status != FileStatus::kSkipped) return;
     const char* level = result.status == FileStatus::kFailed ? "error" : "warning";
     for (const std::string& error : result.errors) AddNotification(level, error, location_);
@@ -314,6 +319,39 @@ class SarifReportWriter : public ReportWriter {
     WriteOn();
   }
 
+  // Each open item at its line of the output, the source line it comes from
+  // a related location; its fingerprint follows it from run to run.
+  void AddOpenItems(const FileResult& result) {
+    const std::string output = ArtifactLocation(result.output_path);
+    std::size_t next = 0;
+    for (const Diagnostic& d : OpenItemDiagnostics(result)) {
+      while (next < result.work_items.size() &&
+             result.work_items[next].fingerprint != d.fingerprint) {
+        ++next;
+      }
+      const long source_line =
+          next < result.work_items.size() ? result.work_items[next].source_line : 0;
+      text_ += first_ ? "\n" : ",\n";
+      first_ = false;
+      text_ += "      {\"ruleId\": " + JsonString(RuleId(d.rule)) +
+               ", \"ruleIndex\": " + std::to_string(RuleIndex(d.rule)) +
+               ", \"level\": " + JsonString(SeverityName(d.severity)) +
+               ", \"message\": {\"text\": " + JsonString(d.message) + "}" +
+               ", \"locations\": [{\"physicalLocation\": {\"artifactLocation\": " + output +
+               ", \"region\": {\"startLine\": " + std::to_string(d.line) +
+               ", \"startColumn\": 1}}}]";
+      if (source_line > 0) {
+        text_ +=
+            ", \"relatedLocations\": [{\"id\": 1, \"message\": {\"text\": \"source line\"}"
+            ", \"physicalLocation\": {\"artifactLocation\": " +
+            location_ + ", \"region\": {\"startLine\": " + std::to_string(source_line) + "}}}]";
+      }
+      text_ += ", \"partialFingerprints\": {\"prg2zarvo/workItem/v1\": " +
+               JsonString(HashHex(d.fingerprint)) + "}}";
+      WriteOn();
+    }
+  }
+
   // The artifactLocation of `path`: a relative path is relative to SRCROOT.
   std::string ArtifactLocation(const std::string& path) const {
     const std::string uri = PathToUri(path);
@@ -339,6 +377,7 @@ class SarifReportWriter : public ReportWriter {
   }
 
   const bool base_known_;
+  const bool open_items_;
   bool first_ = true;
   std::string location_;
   // Few: one for each file that failed or was left, and each run error.

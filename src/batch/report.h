@@ -67,6 +67,9 @@ struct SarifLinks {
   // named by rule id: each rule's helpUri is its section there. "" for the
   // installed conversion reference, rules.md, which explains every rule.
   std::string rules_page;
+  // --status: the results are the open work items, each at its line of the
+  // output, its source line a related location.
+  bool open_items = false;
 };
 
 std::unique_ptr<ReportWriter> MakeJsonReportWriter(ByteSink& out, bool dry_run);

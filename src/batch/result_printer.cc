@@ -2,6 +2,7 @@
 
 #include "batch/diagnostic.h"
 #include "batch/file_error.h"
+#include "batch/work_listing.h"
 
 namespace prg2zarvo {
 
@@ -51,6 +52,17 @@ void ResultPrinter::Print(std::size_t index, FileResult result) {
       text_ += '\n';
     }
   }
+  if (work_listing_) {
+    for (const Diagnostic& item : OpenItemDiagnostics(result)) {
+      Note(item);
+      if (static_cast<int>(item.severity) < static_cast<int>(shown_)) continue;
+      AppendDiagnostic(result.output_path, item, text_, color_);
+      text_ += '\n';
+    }
+    const std::string state = FileStateLine(result);
+    if (states_shown_ && !state.empty()) states_ += state + "\n";
+  }
+  for (const ResultObserver& observer : observers_) observer(files_[index], result);
   for (ReportWriter* writer : writers_) writer->BeginFile(result);
   DiagnosticLog::Reader reader(result.diagnostics);
   Diagnostic diagnostic;
@@ -102,6 +114,7 @@ void ResultPrinter::PrintDiff(const FileResult& result) {
 
 void ResultPrinter::Finish() {
   progress_.Clear();
+  PrintError(states_);
   summary_.Finish();
 }
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -71,6 +72,17 @@ class ResultPrinter {
   // files read with line-feed line ends [lf-line-ends]"); empty when none.
   std::string FileNoteCounts() const;
   const Summary& summary() const { return summary_; }
+  // --status: each file's open work items are shown at their lines of the
+  // output, and count for worst_severity(); with `states`, each file's
+  // state follows them all, in Finish.
+  // Each result is shown to `observer` too, with its file, before the
+  // reports see it.
+  using ResultObserver = std::function<void(const SourceFile&, const FileResult&)>;
+  void AddResultObserver(ResultObserver observer) { observers_.push_back(std::move(observer)); }
+  void set_work_listing(bool states) {
+    work_listing_ = true;
+    states_shown_ = states;
+  }
   const std::vector<FileRecord>& records() const { return records_; }
 
  private:
@@ -97,6 +109,10 @@ class ResultPrinter {
   std::optional<Severity> worst_;
   Summary summary_;
   std::vector<FileRecord> records_;
+  std::vector<ResultObserver> observers_;
+  bool work_listing_ = false;
+  bool states_shown_ = false;
+  std::string states_;
 };
 
 }  // namespace prg2zarvo

@@ -32,7 +32,7 @@ inline constexpr std::size_t kStatusColumnCount = std::size(kStatusColumns);
 struct WorkTotals {
   long files = 0;
   std::array<long, kStatusColumnCount> by_status{};
-  long work_left = 0;  // warning lines and placeholders
+  long work_left = 0;  // open work items
   long placeholders = 0;
   long notes = 0;
 

@@ -140,10 +140,8 @@ std::string FormatSummary(const Summary& summary, bool dry_run, bool status_only
   if (!status_only) AppendConversionCounts(summary, text);
   if (summary.outputs_counted > 0) {
     text += "prg2zarvo: work left: " + GroupedNumber(summary.work_left) +
-            (summary.work_left == 1 ? " warning line or placeholder"
-                                    : " warning lines and placeholders") +
-            " in the outputs; " + GroupedNumber(summary.finished) + " of " +
-            GroupedNumber(summary.outputs_counted) +
+            (summary.work_left == 1 ? " open item" : " open items") + " in the outputs; " +
+            GroupedNumber(summary.finished) + " of " + GroupedNumber(summary.outputs_counted) +
             (summary.outputs_counted == 1 ? " output" : " outputs") + " finished\n";
   }
   if (!summary.files_with_work_left.empty()) {

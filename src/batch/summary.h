@@ -22,8 +22,8 @@ struct FileRecord {
   long lines_read = 0;
   long lines_written = 0;
   DiagnosticCounts counts;
-  // Warning lines and placeholders left in the output (see
-  // FileResult::work_left); unset when there is no output to count in.
+  // Open work items left in the output (see FileResult::work_left); unset
+  // when there is no output to count in.
   std::optional<long> work_left;
   bool has_page = false;
   long placeholders = 0;  // with a page: the placeholder lines written

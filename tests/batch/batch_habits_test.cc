@@ -76,7 +76,7 @@ TEST(BatchHabits, StatementsBehindTabsAreReportedOrTranslated) {
   EXPECT_EQ(WithoutSummary(run.err),
             "app/TABS.prg:3:4: warning: Zarvo Requires Alias TO CLOSE TABLE [close-table-alias]\n");
   // The warning lines behind the tabs are work left.
-  EXPECT_NE(run.err.find("work left: 2 warning lines and placeholders"), std::string::npos)
+  EXPECT_NE(run.err.find("work left: 2 open items in the outputs"), std::string::npos)
       << run.err;
 
   // The same from the configuration file; the command line wins over it.

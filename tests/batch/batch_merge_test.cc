@@ -157,7 +157,7 @@ TEST_P(Merging, EveryEditIsKeptMergedOrShownBesideTheNewConversion) {
   run = RunPrg2zarvo({"--status", "--report", "before.json", "app"}, scratch.path());
   test_support::ValidateJsonReport(scratch.Path("before.json"));
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_NE(run.err.find("prg2zarvo: work left: 15 warning lines and placeholders in the outputs; "
+  EXPECT_NE(run.err.find("prg2zarvo: work left: 15 open items in the outputs; "
                          "0 of 5 outputs finished\n"),
             std::string::npos)
       << run.err;
@@ -239,7 +239,9 @@ TEST_P(Merging, EveryEditIsKeptMergedOrShownBesideTheNewConversion) {
       {{"-qq", "--max-work-left=14", "app"}, 1},
       {{"-qq", "--status", "--max-work-left=15", "app"}, 0},
       {{"-qq", "--status", "--max-work-left=0", "app"}, 1},
-      {{"-qq", "--status", "--fail-on=warning", "app"}, 0},  // --status reports no warnings
+      // --status reports the open items, warnings all.
+      {{"-qq", "--status", "--fail-on=warning", "app"}, 1},
+      {{"-qq", "--status", "--fail-on=error", "app"}, 0},
   };
   for (const auto& gate : kGates) {
     SCOPED_TRACE(gate.args[1]);
@@ -248,11 +250,11 @@ TEST_P(Merging, EveryEditIsKeptMergedOrShownBesideTheNewConversion) {
     EXPECT_EQ(ListTree(scratch.Path("app")), tree);
   }
   run = RunPrg2zarvo({"--max-work-left=14", "app"}, scratch.path());
-  EXPECT_NE(run.err.find("prg2zarvo: work left: 15 warning lines and placeholders in the outputs; "
+  EXPECT_NE(run.err.find("prg2zarvo: work left: 15 open items in the outputs; "
                          "0 of 5 outputs finished\n"
                          "prg2zarvo: most manual work left: app/PLAIN.prg (4), app/SAME.prg (4), "
                          "app/FAR.prg (3), app/KEPT.prg (2), app/NEXT.prg (2)\n"
-                         "prg2zarvo: 15 warning lines and placeholders are left in the outputs, "
+                         "prg2zarvo: 15 open items are left in the outputs, "
                          "more than --max-work-left=14\n"),
             std::string::npos)
       << run.err;

@@ -81,6 +81,7 @@ TEST(BatchRun, ConvertsATreeLikeTheInteractiveRun) {
             (std::vector<std::string>{".prg2zarvo",
                                       ".prg2zarvo/bases",
                                       ".prg2zarvo/bases/MAIN.pgm",
+                                      ".prg2zarvo/history",
                                       ".prg2zarvo/lock",
                                       ".prg2zarvo/manifest",
                                       "MAIN.pgm",
@@ -93,6 +94,7 @@ TEST(BatchRun, ConvertsATreeLikeTheInteractiveRun) {
                                       "sub/.prg2zarvo/bases/LOWER.pgm",
                                       "sub/.prg2zarvo/bases/Mixed.Pgm",
                                       "sub/.prg2zarvo/bases/UPPER.PGM",
+                                      "sub/.prg2zarvo/history",
                                       "sub/.prg2zarvo/lock",
                                       "sub/.prg2zarvo/manifest",
                                       "sub/LOWER.pgm",
@@ -113,7 +115,7 @@ TEST(BatchRun, ConvertsATreeLikeTheInteractiveRun) {
                            "prg2zarvo: 14 lines read, 15 lines written\n"),
             std::string::npos)
       << again.err;
-  EXPECT_NE(again.err.find("prg2zarvo: work left: 6 warning lines and placeholders in the "
+  EXPECT_NE(again.err.find("prg2zarvo: work left: 6 open items in the "
                            "outputs; 1 of 4 outputs finished\n"
                            "prg2zarvo: most manual work left: app/MAIN.prg (4), "
                            "app/sub/LOWER.prg (1), app/sub/UPPER.PRG (1)\n"),
@@ -338,6 +340,7 @@ TEST(BatchRun, OutputDirectoryMapsLikeCpAndEmptyOperandsAreNamed) {
             (std::vector<std::string>{".prg2zarvo",
                                       ".prg2zarvo/bases",
                                       ".prg2zarvo/bases/TWO.pgm",
+                                      ".prg2zarvo/history",
                                       ".prg2zarvo/lock",
                                       ".prg2zarvo/manifest",
                                       "TWO.pgm",
@@ -345,6 +348,7 @@ TEST(BatchRun, OutputDirectoryMapsLikeCpAndEmptyOperandsAreNamed) {
                                       "app/.prg2zarvo",
                                       "app/.prg2zarvo/bases",
                                       "app/.prg2zarvo/bases/ONE.pgm",
+                                      "app/.prg2zarvo/history",
                                       "app/.prg2zarvo/lock",
                                       "app/.prg2zarvo/manifest",
                                       "app/ONE.pgm",
@@ -352,6 +356,7 @@ TEST(BatchRun, OutputDirectoryMapsLikeCpAndEmptyOperandsAreNamed) {
                                       "app/sub/.prg2zarvo",
                                       "app/sub/.prg2zarvo/bases",
                                       "app/sub/.prg2zarvo/bases/X.pgm",
+                                      "app/sub/.prg2zarvo/history",
                                       "app/sub/.prg2zarvo/lock",
                                       "app/sub/.prg2zarvo/manifest",
                                       "app/sub/X.pgm"}));
@@ -382,7 +387,7 @@ TEST(BatchRun, NamesHoldingControlBytesAreQuotedWherePrinted) {
             "prg2zarvo: 3 files: 2 converted, 0 unchanged, 0 skipped, 1 failed\n"
             "prg2zarvo: 2 lines read, 2 lines written\n"
             "prg2zarvo: diagnostics by rule: zap-removed 2\n"
-            "prg2zarvo: work left: 2 warning lines and placeholders in the outputs; 0 of 2 "
+            "prg2zarvo: work left: 2 open items in the outputs; 0 of 2 "
             "outputs finished\n"
             "prg2zarvo: most manual work left: \"app/esc\\033]0;owned\\a.prg\" (1), "
             "\"app/nl\\nfake.prg:9:9: note: forged.prg\" (1)\n");

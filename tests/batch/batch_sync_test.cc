@@ -152,6 +152,12 @@ TEST(BatchSync, OutputsAreOnDiskBeforeTheyAreRenamedAndBeforeTheManifest) {
     const std::string temporary = NameOf(paths[0]);
     ASSERT_NE(temporary.find(kTemporaryMark), std::string::npos) << call.args;
     SCOPED_TRACE(paths[1]);
+    // The history of the work left is renamed last, unflushed: losing a
+    // run's line of counts to a crash costs nothing that matters.
+    if (NameOf(paths[1]) == "history") {
+      EXPECT_FALSE(manifest_renames.empty()) << "the history renamed ahead of the manifests";
+      continue;
+    }
     const std::size_t closed = closed_at(temporary);
     EXPECT_TRUE(flushed_between(closed, call.start)) << "renamed before its bytes were flushed";
     if (NameOf(paths[1]) == "manifest") {

@@ -573,7 +573,7 @@ TEST(Configuration, WarnsOfWhatIsLikelyNotMeantAndNamesTheFileOfAGate) {
            ":3:11: [per-path.\"legacy/**\"] matches no program file found\n";
   };
   auto work_left = [](const std::string& named) {
-    return "prg2zarvo: 1 warning lines and placeholders are left in the outputs, more than " +
+    return "prg2zarvo: 1 open items are left in the outputs, more than " +
            named + "\n";
   };
   const std::string file = "app/prg2zarvo.toml";

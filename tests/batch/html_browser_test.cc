@@ -288,5 +288,35 @@ TEST_F(HtmlBrowser, AnApplicationTreeByFolderRuleAndWorkLeft) {
   EXPECT_NE(Dom(walk[3]).find("<h1>app/&lt;&amp;\"'&gt;/D.prg</h1>"), std::string::npos);
 }
 
+// The work as the site follows it: the burn-down of two runs on the index,
+// a conflicted file's regions and its items, open and done.
+TEST_F(HtmlBrowser, TheWorkLeftRunByRunAndAConflictsRegions) {
+  WriteTree(scratch_.Path("app/A.prg"), "CLEAR\r\nSELECT 1\r\nZAP\r\n? 1\r\n? 2\r\n");
+  ASSERT_EQ(RunPrg2zarvo({"-qq", "app"}, scratch_.path()).exit_status, 0);
+  std::string output = Contents(scratch_.Path("app/A.pgm"));
+  output.replace(output.find("*!!! Zarvo Does Not Use ZAP"), 4, "* ok");
+  WriteTree(scratch_.Path("app/A.pgm"), output);
+  WriteTree(scratch_.Path("app/A.prg"), "CLEAR\r\nSELECT 1\r\nPACK\r\n? 1\r\n? 2\r\n");
+  const RunResult run = RunPrg2zarvo({"-qq", "--html", "site", "app"}, scratch_.path());
+  ASSERT_EQ(run.exit_status, 1) << run.err;  // the conflict
+
+  const std::string index = Dom("index.html");
+  const std::size_t burn_down = index.find("<h2 id=\"burn-down\">Work left, run by run</h2>");
+  ASSERT_NE(burn_down, std::string::npos) << index;
+  EXPECT_NE(index.find("<svg", burn_down), std::string::npos);
+  const std::string page = Dom("app__A.prg.html");
+  const std::size_t conflicts = page.find("<h2 id=\"conflicts\">Conflicts in the output</h2>");
+  ASSERT_NE(conflicts, std::string::npos) << page;
+  EXPECT_NE(
+      page.find("&lt;&lt;&lt;&lt;&lt;&lt;&lt; edited A.pgm\n* ok Zarvo Does Not Use ZAP statment\n"
+                "=======\n*!!! Zarvo Does Not Have Any Need For PACK statment\n",
+                conflicts),
+      std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<li class=\"open\"><a href=\"#2\">output line 2</a> [select-alias]"),
+            std::string::npos)
+      << page;
+}
+
 }  // namespace
 }  // namespace prg2zarvo

@@ -127,6 +127,28 @@ TEST(RenderIndexPage, SummaryFilesByWorkRulesAndCharts) {
   EXPECT_EQ(index.find("style=\""), std::string::npos);
 }
 
+// A run that reports no warnings (--status) but leaves work never says
+// nothing is left.
+TEST(RenderIndexPage, WorkLeftWithoutWarningsIsNoNothingLeft) {
+  const struct {
+    long work_left;
+    const char* said;
+  } kCases[] = {
+      {0, "<p>No warnings: nothing is left to do by hand.</p>"},
+      {1, "<p>No warnings reported by this run, but 1 open work item is left in the outputs.</p>"},
+      {2864,
+       "<p>No warnings reported by this run, but 2864 open work items are left in the "
+       "outputs.</p>"},
+  };
+  for (const auto& c : kCases) {
+    FileRecord record = Result("app/MAIN.prg", FileStatus::kEdited, {});
+    record.work_left = c.work_left;
+    const std::string index = RenderIndexPage({record}, {"p/main.html"}, false);
+    EXPECT_NE(index.find(c.said), std::string::npos) << c.work_left;
+    EXPECT_EQ(index.find("nothing is left to do by hand") != std::string::npos, c.work_left == 0);
+  }
+}
+
 TEST(RenderIndexPage, ChartsTheTwentyFilesWithTheMostWork) {
   std::vector<FileRecord> results;
   std::vector<std::string> pages;

@@ -150,7 +150,12 @@ TEST(Reporting, SelectionAppliesToEveryReportAlike) {
     const RunResult run = RunPrg2zarvo(args, scratch.path());
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(RuleCounts(run.err, "[", "]\n"), c.counts) << run.err;
-    EXPECT_EQ(RuleCounts(Contents(scratch.Path("r.json")), "\"rule\": \"", "\""), c.counts);
+    // The work items are those of the outputs, whatever is reported.
+    std::string json = Contents(scratch.Path("r.json"));
+    for (std::size_t at; (at = json.find("\"work_items\": [")) != std::string::npos;) {
+      json.erase(at, json.find("\"diagnostics\"", at) - at);
+    }
+    EXPECT_EQ(RuleCounts(json, "\"rule\": \"", "\""), c.counts);
     EXPECT_EQ(RuleCounts(Contents(scratch.Path("r.sarif")), "\"ruleId\": \"", "\""), c.counts);
     EXPECT_EQ(SiteCounts(Contents(scratch.Path("site/index.html"))), c.counts);
     const std::string written =
@@ -172,9 +177,9 @@ TEST(Reporting, QuietAndVerboseLadder) {
       "prg2zarvo: diagnostics by rule: picture-logical 1, close-table-alias 1, pack-removed 1, "
       "zap-removed 1, set-deleted-removed 1, set-safety-removed 1, lf-line-ends 2, "
       "abbreviated-keyword 1\n"
-      "prg2zarvo: work left: 5 warning lines and placeholders in the outputs; 1 of 3 outputs "
+      "prg2zarvo: work left: 6 open items in the outputs; 1 of 3 outputs "
       "finished\n"
-      "prg2zarvo: most manual work left: app/A.prg (3), app/B.prg (2)\n";
+      "prg2zarvo: most manual work left: app/A.prg (4), app/B.prg (2)\n";
   const std::string summary =
       "prg2zarvo: 3 files: 3 converted, 0 unchanged, 0 skipped, 0 failed\n" + summary_rest;
   const std::string summary_again =

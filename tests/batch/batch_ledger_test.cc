@@ -1,0 +1,318 @@
+// The work ledger through the binary: a tree converted, finished in part by
+// hand, its sources changed and converted again; what is left is counted,
+// listed and gated from the items that still stand in the outputs.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <string>
+
+#include "batch/work_history.h"
+#include "support/report_validation.h"
+#include "support/run_binary.h"
+#include "support/scratch_directory.h"
+
+namespace prg2zarvo {
+namespace {
+
+using test_support::Contents;
+using test_support::RunPrg2zarvo;
+using test_support::RunResult;
+using test_support::ScratchDirectory;
+using test_support::ValidateJsonReport;
+using test_support::ValidateSarif;
+using test_support::WriteTree;
+
+// Replaces the first `from` in `text`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// The summary's line of work left.
+std::string WorkLeftLine(const RunResult& run) {
+  const std::size_t at = run.err.find("prg2zarvo: work left: ");
+  if (at == std::string::npos) return "(none)\n" + run.err;
+  return run.err.substr(at, run.err.find('\n', at) - at);
+}
+
+const char kMain[] =
+    "CLEAR\n"
+    "SELECT 1\n"
+    "USE\n"
+    "SELE 2\n"
+    "ZAP\n"
+    "? 'a'\n"
+    "? 'b'\n"
+    "RETURN\n";
+
+// Work left and finished count the items that stand in the outputs: a
+// shortened keyword left as it was is one, as a warning line is; a line
+// changed or removed is done, wherever the lines around it moved.
+TEST(BatchLedger, WorkLeftCountsTheOpenItems) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("app/MAIN.prg"), kMain);
+  WriteTree(scratch.Path("app/DONE.prg"), "SELECT 3\nCLEAR\n");
+  const RunResult first = RunPrg2zarvo({"app"}, scratch.path());
+  ASSERT_EQ(first.exit_status, 0) << first.err;
+  EXPECT_EQ(WorkLeftLine(first),
+            "prg2zarvo: work left: 6 open items in the outputs; 0 of 2 "
+            "outputs finished");
+
+  // By hand: DONE's one warning removed, MAIN's ZAP warning and
+  // placeholder removed, lines put in above the rest.
+  std::string main = Contents(scratch.Path("app/MAIN.pgm"));
+  main = Replaced(main, "*!!! Zarvo Does Not Use ZAP statment\n", "");
+  main = Replaced(main, "* CLOSE TABLE ???\n", "CLOSE TABLE orders\n");
+  main = "* Finished in part by hand\n* (the tables are closed by name)\n" + main;
+  WriteTree(scratch.Path("app/MAIN.pgm"), main);
+  WriteTree(scratch.Path("app/DONE.pgm"), "CLEAR\n");
+  const char kLeft[] = "prg2zarvo: work left: 3 open items in the outputs; 1 of 2 outputs finished";
+  const RunResult status = RunPrg2zarvo({"--status", "app"}, scratch.path());
+  EXPECT_EQ(WorkLeftLine(status), kLeft);
+  // Converted again from the same sources, the edits are kept and counted so.
+  const RunResult again = RunPrg2zarvo({"app"}, scratch.path());
+  EXPECT_EQ(WorkLeftLine(again), kLeft);
+  EXPECT_EQ(Contents(scratch.Path("app/MAIN.pgm")), main);
+
+  // A source changed: its new conversion merged with the edits, the new
+  // PACK warning one more item.
+  WriteTree(scratch.Path("app/MAIN.prg"), Replaced(kMain, "? 'b'\n", "? 'b'\nPACK\n"));
+  const RunResult merged = RunPrg2zarvo({"app"}, scratch.path());
+  EXPECT_NE(merged.err.find("1 merged"), std::string::npos) << merged.err;
+  EXPECT_EQ(WorkLeftLine(merged),
+            "prg2zarvo: work left: 4 open items in the outputs; 1 of 2 "
+            "outputs finished");
+  EXPECT_EQ(WorkLeftLine(RunPrg2zarvo({"--status", "app"}, scratch.path())), WorkLeftLine(merged));
+}
+
+// The ids of a JSON report's items, with the state of each.
+std::map<std::string, std::string> ItemStates(const std::string& report) {
+  std::map<std::string, std::string> states;
+  const std::regex item("\\{\"id\": \"([0-9a-f]{16})\".*?\"state\": \"(open|done)\"");
+  for (auto it = std::sregex_iterator(report.begin(), report.end(), item);
+       it != std::sregex_iterator(); ++it) {
+    states[(*it)[1]] = (*it)[2];
+  }
+  return states;
+}
+
+// --status lists the open items where they stand in the outputs now, then
+// each file's state; the reports name each item by a fingerprint that the
+// edits and a new conversion leave as it is; --fail-on counts open items.
+TEST(BatchLedger, StatusListsTheOpenItemsWhereTheyStand) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("app/MAIN.prg"), kMain);
+  WriteTree(scratch.Path("app/DONE.prg"), "SELECT 3\nCLEAR\n");
+  WriteTree(scratch.Path("app/NEW.prg"), "CLEAR\n");
+  ASSERT_EQ(RunPrg2zarvo({"--report=first.json", "app"}, scratch.path()).exit_status, 0);
+  const std::map<std::string, std::string> first = ItemStates(Contents(scratch.Path("first.json")));
+  ASSERT_EQ(first.size(), 6u);
+
+  std::string main = Contents(scratch.Path("app/MAIN.pgm"));
+  main = Replaced(main, "SELE 2\n", "SELECT 2\n");
+  main = Replaced(main, "*!!! Zarvo Requires Alias TO CLOSE TABLE\n", "");
+  main = Replaced(main, "* CLOSE TABLE ???\n", "* one\n* two\n* three\n* CLOSE TABLE ???\n");
+  WriteTree(scratch.Path("app/MAIN.pgm"), main);
+  WriteTree(scratch.Path("app/DONE.pgm"), "CLEAR\n");
+  const RunResult status =
+      RunPrg2zarvo({"--status", "--report=now.json", "--report=now.sarif", "app"}, scratch.path());
+  EXPECT_EQ(status.exit_status, 0) << status.err;
+  EXPECT_EQ(status.err,
+            "app/MAIN.pgm:2:1: warning: SELECT 1 -  Needs Alias [select-alias]\n"
+            "app/MAIN.pgm:6:1: warning: bare USE with no table known: placeholder written "
+            "[close-table-alias]\n"
+            "app/MAIN.pgm:8:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n"
+            "prg2zarvo: app/DONE.pgm: finished, edited by hand\n"
+            "prg2zarvo: app/MAIN.pgm: unfinished, 3 open items, edited by hand\n"
+            "prg2zarvo: app/NEW.pgm: finished\n"
+            "prg2zarvo: 3 files: 0 converted, 1 unchanged, 2 edited, 0 merged, 0 conflicts, "
+            "0 skipped, 0 failed\n"
+            "prg2zarvo: work left: 3 open items in the outputs; 2 of 3 outputs finished\n"
+            "prg2zarvo: most manual work left: app/MAIN.prg (3)\n"
+            "prg2zarvo: work left: 3, down 3 since " +
+                Today() + "\n");
+  const std::string now_json = Contents(scratch.Path("now.json"));
+  ValidateJsonReport(scratch.Path("now.json"));
+  ValidateSarif(scratch.Path("now.sarif"));
+  // The same items, by the same ids: the three edited are done.
+  const std::map<std::string, std::string> now = ItemStates(now_json);
+  ASSERT_EQ(now.size(), first.size()) << now_json;
+  int done = 0;
+  for (const auto& [id, state] : now) {
+    EXPECT_EQ(first.count(id), 1u) << id;
+    if (state == "done") ++done;
+  }
+  EXPECT_EQ(done, 3);
+  // SARIF: at the output's line, the source line related, the id the
+  // fingerprint.
+  const std::string sarif = Contents(scratch.Path("now.sarif"));
+  EXPECT_NE(sarif.find("\"artifactLocation\": {\"uri\": \"app/MAIN.pgm\""), std::string::npos);
+  EXPECT_NE(sarif.find("\"region\": {\"startLine\": 8, \"startColumn\": 1}"), std::string::npos);
+  EXPECT_NE(sarif.find("\"relatedLocations\""), std::string::npos);
+  for (const auto& [id, state] : now) {
+    EXPECT_EQ(sarif.find("\"prg2zarvo/workItem/v1\": \"" + id + "\"") != std::string::npos,
+              state == "open")
+        << id;
+  }
+
+  // Converted again after lines were added to the source above the items
+  // (merged with the hand edits): still the same items, by the same ids.
+  WriteTree(scratch.Path("app/MAIN.prg"), "* header\nx = 1\n\n" + std::string(kMain));
+  const RunResult merged = RunPrg2zarvo({"--report=merged.json", "app"}, scratch.path());
+  EXPECT_NE(merged.err.find(" 1 merged"), std::string::npos) << merged.err;
+  EXPECT_EQ(ItemStates(Contents(scratch.Path("merged.json"))), now);
+  ASSERT_EQ(RunPrg2zarvo({"--status", "--report=again.json", "app"}, scratch.path()).exit_status,
+            0);
+  EXPECT_EQ(ItemStates(Contents(scratch.Path("again.json"))), now);
+
+  const struct {
+    const char* fail_on;
+    int exit_status;
+  } kGates[] = {{"--fail-on=warning", 1}, {"--fail-on=error", 0}};
+  for (const auto& gate : kGates) {
+    EXPECT_EQ(RunPrg2zarvo({"-qq", "--status", gate.fail_on, "app"}, scratch.path()).exit_status,
+              gate.exit_status)
+        << gate.fail_on;
+  }
+  WriteTree(scratch.Path("app/MAIN.pgm"), "CLEAR\n");
+  EXPECT_EQ(
+      RunPrg2zarvo({"-qq", "--status", "--fail-on=warning", "app"}, scratch.path()).exit_status, 0);
+}
+
+// The review site's index charts the work left run by run from the
+// history, also for --status, which writes none.
+TEST(BatchLedger, TheSiteChartsTheWorkLeftRunByRun) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("app/MAIN.prg"), kMain);
+  ASSERT_EQ(RunPrg2zarvo({"-qq", "app"}, scratch.path()).exit_status, 0);
+  WriteTree(scratch.Path("app/MAIN.pgm"),
+            Replaced(Contents(scratch.Path("app/MAIN.pgm")), "SELE 2\n", "SELECT 2\n"));
+  ASSERT_EQ(RunPrg2zarvo({"-qq", "--html=site", "app"}, scratch.path()).exit_status, 0);
+  EXPECT_EQ(Contents(scratch.Path("app/.prg2zarvo/history")),
+            "prg2zarvo history 1\n" + Today() + " 5 0 1\n" + Today() + " 4 0 1\n");
+  // The file's page lists its items, the one finished by hand done.
+  std::string page;
+  for (const std::string& name : test_support::ListTree(scratch.Path("site"))) {
+    const std::string text = Contents(scratch.Path("site/" + name));
+    if (name.find("rules") == std::string::npos &&
+        text.find("<h2 id=work-items>") != std::string::npos) {
+      page = text;
+    }
+  }
+  EXPECT_NE(
+      page.find("<span id=\"items-open\">4</span> open, <span id=\"items-done\">1</span> done"),
+      std::string::npos)
+      << page;
+  EXPECT_NE(
+      page.find(
+          "<li class=done><a href=#4>output line 5</a> [abbreviated-keyword] &#39;SELE&#39; is "
+          "an abbreviation"),
+      std::string::npos);
+  EXPECT_NE(page.find("<li class=open><a href=#2>output line 2</a> [select-alias] SELECT 1 -  "
+                      "Needs Alias &middot; open, at line 2 now</li>"),
+            std::string::npos);
+  const std::string index = Contents(scratch.Path("site/index.html"));
+  // The day's last run.
+  EXPECT_NE(index.find("<h2 id=\"burn-down\">"), std::string::npos);
+  EXPECT_NE(index.find(Today() + ": 4 open items, 0 of 1 outputs finished"), std::string::npos);
+  ASSERT_EQ(RunPrg2zarvo({"-qq", "--status", "--html=status", "app"}, scratch.path()).exit_status,
+            0);
+  const std::string status = Contents(scratch.Path("status/index.html"));
+  EXPECT_NE(status.find(Today() + ": 4 open items"), std::string::npos);
+  EXPECT_EQ(status.find("nothing is left to do by hand"), std::string::npos);
+  // Its file pages show the items as they stand.
+  std::string status_page;
+  for (const std::string& name : test_support::ListTree(scratch.Path("status"))) {
+    const std::string text = Contents(scratch.Path("status/" + name));
+    if (text.find("<h2 id=work-items>") != std::string::npos) status_page = text;
+  }
+  EXPECT_NE(status_page.find("<span id=\"items-open\">4</span> open, <span "
+                             "id=\"items-done\">1</span> done"),
+            std::string::npos);
+  EXPECT_NE(status.find("href=\"app__MAIN.prg.html\""), std::string::npos);
+}
+
+// A conflicted output's review page shows the conflict regions as the
+// output holds them.
+TEST(BatchLedger, AConflictsPageShowsItsRegions) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("app/MAIN.prg"), kMain);
+  ASSERT_EQ(RunPrg2zarvo({"-qq", "app"}, scratch.path()).exit_status, 0);
+  WriteTree(scratch.Path("app/MAIN.pgm"),
+            Replaced(Contents(scratch.Path("app/MAIN.pgm")),
+                     "*!!! Zarvo Does Not Use ZAP statment\n", "* <zapped> by hand\n"));
+  WriteTree(scratch.Path("app/MAIN.prg"), Replaced(kMain, "ZAP\n", "PACK\n"));
+  const RunResult run = RunPrg2zarvo({"-qq", "--html=site", "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 1);
+  std::string page;
+  for (const std::string& name : test_support::ListTree(scratch.Path("site"))) {
+    const std::string text = Contents(scratch.Path("site/" + name));
+    if (text.find("<h2 id=conflicts>") != std::string::npos) page = text;
+  }
+  EXPECT_NE(page.find("The output holds 1 conflict between the hand edits and the new "
+                      "conversion"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("<figcaption>Output line 6 [merge-conflict]</figcaption>\n<pre>"
+                      "&lt;&lt;&lt;&lt;&lt;&lt;&lt; edited MAIN.pgm\n"
+                      "* &lt;zapped&gt; by hand\n"
+                      "=======\n"
+                      "*!!! Zarvo Does Not Have Any Need For PACK statment\n"
+                      "&gt;&gt;&gt;&gt;&gt;&gt;&gt; converted from MAIN.prg\n</pre>"),
+            std::string::npos)
+      << page;
+}
+
+// --baseline: the gate passes on what the earlier report held open and
+// fails on an item new since, and on one done then and written again.
+TEST(BatchLedger, BaselineFailsOnlyOnNewAndReopenedItems) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("app/MAIN.prg"), kMain);
+  ASSERT_EQ(RunPrg2zarvo({"-q", "app"}, scratch.path()).exit_status, 0);
+  // The SELE line finished by hand before the baseline is taken.
+  WriteTree(scratch.Path("app/MAIN.pgm"),
+            Replaced(Contents(scratch.Path("app/MAIN.pgm")), "SELE 2\n", "SELECT 2\n"));
+  ASSERT_EQ(RunPrg2zarvo({"--status", "--report=base.json", "app"}, scratch.path()).exit_status, 0);
+
+  const std::string baseline = "--baseline=base.json";
+  RunResult run =
+      RunPrg2zarvo({"-qq", "--status", baseline, "--fail-on=warning", "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(
+      RunPrg2zarvo({"-qq", "--status", "--fail-on=warning", "app"}, scratch.path()).exit_status, 1);
+  // One new item: PACK added to the source and converted (merged).
+  WriteTree(scratch.Path("app/MAIN.prg"), Replaced(kMain, "? 'b'\n", "? 'b'\nPACK\n"));
+  run = RunPrg2zarvo({"-qq", baseline, "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err,
+            "prg2zarvo: app/MAIN.pgm:9: new warning [pack-removed]\n"
+            "prg2zarvo: 1 open item is new or reopened since the baseline base.json "
+            "(--baseline)\n");
+  run = RunPrg2zarvo({"-qq", "--status", baseline, "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 1);
+  // Only at --fail-on's severity or worse.
+  EXPECT_EQ(RunPrg2zarvo({"-qq", "--status", baseline, "--fail-on=error", "app"}, scratch.path())
+                .exit_status,
+            0);
+  // The new item finished, the SELE line written again by a forced
+  // conversion: reopened.
+  ASSERT_EQ(RunPrg2zarvo({"-qq", "--force", "app"}, scratch.path()).exit_status, 0);
+  run = RunPrg2zarvo({"-qq", "--status", baseline, "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_NE(run.err.find("prg2zarvo: app/MAIN.pgm:5: reopened warning [abbreviated-keyword]\n"),
+            std::string::npos)
+      << run.err;
+  // A baseline that is no report stops the run before it starts.
+  WriteTree(scratch.Path("not.json"), "{\"tool\": 1}\n");
+  run = RunPrg2zarvo({"--status", "--baseline=not.json", "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.err,
+            "prg2zarvo: not.json: not a JSON report of prg2zarvo (--baseline takes the one "
+            "--report=FILE.json wrote)\n");
+}
+
+}  // namespace
+}  // namespace prg2zarvo
