@@ -14,6 +14,7 @@
 #include "batch/hashing_sink.h"
 #include "batch/html_page.h"
 #include "batch/html_site.h"
+#include "batch/merge_text.h"
 #include "batch/name_quoting.h"
 #include "batch/ordered_diagnostics.h"
 #include "batch/source_tap.h"
@@ -797,15 +798,13 @@ class Job {
       Fail(file_.output_path, ErrorText(error));
       return;
     }
-    // A byte-order mark is no line: it is set aside for the merge, and the
-    // merged text has it as the edit left it, or else as the conversion has it.
-    const bool base_mark = StartsWithByteOrderMark(base);
-    const bool edited_mark = StartsWithByteOrderMark(edited);
-    const bool mark = edited_mark != base_mark ? edited_mark : StartsWithByteOrderMark(converted);
-    MergeOutcome outcome = MergeThreeWays(
-        WithoutByteOrderMark(base), WithoutByteOrderMark(edited), WithoutByteOrderMark(converted),
-        {"edited " + file_.output_name, "converted from " + NameOf(file_.path)});
-    if (outcome.merged && mark) outcome.text.insert(0, kUtf8ByteOrderMark);
+    // What an editor changes without a person meaning to (a byte-order
+    // mark, the line ends, the last line's end) is no edit of a line.
+    const MergeOutcome outcome =
+        MergeEditedText(base, edited, converted,
+                        {"edited " + file_.output_name, "converted from " + NameOf(file_.path),
+                         "base of " + file_.output_name},
+                        settings_.conflict_style);
     if (!outcome.merged) {
       Refuse("not merged with the new conversion: " + outcome.error + " (--force overwrites it)");
       return;

@@ -96,6 +96,17 @@ const OptionSpec kOptionSpecs[] = {
        parsed->options.no_merge = true;
        return "";
      }},
+    {"conflict-style", '\0', Argument::kRequired, "STYLE",
+     "merge (the default: a conflict shows the edited\n"
+     "lines and the converted ones) or diff3 (the base's\n"
+     "lines too, between ||||||| and =======, as git's)",
+     [](const char* value, Parsed* parsed) -> std::string {
+       parsed->options.conflict_style = ParseConflictStyle(value);
+       if (!parsed->options.conflict_style) {
+         return "invalid conflict style " + Quoted(value) + " (merge or diff3)";
+       }
+       return "";
+     }},
     {"status", '\0', Argument::kNone, "",
      "convert nothing and write nothing: report each output's\n"
      "status and the work left in it (warning lines and\n"
@@ -538,8 +549,8 @@ std::string HelpText() {
       "the outputs never depend on any of them.\n"
       "\n"
       "The settings a project keeps (select, ignore, min-severity, expand-abbreviations,\n"
-      "dos-line-ends, encoding, tab-indent, output-dir, jobs, fail-on, max-work-left,\n"
-      "and per-path tables of the first seven) may be written in a prg2zarvo.toml\n"
+      "dos-line-ends, encoding, tab-indent, conflict-style, output-dir, jobs, fail-on,\n"
+      "max-work-left, and per-path tables of the first eight) may be written in a prg2zarvo.toml\n"
       "beside the sources or above them; options given on the command line win over it.\n"
       "An output edited by hand is kept while its source does not change; when it\n"
       "does, the new conversion is merged into the edits (conflicts are marked as git\n"
