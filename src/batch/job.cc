@@ -640,7 +640,7 @@ class Job {
       return;
     }
     if (!base_hash) {
-      Refuse("not overwritten: prg2zarvo did not write it (--force overwrites it)");
+      Adopt(new_hash);
       return;
     }
     // Conflicts a merge marked in it and not yet resolved stand whatever
@@ -746,6 +746,21 @@ class Job {
     if (RecordedConflict() && seen_conflicts_ && !ReadConflictLines(&lines)) return;
     if (base_hash) RecordUnlessKnown(*base_hash, !lines.empty());
     if (!lines.empty()) ReportConflicts(lines);
+  }
+
+  // An output the state has no record of (its state folder lost, or never
+  // made) and that differs from the conversion is taken for an edit of it:
+  // kept as it is, the conversion recorded as its base, so that later
+  // changes of the source merge into it.
+  void Adopt(std::uint64_t new_hash) {
+    if (temporary_ && !StageBaseFrom(temporary_->file())) return;
+    KeepEdited(new_hash);
+    result_.messages.push_back(FormatFileError(
+        file_.output_path,
+        std::string(options_.dry_run ? "would be kept" : "kept") +
+            " as edited: prg2zarvo has no record of it, so the conversion of its source as it "
+            "stands is taken for its base; changes of the source before this run are not "
+            "merged into it"));
   }
 
   // The lines of the output as it stands that begin a conflict.
