@@ -815,11 +815,12 @@ class Job {
     }
     // What an editor changes without a person meaning to (a byte-order
     // mark, the line ends, the last line's end) is no edit of a line.
-    const MergeOutcome outcome =
-        MergeEditedText(base, edited, converted,
-                        {"edited " + file_.output_name, "converted from " + NameOf(file_.path),
-                         "base of " + file_.output_name},
-                        settings_.conflict_style);
+    const MergeOutcome outcome = MergeEditedText(
+        base, edited, converted,
+        {"edited " + file_.output_name, "converted from " + NameOf(file_.path),
+         "base of " + file_.output_name},
+        settings_.conflict_style,
+        settings_.code_page != nullptr ? settings_.code_page->name() : std::string());
     if (!outcome.merged) {
       Refuse("not merged with the new conversion: " + outcome.error + " (--force overwrites it)");
       return;

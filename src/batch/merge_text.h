@@ -28,9 +28,18 @@ std::string WithLineEnds(std::string_view text, std::string_view line_end);
 // Merges the changes from `base` to `edited` with those from `base` to
 // `converted` (see MergeThreeWays), the texts' marks, line ends and final
 // line ends set aside and put back.
+//
+// Texts in different encodings (one in UTF-8, another holding bytes that
+// are no UTF-8: an output re-saved in UTF-8 by an editor, or a source that
+// was) are merged as UTF-8, those others decoded from `code_page`, the code
+// page set for the source ("" when none was set); the merged text is in the
+// edited file's encoding, or the new conversion's when the edit shows none.
+// Without a code page to decode from, or when a text does not decode, or the
+// merged text does not encode to the code page and back to itself, nothing
+// is merged and `error` says why.
 MergeOutcome MergeEditedText(std::string_view base, std::string_view edited,
                              std::string_view converted, const MergeLabels& labels,
-                             ConflictStyle style);
+                             ConflictStyle style, std::string_view code_page = "");
 
 }  // namespace prg2zarvo
 

@@ -262,7 +262,8 @@ const OptionSpec kOptionSpecs[] = {
      "show program text in diagnostics, reports and the review\n"
      "site decoded from code page NAME (cp437, cp850, cp866,\n"
      "cp1252, iso-8859-1, utf-8, ...); without it a file in\n"
-     "UTF-8 is shown as such, any other in cp437",
+     "UTF-8 is shown as such, any other in cp437; an output\n"
+     "re-saved in UTF-8 is merged from it",
      [](const char* value, Parsed* parsed) -> std::string {
        if (*value == '\0') return "option '--encoding' requires a code page name";
        parsed->options.encoding = value;

@@ -1,6 +1,7 @@
 // Merging over outputs an editor saved its own way, through the real binary:
 // line ends and the last line's end changed in the whole file are no edit of
-// every line; the diff3 conflict style shows the base between the markers.
+// every line; an output re-saved in UTF-8 merges as text; the diff3 conflict
+// style shows the base between the markers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -114,6 +115,53 @@ TEST(MergingEditorSaves, AnUnknownConflictStyleIsRefused) {
   EXPECT_NE(run.err.find("'conflict-style' must be \"merge\" or \"diff3\""), std::string::npos)
       << run.err;
   EXPECT_FALSE(PathExists(scratch.Path("M.pgm")));
+}
+
+// A source in cp866 whose output an editor re-saved in UTF-8: with the
+// source's code page known, merged as text and written back in UTF-8;
+// without it, refused with the reason, the output as it was.
+TEST(MergingEditorSaves, AnOutputReSavedInUtf8MergesInItsEncoding) {
+  const std::string cp866 = "\x8F\xE0\xA8";             // При
+  const std::string utf8 = "\xD0\x9F\xD1\x80\xD0\xB8";  // the same in UTF-8
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    int exit_status;
+    bool merged;
+  } kCases[] = {
+      {"code page known", {"--encoding=cp866"}, 0, true},
+      {"code page not known", {}, 1, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory scratch;
+    WriteTree(scratch.Path("M.prg"), "? '" + cp866 + "'\r\n" + kMiddle + "PACK\r\n");
+    std::vector<std::string> args = c.options;
+    args.insert(args.begin(), "-q");
+    args.push_back("M.prg");
+    RunResult run = RunPrg2zarvo(args, scratch.path());
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string edited = "? '" + utf8 + "'\r\n" + kMiddle + "* " + utf8 + " packed\r\n";
+    WriteTree(scratch.Path("M.pgm"), edited);
+    WriteTree(scratch.Path("M.prg"), "? '" + cp866 + "' + 'x'\r\n" + kMiddle + "PACK\r\n");
+    run = RunPrg2zarvo(args, scratch.path());
+    EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
+    if (c.merged) {
+      EXPECT_NE(run.err.find("1 merged, 0 conflicts"), std::string::npos) << run.err;
+      EXPECT_EQ(Contents(scratch.Path("M.pgm")),
+                "? '" + utf8 + "' + 'x'\r\n" + kMiddle + "* " + utf8 + " packed\r\n");
+      EXPECT_EQ(Contents(scratch.Path("M.pgm.~1~")), edited);
+    } else {
+      EXPECT_NE(run.err.find("prg2zarvo: M.pgm: not merged with the new conversion: the edited "
+                             "file is in UTF-8 and the text prg2zarvo wrote is not, and the code "
+                             "page of its source is not known: --encoding or encoding in "
+                             "prg2zarvo.toml names it (--force overwrites it)\n"),
+                std::string::npos)
+          << run.err;
+      EXPECT_EQ(Contents(scratch.Path("M.pgm")), edited);
+      EXPECT_FALSE(PathExists(scratch.Path("M.pgm.~1~")));
+    }
+  }
 }
 
 }  // namespace

@@ -74,5 +74,50 @@ TEST(MergeText, Diff3StyleShowsTheBase) {
             ">>>>>>> converted from X.prg\r\nc\r\n");
 }
 
+// "При" in cp866 and in UTF-8.
+constexpr char kCp866[] = "\x8F\xE0\xA8";
+constexpr char kUtf8[] = "\xD0\x9F\xD1\x80\xD0\xB8";
+
+// Texts in different encodings merge as UTF-8 and come out in the edited
+// file's encoding, or not at all, with the reason.
+TEST(MergeText, TextsInDifferentEncodingsMergeDecoded) {
+  const std::string cp866 = kCp866;
+  const std::string utf8 = kUtf8;
+  const struct {
+    const char* name;
+    std::string base, edited, converted;
+    const char* code_page;
+    std::string merged;  // empty: refused
+    std::string error;
+  } kCases[] = {
+      {"an edit re-saved in UTF-8", "? '" + cp866 + "'\nb\nc\nd\n",
+       "? '" + utf8 + "' && hand\nb\nc\nd\n", "? '" + cp866 + "'\nb\nc\nD\n", "cp866",
+       "? '" + utf8 + "' && hand\nb\nc\nD\n", ""},
+      {"a source re-saved in UTF-8, the edit still in cp866", "? '" + cp866 + "'\nb\nc\nd\n",
+       "? '" + cp866 + "' && hand\nb\nc\nd\n", "? '" + utf8 + "'\nb\nc\n" + utf8 + "\n", "cp866",
+       "? '" + cp866 + "' && hand\nb\nc\n" + cp866 + "\n", ""},
+      {"no code page known", "? '" + cp866 + "'\nb\n", "? '" + utf8 + "'\nB\n",
+       "? '" + cp866 + "'\nb\n", "", "",
+       "the edited file is in UTF-8 and the text prg2zarvo wrote is not, and the code page of "
+       "its source is not known: --encoding or encoding in prg2zarvo.toml names it"},
+      {"a character the edit's code page has not", "? '" + cp866 + "'\nb\nc\nd\n",
+       "? '" + cp866 + "' && hand\nb\nc\nd\n", "? '" + utf8 + "'\nb\nc\n\xC3\xA9\n", "cp866", "",
+       "the merged text holds a character that cp866, the edited file's code page, has not "
+       "(line 4)"},
+      {"a byte that is no character", "a\nb\n\x80\n", "a\n" + utf8 + "\nc\n", "a\nb\n\x80\n",
+       "ASCII", "",
+       "the edited file is in UTF-8 and the text prg2zarvo wrote is not, and its base holds a "
+       "byte that is no character of ASCII (line 3)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const MergeOutcome outcome =
+        MergeEditedText(c.base, c.edited, c.converted, kLabels, ConflictStyle::kMerge, c.code_page);
+    EXPECT_EQ(outcome.merged, !c.merged.empty()) << outcome.error;
+    EXPECT_EQ(outcome.text, c.merged);
+    EXPECT_EQ(outcome.error, c.error);
+  }
+}
+
 }  // namespace
 }  // namespace prg2zarvo
