@@ -698,7 +698,10 @@ class Job {
     if (has_base && HashBytes(base) == *seen_.hash) return;
     if (!has_base && !RecordedHash()) {
       result_.status = FileStatus::kSkipped;
-      result_.errors.push_back(FormatFileError(file_.output_path, "prg2zarvo did not write it"));
+      result_.errors.push_back(FormatFileError(
+          file_.output_path,
+          "no record of it: the next run adopts it, as unchanged if it holds the conversion of "
+          "its source, else kept as edited"));
       return;
     }
     KeepEdited(std::nullopt);

@@ -43,7 +43,14 @@ TEST(AdoptingOutputs, ADeletedStateFolderLosesNoEditAndLaterChangesMerge) {
   WriteTree(scratch.Path("M.pgm"), edited);
   std::filesystem::remove_all(scratch.Path(".prg2zarvo"));
 
-  // A dry run says what a run would do, and writes nothing.
+  // --status and a dry run say what a run would do, and write nothing.
+  run = RunPrg2zarvo({"--status", "M.prg"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 1) << run.err;
+  EXPECT_NE(run.err.find("prg2zarvo: M.pgm: no record of it: the next run adopts it, as "
+                         "unchanged if it holds the conversion of its source, else kept as "
+                         "edited\n"),
+            std::string::npos)
+      << run.err;
   run = RunPrg2zarvo({"-q", "-n", "M.prg"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_NE(run.err.find("prg2zarvo: M.pgm: would be kept as edited: "), std::string::npos)
