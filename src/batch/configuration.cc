@@ -39,7 +39,7 @@ std::string Where(const std::string& path, const toml::source_region& region,
 // The keys of a file's top level and of its per-path tables.
 const std::vector<std::string_view> kFileKeys = {
     "select",        "ignore",   "min-severity", "expand-abbreviations",
-    "dos-line-ends", "encoding", "tab-indent"};
+    "dos-line-ends", "encoding", "tab-indent",   "conflict-style"};
 const std::vector<std::string_view> kRunKeys = {"output-dir", "jobs", "fail-on", "max-work-left"};
 constexpr std::string_view kPerPath = "per-path";
 constexpr std::string_view kExclude = "exclude";
@@ -89,6 +89,14 @@ class TableReader {
           error = "'tab-indent' must be \"keep\" or \"translate\"";
         } else {
           layer.translate_tab_indent.Set(*translate, where);
+        }
+      } else if (name == "conflict-style") {
+        const std::optional<std::string_view> text = node.value_exact<std::string_view>();
+        const std::optional<ConflictStyle> style = text ? ParseConflictStyle(*text) : std::nullopt;
+        if (!style) {
+          error = "'conflict-style' must be \"merge\" or \"diff3\"";
+        } else {
+          layer.conflict_style.Set(*style, where);
         }
       } else if (name == "encoding") {
         const std::optional<std::string> value = node.value_exact<std::string>();
@@ -297,6 +305,7 @@ void Apply(const FileSettingsLayer& layer, FileSettings& settings) {
   if (layer.translate_tab_indent.value) {
     settings.translate_tab_indent = *layer.translate_tab_indent.value;
   }
+  if (layer.conflict_style.value) settings.conflict_style = *layer.conflict_style.value;
 }
 
 // A line of --show-config: the setting, then where it came from.
@@ -358,6 +367,11 @@ void AppendLayer(const FileSettingsLayer& layer, const FileSettingsLayer* comman
        layer.translate_tab_indent.value && *layer.translate_tab_indent.value ? "\"translate\""
                                                                              : "\"keep\"",
        "\"keep\"");
+  show("conflict-style", layer.conflict_style, c.conflict_style.value.has_value(),
+       layer.conflict_style.value && *layer.conflict_style.value == ConflictStyle::kDiff3
+           ? "\"diff3\""
+           : "\"merge\"",
+       "\"merge\"");
   show("encoding", layer.encoding, c.encoding.value.has_value(),
        layer.encoding.value ? ShownString(*layer.encoding.value) : "",
        "\"cp437\" (UTF-8 when a file is in it)");
@@ -384,6 +398,7 @@ FileSettingsLayer Over(const FileSettingsLayer& top, const FileSettingsLayer& ov
   if (over.expand_abbreviations.value) merged.expand_abbreviations = over.expand_abbreviations;
   if (over.dos_line_ends.value) merged.dos_line_ends = over.dos_line_ends;
   if (over.translate_tab_indent.value) merged.translate_tab_indent = over.translate_tab_indent;
+  if (over.conflict_style.value) merged.conflict_style = over.conflict_style;
   if (over.encoding.value) merged.encoding = over.encoding;
   return merged;
 }
@@ -544,6 +559,8 @@ std::string Configuration::Load(const Options& options) {
   if (options.expand_abbreviations) command_line_.expand_abbreviations.Set(true, kCommandLine);
   if (options.dos_line_ends) command_line_.dos_line_ends.Set(true, kCommandLine);
   if (options.tab_indent) command_line_.translate_tab_indent.Set(*options.tab_indent, kCommandLine);
+  if (options.conflict_style)
+    command_line_.conflict_style.Set(*options.conflict_style, kCommandLine);
   if (!options.encoding.empty()) command_line_.encoding.Set(options.encoding, kCommandLine);
   if (!options.output_dir.empty()) output_dir_setting_.Set(options.output_dir, kCommandLine);
   if (options.jobs > 0) jobs_setting_.Set(options.jobs, kCommandLine);

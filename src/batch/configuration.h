@@ -50,6 +50,7 @@ struct FileSettingsLayer {
   Setting<std::string> encoding;
   // tab-indent: true for "translate", false for "keep".
   Setting<bool> translate_tab_indent;
+  Setting<ConflictStyle> conflict_style;
 };
 
 // A per-path table: the settings of the files whose paths match a glob.

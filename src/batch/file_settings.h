@@ -7,6 +7,7 @@
 
 #include "batch/code_page.h"
 #include "batch/rule_selection.h"
+#include "batch/three_way_merge.h"
 
 namespace prg2zarvo {
 
@@ -15,6 +16,13 @@ namespace prg2zarvo {
 inline std::optional<bool> ParseTabIndent(std::string_view text) {
   if (text == "translate") return true;
   if (text == "keep") return false;
+  return std::nullopt;
+}
+
+// The value of conflict-style: "merge" or "diff3"; unset for any other text.
+inline std::optional<ConflictStyle> ParseConflictStyle(std::string_view text) {
+  if (text == "merge") return ConflictStyle::kMerge;
+  if (text == "diff3") return ConflictStyle::kDiff3;
   return std::nullopt;
 }
 
@@ -29,6 +37,8 @@ struct FileSettings {
   // Take leading tabs and blanks for the indent (tab-indent = "translate");
   // otherwise a statement behind a tab passes through and is reported.
   bool translate_tab_indent = false;
+  // How a merge that meets a conflict marks it in the output.
+  ConflictStyle conflict_style = ConflictStyle::kMerge;
   // The code page its program text is shown in; null when none was set, so
   // that it is UTF-8 if the file is, else the default (see HoldsUtf8).
   const CodePage* code_page = nullptr;

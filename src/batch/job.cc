@@ -14,6 +14,7 @@
 #include "batch/hashing_sink.h"
 #include "batch/html_page.h"
 #include "batch/html_site.h"
+#include "batch/merge_text.h"
 #include "batch/name_quoting.h"
 #include "batch/ordered_diagnostics.h"
 #include "batch/source_tap.h"
@@ -686,7 +687,7 @@ class Job {
       return;
     }
     if (!base_hash) {
-      Refuse("not overwritten: prg2zarvo did not write it (--force overwrites it)");
+      Adopt(new_hash);
       return;
     }
     // Conflicts a merge marked in it and not yet resolved stand whatever
@@ -744,7 +745,10 @@ class Job {
     if (has_base && HashBytes(base) == *seen_.hash) return;
     if (!has_base && !RecordedHash()) {
       result_.status = FileStatus::kSkipped;
-      result_.errors.push_back(FormatFileError(file_.output_path, "prg2zarvo did not write it"));
+      result_.errors.push_back(FormatFileError(
+          file_.output_path,
+          "no record of it: the next run adopts it, as unchanged if it holds the conversion of "
+          "its source, else kept as edited"));
       return;
     }
     KeepEdited(std::nullopt);
@@ -792,6 +796,21 @@ class Job {
     if (RecordedConflict() && seen_conflicts_ && !ReadConflictLines(&lines)) return;
     if (base_hash) RecordUnlessKnown(*base_hash, !lines.empty());
     if (!lines.empty()) ReportConflicts(lines);
+  }
+
+  // An output the state has no record of (its state folder lost, or never
+  // made) and that differs from the conversion is taken for an edit of it:
+  // kept as it is, the conversion recorded as its base, so that later
+  // changes of the source merge into it.
+  void Adopt(std::uint64_t new_hash) {
+    if (temporary_ && !StageBaseFrom(temporary_->file())) return;
+    KeepEdited(new_hash);
+    result_.messages.push_back(FormatFileError(
+        file_.output_path,
+        std::string(options_.dry_run ? "would be kept" : "kept") +
+            " as edited: prg2zarvo has no record of it, so the conversion of its source as it "
+            "stands is taken for its base; changes of the source before this run are not "
+            "merged into it"));
   }
 
   // The lines of the output as it stands that begin a conflict.
@@ -845,15 +864,14 @@ class Job {
       Fail(file_.output_path, ErrorText(error));
       return;
     }
-    // A byte-order mark is no line: it is set aside for the merge, and the
-    // merged text has it as the edit left it, or else as the conversion has it.
-    const bool base_mark = StartsWithByteOrderMark(base);
-    const bool edited_mark = StartsWithByteOrderMark(edited);
-    const bool mark = edited_mark != base_mark ? edited_mark : StartsWithByteOrderMark(converted);
-    MergeOutcome outcome = MergeThreeWays(
-        WithoutByteOrderMark(base), WithoutByteOrderMark(edited), WithoutByteOrderMark(converted),
-        {"edited " + file_.output_name, "converted from " + NameOf(file_.path)});
-    if (outcome.merged && mark) outcome.text.insert(0, kUtf8ByteOrderMark);
+    // What an editor changes without a person meaning to (a byte-order
+    // mark, the line ends, the last line's end) is no edit of a line.
+    const MergeOutcome outcome = MergeEditedText(
+        base, edited, converted,
+        {"edited " + file_.output_name, "converted from " + NameOf(file_.path),
+         "base of " + file_.output_name},
+        settings_.conflict_style,
+        settings_.code_page != nullptr ? settings_.code_page->name() : std::string());
     if (!outcome.merged) {
       Refuse("not merged with the new conversion: " + outcome.error + " (--force overwrites it)");
       return;

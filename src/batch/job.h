@@ -36,7 +36,7 @@ enum class FileStatus {
   kMerged,     // edited by hand: the new conversion's changes merged into it
   kConflict,   // edited by hand where the new conversion changed it too: both written,
                // marked (or it still holds such marks)
-  kSkipped,    // not overwritten: prg2zarvo did not write it, or --no-merge, or no merge is
+  kSkipped,    // not overwritten: a link in its place, or --no-merge, or no merge is
                // possible (or the source is a link that is not followed)
   kFailed,     // the file could not be read, converted or written
 };

@@ -5,6 +5,7 @@
 #include "batch/file_error.h"
 #include "platform/file.h"
 #include "platform/temporary_file.h"
+#include "state/state_ignore_file.h"
 
 namespace prg2zarvo {
 
@@ -19,6 +20,7 @@ std::vector<std::string> SaveManifests(const std::vector<ManifestToSave>& manife
     std::unique_ptr<TemporaryFile> file;
   };
   std::vector<Pending> pending;
+  std::vector<Pending> ignore_files;
   std::vector<RootedPath> directories;
   for (const ManifestToSave& entry : manifests) {
     auto file = std::make_unique<TemporaryFile>();
@@ -32,6 +34,22 @@ std::vector<std::string> SaveManifests(const std::vector<ManifestToSave>& manife
       fail(entry, error);
       continue;
     }
+    if (entry.add_ignore_file) {
+      auto ignore = std::make_unique<TemporaryFile>();
+      const std::string_view text = StateIgnoreFileText();
+      SystemError ignore_error = ignore->Create(StatePath(entry.directory, kStateIgnoreFileName));
+      if (!ignore_error && !ignore->file().Write(text.data(), text.size())) {
+        ignore_error = ignore->file().error();
+      }
+      if (!ignore_error) ignore_error = ignore->Complete(mode);
+      if (ignore_error) {
+        // The records matter; the manifest is saved without it.
+        errors.push_back(FormatFileError(ShownStatePath(entry.shown, kStateIgnoreFileName),
+                                         ErrorText(ignore_error)));
+      } else {
+        ignore_files.push_back({&entry, std::move(ignore)});
+      }
+    }
     pending.push_back({&entry, std::move(file)});
     directories.push_back(StateFolder(entry.directory));
   }
@@ -43,6 +61,13 @@ std::vector<std::string> SaveManifests(const std::vector<ManifestToSave>& manife
   }
   std::vector<const ManifestToSave*> renamed;
   directories.clear();
+  for (Pending& each : ignore_files) {
+    error = each.file->Rename();
+    if (error) {
+      errors.push_back(FormatFileError(ShownStatePath(each.entry->shown, kStateIgnoreFileName),
+                                       ErrorText(error)));
+    }
+  }
   for (Pending& each : pending) {
     error = each.file->Rename();
     if (error) {

@@ -92,6 +92,17 @@ const OptionSpec kOptionSpecs[] = {
        parsed->options.no_merge = true;
        return "";
      }},
+    {"conflict-style", '\0', Argument::kRequired, "STYLE",
+     "merge (the default: a conflict shows the edited\n"
+     "lines and the converted ones) or diff3 (the base's\n"
+     "lines too, between ||||||| and =======, as git's)",
+     [](const char* value, Parsed* parsed) -> std::string {
+       parsed->options.conflict_style = ParseConflictStyle(value);
+       if (!parsed->options.conflict_style) {
+         return "invalid conflict style " + Quoted(value) + " (merge or diff3)";
+       }
+       return "";
+     }},
     {"status", '\0', Argument::kNone, "",
      "convert nothing and write nothing: list the open work\n"
      "items (warning lines, placeholders, lines warned\n"
@@ -259,7 +270,8 @@ const OptionSpec kOptionSpecs[] = {
      "show program text in diagnostics, reports and the review\n"
      "site decoded from code page NAME (cp437, cp850, cp866,\n"
      "cp1252, iso-8859-1, utf-8, ...); without it a file in\n"
-     "UTF-8 is shown as such, any other in cp437",
+     "UTF-8 is shown as such, any other in cp437; an output\n"
+     "re-saved in UTF-8 is merged from it",
      [](const char* value, Parsed* parsed) -> std::string {
        if (*value == '\0') return "option '--encoding' requires a code page name";
        parsed->options.encoding = value;
@@ -554,10 +566,10 @@ std::string HelpText() {
       "the outputs never depend on any of them.\n"
       "\n"
       "The settings a project keeps (select, ignore, min-severity, expand-abbreviations,\n"
-      "dos-line-ends, encoding, tab-indent, output-dir, jobs, fail-on, max-work-left,\n"
-      "exclude, and per-path tables of the first seven) may be written in a\n"
-      "prg2zarvo.toml beside the sources or above them; options given on the command\n"
-      "line win over it.\n"
+      "dos-line-ends, encoding, tab-indent, conflict-style, output-dir, jobs, fail-on,\n"
+      "max-work-left, exclude, and per-path tables of the first eight) may be written\n"
+      "in a prg2zarvo.toml beside the sources or above them; options given on the\n"
+      "command line win over it.\n"
       "An output edited by hand is kept while its source does not change; when it\n"
       "does, the new conversion is merged into the edits (conflicts are marked as git\n"
       "marks them), and the edited text is kept beside it as NAME.pgm.~N~ first.\n"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch/rule_selection.h"
+#include "batch/three_way_merge.h"
 
 namespace prg2zarvo {
 
@@ -58,6 +59,8 @@ struct Options {
   bool dos_line_ends = false;
   // --tab-indent: true for "translate", false for "keep"; unset when not given.
   std::optional<bool> tab_indent;
+  // --conflict-style; unset when not given.
+  std::optional<ConflictStyle> conflict_style;
   // Write shortened command keywords (SELE 2) in full before translating.
   bool expand_abbreviations = false;
   // --select and --ignore, each the rules of all the times it was given;

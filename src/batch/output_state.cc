@@ -9,6 +9,7 @@
 #include "batch/printing.h"
 #include "platform/directory.h"
 #include "platform/temporary_file.h"
+#include "state/state_ignore_file.h"
 
 namespace prg2zarvo {
 
@@ -176,6 +177,11 @@ std::vector<std::string> OutputStates::Open(SourceFileRange files, bool dry_run,
     // this one waited.
     load(*lock.directory);
     if (lock.directory->usable) RemoveAbandoned(*lock.directory);
+    // A state folder gets its .gitignore with the next save of its manifest.
+    if (lock.directory->usable && StateIgnoreFileMissing(lock.directory->place)) {
+      lock.directory->add_ignore_file = true;
+      lock.directory->saved = false;
+    }
   }
   publish();
   return errors;
@@ -286,7 +292,8 @@ std::vector<std::string> OutputStates::SaveLocked(unsigned mode) {
   }
   std::vector<ManifestToSave> to_save;
   for (std::size_t i = 0; i < changed.size(); ++i) {
-    to_save.push_back({changed[i]->place, changed[i]->shown, &merged[i], changed[i]->older});
+    to_save.push_back({changed[i]->place, changed[i]->shown, &merged[i], changed[i]->older,
+                       changed[i]->add_ignore_file});
   }
   // A manifest decides what may be overwritten, so it gets no more write
   // permission than the outputs it describes.
@@ -294,6 +301,7 @@ std::vector<std::string> OutputStates::SaveLocked(unsigned mode) {
   for (Directory* directory : changed) {
     directory->saved = true;
     directory->older = false;
+    directory->add_ignore_file = false;
   }
   return errors;
 }

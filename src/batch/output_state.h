@@ -94,9 +94,10 @@ class OutputStates {
     std::string shown;  // as SourceFile::output_directory names it
     Manifest read;      // as read; not changed once jobs run
     std::map<std::string, ManifestRecord> recorded;
-    bool saved = true;   // no record since the last save
-    bool older = false;  // read from the older place, not yet saved in the state folder
-    bool usable = true;  // its state was read
+    bool saved = true;             // no record since the last save
+    bool older = false;            // read from the older place, not yet saved in the state folder
+    bool usable = true;            // its state was read
+    bool add_ignore_file = false;  // its state folder has no .gitignore
   };
   // The directory that DIRECTORY names, another name's when both name the
   // same one; null when the run has none of that name.

@@ -59,7 +59,7 @@ const Libgit2& LoadedLibgit2() {
 }  // namespace
 
 MergeOutcome MergeThreeWays(std::string_view base, std::string_view ours, std::string_view theirs,
-                            const MergeLabels& labels) {
+                            const MergeLabels& labels, ConflictStyle style) {
   MergeOutcome outcome;
   if (kLibgit2Name[0] == '\0') {
     outcome.error = "this build of prg2zarvo has no libgit2 to merge with";
@@ -89,7 +89,9 @@ MergeOutcome MergeThreeWays(std::string_view base, std::string_view ours, std::s
   git.options_init(&options, GIT_MERGE_FILE_OPTIONS_VERSION);
   options.our_label = labels.ours.c_str();
   options.their_label = labels.theirs.c_str();
-  options.flags = GIT_MERGE_FILE_STYLE_MERGE;
+  options.ancestor_label = labels.base.c_str();
+  options.flags =
+      style == ConflictStyle::kDiff3 ? GIT_MERGE_FILE_STYLE_DIFF3 : GIT_MERGE_FILE_STYLE_MERGE;
   git_merge_file_result result;
   std::memset(&result, 0, sizeof result);
   if (git.merge_file(&result, &inputs[0], &inputs[1], &inputs[2], &options) != 0) {

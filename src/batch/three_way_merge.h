@@ -11,7 +11,12 @@ namespace prg2zarvo {
 struct MergeLabels {
   std::string ours;    // shown behind "<<<<<<< "
   std::string theirs;  // shown behind ">>>>>>> "
+  std::string base;    // shown behind "||||||| " in the diff3 style
 };
+
+// How a conflict is written: our lines and theirs (kMerge), or, as git's
+// diff3 style does, the base's lines between them too, behind "||||||| ".
+enum class ConflictStyle { kMerge, kDiff3 };
 
 struct MergeOutcome {
   // False when the texts could not be merged at all (a NUL byte makes them
@@ -21,7 +26,8 @@ struct MergeOutcome {
   bool clean = false;
   // The merged text: line ends as the inputs have them; each conflict
   // between "<<<<<<< " + labels.ours and ">>>>>>> " + labels.theirs, our
-  // lines and theirs parted by "=======". A last line without a line end
+  // lines and theirs parted by "=======" (in the diff3 style the base's
+  // lines between "||||||| " + labels.base and "======="). A last line without a line end
   // that stands in a conflict gets one, so that the markers stand on lines
   // of their own.
   std::string text;
@@ -31,7 +37,7 @@ struct MergeOutcome {
 // Merges the changes from `base` to `ours` with those from `base` to
 // `theirs`, line by line.
 MergeOutcome MergeThreeWays(std::string_view base, std::string_view ours, std::string_view theirs,
-                            const MergeLabels& labels);
+                            const MergeLabels& labels, ConflictStyle style = ConflictStyle::kMerge);
 
 }  // namespace prg2zarvo
 

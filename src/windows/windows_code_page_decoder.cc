@@ -1,11 +1,14 @@
 // Code pages through MultiByteToWideChar, giving the same characters as
 // iconv gives on POSIX: a byte the code page leaves undefined is invalid
-// here too, and UTF-8 is checked as strictly.
+// here too, and UTF-8 is checked as strictly. The way back goes through
+// WideCharToMultiByte, a character at a time, with no best fit and no
+// default character, each checked to decode to itself again.
 #include <array>
 #include <cctype>
 #include <cstdlib>
 
 #include "platform/code_page_decoder.h"
+#include "platform/code_page_encoder.h"
 #include "windows/windows_io.h"
 
 namespace prg2zarvo {
@@ -152,6 +155,55 @@ std::size_t CodePageDecoder::DecodeSome(std::string_view text, std::string& out,
       break;
     }
     out += Narrow(std::wstring_view(wide, static_cast<std::size_t>(wide_length)));
+    at += static_cast<std::size_t>(length);
+  }
+  return at;
+}
+
+struct CodePageEncoder::State {
+  UINT code_page = 0;
+};
+
+CodePageEncoder::CodePageEncoder(const std::string& code_page) : state_(new State) {
+  const UINT number = CodePageNumber(code_page);
+  CPINFO info;
+  if (number != 0 && ::GetCPInfo(number, &info)) state_->code_page = number;
+}
+
+CodePageEncoder::~CodePageEncoder() = default;
+
+bool CodePageEncoder::available() const { return state_->code_page != 0; }
+
+std::size_t CodePageEncoder::EncodeSome(std::string_view utf8, std::string& out) {
+  if (!available()) return 0;
+  const UINT code_page = state_->code_page;
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    const std::string_view rest = utf8.substr(at);
+    const int length = Utf8Length(rest);
+    if (length <= 0) break;
+    wchar_t wide[2];
+    const int wide_length =
+        ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, rest.data(), length, wide, 2);
+    if (wide_length <= 0) break;
+    char bytes[8];
+    BOOL used_default = FALSE;
+    const bool utf8_page = code_page == CP_UTF8;
+    const int encoded =
+        ::WideCharToMultiByte(code_page, utf8_page ? 0 : WC_NO_BEST_FIT_CHARS, wide, wide_length,
+                              bytes, sizeof bytes, nullptr, utf8_page ? nullptr : &used_default);
+    if (encoded <= 0 || used_default) break;
+    // The bytes must decode to the same character, as iconv's tables have it.
+    wchar_t back[2];
+    const int back_length =
+        ::MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, bytes, encoded, back, 2);
+    if (back_length != wide_length ||
+        std::wstring_view(back, static_cast<std::size_t>(back_length)) !=
+            std::wstring_view(wide, static_cast<std::size_t>(wide_length)) ||
+        (encoded == 1 && UndefinedInIconv(code_page, static_cast<unsigned char>(bytes[0])))) {
+      break;
+    }
+    out.append(bytes, static_cast<std::size_t>(encoded));
     at += static_cast<std::size_t>(length);
   }
   return at;

@@ -240,7 +240,7 @@ TEST(HostileState, KeptCopiesAreNumberedAfterTheHighest) {
     if (c.kept != nullptr) {
       EXPECT_EQ(run.exit_status, 0) << run.err;
       EXPECT_EQ(Contents(scratch.Path(c.kept)), "* by hand\r\n");
-      EXPECT_EQ(ListTree(scratch.path()).size(), 9u + c.there.size());
+      EXPECT_EQ(ListTree(scratch.path()).size(), 10u + c.there.size());
     } else {
       EXPECT_EQ(run.exit_status, 1);
       EXPECT_EQ(run.err,

@@ -62,9 +62,9 @@ TEST(BatchParallel, JobCountChangesNothing) {
   const std::vector<std::string> files = ListTree(one.Path("out"));
   ASSERT_EQ(ListTree(eight.Path("out")), files);
   // Directories, outputs, and in each directory of outputs a state folder
-  // with its lock, its manifest, its history and a folder of bases, one for
-  // each output.
-  EXPECT_EQ(files.size(), 7u + 42u + 6u * 5u + 42u);
+  // with its lock, its manifest, its history, its .gitignore and a folder of
+  // bases, one for each output.
+  EXPECT_EQ(files.size(), 7u + 42u + 6u * 6u + 42u);
   for (const std::string& file : files) {
     SCOPED_TRACE(file);
     EXPECT_EQ(Contents(eight.Path("out/" + file)), Contents(one.Path("out/" + file)));

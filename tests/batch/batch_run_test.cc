@@ -79,6 +79,7 @@ TEST(BatchRun, ConvertsATreeLikeTheInteractiveRun) {
   EXPECT_EQ(Contents(scratch.Path("app/sub/Mixed.Pgm")), "x = 1\r\n");
   EXPECT_EQ(ListTree(scratch.Path("app")),
             (std::vector<std::string>{".prg2zarvo",
+                                      ".prg2zarvo/.gitignore",
                                       ".prg2zarvo/bases",
                                       ".prg2zarvo/bases/MAIN.pgm",
                                       ".prg2zarvo/history",
@@ -90,6 +91,7 @@ TEST(BatchRun, ConvertsATreeLikeTheInteractiveRun) {
                                       "old.prg/keep.txt",
                                       "sub",
                                       "sub/.prg2zarvo",
+                                      "sub/.prg2zarvo/.gitignore",
                                       "sub/.prg2zarvo/bases",
                                       "sub/.prg2zarvo/bases/LOWER.pgm",
                                       "sub/.prg2zarvo/bases/Mixed.Pgm",
@@ -203,8 +205,9 @@ TEST(BatchRun, FilterModeConvertsStandardInput) {
 #endif
 
 // An output a person edited is kept while its source gives the same
-// conversion; one prg2zarvo did not write is not overwritten; --force
-// writes the conversion over both, keeping what they held beside them.
+// conversion; one prg2zarvo did not write is adopted, kept as an edit of
+// the conversion; --force writes the conversion over both, keeping what
+// they held beside them.
 TEST(BatchRun, KeepsOutputsEditedByHand) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("M.prg"), "ZAP\r\n");
@@ -214,11 +217,12 @@ TEST(BatchRun, KeepsOutputsEditedByHand) {
   WriteTree(scratch.Path("O.pgm"), "y\r\n");  // not ours, but already the conversion
 
   RunResult run = RunPrg2zarvo({"-v", "."}, scratch.path());
-  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(WithoutSummary(run.err),
             "M.prg:1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n"
-            "prg2zarvo: N.pgm: not overwritten: prg2zarvo did not write it (--force overwrites "
-            "it)\n");
+            "prg2zarvo: N.pgm: kept as edited: prg2zarvo has no record of it, so the conversion "
+            "of its source as it stands is taken for its base; changes of the source before this "
+            "run are not merged into it\n");
   EXPECT_EQ(Contents(scratch.Path("N.pgm")), "written by someone else\r\n");
 
   const std::string finished = "* ZAP done by hand\r\n";
@@ -338,6 +342,7 @@ TEST(BatchRun, OutputDirectoryMapsLikeCpAndEmptyOperandsAreNamed) {
                 ":1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n");
   EXPECT_EQ(ListTree(scratch.Path("out")),
             (std::vector<std::string>{".prg2zarvo",
+                                      ".prg2zarvo/.gitignore",
                                       ".prg2zarvo/bases",
                                       ".prg2zarvo/bases/TWO.pgm",
                                       ".prg2zarvo/history",
@@ -346,6 +351,7 @@ TEST(BatchRun, OutputDirectoryMapsLikeCpAndEmptyOperandsAreNamed) {
                                       "TWO.pgm",
                                       "app",
                                       "app/.prg2zarvo",
+                                      "app/.prg2zarvo/.gitignore",
                                       "app/.prg2zarvo/bases",
                                       "app/.prg2zarvo/bases/ONE.pgm",
                                       "app/.prg2zarvo/history",
@@ -354,6 +360,7 @@ TEST(BatchRun, OutputDirectoryMapsLikeCpAndEmptyOperandsAreNamed) {
                                       "app/ONE.pgm",
                                       "app/sub",
                                       "app/sub/.prg2zarvo",
+                                      "app/sub/.prg2zarvo/.gitignore",
                                       "app/sub/.prg2zarvo/bases",
                                       "app/sub/.prg2zarvo/bases/X.pgm",
                                       "app/sub/.prg2zarvo/history",

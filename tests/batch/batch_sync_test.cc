@@ -143,6 +143,7 @@ TEST(BatchSync, OutputsAreOnDiskBeforeTheyAreRenamedAndBeforeTheManifest) {
   // Outputs and their bases, which bear the same names.
   int outputs = 0;
   int manifests = 0;
+  int ignore_files = 0;
   std::size_t last_output_renamed = 0;
   std::vector<std::size_t> manifest_renames;
   for (const Call& call : calls) {
@@ -160,6 +161,11 @@ TEST(BatchSync, OutputsAreOnDiskBeforeTheyAreRenamedAndBeforeTheManifest) {
     }
     const std::size_t closed = closed_at(temporary);
     EXPECT_TRUE(flushed_between(closed, call.start)) << "renamed before its bytes were flushed";
+    if (NameOf(paths[1]) == ".gitignore") {
+      // Written with the manifest, as a state folder's own file.
+      ++ignore_files;
+      continue;
+    }
     if (NameOf(paths[1]) == "manifest") {
       ++manifests;
       manifest_renames.push_back(call.start);
@@ -171,6 +177,7 @@ TEST(BatchSync, OutputsAreOnDiskBeforeTheyAreRenamedAndBeforeTheManifest) {
   }
   EXPECT_EQ(outputs, 2 * 24);
   EXPECT_EQ(manifests, 3);
+  EXPECT_EQ(ignore_files, 3);
   // Every manifest follows a flush that came after the last output's rename,
   // and a last flush puts the manifests themselves on disk.
   for (std::size_t renamed : manifest_renames) {

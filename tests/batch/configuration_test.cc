@@ -734,6 +734,7 @@ TEST(Configuration, ShowConfigOfAProgramFileAppliesItsTables) {
             "expand-abbreviations = true               # app/prg2zarvo.toml:7:24\n"
             "dos-line-ends = false                     # default\n"
             "tab-indent = \"keep\"                       # default\n"
+            "conflict-style = \"merge\"                  # default\n"
             "encoding = \"cp866\"                        # app/prg2zarvo.toml:4:12\n" +
                 run_settings +
                 "\n"
@@ -745,6 +746,7 @@ TEST(Configuration, ShowConfigOfAProgramFileAppliesItsTables) {
                 "expand-abbreviations = false              # default\n"
                 "dos-line-ends = false                     # default\n"
             "tab-indent = \"keep\"                       # default\n"
+            "conflict-style = \"merge\"                  # default\n"
                 "encoding = \"cp850\"                        # app/prg2zarvo.toml:2:12\n" +
                 run_settings);
 }
@@ -772,6 +774,7 @@ TEST(Configuration, ShowConfigSaysWhereEachSettingCameFrom) {
             "expand-abbreviations = false              # default\n"
             "dos-line-ends = false                     # default\n"
             "tab-indent = \"keep\"                       # default\n"
+            "conflict-style = \"merge\"                  # default\n"
             "encoding = \"cp850\"                        # app/prg2zarvo.toml:2:12\n"
             "exclude = []                              # default\n"
             "output-dir = \"\" (beside the sources)      # default\n"
@@ -791,6 +794,7 @@ TEST(Configuration, ShowConfigSaysWhereEachSettingCameFrom) {
             "expand-abbreviations = false              # default\n"
             "dos-line-ends = false                     # default\n"
             "tab-indent = \"keep\"                       # default\n"
+            "conflict-style = \"merge\"                  # default\n"
             "encoding = \"cp437\" (UTF-8 when a file is in it)  # default\n"
             "output-dir = \"\" (beside the sources)      # default\n"
             "jobs = 4                                  # command line\n"

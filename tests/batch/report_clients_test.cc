@@ -23,8 +23,8 @@ using test_support::RunResult;
 using test_support::ScratchDirectory;
 using test_support::WriteTree;
 
-// A tree with diagnostics, a file that fails, one left as edited by hand and
-// names that must be encoded.
+// A tree with diagnostics, a file that fails, an output edited by hand that
+// prg2zarvo has no record of, and names that must be encoded.
 void WriteApplication(const ScratchDirectory& scratch) {
   WriteTree(scratch.Path("app/MAIN.prg"), "USE\r\n  ZAP\r\n@ 1,1 GET a PICTURE 'L'\r\n");
   WriteTree(scratch.Path("app/with blank/M\xC3\x84IN.prg"), "SELECT 2\r\n");
@@ -56,8 +56,9 @@ TEST(ReportClients, SarifIsCompleteAndValid) {
     test_support::ValidateSarif(scratch.Path(name));
   }
 
-  // Relative paths resolve against the working directory; the failed and
-  // the skipped file are named; rules link to the installed reference.
+  // Relative paths resolve against the working directory; the failed file
+  // and no other is named (the output prg2zarvo has no record of is adopted
+  // as edited, not refused); rules link to the installed reference.
   const std::string plain = Contents(scratch.Path("plain.sarif"));
   const std::string docs = FileUri(PRG2ZARVO_DOC_DIR);
   for (const std::string& expected :
@@ -67,14 +68,11 @@ TEST(ReportClients, SarifIsCompleteAndValid) {
         std::string("{\"uri\": \"app/caf%E9%20100%25.prg\", \"uriBaseId\": \"SRCROOT\"}"),
         std::string("\"invocations\": [{\"executionSuccessful\": false, "
                     "\"toolExecutionNotifications\": [\n"),
-        std::string("{\"level\": \"warning\", \"message\": {\"text\": \"app/EDITED.pgm: not "
-                    "overwritten: prg2zarvo did not write it (--force overwrites it)\"}, "
-                    "\"locations\": [{\"physicalLocation\": {\"artifactLocation\": {\"uri\": "
-                    "\"app/EDITED.prg\", \"uriBaseId\": \"SRCROOT\"}}}]}"),
         std::string("{\"level\": \"error\", \"message\": {\"text\": \"app/bad.prg: Is a "
                     "directory\"}")}) {
     EXPECT_NE(plain.find(expected), std::string::npos) << expected << "\nin\n" << plain;
   }
+  EXPECT_EQ(plain.find("app/EDITED.pgm"), std::string::npos) << plain;
 
   // With a review site each rule links to its section of the site's rules
   // page; an absolute path needs no base.

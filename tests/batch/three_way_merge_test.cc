@@ -7,7 +7,7 @@
 namespace prg2zarvo {
 namespace {
 
-const MergeLabels kLabels = {"edited X.pgm", "converted from X.prg"};
+const MergeLabels kLabels = {"edited X.pgm", "converted from X.prg", "base of X.pgm"};
 
 // Line ends come out as the texts have them, CR LF byte for byte; a
 // conflict is marked as git marks it; a last line without a line end stays
