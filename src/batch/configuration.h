@@ -106,8 +106,8 @@ class Configuration {
   // fail a run; no limit of work left).
   std::optional<MinimumSeverity> fail_on() const { return fail_on_setting_.value; }
   std::optional<long> max_work_left() const { return max_work_left_setting_.value; }
-  // All four, for the run.
-  RunSettings run_settings() const { return {output_dir_, jobs_, fail_on(), max_work_left()}; }
+  // All four, and the project root of each operand, for the run.
+  RunSettings run_settings() const;
 
   // The settings of `file`, found from the operand it came from; they live
   // as long as this.
