@@ -22,6 +22,7 @@
 #include "batch/report_targets.h"
 #include "batch/result_printer.h"
 #include "batch/runner.h"
+#include "batch/settings_check.h"
 #include "batch/summary.h"
 #include "platform/directory.h"
 #include "platform/file.h"
@@ -185,7 +186,26 @@ class BatchRun {
       for (const std::string& note : states_.notes()) PrintError(note + "\n");
     }
     context_.states = &states_;
+    if (!refused) CheckSettings(g);
     return !refused;
+  }
+
+  // Outputs recorded with other settings than the run's are named before
+  // any of the group's jobs writes, and left alone unless accepted: with
+  // --accept-settings, or by giving the setting on the command line.
+  void CheckSettings(std::size_t g) {
+    const SettingsChange change = options_.command == Command::kStatus ? SettingsChange::kReport
+                                  : options_.accept_settings           ? SettingsChange::kAccept
+                                                                       : SettingsChange::kRefuse;
+    OutputSettings on_command_line;
+    on_command_line.expand_abbreviations = options_.expand_abbreviations;
+    on_command_line.dos_line_ends = options_.dos_line_ends;
+    on_command_line.translate_tab_indent = options_.tab_indent.has_value();
+    const std::vector<std::string> lines = CheckRecordedSettings(
+        discovery_.files.data() + groups_[g].first, groups_[g].second - groups_[g].first, states_,
+        change, on_command_line);
+    if (options_.verbosity < -1) return;
+    for (const std::string& line : lines) PrintError(line + "\n");
   }
 
   // The review site is written also in a dry run: it is a report, like

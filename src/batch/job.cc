@@ -954,11 +954,13 @@ class Job {
     return manifest != nullptr && manifest->HasConflict(file_.output_name);
   }
 
+  // The record names the settings the output was made with, too.
   void RecordUnlessKnown(std::uint64_t hash, bool conflict = false) {
-    const std::optional<std::uint64_t> recorded = RecordedHash();
-    if (!recorded || *recorded != hash || RecordedConflict() != conflict) {
-      result_.record = ManifestRecord{hash, conflict};
-    }
+    const ManifestRecord record{hash, conflict, OutputSettingsOf(settings_)};
+    const Manifest* manifest = context_.states->Find(file_.output_directory);
+    const ManifestRecord* recorded =
+        manifest == nullptr ? nullptr : manifest->FindRecord(file_.output_name);
+    if (recorded == nullptr || *recorded != record) result_.record = record;
   }
 
   const SourceFile& file_;
