@@ -16,6 +16,7 @@
 #include "batch/file_error.h"
 #include "batch/html_site.h"
 #include "batch/job.h"
+#include "batch/orphans.h"
 #include "batch/output_state.h"
 #include "batch/printing.h"
 #include "batch/report_outputs.h"
@@ -187,7 +188,19 @@ class BatchRun {
     }
     context_.states = &states_;
     if (!refused) CheckSettings(g);
+    if (!refused && g == 0) AddOrphans();
     return !refused;
+  }
+
+  // The outputs whose sources are gone are listed with the files, after
+  // them. Only a run of one group looks for them: the printer and the jobs
+  // know the files by their places once the first group runs.
+  void AddOrphans() {
+    if (groups_.size() != 1) return;
+    std::vector<SourceFile> orphans = FindOrphans(discovery_.files, states_);
+    if (orphans.empty()) return;
+    for (SourceFile& orphan : orphans) discovery_.files.push_back(std::move(orphan));
+    groups_.back().second = discovery_.files.size();
   }
 
   // Outputs recorded with other settings than the run's are named before

@@ -211,6 +211,10 @@ class Job {
       Fail(file_.error_path.empty() ? file_.path : file_.error_path, file_.error);
       return std::move(result_);
     }
+    if (file_.orphaned) {
+      ReportOrphan();
+      return std::move(result_);
+    }
     if (!file_.skipped.empty()) {
       result_.status = FileStatus::kSkipped;
       result_.errors.push_back(FormatFileError(file_.path, file_.skipped));
@@ -703,6 +707,18 @@ class Job {
     KeepEdited(std::nullopt);
   }
 
+  // An output whose source is gone is kept, and its work left counted.
+  void ReportOrphan() {
+    if (!CheckExistingOutput()) return;
+    result_.status = FileStatus::kOrphaned;
+    const std::optional<std::uint64_t> recorded = RecordedHash();
+    const bool edited = seen_.hash && recorded && *seen_.hash != *recorded;
+    result_.messages.push_back(FormatFileError(
+        file_.output_path, "orphaned: its source " + PrintableName(file_.path) + " is gone; the " +
+                               (edited ? "output, edited by hand," : "output") +
+                               " is kept as it is"));
+  }
+
   // The line ends, the code page and the number of lines that converting
   // the source would find, for a report on it.
   bool DescribeSource() {
@@ -1019,6 +1035,7 @@ constexpr StatusNames kStatusNames[] = {
     {FileStatus::kMerged, "merged", "edits merged"},
     {FileStatus::kConflict, "conflict", "merge conflict"},
     {FileStatus::kSkipped, "skipped", "not overwritten"},
+    {FileStatus::kOrphaned, "orphaned", "orphaned: its source is gone"},
     {FileStatus::kFailed, "failed", "failed"},
 };
 

@@ -37,14 +37,16 @@ enum class FileStatus {
                // marked (or it still holds such marks)
   kSkipped,    // not overwritten: prg2zarvo did not write it, or --no-merge, or no merge is
                // possible (or the source is a link that is not followed)
+  kOrphaned,   // an output prg2zarvo wrote whose source is gone: kept as it is
   kFailed,     // the file could not be read, converted or written
 };
 
-// "converted", "unchanged", "edited", "merged", "conflict", "skipped" or
-// "failed": the status as reports and the summary name it.
+// "converted", "unchanged", "edited", "merged", "conflict", "skipped",
+// "orphaned" or "failed": the status as reports and the summary name it.
 std::string_view StatusName(FileStatus status);
 // How the review site names it ("converted", "unchanged", "edited by hand,
-// kept", "edits merged", "merge conflict", "not overwritten", "failed").
+// kept", "edits merged", "merge conflict", "not overwritten", "orphaned: its
+// source is gone", "failed").
 std::string_view StatusText(FileStatus status);
 
 // An output as its job found it before converting: what must still stand

@@ -181,6 +181,7 @@ class JsonReportWriter : public ReportWriter {
              ", \"merged\": " + std::to_string(summary.merged) +
              ", \"conflict\": " + std::to_string(summary.conflicts) +
              ", \"skipped\": " + std::to_string(summary.skipped) +
+             ", \"orphaned\": " + std::to_string(summary.orphaned) +
              ", \"failed\": " + std::to_string(summary.failed) +
              ", \"lines_read\": " + std::to_string(summary.lines_read) +
              ", \"lines_written\": " + std::to_string(summary.lines_written) + ",\n";
