@@ -197,10 +197,11 @@ class BatchRun {
   // know the files by their places once the first group runs.
   void AddOrphans() {
     if (groups_.size() != 1) return;
-    std::vector<SourceFile> orphans = FindOrphans(discovery_.files, states_);
-    if (orphans.empty()) return;
-    for (SourceFile& orphan : orphans) discovery_.files.push_back(std::move(orphan));
+    orphans_ = FindOrphans(discovery_.files, states_);
+    if (orphans_.empty()) return;
+    discovery_.files.insert(discovery_.files.end(), orphans_.begin(), orphans_.end());
     groups_.back().second = discovery_.files.size();
+    context_.orphans = &orphans_;
   }
 
   // Outputs recorded with other settings than the run's are named before
@@ -372,6 +373,8 @@ class BatchRun {
   // Permission bits of a new output, a manifest, a report and a page.
   const unsigned new_file_mode_;
   Discovery discovery_;
+  // The outputs whose sources are gone, also among the files.
+  std::vector<SourceFile> orphans_;
   Configuration configuration_;
   OutputStates states_;
   // The groups of files converted under one set of locks, as [first, end)

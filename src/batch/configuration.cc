@@ -468,9 +468,9 @@ RunSettings Configuration::run_settings() const {
   RunSettings run{output_dir_, jobs_, fail_on(), max_work_left(), {}, current_directory_};
   for (const int index : operand_files_) {
     run.project_roots.push_back(
-        index < 0 ? std::string()
-                  : AbsolutePath(current_directory_,
-                                 files_[static_cast<std::size_t>(index)].directory));
+        index < 0
+            ? std::string()
+            : AbsolutePath(current_directory_, files_[static_cast<std::size_t>(index)].directory));
   }
   return run;
 }

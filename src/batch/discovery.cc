@@ -5,10 +5,10 @@
 
 #include "batch/name_quoting.h"
 #include "batch/project_root.h"
-#include "state/manifest.h"
 #include "platform/directory.h"
 #include "platform/paths.h"
 #include "platform/standard_streams.h"
+#include "state/manifest.h"
 
 namespace prg2zarvo {
 

@@ -16,6 +16,7 @@
 #include "batch/html_site.h"
 #include "batch/name_quoting.h"
 #include "batch/ordered_diagnostics.h"
+#include "batch/rename_detection.h"
 #include "batch/source_tap.h"
 #include "batch/three_way_merge.h"
 #include "batch/work_left.h"
@@ -615,6 +616,7 @@ class Job {
       Fail(file_.output_path, ErrorText(sink_->full_disk_error()));
       return;
     }
+    if (!seen_.exists && !RecordedHash() && CarryRenamedEdits(new_hash)) return;
     if (!seen_.exists || !MayBeEdited()) {
       Replace(new_hash, false);
       return;
@@ -859,6 +861,59 @@ class Job {
     result_.pending_output = std::move(merged);
     result_.replaces = seen_;
     RecordUnlessKnown(new_hash, merge_conflicts_);
+  }
+
+  // A new output whose conversion is most like the base of an orphan that
+  // was edited by hand (see FindRenamedFrom) continues that orphan under
+  // its source's new name: the orphan's edits are merged into the
+  // conversion, and the messages say whose they are. False when there is
+  // no such orphan, or no merge, and the conversion is written as it is.
+  bool CarryRenamedEdits(std::uint64_t new_hash) {
+    if (context_.orphans == nullptr || context_.orphans->empty() || !temporary_) return false;
+    std::string converted;
+    SystemError error = ReadWhole(temporary_->file(), &converted);
+    if (error) {
+      Fail(file_.output_path, ErrorText(error));
+      return true;
+    }
+    const std::optional<RenamedFrom> from =
+        FindRenamedFrom(converted, *context_.orphans, *context_.states);
+    if (!from) return false;
+    const MergeOutcome outcome = MergeThreeWays(
+        from->base, from->edited, converted,
+        {"edited " + from->orphan->output_name, "converted from " + NameOf(file_.path)});
+    if (!outcome.merged) return false;
+    const std::string whose = "; the edits are those of " +
+                              PrintableName(from->orphan->output_path) + ", whose source " +
+                              PrintableName(from->orphan->path) + " is gone (renamed)";
+    if (outcome.clean) {
+      result_.status = FileStatus::kMerged;
+      result_.output_diagnostics.push_back(OutputDiagnostic(Rule::kMerged, 1));
+    } else {
+      result_.status = FileStatus::kConflict;
+      merge_conflicts_ = true;
+      for (long line : ConflictLines(outcome.text)) {
+        result_.output_diagnostics.push_back(OutputDiagnostic(Rule::kMergeConflict, line));
+      }
+    }
+    for (Diagnostic& diagnostic : result_.output_diagnostics) diagnostic.message += whose;
+    result_.work_left = CountWorkLeft(outcome.text);
+    if (!StageBaseFrom(temporary_->file())) return true;
+    auto merged = std::make_unique<TemporaryFile>();
+    error = merged->Create(OutputPlace(), output_directory_);
+    if (!error && !merged->file().Write(outcome.text.data(), outcome.text.size())) {
+      error = merged->file().error();
+    }
+    if (!error) error = merged->Complete(OutputPermissions());
+    if (error) {
+      Fail(file_.output_path, ErrorText(error));
+      return true;
+    }
+    temporary_->Discard();
+    result_.pending_output = std::move(merged);
+    result_.replaces = seen_;
+    RecordUnlessKnown(new_hash, merge_conflicts_);
+    return true;
   }
 
   unsigned OutputPermissions() const {

@@ -17,12 +17,12 @@
 #include "batch/diagnostic.h"
 #include "batch/diagnostic_log.h"
 #include "batch/discovery.h"
-#include "state/manifest.h"
 #include "batch/options.h"
 #include "batch/output_state.h"
 #include "batch/spill.h"
 #include "platform/file.h"
 #include "platform/temporary_file.h"
+#include "state/manifest.h"
 
 namespace prg2zarvo {
 
@@ -123,6 +123,9 @@ struct JobContext {
   // Permission bits of a new file (0666 less the umask); an output gets
   // those of them its source has.
   unsigned new_file_mode = 0644;
+  // The outputs whose sources are gone (see FindOrphans): a new output
+  // may be one of them renamed, and carry its edits; null for none.
+  const std::vector<SourceFile>* orphans = nullptr;
   // With --html: where each converted file's review page goes; null otherwise.
   const HtmlSite* html_site = nullptr;
   // Bytes of diagnostics, diff or page text a job keeps in memory (each)

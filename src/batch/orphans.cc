@@ -24,7 +24,8 @@ bool Exists(const RootedPath& path) {
   const SystemError error = PathInfoBelow(path, Links::kNotFollowed, &info);
   // Only a path known to be missing is gone: one that cannot be looked at
   // may still be there.
-  return !error || (error.kind() != ErrorKind::kNotFound && error.kind() != ErrorKind::kPathNotFound);
+  return !error ||
+         (error.kind() != ErrorKind::kNotFound && error.kind() != ErrorKind::kPathNotFound);
 }
 
 }  // namespace

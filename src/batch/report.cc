@@ -1,10 +1,10 @@
 #include "batch/report.h"
 
-#include "state/content_hash.h"
 #include "batch/summary.h"
 #include "batch/version.h"
 #include "platform/paths.h"
 #include "rules/rule.h"
+#include "state/content_hash.h"
 
 namespace prg2zarvo {
 

@@ -58,8 +58,8 @@ std::vector<std::string> CheckRecordedSettings(SourceFile* files, std::size_t co
     // A setting the command line gives is what the run was asked for.
     if (change != SettingsChange::kReport && on_command_line.*setting.member) continue;
     const std::string counted = GroupedNumber(made) + (made == 1 ? " output was" : " outputs were");
-    std::string line = "prg2zarvo: " + counted + " made with " + std::string(setting.name) +
-                       " = " + Value(setting, which.second) + ", which this run has " +
+    std::string line = "prg2zarvo: " + counted + " made with " + std::string(setting.name) + " = " +
+                       Value(setting, which.second) + ", which this run has " +
                        Value(setting, !which.second) + ": ";
     switch (change) {
       case SettingsChange::kRefuse:

@@ -19,8 +19,8 @@ struct OutputSettings {
   bool IsDefault() const { return *this == OutputSettings(); }
 
   friend bool operator==(const OutputSettings& a, const OutputSettings& b) {
-    return a.expand_abbreviations == b.expand_abbreviations &&
-           a.dos_line_ends == b.dos_line_ends && a.translate_tab_indent == b.translate_tab_indent;
+    return a.expand_abbreviations == b.expand_abbreviations && a.dos_line_ends == b.dos_line_ends &&
+           a.translate_tab_indent == b.translate_tab_indent;
   }
   friend bool operator!=(const OutputSettings& a, const OutputSettings& b) { return !(a == b); }
 };

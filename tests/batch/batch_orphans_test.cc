@@ -83,5 +83,71 @@ TEST(BatchOrphans, ADeletedSourceLeavesItsOutputOrphaned) {
   }
 }
 
+// A source that reappears under another name, its conversion sharing at
+// least half of its lines with an orphan's base, gets the orphan's hand
+// edits merged into its new output, and the message says whose they are.
+TEST(BatchOrphans, ARenamedSourceCarriesItsEdits) {
+  const std::string source = "CLEAR\r\n? \"a\"\r\n? \"b\"\r\n? \"c\"\r\n? \"d\"\r\n";
+  const struct {
+    std::string name;
+    std::string renamed_to;  // below app
+    std::string renamed;     // the source under its new name
+    bool edit;               // the orphan was edited by hand
+    int exit_status;
+    // What the new output holds of the edit: the edited line, or conflict
+    // markers; "" when it is a fresh conversion.
+    std::string carried;
+  } kCases[] = {
+      {"renamed and changed a little", "NEW.prg", source + "? \"e\"\r\n", true, 0,
+       "? \"B by hand\"\r\n"},
+      {"moved to another folder", "b/NEW.PRG", source, true, 0, "? \"B by hand\"\r\n"},
+      {"the edited line changed too", "NEW.prg",
+       "CLEAR\r\n? \"a\"\r\n? \"b2\"\r\n? \"c\"\r\n? \"d\"\r\n", true, 1,
+       "<<<<<<< edited OLD.pgm\r\n? \"B by hand\"\r\n=======\r\n? \"b2\"\r\n>>>>>>> converted "
+       "from NEW.prg\r\n"},
+      {"another program", "NEW.prg", "? \"x\"\r\n? \"y\"\r\n? \"z\"\r\nCLEAR\r\n", true, 0, ""},
+      {"no edit to carry", "NEW.prg", source, false, 0, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory scratch;
+    WriteTree(scratch.Path("app/OLD.prg"), source);
+    WriteTree(scratch.Path("app/keep.prg"), "CLEAR\r\n");
+    WriteTree(scratch.Path("app/b/keep.prg"), "CLEAR\r\n");
+    RunResult run = RunPrg2zarvo({"-q", "app"}, scratch.path());
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string old_output = scratch.Path("app/OLD.pgm");
+    std::string edited = Contents(old_output);
+    if (c.edit) {
+      edited.replace(edited.find("? \"b\""), 5, "? \"B by hand\"");
+      WriteTree(old_output, edited);
+    }
+    std::remove(scratch.Path("app/OLD.prg").c_str());
+    WriteTree(scratch.Path("app/" + c.renamed_to), c.renamed);
+    const std::string new_output =
+        scratch.Path("app/" + c.renamed_to.substr(0, c.renamed_to.size() - 3) +
+                     (c.renamed_to.back() == 'G' ? "PGM" : "pgm"));
+
+    run = RunPrg2zarvo({"app"}, scratch.path());
+    EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
+    // The orphan stays as it is, and is named.
+    EXPECT_EQ(Contents(old_output), edited);
+    EXPECT_TRUE(Holds(run.err, "app/OLD.pgm: orphaned: its source app/OLD.prg is gone")) << run.err;
+    const std::string output = Contents(new_output);
+    const bool carried = !c.carried.empty();
+    EXPECT_EQ(Holds(output, c.carried) && carried, carried) << output;
+    EXPECT_EQ(Holds(run.err,
+                    "the edits are those of app/OLD.pgm, whose source app/OLD.prg is "
+                    "gone (renamed)"),
+              carried)
+        << run.err;
+    if (carried) {
+      EXPECT_TRUE(Holds(output, "? \"d\"\r\n")) << output;
+    } else {
+      EXPECT_FALSE(Holds(output, "by hand")) << output;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace prg2zarvo

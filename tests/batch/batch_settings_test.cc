@@ -59,7 +59,8 @@ TEST(BatchSettings, AChangedSettingIsRefusedThenAccepted) {
   run = RunPrg2zarvo({"--accept-settings", "X.prg", "Y.prg"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_TRUE(Holds(run.err, "converted with this run's settings (--accept-settings)")) << run.err;
-  EXPECT_TRUE(Holds(Contents(scratch.Path("X.pgm")), "SELE 2\n")) << Contents(scratch.Path("X.pgm"));
+  EXPECT_TRUE(Holds(Contents(scratch.Path("X.pgm")), "SELE 2\n"))
+      << Contents(scratch.Path("X.pgm"));
   EXPECT_TRUE(Holds(Contents(scratch.Path("X.pgm")), "* finished by hand\n"));
 
   // The settings are remembered: the next run like it has nothing to say.

@@ -121,7 +121,8 @@ TEST(Manifest, RecordsTheSettingsEachOutputWasMadeWith) {
   manifest.Record("EXPANDED.pgm", {2, false, expanded});
   manifest.Record("a b.pgm", {3, true, all});
   const std::string text = manifest.Serialize();
-  EXPECT_NE(text.find("\nsettings expand-abbreviations  EXPANDED.pgm\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nsettings expand-abbreviations  EXPANDED.pgm\n"), std::string::npos)
+      << text;
   EXPECT_NE(text.find("\nsettings expand-abbreviations,dos-line-ends,tab-indent  a b.pgm\n"),
             std::string::npos)
       << text;
