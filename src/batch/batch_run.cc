@@ -19,6 +19,7 @@
 #include "batch/orphans.h"
 #include "batch/output_state.h"
 #include "batch/printing.h"
+#include "batch/recorded_elsewhere.h"
 #include "batch/report_outputs.h"
 #include "batch/report_targets.h"
 #include "batch/result_printer.h"
@@ -112,6 +113,7 @@ class BatchRun {
   void Discover() {
     discovery_ = DiscoverSources(options_, run_);
     for (SourceFile& file : discovery_.files) file.settings = configuration_.SettingsOf(file);
+    SkipOutputsRecordedElsewhere(discovery_.files, run_);
     context_.source_ids = &discovery_.source_ids;
     for (const std::string& operand : discovery_.empty_operands) {
       PrintError(FormatFileError(operand, "no program file (*.prg) found in it") + "\n");

@@ -87,5 +87,43 @@ TEST(BatchRoot, ASourceOutsideItsProjectIsReportedNotConverted) {
   EXPECT_EQ(OutputsBelow(scratch.Path("proj/converted")), std::vector<std::string>{"app/main.pgm"});
 }
 
+// Without a configuration file -o DIR mirrors each operand as cp -r does;
+// a source whose output another spelling put elsewhere below DIR is
+// reported, and not converted into a second place.
+TEST(BatchRoot, AnOutputRecordedElsewhereIsReportedNotMadeTwice) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("app/main.prg"), "CLEAR\r\n");
+  WriteTree(scratch.Path("app/shop/exe/scen.prg"), "CLEAR\r\n");
+  RunResult run = RunPrg2zarvo({"-q", "--no-config", "-o", "conv", "app"}, scratch.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const std::vector<std::string> expected = {"app/main.pgm", "app/shop/exe/scen.pgm"};
+  ASSERT_EQ(OutputsBelow(scratch.Path("conv")), expected);
+
+  const struct {
+    std::string directory;
+    std::vector<std::string> args;
+    std::string shown;  // the recorded output, as the message names it
+  } kRuns[] = {
+      {"", {"-o", "conv", "app/shop"}, "conv/app/shop/exe/scen.pgm"},
+      {"", {"-o", "conv", "app/shop/exe/scen.prg"}, "conv/app/shop/exe/scen.pgm"},
+      {"app/shop/exe", {"-o", "../../../conv", "."}, "../../../conv/app/shop/exe/scen.pgm"},
+      {"", {"--status", "-o", "conv", "app/shop/exe"}, "conv/app/shop/exe/scen.pgm"},
+  };
+  for (const auto& r : kRuns) {
+    SCOPED_TRACE(r.args.back());
+    std::vector<std::string> args = {"-q", "--no-config"};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    run = RunPrg2zarvo(args, scratch.Path(r.directory));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_NE(run.err.find("scen.prg: not converted: its output is recorded as " + r.shown + ", "),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(OutputsBelow(scratch.Path("conv")), expected);
+  }
+  // The spelling of the first run finds its outputs as ever.
+  run = RunPrg2zarvo({"-q", "--no-config", "-o", "conv", "app"}, scratch.path());
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+}
+
 }  // namespace
 }  // namespace prg2zarvo

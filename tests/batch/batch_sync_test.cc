@@ -78,10 +78,11 @@ TEST(BatchSync, OutputsAreOnDiskBeforeTheyAreRenamedAndBeforeTheManifest) {
     WriteTree(scratch.Path("app/d" + std::to_string(i % 3) + "/F" + std::to_string(i) + ".prg"),
               "ZAP\r\nUSE\r\nx = " + std::to_string(i) + "\r\n");
   }
-  // One output exists already, so that one rename replaces a file.
+  // One output exists already, where the run puts it, so that one rename
+  // replaces a file.
   test_support::RunRequest first;
   first.directory = scratch.path();
-  first.args = {"-qq", "-o", "out", "app/d0/F0.prg"};
+  first.args = {"-qq", "-o", "out/app/d0", "app/d0/F0.prg"};
   ASSERT_EQ(test_support::RunBinary(first).exit_status, 0);
   WriteTree(scratch.Path("app/d0/F0.prg"), "PACK\r\n");
 
