@@ -217,9 +217,23 @@ class BatchRun {
     on_command_line.expand_abbreviations = options_.expand_abbreviations;
     on_command_line.dos_line_ends = options_.dos_line_ends;
     on_command_line.translate_tab_indent = options_.tab_indent.has_value();
+    // Whether an output would change is found by converting its source in
+    // a dry run, which writes nothing and reports nothing.
+    Options dry = options_;
+    dry.command = Command::kConvert;
+    dry.dry_run = true;
+    dry.diff = false;
+    JobContext context = context_;
+    context.options = &dry;
+    context.html_site = nullptr;
+    context.orphans = nullptr;
+    const auto would_change = [&context](const SourceFile& file) {
+      const FileStatus status = ConvertFile(file, context).status;
+      return status != FileStatus::kUnchanged && status != FileStatus::kEdited;
+    };
     const std::vector<std::string> lines = CheckRecordedSettings(
         discovery_.files.data() + groups_[g].first, groups_[g].second - groups_[g].first, states_,
-        change, on_command_line);
+        change, on_command_line, would_change);
     if (options_.verbosity < -1) return;
     for (const std::string& line : lines) PrintError(line + "\n");
   }

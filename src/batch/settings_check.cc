@@ -22,7 +22,8 @@ std::string Value(const OutputSettingName& setting, bool on) {
 
 std::vector<std::string> CheckRecordedSettings(SourceFile* files, std::size_t count,
                                                const OutputStates& states, SettingsChange change,
-                                               const OutputSettings& on_command_line) {
+                                               const OutputSettings& on_command_line,
+                                               const WouldChange& would_change) {
   // Outputs by the setting (its place in kOutputSettingNames) and the value
   // they were recorded with.
   std::map<std::pair<std::size_t, bool>, long> outputs;
@@ -37,14 +38,24 @@ std::vector<std::string> CheckRecordedSettings(SourceFile* files, std::size_t co
         OutputSettingsOf(file.settings != nullptr ? *file.settings : kDefaultSettings);
     if (now == record->settings) continue;
     std::string differ;  // the settings that differ and are not given
+    std::vector<std::size_t> differing;
     for (std::size_t s = 0; s < std::size(kOutputSettingNames); ++s) {
       const OutputSettingName& setting = kOutputSettingNames[s];
       const bool recorded = record->settings.*setting.member;
       if (recorded == now.*setting.member) continue;
-      ++outputs[{s, recorded}];
+      differing.push_back(s);
       if (on_command_line.*setting.member) continue;
       if (!differ.empty()) differ += ", ";
       differ += std::string(setting.name) + " = " + Value(setting, recorded);
+    }
+    // Only what would change is worth a word: an output the run's settings
+    // convert to the same bytes is converted, and recorded with them. What
+    // is converted whatever it becomes is not converted twice.
+    const bool converted =
+        change == SettingsChange::kAccept || (change == SettingsChange::kRefuse && differ.empty());
+    if (!converted && would_change && !would_change(file)) continue;
+    for (const std::size_t s : differing) {
+      ++outputs[{s, record->settings.*kOutputSettingNames[s].member}];
     }
     if (change == SettingsChange::kRefuse && !differ.empty()) {
       file.skipped = "not converted: its output was made with " + differ +
@@ -60,7 +71,8 @@ std::vector<std::string> CheckRecordedSettings(SourceFile* files, std::size_t co
     const std::string counted = GroupedNumber(made) + (made == 1 ? " output was" : " outputs were");
     std::string line = "prg2zarvo: " + counted + " made with " + std::string(setting.name) + " = " +
                        Value(setting, which.second) + ", which this run has " +
-                       Value(setting, !which.second) + ": ";
+                       Value(setting, !which.second) +
+                       (change == SettingsChange::kAccept ? ": " : ", and would change: ");
     switch (change) {
       case SettingsChange::kRefuse:
         line += made == 1 ? "it is" : "they are";

@@ -6,6 +6,7 @@
 #define PRG2ZARVO_BATCH_SETTINGS_CHECK_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,16 @@ enum class SettingsChange {
 // the lines to print, a line for each setting that differs and each value
 // it was recorded with (but for one the command line gives, unless only
 // reporting): which setting, the values, and how many outputs.
+//
+// `would_change`, when given, tells whether converting a file with its
+// settings would change its output; a file it says would not is passed
+// over (converted, and recorded with the run's settings). It is asked only
+// of the files the check would leave alone or only report on.
+using WouldChange = std::function<bool(const SourceFile&)>;
 std::vector<std::string> CheckRecordedSettings(SourceFile* files, std::size_t count,
                                                const OutputStates& states, SettingsChange change,
-                                               const OutputSettings& on_command_line);
+                                               const OutputSettings& on_command_line,
+                                               const WouldChange& would_change = nullptr);
 
 }  // namespace prg2zarvo
 

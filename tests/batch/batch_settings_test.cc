@@ -32,22 +32,25 @@ TEST(BatchSettings, AChangedSettingIsRefusedThenAccepted) {
   WriteTree(scratch.Path("X.pgm"), edited);
   const std::string y = Contents(scratch.Path("Y.pgm"));
 
+  // Y.pgm is the same with either setting: only X.pgm would change.
   run = RunPrg2zarvo({"--status", "X.prg", "Y.prg"}, scratch.path());
   EXPECT_TRUE(Holds(run.err,
-                    "prg2zarvo: 2 outputs were made with expand-abbreviations = true, which this "
-                    "run has false: a run with these settings would leave them as made, unless "
-                    "given --accept-settings or the setting on the command line\n"))
+                    "prg2zarvo: 1 output was made with expand-abbreviations = true, which this "
+                    "run has false, and would change: a run with these settings would leave it "
+                    "as made, unless given --accept-settings or the setting on the command "
+                    "line\n"))
       << run.err;
 
   // Said once before any file's line, and nothing is written.
   run = RunPrg2zarvo({"X.prg", "Y.prg"}, scratch.path());
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(run.err.rfind("prg2zarvo: 2 outputs were made with expand-abbreviations = true, which "
-                          "this run has false: they are left as made (--accept-settings converts "
-                          "them with this run's settings)\n",
+  EXPECT_EQ(run.err.rfind("prg2zarvo: 1 output was made with expand-abbreviations = true, which "
+                          "this run has false, and would change: it is left as made "
+                          "(--accept-settings converts it with this run's settings)\n",
                           0),
             0u)
       << run.err;
+  EXPECT_FALSE(Holds(run.err, "Y.prg: not converted")) << run.err;
   EXPECT_TRUE(Holds(run.err,
                     "X.prg: not converted: its output was made with expand-abbreviations = true, "
                     "which this run does not have"))
@@ -112,7 +115,8 @@ TEST(BatchSettings, EverySettingThatChangesBytesIsRemembered) {
     if (!c.configuration.empty()) WriteTree(scratch.Path("app/prg2zarvo.toml"), c.configuration);
     run = RunPrg2zarvo({"app"}, scratch.path());
     EXPECT_EQ(run.exit_status, 1);
-    EXPECT_TRUE(Holds(run.err, "prg2zarvo: 1 output was " + c.said)) << run.err;
+    EXPECT_TRUE(Holds(run.err, "prg2zarvo: 1 output was " + c.said + ", and would change: "))
+        << run.err;
     EXPECT_EQ(Contents(scratch.Path("app/X.pgm")), made);
     run = RunPrg2zarvo({"-q", c.accepting, "app"}, scratch.path());
     EXPECT_EQ(run.exit_status, 0) << run.err;
