@@ -17,12 +17,15 @@
 #include "batch/file_error.h"
 #include "batch/html_site.h"
 #include "batch/job.h"
+#include "batch/orphans.h"
 #include "batch/output_state.h"
 #include "batch/printing.h"
+#include "batch/recorded_elsewhere.h"
 #include "batch/report_outputs.h"
 #include "batch/report_targets.h"
 #include "batch/result_printer.h"
 #include "batch/runner.h"
+#include "batch/settings_check.h"
 #include "batch/summary.h"
 #include "batch/work_history.h"
 #include "platform/directory.h"
@@ -123,6 +126,7 @@ class BatchRun {
     if (options_.verbosity >= -1) {
       for (const std::string& line : configuration_.UnmatchedTables()) PrintError(line + "\n");
     }
+    SkipOutputsRecordedElsewhere(discovery_.files, run_);
     context_.source_ids = &discovery_.source_ids;
     for (const std::string& operand : discovery_.empty_operands) {
       PrintError(FormatFileError(operand, "no program file (*.prg) found in it") + "\n");
@@ -210,7 +214,53 @@ class BatchRun {
       for (const std::string& note : states_.notes()) PrintError(note + "\n");
     }
     context_.states = &states_;
+    if (!refused) CheckSettings(g);
+    if (!refused && g == 0) AddOrphans();
     return !refused;
+  }
+
+  // The outputs whose sources are gone are listed with the files, after
+  // them. Only a run of one group looks for them: the printer and the jobs
+  // know the files by their places once the first group runs.
+  void AddOrphans() {
+    if (groups_.size() != 1) return;
+    orphans_ = FindOrphans(discovery_.files, states_);
+    if (orphans_.empty()) return;
+    discovery_.files.insert(discovery_.files.end(), orphans_.begin(), orphans_.end());
+    groups_.back().second = discovery_.files.size();
+    context_.orphans = &orphans_;
+  }
+
+  // Outputs recorded with other settings than the run's are named before
+  // any of the group's jobs writes, and left alone unless accepted: with
+  // --accept-settings, or by giving the setting on the command line.
+  void CheckSettings(std::size_t g) {
+    const SettingsChange change = options_.command == Command::kStatus ? SettingsChange::kReport
+                                  : options_.accept_settings           ? SettingsChange::kAccept
+                                                                       : SettingsChange::kRefuse;
+    OutputSettings on_command_line;
+    on_command_line.expand_abbreviations = options_.expand_abbreviations;
+    on_command_line.dos_line_ends = options_.dos_line_ends;
+    on_command_line.translate_tab_indent = options_.tab_indent.has_value();
+    // Whether an output would change is found by converting its source in
+    // a dry run, which writes nothing and reports nothing.
+    Options dry = options_;
+    dry.command = Command::kConvert;
+    dry.dry_run = true;
+    dry.diff = false;
+    JobContext context = context_;
+    context.options = &dry;
+    context.html_site = nullptr;
+    context.orphans = nullptr;
+    const auto would_change = [&context](const SourceFile& file) {
+      const FileStatus status = ConvertFile(file, context).status;
+      return status != FileStatus::kUnchanged && status != FileStatus::kEdited;
+    };
+    const std::vector<std::string> lines = CheckRecordedSettings(
+        discovery_.files.data() + groups_[g].first, groups_[g].second - groups_[g].first, states_,
+        change, on_command_line, would_change);
+    if (options_.verbosity < -1) return;
+    for (const std::string& line : lines) PrintError(line + "\n");
   }
 
   // The review site is written also in a dry run: it is a report, like
@@ -385,6 +435,8 @@ class BatchRun {
   // Permission bits of a new output, a manifest, a report and a page.
   const unsigned new_file_mode_;
   Discovery discovery_;
+  // The outputs whose sources are gone, also among the files.
+  std::vector<SourceFile> orphans_;
   Configuration configuration_;
   OutputStates states_;
   // The groups of files converted under one set of locks, as [first, end)

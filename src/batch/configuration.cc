@@ -13,6 +13,7 @@
 #include "batch/file_error.h"
 #include "batch/glob.h"
 #include "batch/name_quoting.h"
+#include "batch/project_root.h"
 #include "batch/suggestion.h"
 #include "platform/directory.h"
 #include "platform/file.h"
@@ -262,24 +263,6 @@ std::string ParentOf(const std::string& directory) {
   if (NameOf(directory) == "..") return JoinPath(directory, "..");
   const std::string parent = DirectoryOf(directory);
   return parent.empty() ? "." : parent;
-}
-
-// `path` as an absolute path without "." or ".." components, from `current`
-// (the current directory).
-std::string AbsolutePath(const std::string& current, const std::string& path) {
-  const std::string joined = !path.empty() && path[0] == '/' ? path : JoinPath(current, path);
-  return "/" + MirrorPath(joined);
-}
-
-// `path` relative to `directory` (both absolute, as AbsolutePath gives
-// them); nullopt when it is not below it.
-std::optional<std::string> RelativeTo(const std::string& directory, const std::string& path) {
-  if (directory == "/") return path.substr(1);
-  if (path.size() <= directory.size() + 1 || path.compare(0, directory.size(), directory) != 0 ||
-      path[directory.size()] != '/') {
-    return std::nullopt;
-  }
-  return path.substr(directory.size() + 1);
 }
 
 // The directory an operand's files are found from.
@@ -628,6 +611,17 @@ std::string Configuration::ResolveRunSettings() {
   output_dir_ = output_dir_setting_.value.value_or("");
   jobs_ = jobs_setting_.value.value_or(0);
   return error;
+}
+
+RunSettings Configuration::run_settings() const {
+  RunSettings run{output_dir_, jobs_, fail_on(), max_work_left(), {}, current_directory_};
+  for (const int index : operand_files_) {
+    run.project_roots.push_back(
+        index < 0
+            ? std::string()
+            : AbsolutePath(current_directory_, files_[static_cast<std::size_t>(index)].directory));
+  }
+  return run;
 }
 
 std::string Configuration::OpenCodePages() {

@@ -137,8 +137,8 @@ class Configuration {
   // fail a run; no limit of work left).
   std::optional<MinimumSeverity> fail_on() const { return fail_on_setting_.value; }
   std::optional<long> max_work_left() const { return max_work_left_setting_.value; }
-  // All four, for the run.
-  RunSettings run_settings() const { return {output_dir_, jobs_, fail_on(), max_work_left()}; }
+  // All four, and the project root of each operand, for the run.
+  RunSettings run_settings() const;
   // How a message names them: as the option the command line gave
   // ("--max-work-left=3000"), or as the setting of a file and where it
   // stands ("max-work-left = 3000 in app/prg2zarvo.toml:4:17").

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <map>
 
-#include "state/manifest.h"
 #include "batch/name_quoting.h"
+#include "batch/project_root.h"
 #include "platform/directory.h"
 #include "platform/paths.h"
 #include "platform/standard_streams.h"
+#include "state/manifest.h"
 
 namespace prg2zarvo {
 
@@ -18,8 +19,8 @@ constexpr std::size_t kListLimit = 64 << 20;
 
 class Finder {
  public:
-  Finder(const Options& options, const std::string& output_dir)
-      : options_(options), output_dir_(output_dir) {}
+  Finder(const Options& options, const RunSettings& run)
+      : options_(options), run_(run), output_dir_(run.output_dir) {}
 
   void AddOperand(const std::string& operand) {
     ++operand_;
@@ -128,7 +129,22 @@ class Finder {
       file.output_directory = DirectoryOf(path);
       file.output_place = file.source_place.Parent();
     } else {
-      file.output_place = {output_dir_, MirroredBelow(root_, path)};
+      std::string below = MirroredBelow(root_, path);
+      // The files of a project keep their places below its root, however
+      // the operand named them.
+      if (operand_ < run_.project_roots.size() && !run_.project_roots[operand_].empty()) {
+        const std::string& project = run_.project_roots[operand_];
+        const std::optional<std::string> place =
+            PlaceBelowProjectRoot(run_.current_directory, project, path);
+        if (!place) {
+          AddError(path, "not converted: it lies outside its project's root " +
+                             PrintableName(project) + " (the folder of its prg2zarvo.toml)" +
+                             ", below which the outputs are placed");
+          return;
+        }
+        below = *place;
+      }
+      file.output_place = {output_dir_, below};
       file.output_directory = file.output_place.Whole();
     }
     file.output_path = JoinPath(file.output_directory, file.output_name);
@@ -246,6 +262,7 @@ class Finder {
   }
 
   const Options& options_;
+  const RunSettings& run_;
   const std::string& output_dir_;
   std::size_t operand_ = static_cast<std::size_t>(-1);  // the one being added
   // The directory operand being searched; empty while a file operand is added.
@@ -289,7 +306,7 @@ std::string MirroredBelow(const std::string& root, const std::string& path) {
 }
 
 Discovery DiscoverSources(const Options& options, const RunSettings& run) {
-  Finder finder(options, run.output_dir);
+  Finder finder(options, run);
   for (const std::string& operand : options.paths) finder.AddOperand(operand);
   return finder.Finish();
 }

@@ -48,6 +48,9 @@ struct SourceFile {
   // Set when the file is deliberately left alone: the reason, shown after
   // `path`.
   std::string skipped;
+  // Set for an output whose source is gone (see FindOrphans): `path` names
+  // the source as it was, and there is nothing to convert.
+  bool orphaned = false;
 };
 
 // Consecutive files of a list, without a copy of them.

@@ -8,6 +8,7 @@
 #include "batch/code_page.h"
 #include "batch/rule_selection.h"
 #include "batch/three_way_merge.h"
+#include "state/output_settings.h"
 
 namespace prg2zarvo {
 
@@ -43,6 +44,15 @@ struct FileSettings {
   // that it is UTF-8 if the file is, else the default (see HoldsUtf8).
   const CodePage* code_page = nullptr;
 };
+
+// The settings of `settings` that change the bytes of the output.
+inline OutputSettings OutputSettingsOf(const FileSettings& settings) {
+  OutputSettings made_with;
+  made_with.expand_abbreviations = settings.expand_abbreviations;
+  made_with.dos_line_ends = settings.dos_line_ends;
+  made_with.translate_tab_indent = settings.translate_tab_indent;
+  return made_with;
+}
 
 }  // namespace prg2zarvo
 

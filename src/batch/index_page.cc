@@ -53,6 +53,7 @@ void AppendSummary(const Summary& summary, std::string& out) {
       {"merged", "Merged", summary.merged, false},
       {"conflicts", "Conflicts", summary.conflicts, false},
       {"skipped", "Skipped", summary.skipped, true},
+      {"orphaned", "Orphaned", summary.orphaned, false},
       {"failed", "Failed", summary.failed, true},
       {"lines-read", "Lines read", summary.lines_read, true},
       {"lines-written", "Lines written", summary.lines_written, true},

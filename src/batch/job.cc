@@ -17,6 +17,7 @@
 #include "batch/merge_text.h"
 #include "batch/name_quoting.h"
 #include "batch/ordered_diagnostics.h"
+#include "batch/rename_detection.h"
 #include "batch/source_tap.h"
 #include "batch/three_way_merge.h"
 #include "batch/work_left.h"
@@ -211,6 +212,10 @@ class Job {
     if (settings_.code_page != nullptr) result_.code_page = settings_.code_page;
     if (!file_.error.empty()) {
       Fail(file_.error_path.empty() ? file_.path : file_.error_path, file_.error);
+      return std::move(result_);
+    }
+    if (file_.orphaned) {
+      ReportOrphan();
       return std::move(result_);
     }
     if (!file_.skipped.empty()) {
@@ -659,6 +664,7 @@ class Job {
       Fail(file_.output_path, ErrorText(sink_->full_disk_error()));
       return;
     }
+    if (!seen_.exists && !RecordedHash() && CarryRenamedEdits(new_hash)) return;
     if (!seen_.exists || !MayBeEdited()) {
       Replace(new_hash, false);
       return;
@@ -752,6 +758,18 @@ class Job {
       return;
     }
     KeepEdited(std::nullopt);
+  }
+
+  // An output whose source is gone is kept, and its work left counted.
+  void ReportOrphan() {
+    if (!CheckExistingOutput()) return;
+    result_.status = FileStatus::kOrphaned;
+    const std::optional<std::uint64_t> recorded = RecordedHash();
+    const bool edited = seen_.hash && recorded && *seen_.hash != *recorded;
+    result_.messages.push_back(FormatFileError(
+        file_.output_path, "orphaned: its source " + PrintableName(file_.path) + " is gone; the " +
+                               (edited ? "output, edited by hand," : "output") +
+                               " is kept as it is"));
   }
 
   // The line ends, the code page and the number of lines that converting
@@ -913,6 +931,59 @@ class Job {
     RecordUnlessKnown(new_hash, merge_conflicts_);
   }
 
+  // A new output whose conversion is most like the base of an orphan that
+  // was edited by hand (see FindRenamedFrom) continues that orphan under
+  // its source's new name: the orphan's edits are merged into the
+  // conversion, and the messages say whose they are. False when there is
+  // no such orphan, or no merge, and the conversion is written as it is.
+  bool CarryRenamedEdits(std::uint64_t new_hash) {
+    if (context_.orphans == nullptr || context_.orphans->empty() || !temporary_) return false;
+    std::string converted;
+    SystemError error = ReadWhole(temporary_->file(), &converted);
+    if (error) {
+      Fail(file_.output_path, ErrorText(error));
+      return true;
+    }
+    const std::optional<RenamedFrom> from =
+        FindRenamedFrom(converted, *context_.orphans, *context_.states);
+    if (!from) return false;
+    const MergeOutcome outcome = MergeThreeWays(
+        from->base, from->edited, converted,
+        {"edited " + from->orphan->output_name, "converted from " + NameOf(file_.path)});
+    if (!outcome.merged) return false;
+    const std::string whose = "; the edits are those of " +
+                              PrintableName(from->orphan->output_path) + ", whose source " +
+                              PrintableName(from->orphan->path) + " is gone (renamed)";
+    if (outcome.clean) {
+      result_.status = FileStatus::kMerged;
+      result_.output_diagnostics.push_back(OutputDiagnostic(Rule::kMerged, 1));
+    } else {
+      result_.status = FileStatus::kConflict;
+      merge_conflicts_ = true;
+      for (long line : ConflictLines(outcome.text)) {
+        result_.output_diagnostics.push_back(OutputDiagnostic(Rule::kMergeConflict, line));
+      }
+    }
+    for (Diagnostic& diagnostic : result_.output_diagnostics) diagnostic.message += whose;
+    result_.work_left = CountWorkLeft(outcome.text);
+    if (!StageBaseFrom(temporary_->file())) return true;
+    auto merged = std::make_unique<TemporaryFile>();
+    error = merged->Create(OutputPlace(), output_directory_);
+    if (!error && !merged->file().Write(outcome.text.data(), outcome.text.size())) {
+      error = merged->file().error();
+    }
+    if (!error) error = merged->Complete(OutputPermissions());
+    if (error) {
+      Fail(file_.output_path, ErrorText(error));
+      return true;
+    }
+    temporary_->Discard();
+    result_.pending_output = std::move(merged);
+    result_.replaces = seen_;
+    RecordUnlessKnown(new_hash, merge_conflicts_);
+    return true;
+  }
+
   unsigned OutputPermissions() const {
     return context_.new_file_mode & source_info_.permissions & 0666;
   }
@@ -1022,11 +1093,13 @@ class Job {
     return manifest != nullptr && manifest->HasConflict(file_.output_name);
   }
 
+  // The record names the settings the output was made with, too.
   void RecordUnlessKnown(std::uint64_t hash, bool conflict = false) {
-    const std::optional<std::uint64_t> recorded = RecordedHash();
-    if (!recorded || *recorded != hash || RecordedConflict() != conflict) {
-      result_.record = ManifestRecord{hash, conflict};
-    }
+    const ManifestRecord record{hash, conflict, OutputSettingsOf(settings_)};
+    const Manifest* manifest = context_.states->Find(file_.output_directory);
+    const ManifestRecord* recorded =
+        manifest == nullptr ? nullptr : manifest->FindRecord(file_.output_name);
+    if (recorded == nullptr || *recorded != record) result_.record = record;
   }
 
   const SourceFile& file_;
@@ -1092,6 +1165,7 @@ constexpr StatusNames kStatusNames[] = {
     {FileStatus::kMerged, "merged", "edits merged"},
     {FileStatus::kConflict, "conflict", "merge conflict"},
     {FileStatus::kSkipped, "skipped", "not overwritten"},
+    {FileStatus::kOrphaned, "orphaned", "orphaned: its source is gone"},
     {FileStatus::kFailed, "failed", "failed"},
 };
 

@@ -17,13 +17,13 @@
 #include "batch/diagnostic.h"
 #include "batch/diagnostic_log.h"
 #include "batch/discovery.h"
-#include "state/manifest.h"
 #include "batch/options.h"
 #include "batch/output_state.h"
 #include "batch/spill.h"
 #include "batch/work_items.h"
 #include "platform/file.h"
 #include "platform/temporary_file.h"
+#include "state/manifest.h"
 
 namespace prg2zarvo {
 
@@ -38,14 +38,16 @@ enum class FileStatus {
                // marked (or it still holds such marks)
   kSkipped,    // not overwritten: a link in its place, or --no-merge, or no merge is
                // possible (or the source is a link that is not followed)
+  kOrphaned,   // an output prg2zarvo wrote whose source is gone: kept as it is
   kFailed,     // the file could not be read, converted or written
 };
 
-// "converted", "unchanged", "edited", "merged", "conflict", "skipped" or
-// "failed": the status as reports and the summary name it.
+// "converted", "unchanged", "edited", "merged", "conflict", "skipped",
+// "orphaned" or "failed": the status as reports and the summary name it.
 std::string_view StatusName(FileStatus status);
 // How the review site names it ("converted", "unchanged", "edited by hand,
-// kept", "edits merged", "merge conflict", "not overwritten", "failed").
+// kept", "edits merged", "merge conflict", "not overwritten", "orphaned: its
+// source is gone", "failed").
 std::string_view StatusText(FileStatus status);
 
 // An output as its job found it before converting: what must still stand
@@ -135,6 +137,9 @@ struct JobContext {
   // Permission bits of a new file (0666 less the umask); an output gets
   // those of them its source has.
   unsigned new_file_mode = 0644;
+  // The outputs whose sources are gone (see FindOrphans): a new output
+  // may be one of them renamed, and carry its edits; null for none.
+  const std::vector<SourceFile>* orphans = nullptr;
   // With --html: where each converted file's review page goes; null otherwise.
   const HtmlSite* html_site = nullptr;
   // Bytes of diagnostics, diff or page text a job keeps in memory (each)

@@ -103,6 +103,15 @@ const OptionSpec kOptionSpecs[] = {
        }
        return "";
      }},
+    {"accept-settings", '\0', Argument::kNone, "",
+     "convert also the outputs that were made with other\n"
+     "settings that change an output's bytes (expand-\n"
+     "abbreviations, dos-line-ends, tab-indent), which a run\n"
+     "otherwise leaves as they are, with this run's",
+     [](const char*, Parsed* parsed) -> std::string {
+       parsed->options.accept_settings = true;
+       return "";
+     }},
     {"status", '\0', Argument::kNone, "",
      "convert nothing and write nothing: list the open work\n"
      "items (warning lines, placeholders, lines warned\n"

@@ -42,6 +42,9 @@ struct Options {
   bool force = false;
   // Refuse, as an edited output is, what a merge would write.
   bool no_merge = false;
+  // Convert outputs recorded as made with other settings that change their
+  // bytes (which a run otherwise leaves as they are) with the run's own.
+  bool accept_settings = false;
   bool dry_run = false;
   // --fail-on: the least severity of a diagnostic that makes the exit status
   // 1; unset: errors (the default).

@@ -284,7 +284,7 @@ std::vector<std::string> OutputStates::SaveLocked(unsigned mode) {
     if (directory.saved || !directory.usable) continue;
     Manifest manifest = directory.read;
     for (const auto& [name, record] : directory.recorded) {
-      manifest.Record(name, record.hash, record.conflict);
+      manifest.Record(name, record);
     }
     DropOutputsGone(directory.place, manifest);
     merged.push_back(std::move(manifest));

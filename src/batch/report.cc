@@ -1,11 +1,11 @@
 #include "batch/report.h"
 
-#include "state/content_hash.h"
 #include "batch/summary.h"
 #include "batch/version.h"
 #include "batch/work_listing.h"
 #include "platform/paths.h"
 #include "rules/rule.h"
+#include "state/content_hash.h"
 
 namespace prg2zarvo {
 
@@ -183,6 +183,7 @@ class JsonReportWriter : public ReportWriter {
              ", \"merged\": " + std::to_string(summary.merged) +
              ", \"conflict\": " + std::to_string(summary.conflicts) +
              ", \"skipped\": " + std::to_string(summary.skipped) +
+             ", \"orphaned\": " + std::to_string(summary.orphaned) +
              ", \"failed\": " + std::to_string(summary.failed) +
              ", \"lines_read\": " + std::to_string(summary.lines_read) +
              ", \"lines_written\": " + std::to_string(summary.lines_written) + ",\n";

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "batch/rule_selection.h"
 
@@ -22,6 +23,14 @@ struct RunSettings {
   // The exit status is 1 when more warning lines and placeholders than
   // this are left in the outputs; unset: no limit.
   std::optional<long> max_work_left;
+  // The project root of each operand, by the operand's place: the folder of
+  // the configuration file that governs it, as an absolute path; empty for
+  // an operand that none governs. Under an output directory the files of
+  // an operand with a root keep their places below the root; the others
+  // are mirrored as cp -r copies.
+  std::vector<std::string> project_roots;
+  // The current directory, from which the operands are named.
+  std::string current_directory;
 };
 
 }  // namespace prg2zarvo

@@ -56,6 +56,9 @@ void Summary::Add(const FileRecord& record) {
     case FileStatus::kSkipped:
       ++skipped;
       break;
+    case FileStatus::kOrphaned:
+      ++orphaned;
+      break;
     case FileStatus::kFailed:
       ++failed;
       break;
@@ -135,8 +138,9 @@ std::string FormatSummary(const Summary& summary, bool dry_run, bool status_only
             " merged, " + std::to_string(summary.conflicts) +
             (summary.conflicts == 1 ? " conflict, " : " conflicts, ");
   }
-  text +=
-      std::to_string(summary.skipped) + " skipped, " + std::to_string(summary.failed) + " failed\n";
+  text += std::to_string(summary.skipped) + " skipped, ";
+  if (summary.orphaned > 0) text += std::to_string(summary.orphaned) + " orphaned, ";
+  text += std::to_string(summary.failed) + " failed\n";
   if (!status_only) AppendConversionCounts(summary, text);
   if (summary.outputs_counted > 0) {
     text += "prg2zarvo: work left: " + GroupedNumber(summary.work_left) +

@@ -39,6 +39,8 @@ struct Summary {
   long merged = 0;
   long conflicts = 0;
   long skipped = 0;
+  // Outputs whose sources are gone.
+  long orphaned = 0;
   long failed = 0;
   // Outputs whose work left was counted, the work left in them all, and
   // those of them with none left.

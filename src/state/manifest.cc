@@ -16,6 +16,8 @@ constexpr std::string_view kHeader =
 constexpr std::string_view kHashPrefix = "xxh64:";
 // The line after a record that says its output holds a merge's conflicts.
 constexpr std::string_view kConflictPrefix = "conflict  ";
+// The line after a record that names the settings its output was made with.
+constexpr std::string_view kSettingsPrefix = "settings ";
 // The most a manifest may hold: some hundred thousand outputs.
 constexpr std::size_t kManifestLimit = 64 << 20;
 
@@ -94,13 +96,18 @@ std::optional<std::uint64_t> Manifest::Find(const std::string& name) const {
   return it->second.hash;
 }
 
+const ManifestRecord* Manifest::FindRecord(const std::string& name) const {
+  const auto it = entries_.find(name);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
 bool Manifest::HasConflict(const std::string& name) const {
   const auto it = entries_.find(name);
   return it != entries_.end() && it->second.conflict;
 }
 
 void Manifest::Record(const std::string& name, std::uint64_t hash, bool conflict) {
-  entries_[name] = {hash, conflict};
+  entries_[name] = {hash, conflict, {}};
 }
 
 std::string Manifest::Serialize() const {
@@ -118,6 +125,13 @@ std::string Manifest::Serialize() const {
       text += EscapeName(name);
       text += '\n';
     }
+    if (!record.settings.IsDefault()) {
+      text += kSettingsPrefix;
+      text += SerializeOutputSettings(record.settings);
+      text += "  ";
+      text += EscapeName(name);
+      text += '\n';
+    }
   }
   return text;
 }
@@ -125,6 +139,7 @@ std::string Manifest::Serialize() const {
 std::string Manifest::Parse(std::string_view text, std::vector<long>* dropped) {
   entries_.clear();
   std::vector<std::string> conflicts;
+  std::vector<std::pair<std::string, OutputSettings>> settings;
   auto drop = [dropped](long line) {
     if (dropped != nullptr) dropped->push_back(line);
   };
@@ -154,6 +169,19 @@ std::string Manifest::Parse(std::string_view text, std::vector<long>* dropped) {
       }
       continue;
     }
+    if (line.substr(0, kSettingsPrefix.size()) == kSettingsPrefix) {
+      const std::string_view rest = line.substr(kSettingsPrefix.size());
+      const std::size_t blanks = rest.find("  ");
+      OutputSettings made_with;
+      if (blanks != std::string_view::npos &&
+          ParseOutputSettings(rest.substr(0, blanks), &made_with) && !made_with.IsDefault() &&
+          UnescapeName(rest.substr(blanks + 2), &name) && IsNameInDirectory(name)) {
+        settings.emplace_back(std::move(name), made_with);
+      } else {
+        drop(number);
+      }
+      continue;
+    }
     // "xxh64:" + 16 digits + two blanks + a name of at least one character.
     const std::size_t name_start = kHashPrefix.size() + 16 + 2;
     std::uint64_t hash;
@@ -164,12 +192,16 @@ std::string Manifest::Parse(std::string_view text, std::vector<long>* dropped) {
       drop(number);
       continue;
     }
-    entries_[name] = {hash, false};
+    entries_[name] = {hash, false, {}};
   }
   // A conflict counts only for an output recorded.
   for (const std::string& name : conflicts) {
     const auto it = entries_.find(name);
     if (it != entries_.end()) it->second.conflict = true;
+  }
+  for (const auto& [name, made_with] : settings) {
+    const auto it = entries_.find(name);
+    if (it != entries_.end()) it->second.settings = made_with;
   }
   return std::string();
 }

@@ -6,7 +6,12 @@
 // One file, "manifest", in the state folder (".prg2zarvo") of each directory
 // that receives outputs. It is text: a header line, then one line per
 // output, "xxh64:HASH  NAME", sorted by name; a backslash, carriage return or
-// line feed in NAME is written as \\, \r or \n. A manifest of the older
+// line feed in NAME is written as \\, \r or \n. A record may be followed
+// by lines of its own that a reader which does not know them leaves out:
+// "conflict  NAME" for an output that holds a merge's conflicts, and
+// "settings LIST  NAME" for one made with settings that change an output's
+// bytes (see state/output_settings.h); a record without one was made with
+// the defaults. A manifest of the older
 // place, ".prg2zarvo-manifest" in the directory itself, is read where the
 // state folder holds none, and removed once its records are saved in the
 // folder (see batch/manifest_writer.h).
@@ -23,6 +28,7 @@
 
 #include "platform/paths.h"
 #include "platform/system_error.h"
+#include "state/output_settings.h"
 
 namespace prg2zarvo {
 
@@ -48,9 +54,11 @@ struct ManifestRecord {
   // The output was written by a merge with conflicts marked in it: it is a
   // conflict while it holds a conflict's start.
   bool conflict = false;
+  // The settings the output was made with.
+  OutputSettings settings;
 
   friend bool operator==(const ManifestRecord& a, const ManifestRecord& b) {
-    return a.hash == b.hash && a.conflict == b.conflict;
+    return a.hash == b.hash && a.conflict == b.conflict && a.settings == b.settings;
   }
   friend bool operator!=(const ManifestRecord& a, const ManifestRecord& b) { return !(a == b); }
 };
@@ -61,7 +69,10 @@ class Manifest {
   std::optional<std::uint64_t> Find(const std::string& name) const;
   // Whether the output NAME was recorded as holding a conflict.
   bool HasConflict(const std::string& name) const;
+  // What is recorded of the output NAME; null when nothing is.
+  const ManifestRecord* FindRecord(const std::string& name) const;
   void Record(const std::string& name, std::uint64_t hash, bool conflict = false);
+  void Record(const std::string& name, const ManifestRecord& record) { entries_[name] = record; }
 
   std::string Serialize() const;
   // Reads what Serialize wrote. Returns why the text is no manifest this

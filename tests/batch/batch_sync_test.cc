@@ -78,10 +78,11 @@ TEST(BatchSync, OutputsAreOnDiskBeforeTheyAreRenamedAndBeforeTheManifest) {
     WriteTree(scratch.Path("app/d" + std::to_string(i % 3) + "/F" + std::to_string(i) + ".prg"),
               "ZAP\r\nUSE\r\nx = " + std::to_string(i) + "\r\n");
   }
-  // One output exists already, so that one rename replaces a file.
+  // One output exists already, where the run puts it, so that one rename
+  // replaces a file.
   test_support::RunRequest first;
   first.directory = scratch.path();
-  first.args = {"-qq", "-o", "out", "app/d0/F0.prg"};
+  first.args = {"-qq", "-o", "out/app/d0", "app/d0/F0.prg"};
   ASSERT_EQ(test_support::RunBinary(first).exit_status, 0);
   WriteTree(scratch.Path("app/d0/F0.prg"), "PACK\r\n");
 
@@ -177,7 +178,8 @@ TEST(BatchSync, OutputsAreOnDiskBeforeTheyAreRenamedAndBeforeTheManifest) {
   }
   EXPECT_EQ(outputs, 2 * 24);
   EXPECT_EQ(manifests, 3);
-  EXPECT_EQ(ignore_files, 3);
+  // out/app/d0 has its .gitignore from the first run.
+  EXPECT_EQ(ignore_files, 2);
   // Every manifest follows a flush that came after the last output's rename,
   // and a last flush puts the manifests themselves on disk.
   for (std::size_t renamed : manifest_renames) {

@@ -689,7 +689,8 @@ TEST(Configuration, RunSettingsFromTheFileOrTheCommandLine) {
 
   RunResult run = RunPrg2zarvo({"-qq", "one"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(Contents(scratch.Path("converted/one/A.pgm")), "x\r\n");
+  // The outputs keep the sources' places below the project root, one/.
+  EXPECT_EQ(Contents(scratch.Path("converted/A.pgm")), "x\r\n");
 
   run = RunPrg2zarvo({"one", "two/B.prg"}, scratch.path());
   EXPECT_EQ(run.exit_status, 2);

@@ -107,6 +107,51 @@ TEST(Manifest, LeavesOutRecordsThatNameNoFileOfTheDirectory) {
   EXPECT_EQ(dropped, (std::vector<long>{2, 3}));
 }
 
+// The settings an output was made with ride on a line of their own after
+// its record, written only when some are on: a manifest without them (as
+// every older one is) reads as made with the defaults, and a line naming no
+// known setting, or no name of the directory, is left out like a damaged one.
+TEST(Manifest, RecordsTheSettingsEachOutputWasMadeWith) {
+  OutputSettings expanded;
+  expanded.expand_abbreviations = true;
+  OutputSettings all = expanded;
+  all.dos_line_ends = all.translate_tab_indent = true;
+  Manifest manifest;
+  manifest.Record("PLAIN.pgm", {1, false, {}});
+  manifest.Record("EXPANDED.pgm", {2, false, expanded});
+  manifest.Record("a b.pgm", {3, true, all});
+  const std::string text = manifest.Serialize();
+  EXPECT_NE(text.find("\nsettings expand-abbreviations  EXPANDED.pgm\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nsettings expand-abbreviations,dos-line-ends,tab-indent  a b.pgm\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("PLAIN.pgm\nsettings"), std::string::npos) << text;
+  Manifest read;
+  ASSERT_EQ(read.Parse(text), "");
+  ASSERT_NE(read.FindRecord("a b.pgm"), nullptr);
+  EXPECT_EQ(*read.FindRecord("a b.pgm"), (ManifestRecord{3, true, all}));
+  EXPECT_EQ(*read.FindRecord("EXPANDED.pgm"), (ManifestRecord{2, false, expanded}));
+  EXPECT_EQ(*read.FindRecord("PLAIN.pgm"), (ManifestRecord{1, false, {}}));
+  EXPECT_EQ(read.Serialize(), text);
+
+  const std::string header = "# prg2zarvo manifest 1: content hashes of the outputs written here\n";
+  const std::string record = "xxh64:0000000000000001  X.pgm\n";
+  for (const char* line :
+       {"settings colour  X.pgm", "settings expand-abbreviations,  X.pgm",
+        "settings expand-abbreviations,expand-abbreviations  X.pgm", "settings   X.pgm",
+        "settings dos-line-ends  ../X.pgm", "settings dos-line-ends X.pgm"}) {
+    SCOPED_TRACE(line);
+    std::vector<long> dropped;
+    ASSERT_EQ(read.Parse(header + record + line + "\n", &dropped), "");
+    EXPECT_EQ(dropped, std::vector<long>{3});
+    EXPECT_EQ(*read.FindRecord("X.pgm"), (ManifestRecord{1, false, {}}));
+  }
+  // Settings of an output not recorded count for nothing.
+  ASSERT_EQ(read.Parse(header + "settings dos-line-ends  Y.pgm\n"), "");
+  EXPECT_TRUE(read.empty());
+}
+
 // A text that is no manifest of this version is refused, with the reason.
 TEST(Manifest, RefusesWhatIsNoManifestOfThisVersion) {
   const struct {

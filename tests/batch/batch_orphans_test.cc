@@ -1,0 +1,153 @@
+// End-to-end tests of sources that are gone: their outputs are kept,
+// reported as orphaned and counted.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/report_validation.h"
+#include "support/run_binary.h"
+#include "support/scratch_directory.h"
+
+namespace prg2zarvo {
+namespace {
+
+using test_support::Contents;
+using test_support::PathExists;
+using test_support::RunPrg2zarvo;
+using test_support::RunResult;
+using test_support::ScratchDirectory;
+using test_support::WriteTree;
+
+bool Holds(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(BatchOrphans, ADeletedSourceLeavesItsOutputOrphaned) {
+  const struct {
+    std::vector<std::string> output;  // the options that place the outputs
+    std::string outputs;              // where they go, from the scratch directory
+    // A run of one file of the directory (a file operand goes straight into
+    // -o DIR, so there a dry run of the directory stands in for it).
+    std::vector<std::string> one_file;
+  } kCases[] = {{{}, "app", {"app/kept.prg"}}, {{"-o", "out"}, "out/app", {"-n", "app"}}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.outputs);
+    ScratchDirectory scratch;
+    WriteTree(scratch.Path("app/GONE.PRG"), "CLEAR\r\nPACK\r\n");
+    WriteTree(scratch.Path("app/edited.prg"), "USE\r\n");
+    WriteTree(scratch.Path("app/kept.prg"), "CLEAR\r\n");
+    auto run_with = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), c.output.begin(), c.output.end());
+      return RunPrg2zarvo(args, scratch.path());
+    };
+    RunResult run = run_with({"-q", "app"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string gone = Contents(scratch.Path(c.outputs + "/GONE.PGM"));
+    const std::string edited = Contents(scratch.Path(c.outputs + "/edited.pgm")) + "* by hand\r\n";
+    WriteTree(scratch.Path(c.outputs + "/edited.pgm"), edited);
+    std::remove(scratch.Path("app/GONE.PRG").c_str());
+    std::remove(scratch.Path("app/edited.prg").c_str());
+
+    // Converting, reporting status, or converting one file of the directory.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--report", "r.json", "app"}, {"--status", "app"}, c.one_file}) {
+      SCOPED_TRACE(args.front());
+      run = run_with(args);
+      EXPECT_EQ(run.exit_status, 0) << run.err;
+      EXPECT_TRUE(Holds(run.err, c.outputs + "/GONE.PGM: orphaned: its source app/GONE.PRG is "
+                                             "gone; the output is kept as it is\n"))
+          << run.err;
+      EXPECT_TRUE(Holds(run.err, c.outputs + "/edited.pgm: orphaned: its source app/edited.prg "
+                                             "is gone; the output, edited by hand, is kept as it "
+                                             "is\n"))
+          << run.err;
+      EXPECT_TRUE(Holds(run.err, ": 0 converted, 1 unchanged, 0 skipped, 2 orphaned, 0 failed\n"))
+          << run.err;
+      EXPECT_EQ(Contents(scratch.Path(c.outputs + "/GONE.PGM")), gone);
+      EXPECT_EQ(Contents(scratch.Path(c.outputs + "/edited.pgm")), edited);
+    }
+    const std::string report = Contents(scratch.Path("r.json"));
+    EXPECT_TRUE(Holds(report, "\"path\": \"app/GONE.PRG\", \"output\": \"" + c.outputs +
+                                  "/GONE.PGM\", \"status\": \"orphaned\""))
+        << report;
+    EXPECT_TRUE(Holds(report, "\"skipped\": 0, \"orphaned\": 2, ")) << report;
+    test_support::ValidateJsonReport(scratch.Path("r.json"));
+
+    // Once the output is deleted too, nothing is left to report.
+    std::remove(scratch.Path(c.outputs + "/GONE.PGM").c_str());
+    run = run_with({"app"});
+    EXPECT_FALSE(Holds(run.err, "GONE")) << run.err;
+    EXPECT_TRUE(PathExists(scratch.Path(c.outputs + "/edited.pgm")));
+  }
+}
+
+// A source that reappears under another name, its conversion sharing at
+// least half of its lines with an orphan's base, gets the orphan's hand
+// edits merged into its new output, and the message says whose they are.
+TEST(BatchOrphans, ARenamedSourceCarriesItsEdits) {
+  const std::string source = "CLEAR\r\n? \"a\"\r\n? \"b\"\r\n? \"c\"\r\n? \"d\"\r\n";
+  const struct {
+    std::string name;
+    std::string renamed_to;  // below app
+    std::string renamed;     // the source under its new name
+    bool edit;               // the orphan was edited by hand
+    int exit_status;
+    // What the new output holds of the edit: the edited line, or conflict
+    // markers; "" when it is a fresh conversion.
+    std::string carried;
+  } kCases[] = {
+      {"renamed and changed a little", "NEW.prg", source + "? \"e\"\r\n", true, 0,
+       "? \"B by hand\"\r\n"},
+      {"moved to another folder", "b/NEW.PRG", source, true, 0, "? \"B by hand\"\r\n"},
+      {"the edited line changed too", "NEW.prg",
+       "CLEAR\r\n? \"a\"\r\n? \"b2\"\r\n? \"c\"\r\n? \"d\"\r\n", true, 1,
+       "<<<<<<< edited OLD.pgm\r\n? \"B by hand\"\r\n=======\r\n? \"b2\"\r\n>>>>>>> converted "
+       "from NEW.prg\r\n"},
+      {"another program", "NEW.prg", "? \"x\"\r\n? \"y\"\r\n? \"z\"\r\nCLEAR\r\n", true, 0, ""},
+      {"no edit to carry", "NEW.prg", source, false, 0, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory scratch;
+    WriteTree(scratch.Path("app/OLD.prg"), source);
+    WriteTree(scratch.Path("app/keep.prg"), "CLEAR\r\n");
+    WriteTree(scratch.Path("app/b/keep.prg"), "CLEAR\r\n");
+    RunResult run = RunPrg2zarvo({"-q", "app"}, scratch.path());
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string old_output = scratch.Path("app/OLD.pgm");
+    std::string edited = Contents(old_output);
+    if (c.edit) {
+      edited.replace(edited.find("? \"b\""), 5, "? \"B by hand\"");
+      WriteTree(old_output, edited);
+    }
+    std::remove(scratch.Path("app/OLD.prg").c_str());
+    WriteTree(scratch.Path("app/" + c.renamed_to), c.renamed);
+    const std::string new_output =
+        scratch.Path("app/" + c.renamed_to.substr(0, c.renamed_to.size() - 3) +
+                     (c.renamed_to.back() == 'G' ? "PGM" : "pgm"));
+
+    run = RunPrg2zarvo({"app"}, scratch.path());
+    EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
+    // The orphan stays as it is, and is named.
+    EXPECT_EQ(Contents(old_output), edited);
+    EXPECT_TRUE(Holds(run.err, "app/OLD.pgm: orphaned: its source app/OLD.prg is gone")) << run.err;
+    const std::string output = Contents(new_output);
+    const bool carried = !c.carried.empty();
+    EXPECT_EQ(Holds(output, c.carried) && carried, carried) << output;
+    EXPECT_EQ(Holds(run.err,
+                    "the edits are those of app/OLD.pgm, whose source app/OLD.prg is "
+                    "gone (renamed)"),
+              carried)
+        << run.err;
+    if (carried) {
+      EXPECT_TRUE(Holds(output, "? \"d\"\r\n")) << output;
+    } else {
+      EXPECT_FALSE(Holds(output, "by hand")) << output;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace prg2zarvo
