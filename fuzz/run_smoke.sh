@@ -30,6 +30,7 @@ targets=(
   "scan_fuzzer scan 1024 -"
   "options_fuzzer options 512 -"
   "batch_file_fuzzer convert 4096 fuzz/convert.dict"
+  "lsp_message_fuzzer lsp 4096 fuzz/lsp.dict"
 )
 
 # run_target TARGET CORPUS MAX_LEN DICT: one target's run; its result line
