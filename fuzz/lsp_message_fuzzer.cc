@@ -1,4 +1,5 @@
-// The language server's message reader and dispatcher. The input is the
+// The language server's message reader, dispatcher and what it serves on
+// programs (an in-memory conversion of each source opened). The input is the
 // byte stream a client sends. Besides crashes and sanitizer reports it
 // checks:
 // - the reader cuts the stream into the same messages and faults whether
@@ -16,7 +17,7 @@
 
 #include "lsp/json_rpc.h"
 #include "lsp/message_reader.h"
-#include "lsp/server.h"
+#include "lsp/program_server.h"
 
 namespace prg2zarvo {
 namespace {
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view stream(reinterpret_cast<const char*>(data) + 1, size - 1);
   Check(Events(stream, 0) == Events(stream, piece), "pieces read differently");
 
-  Server server(ServerSettings{"/nonexistent-workspace", {}});
+  ProgramServer server(ServerSettings{"/nonexistent-workspace", {}});
   std::string out;
   for (std::size_t at = 0; at < stream.size() && !server.exited(); at += piece) {
     server.Receive(stream.substr(at, piece), &out);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lsp/server.h"
+#include "lsp/program_server.h"
 #include "platform/directory.h"
 #include "platform/paths.h"
 #include "platform/standard_streams.h"
@@ -30,7 +30,7 @@ int RunLanguageServer(const Options& options) {
   std::string current;
   if (!CurrentDirectory(&current)) settings.default_root = CleanPath(current);
   settings.options = options;
-  Server server(settings);
+  ProgramServer server(settings);
   File input = StandardInput();
   File output = StandardOutput();
   return ServeStreams(server, input, output);
