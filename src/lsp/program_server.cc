@@ -1,12 +1,17 @@
 #include "lsp/program_server.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
 #include "batch/report.h"
 #include "batch/version.h"
+#include "batch/work_left.h"
 #include "convert/converter.h"
+#include "lsp/uri.h"
 #include "lsp/workspace_files.h"
+#include "platform/directory.h"
+#include "platform/paths.h"
 #include "statements/abbreviations.h"
 
 namespace prg2zarvo {
@@ -29,6 +34,18 @@ bool EndsWithNoCase(std::string_view text, std::string_view end) {
 }
 
 bool IsSource(const std::string& path) { return EndsWithNoCase(path, ".prg"); }
+bool IsOutput(const std::string& path) { return EndsWithNoCase(path, ".pgm"); }
+
+// The most bytes of a source read for an output's items.
+constexpr std::size_t kMaxSourceBytes = kMaxDocumentBytes;
+
+// `text` cut into lines as TextDocument cuts it.
+std::vector<std::string> LinesOf(const std::string& text) {
+  const TextDocument document(text);
+  std::vector<std::string> lines;
+  for (long i = 0; i < document.line_count(); ++i) lines.emplace_back(document.Line(i));
+  return lines;
+}
 
 int SeverityOf(Severity severity) {
   switch (severity) {
@@ -82,8 +99,13 @@ Json ExpansionEdit(std::string_view line, long line_number, PositionEncoding enc
 
 }  // namespace
 
+ProgramServer::ProgramServer(ServerSettings settings)
+    : Server(std::move(settings)), work_items_(std::make_unique<OutputScanItems>()) {}
+
 void ProgramServer::AddCapabilities(Json& capabilities) {
   capabilities["hoverProvider"] = true;
+  capabilities["definitionProvider"] = true;
+  capabilities["executeCommandProvider"] = {{"commands", Json::array({kOpenSourceCommand})}};
   capabilities["codeActionProvider"] = {
       {"codeActionKinds", Json::array({"quickfix", kFixAllKind})}};
 }
@@ -95,16 +117,251 @@ void ProgramServer::PublishDiagnostics(const Document& document, Json diagnostic
 }
 
 void ProgramServer::DocumentChanged(const Document& document) {
+  if (IsOutput(document.path)) {
+    OutputChanged(document);
+    return;
+  }
   if (!IsSource(document.path)) return;
   const FileConfiguration configuration = ConfigurationOf(settings().options, document.path);
   if (!configuration.error.empty()) Log(2, configuration.error);
   Source& source = sources_[document.uri];
   source.conversion = ConvertProgram(document.text.text(), *configuration.settings);
   PublishDiagnostics(document, SourceDiagnostics(document, source.conversion));
+  // The open outputs of this source follow its buffer.
+  for (const auto& [uri, output] : outputs_) {
+    if (output.source_path != document.path) continue;
+    const auto open = documents().find(uri);
+    if (open != documents().end()) OutputChanged(open->second);
+  }
 }
 
 void ProgramServer::DocumentClosed(const Document& document) {
-  if (sources_.erase(document.uri) > 0) PublishDiagnostics(document, Json::array());
+  const bool served = sources_.erase(document.uri) + outputs_.erase(document.uri) > 0;
+  if (served) PublishDiagnostics(document, Json::array());
+}
+
+std::string ProgramServer::SourceOf(const std::string& path) const {
+  const std::string name = NameOf(path);
+  const std::string stem = name.substr(0, name.size() - 4);
+  const std::string found = FindIgnoringCase(JoinPath(DirectoryOf(path), stem + ".prg"));
+  if (found.empty() || !WorkspacePath(UriOfPath(found))) return "";
+  return found;
+}
+
+void ProgramServer::OutputChanged(const Document& document) {
+  Output& output = outputs_[document.uri];
+  const std::string source_path = SourceOf(document.path);
+  // The source as the editor holds it when it is open, else as on disk.
+  std::string text;
+  bool found = false;
+  bool from_disk = false;
+  if (!source_path.empty()) {
+    const auto open = documents().find(UriOfPath(source_path));
+    if (open != documents().end()) {
+      text = open->second.text.text();
+      found = true;
+    } else {
+      found = ReadWorkspaceFile(source_path, kMaxSourceBytes, &text);
+      from_disk = true;
+    }
+  }
+  if (!found) {
+    output = Output();
+  } else {
+    const FileConfiguration configuration = ConfigurationOf(settings().options, source_path);
+    // The conversion is made again only when the source changed.
+    if (!output.converted || output.source_path != source_path || output.source_text != text) {
+      output.conversion = ConvertProgram(text, *configuration.settings);
+      output.converted = true;
+      output.source_path = source_path;
+      output.source_uri = UriOfPath(source_path);
+      // The editor holds the output decoded, as it holds an open source:
+      // program text read from disk is decoded by the source's code page
+      // before it is compared with the output or shown.
+      const CodePage& code_page =
+          from_disk ? CodePageOf(*configuration.settings, text) : Utf8CodePage();
+      for (std::string& line : output.conversion.output) line = code_page.ToUtf8(line);
+      for (Diagnostic& d : output.conversion.diagnostics) DecodeMessage(code_page, d);
+      output.source_lines.clear();
+      for (const std::string& line : LinesOf(text)) {
+        output.source_lines.push_back(code_page.ToUtf8(line));
+      }
+      output.source_text = std::move(text);
+    }
+  }
+  std::vector<std::string_view> lines;
+  lines.reserve(static_cast<std::size_t>(document.text.line_count()));
+  for (long i = 0; i < document.text.line_count(); ++i) lines.push_back(document.text.Line(i));
+  // A text that ends in a line end has no last line of its own.
+  if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+  const OutputView view(lines, output.converted ? &output.conversion : nullptr);
+  output.items = work_items_->ItemsOf(view);
+  output.conflicts = FindConflicts(lines);
+  output.source_line_of.assign(lines.size(), -1);
+  long last = -1;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const long converted = view.ConvertedLineOf(static_cast<long>(i));
+    if (converted >= 0) {
+      last = output.conversion.origins[static_cast<std::size_t>(converted)].source_line;
+    }
+    output.source_line_of[i] = last;
+  }
+  PublishDiagnostics(document, OutputDiagnostics(document, output));
+}
+
+Json ProgramServer::OutputDiagnostics(const Document& document, const Output& output) const {
+  Json diagnostics = Json::array();
+  const std::string documentation = RuleDocumentation();
+  auto whole_line = [&](long line, long end_line) {
+    const std::string_view text = document.text.Line(end_line);
+    return RangeJson(line, 0, end_line, CharacterOf(text, text.size(), encoding()));
+  };
+  for (const WorkItem& item : output.items) {
+    Json d = {{"range", whole_line(item.line, item.line)},
+              {"severity", SeverityOf(item.severity)},
+              {"source", "prg2zarvo"},
+              {"message", item.message}};
+    if (item.rule != Rule::kNone) {
+      d["code"] = std::string(InfoOf(item.rule).id);
+      d["codeDescription"] = {{"href", documentation}};
+    }
+    diagnostics.push_back(std::move(d));
+  }
+  for (const ConflictRegion& region : output.conflicts) {
+    diagnostics.push_back(
+        {{"range", whole_line(region.start, region.end)},
+         {"severity", kSeverityError},
+         {"code", std::string(InfoOf(Rule::kMergeConflict).id)},
+         {"codeDescription", {{"href", documentation}}},
+         {"source", "prg2zarvo"},
+         {"message", std::string(InfoOf(Rule::kMergeConflict).short_description)}});
+  }
+  // In the order of the lines, so that the client lists them so.
+  std::stable_sort(diagnostics.begin(), diagnostics.end(), [](const Json& a, const Json& b) {
+    return a["range"]["start"]["line"].get<long>() < b["range"]["start"]["line"].get<long>();
+  });
+  return diagnostics;
+}
+
+Json ProgramServer::SourceLocation(const Output& output, long source_line) const {
+  if (source_line < 0 || output.source_uri.empty()) return nullptr;
+  std::string_view text;
+  if (source_line < static_cast<long>(output.source_lines.size())) {
+    text = output.source_lines[static_cast<std::size_t>(source_line)];
+  }
+  return {{"uri", output.source_uri},
+          {"range",
+           RangeJson(source_line, 0, source_line, CharacterOf(text, text.size(), encoding()))}};
+}
+
+Json ProgramServer::Definition(const Output& output, long line) const {
+  if (line < 0 || line >= static_cast<long>(output.source_line_of.size())) return nullptr;
+  return SourceLocation(output, output.source_line_of[static_cast<std::size_t>(line)]);
+}
+
+Json ProgramServer::OutputHover(const Document& document, const Output& output, long line) const {
+  for (const WorkItem& item : output.items) {
+    if (item.line != line) continue;
+    std::string text;
+    if (item.rule != Rule::kNone) {
+      const RuleInfo& rule = InfoOf(item.rule);
+      text = "**" + std::string(rule.id) + "**: " + std::string(rule.full_description);
+    } else {
+      text = "Work left: a warning line or placeholder to finish by hand.";
+    }
+    const long source_line = item.source_line >= 0
+                                 ? item.source_line
+                                 : output.source_line_of[static_cast<std::size_t>(line)];
+    if (source_line >= 0 && source_line < static_cast<long>(output.source_lines.size())) {
+      text += "\n\nFrom " + NameOf(output.source_path) + ":" + std::to_string(source_line + 1) +
+              ":\n\n```\n" + output.source_lines[static_cast<std::size_t>(source_line)] + "\n```";
+    }
+    const std::string_view output_line = document.text.Line(line);
+    return {{"contents", {{"kind", "markdown"}, {"value", text}}},
+            {"range",
+             RangeJson(line, 0, line, CharacterOf(output_line, output_line.size(), encoding()))}};
+  }
+  return nullptr;
+}
+
+Json ProgramServer::OutputActions(const Document& document, const Output& output, long first,
+                                  long last, const Json& context) const {
+  Json actions = Json::array();
+  // A conflict's sides first, then what each line offers.
+  for (const ConflictRegion& region : output.conflicts) {
+    if (region.end < first || region.start > last || !Wanted(context, "quickfix")) continue;
+    // Each side's lines, whole, in place of the region.
+    auto take = [&](long from, long to) {
+      std::string kept;
+      for (long i = from; i < to; ++i) {
+        kept.append(document.text.Line(i));
+        kept += '\n';
+      }
+      return Json::array(
+          {{{"range", RangeJson(region.start, 0, region.end + 1, 0)}, {"newText", kept}}});
+    };
+    const long ours_end = region.base >= 0 ? region.base : region.separator;
+    actions.push_back(
+        {{"title", "Keep the edited side"},
+         {"kind", "quickfix"},
+         {"edit", {{"changes", {{document.uri, take(region.start + 1, ours_end)}}}}}});
+    actions.push_back(
+        {{"title", "Take the converted side"},
+         {"kind", "quickfix"},
+         {"edit", {{"changes", {{document.uri, take(region.separator + 1, region.end)}}}}}});
+  }
+  for (long line = first; line <= last && line < document.text.line_count(); ++line) {
+    const std::string_view text = document.text.Line(line);
+    if (IsWorkLeft(text) && Wanted(context, "quickfix")) {
+      actions.push_back(
+          {{"title", "Delete this warning line"},
+           {"kind", "quickfix"},
+           {"edit",
+            {{"changes",
+              {{document.uri,
+                Json::array({{{"range", RangeJson(line, 0, line + 1, 0)}, {"newText", ""}}})}}}}}});
+    }
+    if (line < static_cast<long>(output.source_line_of.size()) &&
+        output.source_line_of[static_cast<std::size_t>(line)] >= 0 && !context.contains("only")) {
+      // A command of no kind: offered only when no kinds are asked for.
+      actions.push_back({{"title", "Open the source line"},
+                         {"command",
+                          {{"title", "Open the source line"},
+                           {"command", kOpenSourceCommand},
+                           {"arguments", Json::array({document.uri, line})}}}});
+    }
+  }
+  return actions;
+}
+
+bool ProgramServer::ExecuteCommand(const Json& params, Json* result, int* error_code,
+                                   std::string* error) {
+  const std::string command = params.at("command").get<std::string>();
+  const Json arguments = params.value("arguments", Json::array());
+  if (command == kOpenSourceCommand) {
+    const std::string uri = arguments.at(0).get<std::string>();
+    const long line = arguments.at(1).get<long>();
+    const auto output = outputs_.find(uri);
+    if (!WorkspacePath(uri) || output == outputs_.end()) {
+      *error_code = kRequestFailed;
+      *error = uri + " is not an open output in the workspace";
+      return true;
+    }
+    const Json location = Definition(output->second, line);
+    if (location.is_null()) {
+      *error_code = kRequestFailed;
+      *error = "no source line is known for line " + std::to_string(line + 1);
+      return true;
+    }
+    Send(
+        Request("prg2zarvo/" + std::to_string(++next_request_), "window/showDocument",
+                {{"uri", location["uri"]}, {"takeFocus", true}, {"selection", location["range"]}}));
+    *result = location;
+    return true;
+  }
+  *error_code = kInvalidParams;
+  *error = "unknown command " + command;
+  return true;
 }
 
 Json ProgramServer::DiagnosticJson(const Document& document, const Diagnostic& d) const {
@@ -131,13 +388,35 @@ Json ProgramServer::SourceDiagnostics(const Document& document,
 
 bool ProgramServer::HandleRequest(const std::string& method, const Json& params, Json* result,
                                   int* error_code, std::string* error) {
-  if (method != "textDocument/hover" && method != "textDocument/codeAction") return false;
+  if (method == "workspace/executeCommand")
+    return ExecuteCommand(params, result, error_code, error);
+  if (method != "textDocument/hover" && method != "textDocument/codeAction" &&
+      method != "textDocument/definition") {
+    return false;
+  }
   const Document* document = DocumentOf(params, error);
   if (document == nullptr) {
     *error_code = kRequestFailed;
     return true;
   }
-  if (method == "textDocument/hover") {
+  const auto output = outputs_.find(document->uri);
+  if (output != outputs_.end()) {
+    if (method == "textDocument/hover") {
+      *result =
+          OutputHover(*document, output->second, params.at("position").at("line").get<long>());
+    } else if (method == "textDocument/definition") {
+      *result = Definition(output->second, params.at("position").at("line").get<long>());
+    } else {
+      const Json& range = params.at("range");
+      *result = OutputActions(*document, output->second, range.at("start").at("line").get<long>(),
+                              range.at("end").at("line").get<long>(),
+                              params.value("context", Json::object()));
+    }
+    return true;
+  }
+  if (method == "textDocument/definition") {
+    *result = nullptr;
+  } else if (method == "textDocument/hover") {
     *result = Hover(*document, params);
   } else {
     *result = CodeActions(*document, params);
