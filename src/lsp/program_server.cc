@@ -1,6 +1,7 @@
 #include "lsp/program_server.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "batch/version.h"
 #include "batch/work_left.h"
 #include "convert/converter.h"
+#include "lsp/batch_commands.h"
 #include "lsp/uri.h"
 #include "lsp/workspace_files.h"
 #include "platform/directory.h"
@@ -105,7 +107,9 @@ ProgramServer::ProgramServer(ServerSettings settings)
 void ProgramServer::AddCapabilities(Json& capabilities) {
   capabilities["hoverProvider"] = true;
   capabilities["definitionProvider"] = true;
-  capabilities["executeCommandProvider"] = {{"commands", Json::array({kOpenSourceCommand})}};
+  capabilities["executeCommandProvider"] = {
+      {"commands", Json::array({kOpenSourceCommand, kConvertFileCommand, kStatusCommand,
+                                kConvertTreeCommand})}};
   capabilities["codeActionProvider"] = {
       {"codeActionKinds", Json::array({"quickfix", kFixAllKind})}};
 }
@@ -359,9 +363,138 @@ bool ProgramServer::ExecuteCommand(const Json& params, Json* result, int* error_
     *result = location;
     return true;
   }
+  if (command == kConvertFileCommand) {
+    const std::string uri = arguments.at(0).get<std::string>();
+    const std::optional<std::string> path = WorkspacePath(uri);
+    const std::string source = !path             ? ""
+                               : IsOutput(*path) ? SourceOf(*path)
+                               : IsSource(*path) ? *path
+                                                 : "";
+    if (source.empty()) {
+      *error_code = kRequestFailed;
+      *error = uri + " is neither a source in the workspace nor an output beside one";
+      return true;
+    }
+    *result = ConvertFile(source);
+    return true;
+  }
+  if (command == kStatusCommand) {
+    *result = Status();
+    return true;
+  }
+  if (command == kConvertTreeCommand) {
+    if (params.contains("workDoneToken")) {
+      ConvertTree(request_id(), params["workDoneToken"]);
+    } else if (client_capabilities().contains("window") &&
+               client_capabilities()["window"].value("workDoneProgress", false)) {
+      // The client makes the token first; the tree is converted once it
+      // has.
+      const std::string id = "prg2zarvo/" + std::to_string(++next_request_);
+      waiting_trees_[id] = request_id();
+      Send(Request(id, "window/workDoneProgress/create", {{"token", id}}));
+    } else {
+      ConvertTree(request_id(), nullptr);
+    }
+    *error_code = kAnswerLater;
+    return true;
+  }
   *error_code = kInvalidParams;
   *error = "unknown command " + command;
   return true;
+}
+
+Json ProgramServer::ConvertFile(const std::string& source_path) {
+  const BatchOutcome outcome = RunBatchCommand(settings().options, {source_path}, false);
+  if (outcome.report.is_null() || outcome.report["files"].empty()) {
+    throw std::runtime_error(outcome.error.empty() ? "prg2zarvo: nothing was converted"
+                                                   : outcome.error);
+  }
+  const Json& file = outcome.report["files"][0];
+  Json result = {{"source", UriOfPath(source_path)},
+                 {"status", file["status"]},
+                 {"work_left", file["work_left"]},
+                 {"errors", file["errors"]}};
+  if (file["output"].is_string()) {
+    const std::string output = file["output"];
+    result["output"] = UriOfPath(output.empty() || output[0] != '/'
+                                     ? JoinPath(DirectoryOf(source_path), NameOf(output))
+                                     : output);
+  }
+  std::string shown =
+      "prg2zarvo: " + NameOf(source_path) + ": " + file["status"].get<std::string>();
+  if (file["work_left"].is_number()) {
+    shown += ", work left " + std::to_string(file["work_left"].get<long>());
+  }
+  Send(Notification("window/showMessage", {{"type", 3}, {"message", shown}}));
+  return result;
+}
+
+Json ProgramServer::Status() {
+  const BatchOutcome outcome = RunBatchCommand(settings().options, {root()}, true);
+  if (outcome.report.is_null()) {
+    throw std::runtime_error(outcome.error.empty() ? "prg2zarvo: no status" : outcome.error);
+  }
+  const Json& summary = outcome.report["summary"];
+  Json files = Json::array();
+  for (const Json& file : outcome.report["files"]) {
+    files.push_back(
+        {{"path", file["path"]}, {"status", file["status"]}, {"work_left", file["work_left"]}});
+  }
+  return {{"work_left", summary["work_left"]}, {"outputs", summary["outputs_counted"]},
+          {"finished", summary["finished"]},   {"conflicts", summary["conflict"]},
+          {"edited", summary["edited"]},       {"files", std::move(files)}};
+}
+
+void ProgramServer::AnswerReceived(const Json& id, const Json& message) {
+  if (!id.is_string()) return;
+  const auto waiting = waiting_trees_.find(id.get<std::string>());
+  if (waiting == waiting_trees_.end()) return;
+  const Json request = waiting->second;
+  waiting_trees_.erase(waiting);
+  // Refused: converted all the same, without progress.
+  ConvertTree(request, message.contains("error") ? Json(nullptr) : id);
+}
+
+void ProgramServer::ConvertTree(const Json& id, const Json& token) {
+  auto progress = [&](Json value) {
+    if (!token.is_null()) Send(Notification("$/progress", {{"token", token}, {"value", value}}));
+  };
+  try {
+    const std::vector<std::string> paths = ProgramFilesBelow(settings().options, root());
+    progress({{"kind", "begin"},
+              {"title", "prg2zarvo: converting"},
+              {"message", std::to_string(paths.size()) + " files"},
+              {"percentage", 0}});
+    // A few runs, each over a share of the files, so that the progress is
+    // told as it goes.
+    const std::size_t step = paths.size() / 10 + 1;
+    std::map<std::string, long> counts;
+    for (std::size_t first = 0; first < paths.size(); first += step) {
+      const std::vector<std::string> share(
+          paths.begin() + static_cast<long>(first),
+          paths.begin() + static_cast<long>(std::min(paths.size(), first + step)));
+      const BatchOutcome outcome = RunBatchCommand(settings().options, share, false);
+      if (!outcome.report.is_null()) {
+        for (const Json& file : outcome.report["files"])
+          ++counts[file["status"].get<std::string>()];
+      }
+      const std::size_t done = std::min(paths.size(), first + step);
+      progress(
+          {{"kind", "report"},
+           {"message", std::to_string(done) + " of " + std::to_string(paths.size()) + " files"},
+           {"percentage", static_cast<int>(done * 100 / paths.size())}});
+    }
+    Json status = Status();
+    status["converted"] = counts;
+    progress({{"kind", "end"},
+              {"message", "work left " + std::to_string(status["work_left"].get<long>()) + ", " +
+                              std::to_string(status["finished"].get<long>()) + " of " +
+                              std::to_string(status["outputs"].get<long>()) + " finished"}});
+    SendAnswer(id, std::move(status));
+  } catch (const std::exception& e) {
+    progress({{"kind", "end"}, {"message", e.what()}});
+    SendError(id, kRequestFailed, e.what());
+  }
 }
 
 Json ProgramServer::DiagnosticJson(const Document& document, const Diagnostic& d) const {

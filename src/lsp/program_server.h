@@ -22,6 +22,14 @@ namespace prg2zarvo {
 inline constexpr char kFixAllKind[] = "source.fixAll.prg2zarvo";
 // The command that shows an output line's source line in the editor.
 inline constexpr char kOpenSourceCommand[] = "prg2zarvo.openSourceLine";
+// Converts one source (named by its URI or by its output's) as a batch run
+// over it does, and answers the status reached.
+inline constexpr char kConvertFileCommand[] = "prg2zarvo.convertFile";
+// The status of the workspace's outputs: work left, files finished,
+// conflicts.
+inline constexpr char kStatusCommand[] = "prg2zarvo.status";
+// Converts every source of the workspace, telling its progress.
+inline constexpr char kConvertTreeCommand[] = "prg2zarvo.convertWorkspace";
 
 class ProgramServer : public Server {
  public:
@@ -70,6 +78,16 @@ class ProgramServer : public Server {
   Json Definition(const Output& output, long line) const;
   Json SourceLocation(const Output& output, long source_line) const;
   bool ExecuteCommand(const Json& params, Json* result, int* error_code, std::string* error);
+  Json ConvertFile(const std::string& source_path);
+  Json Status();
+  // Converts the workspace's sources in steps, reporting each to `token`
+  // (no progress when it is null), and answers request `id`.
+  void ConvertTree(const Json& id, const Json& token);
+  void AnswerReceived(const Json& id, const Json& message) override;
+
+  // Tree conversions waiting for the client to make their progress token:
+  // by the id of the request that asks it, the request to answer.
+  std::map<std::string, Json> waiting_trees_;
 
   std::map<std::string, Source> sources_;
   std::map<std::string, Output> outputs_;

@@ -75,8 +75,15 @@ void Server::HandleMessage(const Json& message) {
     return;
   }
   if (method == message.end()) {
-    // An answer to a request of the server's own: nothing waits for it.
-    if (has_id && (message.contains("result") || message.contains("error"))) return;
+    // An answer to a request of the server's own.
+    if (has_id && (message.contains("result") || message.contains("error"))) {
+      try {
+        AnswerReceived(*id, message);
+      } catch (const std::exception& e) {
+        Log(kLogError, std::string("prg2zarvo: an answer could not be taken: ") + e.what());
+      }
+      return;
+    }
     Send(ErrorResponse(has_id ? *id : Json(nullptr), kInvalidRequest, "the message has no method"));
     return;
   }
@@ -136,8 +143,11 @@ void Server::Answer(const Json& id, const std::string& method, const Json& param
   Json result;
   int code = 0;
   std::string error;
+  request_id_ = id;
   if (!HandleRequest(method, params, &result, &code, &error)) {
     Send(ErrorResponse(id, kMethodNotFound, "unknown method " + method));
+  } else if (code == kAnswerLater) {
+    // Answered when what it waits for comes.
   } else if (code != 0) {
     Send(ErrorResponse(id, code, error));
   } else {
@@ -188,6 +198,9 @@ Json Server::Initialize(const Json& params) {
     root = PathOfUri("file://" + params["rootPath"].get<std::string>());
   }
   if (root) root_ = *root;
+  if (params.contains("capabilities") && params["capabilities"].is_object()) {
+    client_capabilities_ = params["capabilities"];
+  }
 
   Json capabilities = {
       {"positionEncoding", encoding_ == PositionEncoding::kUtf8 ? "utf-8" : "utf-16"},

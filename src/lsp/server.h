@@ -78,11 +78,25 @@ class Server {
   virtual void DocumentChanged(const Document& /*document*/) {}
   virtual void DocumentClosed(const Document& /*document*/) {}
   // A request the core does not answer itself: true with `*result` set, or
-  // with `*error_code` and `*error` set; false when the method is unknown.
+  // with `*error_code` and `*error` set, or with `*error_code` kAnswerLater
+  // when the answer is sent later (see SendAnswer); false when the method
+  // is unknown. request_id() is the request's id meanwhile.
   virtual bool HandleRequest(const std::string& /*method*/, const Json& /*params*/,
                              Json* /*result*/, int* /*error_code*/, std::string* /*error*/) {
     return false;
   }
+  // The answer to a request of the server's own (its id, and the message
+  // with its result or error).
+  virtual void AnswerReceived(const Json& /*id*/, const Json& /*message*/) {}
+
+  static constexpr int kAnswerLater = 1;
+  const Json& request_id() const { return request_id_; }
+  void SendAnswer(const Json& id, Json result) { Send(Response(id, std::move(result))); }
+  void SendError(const Json& id, int code, std::string_view message) {
+    Send(ErrorResponse(id, code, message));
+  }
+  // What the client said it can do, in initialize.
+  const Json& client_capabilities() const { return client_capabilities_; }
 
  private:
   void HandleMessage(const Json& message);
@@ -102,6 +116,8 @@ class Server {
   PositionEncoding encoding_ = PositionEncoding::kUtf16;
   std::string root_;
   std::map<std::string, Document> documents_;
+  Json request_id_;
+  Json client_capabilities_ = Json::object();
 };
 
 }  // namespace prg2zarvo
