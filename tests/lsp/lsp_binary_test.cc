@@ -52,6 +52,29 @@ TEST(LspBinary, AnswersOverStandardStreamsAndExitsAsTold) {
   EXPECT_EQ(answers[0]["result"]["capabilities"]["positionEncoding"], "utf-16");
 }
 
+TEST(LspBinary, ServesASourceOverStandardStreams) {
+  test_support::ScratchDirectory scratch;
+  const std::string uri = "file://" + scratch.Path("MAIN.prg");
+  const test_support::RunResult run = test_support::RunPrg2zarvo(
+      {"--lsp", "--no-config"}, scratch.path(),
+      Framed(
+          {Request(1, "initialize",
+                   {{"rootUri", "file://" + scratch.path()}, {"capabilities", Json::object()}}),
+           Notification("initialized", Json::object()),
+           Notification("textDocument/didOpen",
+                        {{"textDocument", {{"uri", uri}, {"version", 1}, {"text", "sele 2\r\n"}}}}),
+           Request(
+               2, "textDocument/hover",
+               {{"textDocument", {{"uri", uri}}}, {"position", {{"line", 0}, {"character", 0}}}}),
+           Request(3, "shutdown", nullptr), Notification("exit", nullptr)}));
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const std::vector<Json> messages = test_support::Unframe(run.out);
+  ASSERT_EQ(messages.size(), 4u) << run.out;
+  EXPECT_EQ(messages[1]["method"], "textDocument/publishDiagnostics");
+  EXPECT_EQ(messages[1]["params"]["diagnostics"][0]["code"], "abbreviated-keyword");
+  EXPECT_EQ(messages[2]["result"]["contents"]["value"], "Becomes:\n\n```\nsele 2\n```");
+}
+
 TEST(LspBinary, TakesNoFileOperands) {
   const test_support::RunResult run = test_support::RunPrg2zarvo({"--lsp", "A.prg"});
   EXPECT_EQ(run.exit_status, 2);
