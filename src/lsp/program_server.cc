@@ -85,6 +85,17 @@ bool Wanted(const Json& context, std::string_view kind) {
   return false;
 }
 
+// The action that runs "Convert this file" on `uri`, for a client that
+// offers commands only as code actions.
+Json ConvertAction(const std::string& uri) {
+  return {{"title", "Convert this file"},
+          {"kind", "source"},
+          {"command",
+           {{"title", "Convert this file"},
+            {"command", kConvertFileCommand},
+            {"arguments", Json::array({uri})}}}};
+}
+
 // The edit that writes the shortened keyword of `line` in full, or null
 // when it holds none.
 Json ExpansionEdit(std::string_view line, long line_number, PositionEncoding encoding,
@@ -335,6 +346,9 @@ Json ProgramServer::OutputActions(const Document& document, const Output& output
                            {"arguments", Json::array({document.uri, line})}}}});
     }
   }
+  if (!output.source_path.empty() && Wanted(context, "source")) {
+    actions.push_back(ConvertAction(document.uri));
+  }
   return actions;
 }
 
@@ -440,6 +454,11 @@ Json ProgramServer::Status() {
     files.push_back(
         {{"path", file["path"]}, {"status", file["status"]}, {"work_left", file["work_left"]}});
   }
+  const std::string shown = "prg2zarvo: work left " + summary["work_left"].dump() + ", " +
+                            summary["finished"].dump() + " of " +
+                            summary["outputs_counted"].dump() + " outputs finished, " +
+                            summary["conflict"].dump() + " in conflict";
+  Send(Notification("window/showMessage", {{"type", 3}, {"message", shown}}));
   return {{"work_left", summary["work_left"]}, {"outputs", summary["outputs_counted"]},
           {"finished", summary["finished"]},   {"conflicts", summary["conflict"]},
           {"edited", summary["edited"]},       {"files", std::move(files)}};
@@ -610,6 +629,7 @@ Json ProgramServer::CodeActions(const Document& document, const Json& params) co
                        {"kind", kFixAllKind},
                        {"edit", {{"changes", {{document.uri, std::move(all_edits)}}}}}});
   }
+  if (Wanted(context, "source")) actions.push_back(ConvertAction(document.uri));
   return actions;
 }
 

@@ -103,6 +103,9 @@ TEST_F(BatchCommands, StatusSummarisesTheWorkspace) {
   EXPECT_EQ(status["conflicts"], 0);
   ASSERT_EQ(status["files"].size(), 2u);
   EXPECT_EQ(status["files"][0]["status"], "unchanged");
+  ASSERT_EQ(client_.others().size(), 1u);
+  EXPECT_EQ(client_.others()[0]["params"]["message"],
+            "prg2zarvo: work left 1, 1 of 2 outputs finished, 0 in conflict");
 }
 
 TEST_F(BatchCommands, ATreeIsConvertedWithItsProgressTold) {

@@ -195,13 +195,14 @@ TEST_F(OutputFeatures, DefinitionIsTheSourceLineThatProducedTheLine) {
 TEST_F(OutputFeatures, ActionsDeleteAWarningLineAndOpenItsSource) {
   Open();
   const Json actions = Actions(3);
-  ASSERT_EQ(actions.size(), 2u);
+  ASSERT_EQ(actions.size(), 3u);
   EXPECT_EQ(actions[0]["title"], "Delete this warning line");
   EXPECT_EQ(actions[0]["edit"]["changes"][uri_],
             Json::array({{{"range", Range(3, 0, 4, 0)}, {"newText", ""}}}));
   EXPECT_EQ(actions[1]["title"], "Open the source line");
-  // A statement line has only the second.
-  ASSERT_EQ(Actions(2).size(), 1u);
+  EXPECT_EQ(actions[2]["title"], "Convert this file");
+  // A statement line has no deletion.
+  ASSERT_EQ(Actions(2).size(), 2u);
   const Json command = actions[1]["command"];
   const Json answer =
       client_.Call("workspace/executeCommand",

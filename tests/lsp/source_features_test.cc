@@ -133,7 +133,8 @@ TEST_F(SourceFeatures, TheWorkspaceConfigurationDecidesWhatIsReported) {
   const Json expanded = LastDiagnostics(Change(Range(5, 0, 5, 0), ""), uri_);
   ASSERT_EQ(expanded.size(), 3u);
   EXPECT_EQ(expanded[0]["severity"], 3);
-  EXPECT_EQ(Actions(0), Json::array());
+  EXPECT_EQ(Actions(0, {{"diagnostics", Json::array()}, {"only", {"quickfix", "source.fixAll"}}}),
+            Json::array());
 }
 
 TEST_F(SourceFeatures, HoverShowsWhatTheLineBecomes) {
@@ -167,7 +168,7 @@ TEST_F(SourceFeatures, QuickFixWritesTheKeywordInFullAndFixAllEveryOne) {
   Open(kProgram);
   // On the indented line: its own fix, preferred, then the fix-all.
   const Json actions = Actions(2);
-  ASSERT_EQ(actions.size(), 2u);
+  ASSERT_EQ(actions.size(), 3u);
   EXPECT_EQ(actions[0]["kind"], "quickfix");
   EXPECT_EQ(actions[0]["isPreferred"], true);
   EXPECT_EQ(actions[0]["title"], "Write RESTORE SCREEN in full (safe fix)");
@@ -175,9 +176,13 @@ TEST_F(SourceFeatures, QuickFixWritesTheKeywordInFullAndFixAllEveryOne) {
   EXPECT_EQ(actions[0]["edit"]["changes"][uri_],
             Json::array({{{"range", Range(2, 2, 2, 11)}, {"newText", "RESTORE SCREEN"}}}));
   EXPECT_EQ(actions[1]["kind"], kFixAllKind);
-  // None on a line without a shortened keyword but the fix-all; only what
-  // `only` asks for.
-  EXPECT_EQ(Actions(1).size(), 1u);
+  // Last, "Convert this file", for clients that offer commands only so.
+  EXPECT_EQ(actions[2]["title"], "Convert this file");
+  EXPECT_EQ(actions[2]["command"]["command"], kConvertFileCommand);
+  EXPECT_EQ(actions[2]["command"]["arguments"], Json::array({uri_}));
+  // None on a line without a shortened keyword but the fix-all and the
+  // conversion; only what `only` asks for.
+  EXPECT_EQ(Actions(1).size(), 2u);
   EXPECT_EQ(Actions(1, {{"diagnostics", Json::array()}, {"only", {"quickfix"}}}), Json::array());
   const Json fix_all = Actions(0, {{"diagnostics", Json::array()}, {"only", {"source.fixAll"}}});
   ASSERT_EQ(fix_all.size(), 1u);
