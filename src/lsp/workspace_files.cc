@@ -32,7 +32,21 @@ const CodePage& CodePageOf(const FileSettings& settings, std::string_view bytes)
 }
 
 bool ReadWorkspaceFile(const std::string& path, std::size_t limit, std::string* bytes) {
-  return !ReadSmallFile(path, limit, bytes);
+  bytes->clear();
+  // Opened without waiting, and read only when it is a regular file: a FIFO
+  // or a device named like a program would hold the server up.
+  File file;
+  if (OpenFile(path, FileAccess::kReadWithoutWaiting, &file)) return false;
+  FileInfo info;
+  if (file.Info(&info) || info.kind != FileKind::kRegular || info.size > limit) return false;
+  char buffer[1 << 16];
+  for (;;) {
+    const long n = file.Read(buffer, sizeof buffer);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (bytes->size() + static_cast<std::size_t>(n) > limit) return false;
+    bytes->append(buffer, static_cast<std::size_t>(n));
+  }
 }
 
 }  // namespace prg2zarvo

@@ -36,8 +36,8 @@ FileConfiguration ConfigurationOf(const Options& options, const std::string& pat
 // bytes or more, else the default (cp437), as the batch front end decides.
 const CodePage& CodePageOf(const FileSettings& settings, std::string_view bytes);
 
-// Reads the file at `path` (at most `limit` bytes); false when it cannot be
-// read or is longer.
+// Reads the regular file at `path` (at most `limit` bytes); false when it
+// cannot be read, is no regular file (a FIFO, a device) or is longer.
 bool ReadWorkspaceFile(const std::string& path, std::size_t limit, std::string* bytes);
 
 }  // namespace prg2zarvo

@@ -2,6 +2,8 @@
 // regions as the buffer changes, hover, the source line of each line, and
 // the actions that finish an item or settle a conflict.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -251,6 +253,15 @@ TEST_F(OutputFeatures, AnOpenSourceIsConvertedFromItsBuffer) {
                      {{"textDocument", {{"uri", source_uri_}, {"version", 1}, {"text", source}}}});
   EXPECT_EQ(Shown(LastDiagnostics(sent, uri_)),
             (std::vector<std::string>{"0 select-alias", "3 -", "5 -", "6 -"}));
+}
+
+TEST_F(OutputFeatures, ASourceThatIsNoRegularFileIsNotRead) {
+  // A FIFO in the source's place would hold the server up if it were read.
+  ASSERT_EQ(::unlink(scratch_.Path("app/MAIN.prg").c_str()), 0);
+  ASSERT_EQ(::mkfifo(scratch_.Path("app/MAIN.prg").c_str(), 0600), 0);
+  // The output's own warning lines and placeholder only, of no known rule.
+  EXPECT_EQ(Shown(Open()), (std::vector<std::string>{"0 -", "3 -", "5 -", "6 -"}));
+  EXPECT_EQ(At("textDocument/definition", 2), nullptr);
 }
 
 }  // namespace
