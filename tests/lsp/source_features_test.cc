@@ -212,7 +212,7 @@ TEST_F(SourceFeatures, QuickFixWritesTheKeywordInFullAndFixAllEveryOne) {
 TEST_F(SourceFeatures, RequestsOnDocumentsNotServedFail) {
   client_.Initialize(UriOfPath(scratch_.Path("app")));
   Open(kProgram);  // outside the workspace folder app/
-  for (const std::string& method : {"textDocument/hover", "textDocument/codeAction"}) {
+  for (const char* method : {"textDocument/hover", "textDocument/codeAction"}) {
     for (const std::string& uri : {uri_, UriOfPath(scratch_.Path("app/NOTOPEN.prg"))}) {
       const Json answer = client_.Call(method, {{"textDocument", {{"uri", uri}}},
                                                 {"position", {{"line", 0}, {"character", 0}}},
