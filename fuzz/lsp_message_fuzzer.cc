@@ -56,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view stream(reinterpret_cast<const char*>(data) + 1, size - 1);
   Check(Events(stream, 0) == Events(stream, piece), "pieces read differently");
 
-  ProgramServer server(ServerSettings{"/nonexistent-workspace", {}});
+  // Nothing that writes files or walks a tree: the input may name any
+  // folder as the workspace.
+  ProgramServer server(ServerSettings{"/nonexistent-workspace", {}, false});
   std::string out;
   for (std::size_t at = 0; at < stream.size() && !server.exited(); at += piece) {
     server.Receive(stream.substr(at, piece), &out);

@@ -377,6 +377,13 @@ bool ProgramServer::ExecuteCommand(const Json& params, Json* result, int* error_
     *result = location;
     return true;
   }
+  const bool runs_batch =
+      command == kConvertFileCommand || command == kStatusCommand || command == kConvertTreeCommand;
+  if (runs_batch && !settings().batch_commands) {
+    *error_code = kRequestFailed;
+    *error = command + " is not served here";
+    return true;
+  }
   if (command == kConvertFileCommand) {
     const std::string uri = arguments.at(0).get<std::string>();
     const std::optional<std::string> path = WorkspacePath(uri);

@@ -29,6 +29,9 @@ struct ServerSettings {
   // The command line's options (--config, --no-config, --select, ...), which
   // apply over each file's configuration as in a batch run; no operands.
   Options options;
+  // False: the commands that run the batch front end (and so write files or
+  // walk the workspace) are refused, as the fuzzer needs.
+  bool batch_commands = true;
 };
 
 class Server {

@@ -143,5 +143,20 @@ TEST_F(BatchCommands, ATreeIsConvertedWithItsProgressTold) {
   EXPECT_EQ(done.back()["result"]["converted"], Json({{"unchanged", 2}}));
 }
 
+TEST(BatchCommandsOff, AreRefusedAndWriteNothing) {
+  test_support::ScratchDirectory scratch;
+  WriteTree(scratch.Path("app/MAIN.prg"), kSource);
+  ProgramServer server(ServerSettings{"/", {}, false});
+  LspClient client(server);
+  client.Initialize(UriOfPath(scratch.path()));
+  for (const char* command : {kConvertFileCommand, kStatusCommand, kConvertTreeCommand}) {
+    const Json answer = client.Call(
+        "workspace/executeCommand",
+        {{"command", command}, {"arguments", {UriOfPath(scratch.Path("app/MAIN.prg"))}}});
+    EXPECT_EQ(answer["error"]["code"], kRequestFailed) << command;
+  }
+  EXPECT_FALSE(test_support::PathExists(scratch.Path("app/MAIN.pgm")));
+}
+
 }  // namespace
 }  // namespace prg2zarvo
