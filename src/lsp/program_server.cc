@@ -325,7 +325,7 @@ Json ProgramServer::OutputActions(const Document& document, const Output& output
          {"kind", "quickfix"},
          {"edit", {{"changes", {{document.uri, take(region.separator + 1, region.end)}}}}}});
   }
-  for (long line = first; line <= last && line < document.text.line_count(); ++line) {
+  for (long line = std::max(first, 0L); line <= last && line < document.text.line_count(); ++line) {
     const std::string_view text = document.text.Line(line);
     if (IsWorkLeft(text) && Wanted(context, "quickfix")) {
       actions.push_back(

@@ -203,6 +203,13 @@ TEST_F(OutputFeatures, ActionsDeleteAWarningLineAndOpenItsSource) {
             Json::array({{{"range", Range(3, 0, 4, 0)}, {"newText", ""}}}));
   EXPECT_EQ(actions[1]["title"], "Open the source line");
   EXPECT_EQ(actions[2]["title"], "Convert this file");
+  // A range from before the first line starts at it.
+  const Json from_before = client_.Call("textDocument/codeAction",
+                                        {{"textDocument", {{"uri", uri_}}},
+                                         {"range", Range(-3, 0, 0, 0)},
+                                         {"context", {{"diagnostics", Json::array()}}}})["result"];
+  ASSERT_EQ(from_before.size(), 3u);
+  EXPECT_EQ(from_before[0]["edit"]["changes"][uri_][0]["range"], Range(0, 0, 1, 0));
   // A statement line has no deletion.
   ASSERT_EQ(Actions(2).size(), 2u);
   const Json command = actions[1]["command"];
