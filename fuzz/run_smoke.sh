@@ -33,6 +33,7 @@ targets=(
   "options_fuzzer options 512 -"
   "batch_file_fuzzer convert 4096 fuzz/convert.dict"
   "config_fuzzer config 16384 fuzz/config.dict"
+  "lsp_message_fuzzer lsp 4096 fuzz/lsp.dict"
 )
 
 # run_target TARGET CORPUS MAX_LEN DICT: one target's run; its result line

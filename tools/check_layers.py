@@ -12,6 +12,9 @@ layer below it; folders on the same level never include each other):
   convert
   state              what the front ends keep beside the outputs
   interactive, batch
+  lsp                the language server: a front end over the batch layers
+                     (their configuration, conversion and state rules), which
+                     the batch front end never sees; interactive stays apart
   main.cc
 
 Nothing outside posix and windows includes their headers: everything above
@@ -34,9 +37,12 @@ LEVELS = {
     "convert": 5,
     "state": 6,
     "interactive": 7, "batch": 7,
-    "main.cc": 8,
+    "lsp": 8,
+    "main.cc": 9,
 }
 IMPLEMENTATIONS = {"posix", "windows"}
+# Layers that never include each other although one stands above the other.
+APART = {("lsp", "interactive")}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 SYSTEM_INCLUDE = re.compile(
     r'^\s*#\s*include\s+<((?:sys|linux|asm)/[^>]+|unistd\.h|fcntl\.h|dirent\.h|dlfcn\.h|'
@@ -79,6 +85,8 @@ def main() -> int:
                 continue
             elif target in IMPLEMENTATIONS:
                 faults.append(f"{where}: only {target}/ itself sees its headers; use platform/")
+            elif (own, target) in APART:
+                faults.append(f"{where}: {own} and {target} stay apart")
             elif LEVELS[target] >= LEVELS[own]:
                 faults.append(f"{where}: {target} is not below {own}")
     for fault in faults:

@@ -30,7 +30,7 @@ std::string ListRules() {
 
 }  // namespace
 
-int BatchMain(int argc, char** argv) {
+int BatchMain(int argc, char** argv, FrontEnd language_server) {
   ReserveStandardStreams();
   const ParseResult parsed = ParseOptions(argc, argv);
   if (!parsed.ok()) {
@@ -60,6 +60,12 @@ int BatchMain(int argc, char** argv) {
       PrintOutput(configuration.Show());
       return kExitOk;
     }
+    case Command::kLanguageServer:
+      if (language_server == nullptr) {
+        PrintError("prg2zarvo: '--lsp' is not available in this program\n");
+        return kExitUsage;
+      }
+      return language_server(options);
     case Command::kConvert:
     case Command::kStatus:
       break;

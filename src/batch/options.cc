@@ -44,6 +44,7 @@ struct Parsed {
   bool help = false;
   bool version = false;
   bool list_rules = false;
+  bool language_server = false;
   bool show_config = false;
   bool status = false;
   std::optional<ReportFormat> report_format;
@@ -348,6 +349,14 @@ const OptionSpec kOptionSpecs[] = {
        parsed->list_rules = true;
        return "";
      }},
+    {"lsp", '\0', Argument::kNone, "",
+     "serve the Language Server Protocol on standard input\n"
+     "and output for an editor: the conversion's diagnostics\n"
+     "and fixes in sources, the work left in outputs",
+     [](const char*, Parsed* parsed) -> std::string {
+       parsed->language_server = true;
+       return "";
+     }},
     {"help", '\0', Argument::kNone, "", "display this help and exit",
      [](const char*, Parsed* parsed) -> std::string {
        parsed->help = true;
@@ -457,6 +466,12 @@ std::string Settle(Parsed* parsed) {
   }
   if (parsed->show_config) {
     options.command = Command::kShowConfig;
+    return "";
+  }
+  if (parsed->language_server) {
+    // The editor names the files; the configuration is the workspace's.
+    if (!options.paths.empty()) return "'--lsp' takes no file operands";
+    options.command = Command::kLanguageServer;
     return "";
   }
   if (options.paths.empty()) return "missing file operand";

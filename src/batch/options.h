@@ -13,7 +13,7 @@
 namespace prg2zarvo {
 
 // What the command line asks for.
-enum class Command { kConvert, kStatus, kHelp, kVersion, kListRules, kShowConfig };
+enum class Command { kConvert, kStatus, kHelp, kVersion, kListRules, kShowConfig, kLanguageServer };
 
 enum class ReportFormat { kJson, kSarif };
 

@@ -254,6 +254,9 @@ TEST(ParseOptions, InformationalActionsNeedNoOperand) {
   EXPECT_EQ(Parse({"--version"}).options.command, Command::kVersion);
   EXPECT_EQ(Parse({"--list-rules"}).options.command, Command::kListRules);
   EXPECT_EQ(Parse({"--show-config"}).options.command, Command::kShowConfig);
+  EXPECT_EQ(Parse({"--lsp"}).options.command, Command::kLanguageServer);
+  EXPECT_EQ(Parse({"--lsp", "--no-config"}).options.command, Command::kLanguageServer);
+  EXPECT_EQ(Parse({"--lsp", "app"}).error, "'--lsp' takes no file operands");
   // --help wins over a usage problem that comes after it only when parsing
   // got that far: an unknown option is still an error.
   EXPECT_EQ(Parse({"--version", "--help"}).options.command, Command::kHelp);

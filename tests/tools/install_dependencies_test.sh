@@ -39,7 +39,7 @@ STUB
 chmod +x "$work/bin/"{apt-get,dpkg-query,sudo,id}
 ln -s "$work/bin/id" "$work/bare/id"
 
-build="cmake g++ make pkg-config libtomlplusplus-dev libgit2-dev libgtest-dev libgmock-dev"
+build="cmake g++ make pkg-config libtomlplusplus-dev libgit2-dev libgtest-dev libgmock-dev nlohmann-json3-dev"
 run() {  # PATH INSTALLED FAKE_UID ARGUMENT...
   local path=$1 installed=$2 uid=$3
   shift 3
@@ -57,7 +57,7 @@ run "$work/bin" "$build" 0 build
 
 # Two missing, as root: named with their purpose, then installed alone
 # after an update, non-interactively and without sudo.
-run "$work/bin" "cmake g++ make pkg-config libgit2-dev libgtest-dev" 0 build
+run "$work/bin" "cmake g++ make pkg-config libgit2-dev libgtest-dev nlohmann-json3-dev" 0 build
 [ "$status" -eq 0 ] || fail "two missing: exit $status"
 grep -q '^  libtomlplusplus-dev .*build: toml++' "$work/out" || fail "two missing: $(cat "$work/out")"
 grep -q '^  libgmock-dev ' "$work/out" || fail "two missing: $(cat "$work/out")"
@@ -72,10 +72,10 @@ grep -q 'install .* cmake \[' "$work/log" || fail "not root: $(cat "$work/log")"
 
 # A package a command stands for: npm is not installed while an npm runs.
 ln -s "$work/bin/id" "$work/bin/npm"
-run "$work/bin" "$build clang-14 libclang-rt-14-dev nodejs mmdebstrap lintian nlohmann-json3-dev" 0 build ci
+run "$work/bin" "$build clang-14 libclang-rt-14-dev nodejs mmdebstrap lintian" 0 build ci
 [ ! -s "$work/log" ] || fail "npm on PATH: called $(cat "$work/log")"
 rm "$work/bin/npm"
-run "$work/bin" "$build clang-14 libclang-rt-14-dev nodejs mmdebstrap lintian nlohmann-json3-dev" 0 build ci
+run "$work/bin" "$build clang-14 libclang-rt-14-dev nodejs mmdebstrap lintian" 0 build ci
 grep -q 'install .* npm \[' "$work/log" || fail "no npm: $(cat "$work/log")"
 
 # No apt-get: every package of the purposes, by name and purpose, and exit 1.
