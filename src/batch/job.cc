@@ -947,9 +947,14 @@ class Job {
     const std::optional<RenamedFrom> from =
         FindRenamedFrom(converted, *context_.orphans, *context_.states);
     if (!from) return false;
-    const MergeOutcome outcome = MergeThreeWays(
+    // As for any edited output, what an editor changed without a person
+    // meaning to is no edit of a line.
+    const MergeOutcome outcome = MergeEditedText(
         from->base, from->edited, converted,
-        {"edited " + from->orphan->output_name, "converted from " + NameOf(file_.path)});
+        {"edited " + from->orphan->output_name, "converted from " + NameOf(file_.path),
+         "base of " + from->orphan->output_name},
+        settings_.conflict_style,
+        settings_.code_page != nullptr ? settings_.code_page->name() : std::string());
     if (!outcome.merged) return false;
     const std::string whose = "; the edits are those of " +
                               PrintableName(from->orphan->output_path) + ", whose source " +
@@ -965,7 +970,8 @@ class Job {
       }
     }
     for (Diagnostic& diagnostic : result_.output_diagnostics) diagnostic.message += whose;
-    result_.work_left = CountWorkLeft(outcome.text);
+    result_.work_left = PlaceItems(result_.work_items, outcome.text);
+    items_placed_ = true;
     if (!StageBaseFrom(temporary_->file())) return true;
     auto merged = std::make_unique<TemporaryFile>();
     error = merged->Create(OutputPlace(), output_directory_);

@@ -97,6 +97,8 @@ TEST(BatchOrphans, ARenamedSourceCarriesItsEdits) {
     // What the new output holds of the edit: the edited line, or conflict
     // markers; "" when it is a fresh conversion.
     std::string carried;
+    // The edit was saved by an editor that writes line feeds alone.
+    bool saved_with_lf = false;
   } kCases[] = {
       {"renamed and changed a little", "NEW.prg", source + "? \"e\"\r\n", true, 0,
        "? \"B by hand\"\r\n"},
@@ -107,6 +109,8 @@ TEST(BatchOrphans, ARenamedSourceCarriesItsEdits) {
        "from NEW.prg\r\n"},
       {"another program", "NEW.prg", "? \"x\"\r\n? \"y\"\r\n? \"z\"\r\nCLEAR\r\n", true, 0, ""},
       {"no edit to carry", "NEW.prg", source, false, 0, ""},
+      {"saved by an editor with line feeds", "NEW.prg", source + "? \"e\"\r\n", true, 0,
+       "? \"B by hand\"\n", true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -120,6 +124,9 @@ TEST(BatchOrphans, ARenamedSourceCarriesItsEdits) {
     std::string edited = Contents(old_output);
     if (c.edit) {
       edited.replace(edited.find("? \"b\""), 5, "? \"B by hand\"");
+      if (c.saved_with_lf) {
+        for (std::size_t at; (at = edited.find("\r\n")) != std::string::npos;) edited.erase(at, 1);
+      }
       WriteTree(old_output, edited);
     }
     std::remove(scratch.Path("app/OLD.prg").c_str());
@@ -142,7 +149,8 @@ TEST(BatchOrphans, ARenamedSourceCarriesItsEdits) {
               carried)
         << run.err;
     if (carried) {
-      EXPECT_TRUE(Holds(output, "? \"d\"\r\n")) << output;
+      EXPECT_TRUE(Holds(output, c.saved_with_lf ? "? \"d\"\n" : "? \"d\"\r\n")) << output;
+      EXPECT_FALSE(Holds(output, "<<<<<<<") && c.exit_status == 0) << output;
     } else {
       EXPECT_FALSE(Holds(output, "by hand")) << output;
     }
