@@ -45,14 +45,6 @@ inline std::size_t HighestBit(std::uint64_t bits) {
   return 63 - static_cast<std::size_t>(__builtin_clzll(bits));
 }
 
-// a + b + carry, leaving the carry out (0 or 1) in `carry`.
-inline std::uint64_t AddWithCarry(std::uint64_t a, std::uint64_t b, std::uint64_t& carry) {
-  const std::uint64_t partial = a + b;
-  const std::uint64_t sum = partial + carry;
-  carry = static_cast<std::uint64_t>(partial < a) | static_cast<std::uint64_t>(sum < partial);
-  return sum;
-}
-
 }  // namespace
 
 LineRuns::LineRuns(LineReader& reader, std::string_view line_end, bool tabs_in_indent)

@@ -241,5 +241,32 @@ TEST(ByteScan, EveryFastScanGivesWhatItsPlainTwinGives) {
   }
 }
 
+// The add-with-carry of the line scan against its plain twin, at the edges
+// where a carry comes in, goes out, or both.
+TEST(ByteScan, AddWithCarryGivesWhatItsPlainTwinGives) {
+  const std::uint64_t kAll = ~std::uint64_t{0};
+  const std::uint64_t values[] = {0,
+                                  1,
+                                  2,
+                                  kAll,
+                                  kAll - 1,
+                                  kAll >> 1,
+                                  std::uint64_t{1} << 63,
+                                  0x5555555555555555ull,
+                                  0xaaaaaaaaaaaaaaaaull};
+  for (std::uint64_t a : values) {
+    for (std::uint64_t b : values) {
+      for (std::uint64_t carry_in : {std::uint64_t{0}, std::uint64_t{1}}) {
+        std::uint64_t carry = carry_in;
+        std::uint64_t plain_carry = carry_in;
+        const std::uint64_t sum = AddWithCarry(a, b, carry);
+        ASSERT_EQ(sum, AddWithCarryPlainly(a, b, plain_carry))
+            << a << " + " << b << " + " << carry_in;
+        ASSERT_EQ(carry, plain_carry) << a << " + " << b << " + " << carry_in;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace prg2zarvo
