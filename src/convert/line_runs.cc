@@ -126,8 +126,6 @@ void LineRuns::MarkFrom(std::size_t line_start) {
   std::uint64_t statement_carry = 0;
   std::uint64_t lone_carry = 0;
   std::uint64_t unrunnable_carry = 0;
-  std::uint64_t apart_carry = 0;
-  std::uint64_t keys_carry = 0;
   for (std::size_t j = 0; j < marked_count_; ++j) {
     const PieceMarks<kMarkCount>& m = raw[j];
     const PieceMarks<kMarkCount>& before = j > 0 ? raw[j - 1] : none;
@@ -185,8 +183,10 @@ void LineRuns::MarkFrom(std::size_t line_start) {
     out.unrunnable =
         (AddWithCarry(inside, apart | after_lone | acting | inside_keys, unrunnable_carry) & ends) |
         lone_ends;
-    out.apart = AddWithCarry(inside, apart, apart_carry) & ends;
-    out.keys = AddWithCarry(inside, inside_keys, keys_carry) & ends;
+    // Only the line handed out to convert is asked about these, so they are
+    // not carried to the ends: that line looks for them itself.
+    out.apart = apart;
+    out.keys = inside_keys;
   }
 }
 
@@ -204,9 +204,20 @@ bool LineRuns::ReadSingly(Piece* piece) {
   return ok;
 }
 
-bool LineRuns::LineToConvert(std::size_t start, std::size_t end, const Marks& marks,
-                             std::uint64_t bit, Piece* piece) {
-  if ((marks.apart & bit) != 0) return false;
+bool LineRuns::MarkedBetween(std::uint64_t Marks::*marks, std::size_t start,
+                             std::size_t end) const {
+  const std::size_t first = (start - marked_from_) / kMarkedPieceBytes;
+  const std::size_t last = (end - marked_from_) / kMarkedPieceBytes;
+  const std::uint64_t from = kAll << (start % kMarkedPieceBytes);
+  const std::uint64_t to = kAll >> (kMarkedPieceBytes - 1 - end % kMarkedPieceBytes);
+  if (first == last) return (marks_[first].*marks & from & to) != 0;
+  std::uint64_t marked = (marks_[first].*marks & from) | (marks_[last].*marks & to);
+  for (std::size_t j = first + 1; j < last; ++j) marked |= marks_[j].*marks;
+  return marked != 0;
+}
+
+bool LineRuns::LineToConvert(std::size_t start, std::size_t end, Piece* piece) {
+  if (MarkedBetween(&Marks::apart, start, end)) return false;
   std::size_t next = end + 1;
   if (dos_) {
     // The line feed that may follow lies beyond the window: the reader looks.
@@ -215,7 +226,7 @@ bool LineRuns::LineToConvert(std::size_t start, std::size_t end, const Marks& ma
   }
   piece->bytes = window_.substr(start, end - start);
   piece->untouched = 0;
-  piece->rewrite_keys = (marks.keys & bit) != 0;
+  piece->rewrite_keys = MarkedBetween(&Marks::keys, start, end);
   next_start_ = start;
   next_end_ = end;
   next_next_ = next;
@@ -282,7 +293,7 @@ bool LineRuns::Next(Piece* piece) {
     }
     const std::size_t end = base + LowestBit(first_unrunnable);
     if (count == 0) {
-      if (!LineToConvert(line_start, end, m, first_unrunnable, piece)) {
+      if (!LineToConvert(line_start, end, piece)) {
         return ReadSingly(piece);
       }
       reader_.Consume(next_next_ - at_);
@@ -290,7 +301,7 @@ bool LineRuns::Next(Piece* piece) {
       return true;
     }
     Piece line;
-    has_next_line_ = LineToConvert(line_start, end, m, first_unrunnable, &line);
+    has_next_line_ = LineToConvert(line_start, end, &line);
     break;
   }
   piece->bytes = window_.substr(at_, line_start - at_);

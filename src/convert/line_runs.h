@@ -51,13 +51,13 @@ class LineRuns {
  private:
   // Per 64 bytes of the marked part of the window, one bit a byte: where
   // lines end (their carriage return, or line feed in that mode), the ends
-  // of the lines that cannot join a run, and the ends of the lines that
-  // hold a byte the reader treats apart.
+  // of the lines that cannot join a run, and the bytes the reader treats
+  // apart.
   struct Marks {
     std::uint64_t ends;
     std::uint64_t unrunnable;
     std::uint64_t apart;
-    // The ends of the lines in which a rewriting key can stand.
+    // The places where a rewriting key can stand.
     std::uint64_t keys;
   };
   static constexpr std::size_t kMarkedPieces = 64;
@@ -70,10 +70,12 @@ class LineRuns {
   // `room` in all) may take a row other than the pass-through row, or be the
   // suppress marker.
   bool StatementMayActAt(const char* statement, std::size_t room) const;
+  // Whether one of `marks` stands from `start` to `end` of the window, both
+  // in the marked pieces.
+  bool MarkedBetween(std::uint64_t Marks::*marks, std::size_t start, std::size_t end) const;
   // Hands out the line from `start` to the end at `end` when the reader's
   // line rules give it from the marks alone; false when it must read it.
-  bool LineToConvert(std::size_t start, std::size_t end, const Marks& marks, std::uint64_t bit,
-                     Piece* piece);
+  bool LineToConvert(std::size_t start, std::size_t end, Piece* piece);
   bool ReadSingly(Piece* piece);
 
   LineReader& reader_;
