@@ -51,7 +51,14 @@ LineRuns::LineRuns(LineReader& reader, std::string_view line_end, bool tabs_in_i
     : reader_(reader),
       dos_(reader.line_ends() == LineEnds::kDos),
       tabs_in_indent_(tabs_in_indent),
-      runs_(line_end == (dos_ ? std::string_view("\r\n") : std::string_view("\n"))) {}
+      runs_(line_end == (dos_ ? std::string_view("\r\n") : std::string_view("\n"))),
+#if defined(PRG2ZARVO_HAVE_AVX2_SCAN) && !defined(__POPCNT__)
+      bit_count_(byte_scan_internal::ProcessorHasPopcount()) {
+}
+#else
+      bit_count_(false) {
+}
+#endif
 
 namespace {
 
@@ -235,6 +242,25 @@ bool LineRuns::LineToConvert(std::size_t start, std::size_t end, Piece* piece) {
 }
 
 bool LineRuns::Next(Piece* piece) {
+  return bit_count_ ? NextPieceWithBitCount(piece) : NextPieceWithoutBitCount(piece);
+}
+
+#if defined(PRG2ZARVO_HAVE_AVX2_SCAN) && !defined(__POPCNT__)
+// The build does not take the bit count instruction for granted: where the
+// processor has it, the lines of a run are counted with it.
+__attribute__((target("popcnt"))) bool LineRuns::NextPieceWithBitCount(Piece* piece) {
+  return NextPiece<true>(piece);
+}
+#else
+bool LineRuns::NextPieceWithBitCount(Piece* piece) { return NextPiece<false>(piece); }
+#endif
+
+[[gnu::noinline]] bool LineRuns::NextPieceWithoutBitCount(Piece* piece) {
+  return NextPiece<false>(piece);
+}
+
+template <bool kBitCount>
+[[gnu::always_inline]] inline bool LineRuns::NextPiece(Piece* piece) {
   if (!runs_) return ReadSingly(piece);
   // Only a line read singly can hold a NUL.
   piece->dropped_nul_column = 0;
@@ -278,7 +304,9 @@ bool LineRuns::Next(Piece* piece) {
     const std::uint64_t unrunnable = m.unrunnable & from;
     if (unrunnable == 0) {
       if (ends != 0) {
-        count += CountBits(ends);
+        // Inlined into a function built for the bit count instruction, the
+        // builtin is that instruction.
+        count += kBitCount ? __builtin_popcountll(ends) : CountBits(ends);
         line_start = base + HighestBit(ends) + line_end_size;
       }
       ++piece_index;
@@ -288,7 +316,7 @@ bool LineRuns::Next(Piece* piece) {
     const std::uint64_t first_unrunnable = unrunnable & (0 - unrunnable);
     const std::uint64_t runnable = ends & (first_unrunnable - 1);
     if (runnable != 0) {
-      count += CountBits(runnable);
+      count += kBitCount ? __builtin_popcountll(runnable) : CountBits(runnable);
       line_start = base + HighestBit(runnable) + line_end_size;
     }
     const std::size_t end = base + LowestBit(first_unrunnable);

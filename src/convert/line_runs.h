@@ -49,6 +49,12 @@ class LineRuns {
   bool Next(Piece* piece);
 
  private:
+  // Next, counting the lines of a run with the processor's bit count or
+  // without it.
+  template <bool kBitCount>
+  bool NextPiece(Piece* piece);
+  bool NextPieceWithBitCount(Piece* piece);
+  bool NextPieceWithoutBitCount(Piece* piece);
   // Per 64 bytes of the marked part of the window, one bit a byte: where
   // lines end (their carriage return, or line feed in that mode), the ends
   // of the lines that cannot join a run, and the bytes the reader treats
@@ -83,6 +89,9 @@ class LineRuns {
   const bool tabs_in_indent_;
   // The source's line ends equal the output's: untouched lines make runs.
   const bool runs_;
+  // The processor counts bits with one instruction that the build may not
+  // use everywhere.
+  const bool bit_count_;
   // The reader's buffered bytes; at_ is where its read position stands in them.
   std::string_view window_;
   std::size_t at_ = 0;

@@ -168,6 +168,7 @@ __attribute__((target("avx512bw"))) void MarkCharactersAvx512(const char* begin,
 
 bool ProcessorHasAvx2();
 bool ProcessorHasAvx512();
+bool ProcessorHasPopcount();
 #endif
 
 }  // namespace byte_scan_internal

@@ -268,5 +268,23 @@ TEST(ByteScan, AddWithCarryGivesWhatItsPlainTwinGives) {
   }
 }
 
+// The bit count the line scan counts lines with where the processor has no
+// instruction for it, against a count bit by bit.
+TEST(ByteScan, CountBitsCountsEveryBit) {
+  std::mt19937_64 random(68);
+  std::vector<std::uint64_t> values = {0,
+                                       1,
+                                       ~std::uint64_t{0},
+                                       std::uint64_t{1} << 63,
+                                       0x8000000000000001ull,
+                                       0x0f0f0f0f0f0f0f0full};
+  for (int i = 0; i < 200; ++i) values.push_back(random() & random());
+  for (std::uint64_t bits : values) {
+    int expected = 0;
+    for (int i = 0; i < 64; ++i) expected += static_cast<int>(bits >> i & 1);
+    ASSERT_EQ(CountBits(bits), expected) << bits;
+  }
+}
+
 }  // namespace
 }  // namespace prg2zarvo
