@@ -45,21 +45,20 @@ inline std::size_t HighestBit(std::uint64_t bits) {
   return 63 - static_cast<std::size_t>(__builtin_clzll(bits));
 }
 
-// a + b + carry, leaving the carry out (0 or 1) in `carry`.
-inline std::uint64_t AddWithCarry(std::uint64_t a, std::uint64_t b, std::uint64_t& carry) {
-  const std::uint64_t partial = a + b;
-  const std::uint64_t sum = partial + carry;
-  carry = static_cast<std::uint64_t>(partial < a) | static_cast<std::uint64_t>(sum < partial);
-  return sum;
-}
-
 }  // namespace
 
 LineRuns::LineRuns(LineReader& reader, std::string_view line_end, bool tabs_in_indent)
     : reader_(reader),
       dos_(reader.line_ends() == LineEnds::kDos),
       tabs_in_indent_(tabs_in_indent),
-      runs_(line_end == (dos_ ? std::string_view("\r\n") : std::string_view("\n"))) {}
+      runs_(line_end == (dos_ ? std::string_view("\r\n") : std::string_view("\n"))),
+#if defined(PRG2ZARVO_HAVE_AVX2_SCAN) && !defined(__POPCNT__)
+      bit_count_(byte_scan_internal::ProcessorHasPopcount()) {
+}
+#else
+      bit_count_(false) {
+}
+#endif
 
 namespace {
 
@@ -134,8 +133,6 @@ void LineRuns::MarkFrom(std::size_t line_start) {
   std::uint64_t statement_carry = 0;
   std::uint64_t lone_carry = 0;
   std::uint64_t unrunnable_carry = 0;
-  std::uint64_t apart_carry = 0;
-  std::uint64_t keys_carry = 0;
   for (std::size_t j = 0; j < marked_count_; ++j) {
     const PieceMarks<kMarkCount>& m = raw[j];
     const PieceMarks<kMarkCount>& before = j > 0 ? raw[j - 1] : none;
@@ -193,8 +190,10 @@ void LineRuns::MarkFrom(std::size_t line_start) {
     out.unrunnable =
         (AddWithCarry(inside, apart | after_lone | acting | inside_keys, unrunnable_carry) & ends) |
         lone_ends;
-    out.apart = AddWithCarry(inside, apart, apart_carry) & ends;
-    out.keys = AddWithCarry(inside, inside_keys, keys_carry) & ends;
+    // Only the line handed out to convert is asked about these, so they are
+    // not carried to the ends: that line looks for them itself.
+    out.apart = apart;
+    out.keys = inside_keys;
   }
 }
 
@@ -212,9 +211,20 @@ bool LineRuns::ReadSingly(Piece* piece) {
   return ok;
 }
 
-bool LineRuns::LineToConvert(std::size_t start, std::size_t end, const Marks& marks,
-                             std::uint64_t bit, Piece* piece) {
-  if ((marks.apart & bit) != 0) return false;
+bool LineRuns::MarkedBetween(std::uint64_t Marks::*marks, std::size_t start,
+                             std::size_t end) const {
+  const std::size_t first = (start - marked_from_) / kMarkedPieceBytes;
+  const std::size_t last = (end - marked_from_) / kMarkedPieceBytes;
+  const std::uint64_t from = kAll << (start % kMarkedPieceBytes);
+  const std::uint64_t to = kAll >> (kMarkedPieceBytes - 1 - end % kMarkedPieceBytes);
+  if (first == last) return (marks_[first].*marks & from & to) != 0;
+  std::uint64_t marked = (marks_[first].*marks & from) | (marks_[last].*marks & to);
+  for (std::size_t j = first + 1; j < last; ++j) marked |= marks_[j].*marks;
+  return marked != 0;
+}
+
+bool LineRuns::LineToConvert(std::size_t start, std::size_t end, Piece* piece) {
+  if (MarkedBetween(&Marks::apart, start, end)) return false;
   std::size_t next = end + 1;
   if (dos_) {
     // The line feed that may follow lies beyond the window: the reader looks.
@@ -223,7 +233,7 @@ bool LineRuns::LineToConvert(std::size_t start, std::size_t end, const Marks& ma
   }
   piece->bytes = window_.substr(start, end - start);
   piece->untouched = 0;
-  piece->rewrite_keys = (marks.keys & bit) != 0;
+  piece->rewrite_keys = MarkedBetween(&Marks::keys, start, end);
   next_start_ = start;
   next_end_ = end;
   next_next_ = next;
@@ -232,6 +242,25 @@ bool LineRuns::LineToConvert(std::size_t start, std::size_t end, const Marks& ma
 }
 
 bool LineRuns::Next(Piece* piece) {
+  return bit_count_ ? NextPieceWithBitCount(piece) : NextPieceWithoutBitCount(piece);
+}
+
+#if defined(PRG2ZARVO_HAVE_AVX2_SCAN) && !defined(__POPCNT__)
+// The build does not take the bit count instruction for granted: where the
+// processor has it, the lines of a run are counted with it.
+__attribute__((target("popcnt"))) bool LineRuns::NextPieceWithBitCount(Piece* piece) {
+  return NextPiece<true>(piece);
+}
+#else
+bool LineRuns::NextPieceWithBitCount(Piece* piece) { return NextPiece<false>(piece); }
+#endif
+
+[[gnu::noinline]] bool LineRuns::NextPieceWithoutBitCount(Piece* piece) {
+  return NextPiece<false>(piece);
+}
+
+template <bool kBitCount>
+[[gnu::always_inline]] inline bool LineRuns::NextPiece(Piece* piece) {
   if (!runs_) return ReadSingly(piece);
   // Only a line read singly can hold a NUL.
   piece->dropped_nul_column = 0;
@@ -275,7 +304,9 @@ bool LineRuns::Next(Piece* piece) {
     const std::uint64_t unrunnable = m.unrunnable & from;
     if (unrunnable == 0) {
       if (ends != 0) {
-        count += CountBits(ends);
+        // Inlined into a function built for the bit count instruction, the
+        // builtin is that instruction.
+        count += kBitCount ? __builtin_popcountll(ends) : CountBits(ends);
         line_start = base + HighestBit(ends) + line_end_size;
       }
       ++piece_index;
@@ -285,12 +316,12 @@ bool LineRuns::Next(Piece* piece) {
     const std::uint64_t first_unrunnable = unrunnable & (0 - unrunnable);
     const std::uint64_t runnable = ends & (first_unrunnable - 1);
     if (runnable != 0) {
-      count += CountBits(runnable);
+      count += kBitCount ? __builtin_popcountll(runnable) : CountBits(runnable);
       line_start = base + HighestBit(runnable) + line_end_size;
     }
     const std::size_t end = base + LowestBit(first_unrunnable);
     if (count == 0) {
-      if (!LineToConvert(line_start, end, m, first_unrunnable, piece)) {
+      if (!LineToConvert(line_start, end, piece)) {
         return ReadSingly(piece);
       }
       reader_.Consume(next_next_ - at_);
@@ -298,7 +329,7 @@ bool LineRuns::Next(Piece* piece) {
       return true;
     }
     Piece line;
-    has_next_line_ = LineToConvert(line_start, end, m, first_unrunnable, &line);
+    has_next_line_ = LineToConvert(line_start, end, &line);
     break;
   }
   piece->bytes = window_.substr(at_, line_start - at_);

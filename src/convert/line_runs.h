@@ -49,15 +49,21 @@ class LineRuns {
   bool Next(Piece* piece);
 
  private:
+  // Next, counting the lines of a run with the processor's bit count or
+  // without it.
+  template <bool kBitCount>
+  bool NextPiece(Piece* piece);
+  bool NextPieceWithBitCount(Piece* piece);
+  bool NextPieceWithoutBitCount(Piece* piece);
   // Per 64 bytes of the marked part of the window, one bit a byte: where
   // lines end (their carriage return, or line feed in that mode), the ends
-  // of the lines that cannot join a run, and the ends of the lines that
-  // hold a byte the reader treats apart.
+  // of the lines that cannot join a run, and the bytes the reader treats
+  // apart.
   struct Marks {
     std::uint64_t ends;
     std::uint64_t unrunnable;
     std::uint64_t apart;
-    // The ends of the lines in which a rewriting key can stand.
+    // The places where a rewriting key can stand.
     std::uint64_t keys;
   };
   static constexpr std::size_t kMarkedPieces = 64;
@@ -70,10 +76,12 @@ class LineRuns {
   // `room` in all) may take a row other than the pass-through row, or be the
   // suppress marker.
   bool StatementMayActAt(const char* statement, std::size_t room) const;
+  // Whether one of `marks` stands from `start` to `end` of the window, both
+  // in the marked pieces.
+  bool MarkedBetween(std::uint64_t Marks::*marks, std::size_t start, std::size_t end) const;
   // Hands out the line from `start` to the end at `end` when the reader's
   // line rules give it from the marks alone; false when it must read it.
-  bool LineToConvert(std::size_t start, std::size_t end, const Marks& marks, std::uint64_t bit,
-                     Piece* piece);
+  bool LineToConvert(std::size_t start, std::size_t end, Piece* piece);
   bool ReadSingly(Piece* piece);
 
   LineReader& reader_;
@@ -81,6 +89,9 @@ class LineRuns {
   const bool tabs_in_indent_;
   // The source's line ends equal the output's: untouched lines make runs.
   const bool runs_;
+  // The processor counts bits with one instruction that the build may not
+  // use everywhere.
+  const bool bit_count_;
   // The reader's buffered bytes; at_ is where its read position stands in them.
   std::string_view window_;
   std::size_t at_ = 0;

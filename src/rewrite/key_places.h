@@ -50,11 +50,16 @@ inline constexpr std::array<WantedCharacter, kRewriteKeyCharacterCount> kRewrite
 inline std::uint64_t RewriteKeyCandidates(const std::uint64_t* marks, const std::uint64_t* before) {
   // The marks moved on by one or two bytes, with what moves in from the
   // piece ahead.
-  const auto next = [&](std::size_t k) { return (marks[k] << 1) | (before[k] >> 63); };
+  const auto next = [&](std::uint64_t bits, std::uint64_t bits_before) {
+    return (bits << 1) | (bits_before >> 63);
+  };
   const auto second_next = [&](std::size_t k) { return (marks[k] << 2) | (before[k] >> 62); };
-  const std::uint64_t behind_call_letter = next(kKeyF) | next(kKeyY) | next(kKeyE);
-  return (marks[kKeyParenthesis] & behind_call_letter) | (marks[kKeyI] & next(kKeyP)) |
-         (marks[kKeyE] & next(kKeyV) & second_next(kKeyI));
+  // The three letters a call key's "(" may stand behind are moved on together.
+  const std::uint64_t behind_call_letter = next(marks[kKeyF] | marks[kKeyY] | marks[kKeyE],
+                                                before[kKeyF] | before[kKeyY] | before[kKeyE]);
+  return (marks[kKeyParenthesis] & behind_call_letter) |
+         (marks[kKeyI] & next(marks[kKeyP], before[kKeyP])) |
+         (marks[kKeyE] & next(marks[kKeyV], before[kKeyV]) & second_next(kKeyI));
 }
 
 namespace key_places_internal {

@@ -37,6 +37,27 @@ inline int CountBits(std::uint64_t bits) {
 #endif
 }
 
+// a + b + carry, leaving the carry out (0 or 1) in `carry`: the addition
+// that carries a mark through the bits above it, one word after another.
+// AddWithCarryPlainly is its twin.
+inline std::uint64_t AddWithCarryPlainly(std::uint64_t a, std::uint64_t b, std::uint64_t& carry) {
+  const std::uint64_t partial = a + b;
+  const std::uint64_t sum = partial + carry;
+  carry = static_cast<std::uint64_t>(partial < a) | static_cast<std::uint64_t>(sum < partial);
+  return sum;
+}
+
+inline std::uint64_t AddWithCarry(std::uint64_t a, std::uint64_t b, std::uint64_t& carry) {
+#if defined(PRG2ZARVO_HAVE_AVX2_SCAN)
+  // One add-with-carry instruction instead of two comparisons.
+  unsigned long long sum;
+  carry = _addcarry_u64(static_cast<unsigned char>(carry), a, b, &sum);
+  return sum;
+#else
+  return AddWithCarryPlainly(a, b, carry);
+#endif
+}
+
 // A block is marked in pieces of this many bytes, one bit a byte.
 inline constexpr std::size_t kMarkedPieceBytes = 64;
 
@@ -147,6 +168,7 @@ __attribute__((target("avx512bw"))) void MarkCharactersAvx512(const char* begin,
 
 bool ProcessorHasAvx2();
 bool ProcessorHasAvx512();
+bool ProcessorHasPopcount();
 #endif
 
 }  // namespace byte_scan_internal

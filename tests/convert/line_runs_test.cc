@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "convert/converter.h"
+#include "rewrite/key_places.h"
 #include "statements/statement_table.h"
 #include "support/printable.h"
 #include "support/sinks.h"
@@ -246,6 +247,51 @@ TEST(LineRuns, LooksPastLookalikesOnly) {
     const bool untouched = !read.untouched.empty() && read.untouched.front() == c.line;
     EXPECT_EQ(untouched, c.untouched);
   }
+}
+
+// A line handed out to convert says whether a rewriting key can stand in it,
+// exactly as the key places of its own bytes tell, however long it is and
+// whatever the lines around it in the same 64 bytes hold. A reader that holds
+// the whole text and lines shorter than the marked part of the window let
+// every line come from the marks.
+TEST(LineRuns, ALineToConvertKnowsWhetherAKeyCanStandInIt) {
+  // Lines that go to the converter, with a key or without one; and pieces
+  // that make a line long, with a key or without one.
+  const char* const converted[] = {
+      "USE cust", "SKIP",        "x = IIF(a, 1, 2)", "DO p WITH EOF()", "@ 1,1 GET x PICTURE 'X'",
+      "SEEK k",   "x = SPACE(3)"};
+  const char* const fillers[] = {
+      "",        " xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+      " yy ff(", " pi",
+      " ive",    " date(1) + type(x)"};
+  std::mt19937 random(67);
+  long keyless = 0;
+  long keyed = 0;
+  for (int round = 0; round < 40; ++round) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+      text += converted[random() % std::size(converted)];
+      for (std::size_t n = random() % 6; n > 0; --n) text += fillers[random() % std::size(fillers)];
+      text += "\r\n";
+      if (random() % 3 == 0) text += "* a comment\r\n";
+    }
+    LineReader reader(text, LineEnds::kDos);
+    LineRuns runs(reader, "\r\n");
+    LineRuns::Piece piece;
+    while (runs.Next(&piece)) {
+      if (piece.untouched != 0) continue;
+      // The bytes behind the line are its line end, as in the window.
+      const std::string line = std::string(piece.bytes) + "\r\n";
+      bool place = false;
+      for (std::size_t at = 0; at < piece.bytes.size(); ++at) {
+        place = place || RewriteKeyEndsAtPlainly(line, at);
+      }
+      ASSERT_EQ(piece.rewrite_keys, place) << Printable(std::string(piece.bytes));
+      ++(place ? keyed : keyless);
+    }
+  }
+  EXPECT_GT(keyless, 500);
+  EXPECT_GT(keyed, 1000);
 }
 
 }  // namespace

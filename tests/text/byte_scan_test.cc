@@ -241,5 +241,50 @@ TEST(ByteScan, EveryFastScanGivesWhatItsPlainTwinGives) {
   }
 }
 
+// The add-with-carry of the line scan against its plain twin, at the edges
+// where a carry comes in, goes out, or both.
+TEST(ByteScan, AddWithCarryGivesWhatItsPlainTwinGives) {
+  const std::uint64_t kAll = ~std::uint64_t{0};
+  const std::uint64_t values[] = {0,
+                                  1,
+                                  2,
+                                  kAll,
+                                  kAll - 1,
+                                  kAll >> 1,
+                                  std::uint64_t{1} << 63,
+                                  0x5555555555555555ull,
+                                  0xaaaaaaaaaaaaaaaaull};
+  for (std::uint64_t a : values) {
+    for (std::uint64_t b : values) {
+      for (std::uint64_t carry_in : {std::uint64_t{0}, std::uint64_t{1}}) {
+        std::uint64_t carry = carry_in;
+        std::uint64_t plain_carry = carry_in;
+        const std::uint64_t sum = AddWithCarry(a, b, carry);
+        ASSERT_EQ(sum, AddWithCarryPlainly(a, b, plain_carry))
+            << a << " + " << b << " + " << carry_in;
+        ASSERT_EQ(carry, plain_carry) << a << " + " << b << " + " << carry_in;
+      }
+    }
+  }
+}
+
+// The bit count the line scan counts lines with where the processor has no
+// instruction for it, against a count bit by bit.
+TEST(ByteScan, CountBitsCountsEveryBit) {
+  std::mt19937_64 random(68);
+  std::vector<std::uint64_t> values = {0,
+                                       1,
+                                       ~std::uint64_t{0},
+                                       std::uint64_t{1} << 63,
+                                       0x8000000000000001ull,
+                                       0x0f0f0f0f0f0f0f0full};
+  for (int i = 0; i < 200; ++i) values.push_back(random() & random());
+  for (std::uint64_t bits : values) {
+    int expected = 0;
+    for (int i = 0; i < 64; ++i) expected += static_cast<int>(bits >> i & 1);
+    ASSERT_EQ(CountBits(bits), expected) << bits;
+  }
+}
+
 }  // namespace
 }  // namespace prg2zarvo
