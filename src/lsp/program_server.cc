@@ -14,6 +14,7 @@
 #include "lsp/workspace_files.h"
 #include "platform/directory.h"
 #include "platform/paths.h"
+#include "state/content_hash.h"
 #include "statements/abbreviations.h"
 
 namespace prg2zarvo {
@@ -113,7 +114,7 @@ Json ExpansionEdit(std::string_view line, long line_number, PositionEncoding enc
 }  // namespace
 
 ProgramServer::ProgramServer(ServerSettings settings)
-    : Server(std::move(settings)), work_items_(std::make_unique<OutputScanItems>()) {}
+    : Server(std::move(settings)), work_items_(std::make_unique<LedgerItems>()) {}
 
 void ProgramServer::AddCapabilities(Json& capabilities) {
   capabilities["hoverProvider"] = true;
@@ -197,6 +198,11 @@ void ProgramServer::OutputChanged(const Document& document) {
           from_disk ? CodePageOf(*configuration.settings, text) : Utf8CodePage();
       for (std::string& line : output.conversion.output) line = code_page.ToUtf8(line);
       for (Diagnostic& d : output.conversion.diagnostics) DecodeMessage(code_page, d);
+      for (WorkItem& item : output.conversion.work_items) {
+        item.text = code_page.ToUtf8(item.text);
+        item.message = code_page.ToUtf8(item.message);
+        item.source_text = code_page.ToUtf8(item.source_text);
+      }
       output.source_lines.clear();
       for (const std::string& line : LinesOf(text)) {
         output.source_lines.push_back(code_page.ToUtf8(line));
@@ -240,6 +246,8 @@ Json ProgramServer::OutputDiagnostics(const Document& document, const Output& ou
       d["code"] = std::string(InfoOf(item.rule).id);
       d["codeDescription"] = {{"href", documentation}};
     }
+    // The ledger's id of the item, as the reports give it.
+    if (item.fingerprint != 0) d["data"] = {{"id", HashHex(item.fingerprint)}};
     diagnostics.push_back(std::move(d));
   }
   for (const EditorConflict& region : output.conflicts) {

@@ -148,10 +148,9 @@ TEST_F(OutputFeatures, OpenItemsFollowTheBufferBeforeAnythingIsSaved) {
       {Range(2, 0, 2, 4), "SELECT", {"4 picture-function", "6 unload-name", "7 unload-name"}},
       // The placeholder replaced by hand.
       {Range(7, 0, 7, 12), "UNLOAD PROCS", {"4 picture-function", "6 unload-name"}},
-      // A warning line written by hand is work left, of no known rule.
-      {Range(0, 0, 0, 0),
-       "*!!! check the totals\n",
-       {"0 -", "5 picture-function", "7 unload-name"}},
+      // A warning line written by hand is no item of the ledger, as
+      // --status counts none either.
+      {Range(0, 0, 0, 0), "*!!! check the totals\n", {"5 picture-function", "7 unload-name"}},
   };
   for (const Step& step : steps) {
     std::vector<std::string> expected = step.shown;
@@ -253,13 +252,13 @@ TEST_F(OutputFeatures, ConflictRegionsAreErrorsWithAnActionForEachSide) {
 TEST_F(OutputFeatures, AnOpenSourceIsConvertedFromItsBuffer) {
   Open();
   // The source opened and changed in the editor: the output's items are
-  // found from the conversion of the buffer, not of the file.
+  // found from the conversion of the buffer, not of the file: the warning
+  // lines that conversion no longer writes are no items of it.
   std::string source = "SELECT 1\nSELECT 2\nuse CUSTOMER\n";
   const std::vector<Json> sent =
       client_.Notify("textDocument/didOpen",
                      {{"textDocument", {{"uri", source_uri_}, {"version", 1}, {"text", source}}}});
-  EXPECT_EQ(Shown(LastDiagnostics(sent, uri_)),
-            (std::vector<std::string>{"0 select-alias", "3 -", "5 -", "6 -"}));
+  EXPECT_EQ(Shown(LastDiagnostics(sent, uri_)), (std::vector<std::string>{"0 select-alias"}));
 }
 
 TEST_F(OutputFeatures, ASourceThatIsNoRegularFileIsNotRead) {

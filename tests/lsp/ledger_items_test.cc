@@ -1,0 +1,100 @@
+// The work items the server shows in an output are the ledger's: the same
+// items, at the same lines, with the same messages and ids as --status
+// gives for the output file.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lsp/lsp_client.h"
+#include "lsp/program_server.h"
+#include "lsp/uri.h"
+#include "support/run_binary.h"
+#include "support/scratch_directory.h"
+
+namespace prg2zarvo {
+namespace {
+
+using test_support::LastDiagnostics;
+using test_support::LspClient;
+
+// A source of our own in cp437 (byte 0x82 is e-acute in a line with a
+// shortened keyword): a warning line, two shortened keywords, a PICTURE
+// function and a placeholder.
+constexpr char kSource[] =
+    "SELECT 1\n"
+    "sele 2 && caf\x82\n"
+    "use CUSTOMER\n"
+    "@ 1,2 say \"x\" picture \"@!\"\n"
+    "close procedure\n"
+    "sele 3\n"
+    "skip\n";
+
+// The lines of `text` that start with `prefix`.
+std::vector<std::string> LinesStarting(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST(LedgerItems, TheServerShowsWhatStatusListsForAnEditedOutput) {
+  test_support::ScratchDirectory scratch;
+  test_support::WriteTree(scratch.Path("app/MAIN.prg"), kSource);
+  test_support::RunResult run = test_support::RunPrg2zarvo({"-q", "app"}, scratch.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  // Edited by hand: lines written above the items, a warning line deleted,
+  // one shortened keyword written in full.
+  std::string edited = test_support::Contents(scratch.Path("app/MAIN.pgm"));
+  edited = "* by hand\n* by hand\n" + edited;
+  edited = Replaced(edited, "*!!! SELECT 1 -  Needs Alias\n", "");
+  edited = Replaced(edited, "sele 3\n", "SELECT 3\n");
+  test_support::WriteTree(scratch.Path("app/MAIN.pgm"), edited);
+
+  run = test_support::RunPrg2zarvo({"--status", "--report=status.json", "app"}, scratch.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const std::vector<std::string> listed = LinesStarting(run.err, "app/MAIN.pgm:");
+  ASSERT_EQ(listed.size(), 4u) << run.err;
+  const Json report = Json::parse(test_support::Contents(scratch.Path("status.json")));
+  std::vector<std::string> open_ids;
+  for (const Json& item : report["files"][0]["work_items"]) {
+    if (item["state"] == "open") open_ids.push_back(item["id"]);
+  }
+
+  // The editor holds the output decoded from cp437.
+  const std::string decoded = Replaced(edited, "caf\x82", "caf\xC3\xA9");
+  ProgramServer server(ServerSettings{"/", {}});
+  LspClient client(server);
+  client.Initialize(UriOfPath(scratch.path()));
+  const std::string uri = UriOfPath(scratch.Path("app/MAIN.pgm"));
+  const Json shown = LastDiagnostics(
+      client.Notify("textDocument/didOpen",
+                    {{"textDocument",
+                      {{"uri", uri}, {"languageId", "zarvo"}, {"version", 1}, {"text", decoded}}}}),
+      uri);
+  std::vector<std::string> served;
+  std::vector<std::string> served_ids;
+  for (const Json& d : shown) {
+    ASSERT_EQ(d["severity"], 2) << d.dump();
+    EXPECT_EQ(d["range"]["start"]["character"], 0);
+    served.push_back("app/MAIN.pgm:" + std::to_string(d["range"]["start"]["line"].get<long>() + 1) +
+                     ":1: warning: " + d["message"].get<std::string>() + " [" +
+                     d["code"].get<std::string>() + "]");
+    served_ids.push_back(d["data"]["id"]);
+  }
+  EXPECT_EQ(served, listed);
+  EXPECT_EQ(served_ids, open_ids);
+}
+
+}  // namespace
+}  // namespace prg2zarvo
