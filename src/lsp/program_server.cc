@@ -158,10 +158,19 @@ void ProgramServer::DocumentClosed(const Document& document) {
 
 std::string ProgramServer::SourceOf(const std::string& path) const {
   const std::string name = NameOf(path);
-  const std::string stem = name.substr(0, name.size() - 4);
-  const std::string found = FindIgnoringCase(JoinPath(DirectoryOf(path), stem + ".prg"));
-  if (found.empty() || !WorkspacePath(UriOfPath(found))) return "";
-  return found;
+  const std::string source_name = name.substr(0, name.size() - 4) + ".prg";
+  auto in_workspace = [&](const std::string& directory) -> std::string {
+    const std::string found = FindIgnoringCase(JoinPath(directory, source_name));
+    if (found.empty() || !WorkspacePath(UriOfPath(found))) return "";
+    return found;
+  };
+  const std::string beside = in_workspace(DirectoryOf(path));
+  if (!beside.empty()) return beside;
+  for (const std::string& directory : SourceDirectoriesOf(settings().options, root(), path)) {
+    const std::string found = in_workspace(directory);
+    if (!found.empty()) return found;
+  }
+  return "";
 }
 
 void ProgramServer::OutputChanged(const Document& document) {

@@ -96,5 +96,66 @@ TEST(LedgerItems, TheServerShowsWhatStatusListsForAnEditedOutput) {
   EXPECT_EQ(served_ids, open_ids);
 }
 
+// An output written under an output directory finds its source as the
+// batch front end placed it: its items, hover and definition work there as
+// they do beside the source.
+TEST(LedgerItems, AnOutputUnderAnOutputDirectoryFindsItsSource) {
+  struct Case {
+    const char* what;
+    const char* configuration;  // the workspace's prg2zarvo.toml; none when null
+    std::vector<std::string> convert;  // the batch run, from the workspace
+    const char* server_output_dir;     // -o of the server, below the workspace
+    const char* output;                // the output's place in the workspace
+  } cases[] = {
+      {"output-dir of the configuration", "output-dir = \"out\"\n", {"-q", "app"}, nullptr,
+       "out/app/MAIN.pgm"},
+      {"output-dir of the configuration, the tree by its path", "output-dir = \"out\"\n",
+       {"-q", "."}, nullptr, "out/app/MAIN.pgm"},
+      {"-o of the server, the workspace converted from inside", nullptr,
+       {"-q", "-o", "plain", "."}, "plain", "plain/app/MAIN.pgm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::ScratchDirectory scratch;
+    // A git folder marks the workspace's top: no configuration above it is
+    // read.
+    test_support::WriteTree(scratch.Path("ws/.git/HEAD"), "ref: refs/heads/main\n");
+    if (c.configuration != nullptr) {
+      test_support::WriteTree(scratch.Path("ws/prg2zarvo.toml"), c.configuration);
+    }
+    test_support::WriteTree(scratch.Path("ws/app/MAIN.prg"), "use CUSTOMER\nsele 2\nskip\n");
+    const test_support::RunResult run = test_support::RunPrg2zarvo(c.convert, scratch.Path("ws"));
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string text = test_support::Contents(scratch.Path("ws/" + std::string(c.output)));
+    ASSERT_EQ(text, "use CUSTOMER\nsele 2\nskip\n");
+
+    ServerSettings settings{"/", {}};
+    if (c.server_output_dir != nullptr) {
+      settings.options.output_dir = scratch.Path("ws/" + std::string(c.server_output_dir));
+    }
+    ProgramServer server(std::move(settings));
+    LspClient client(server);
+    client.Initialize(UriOfPath(scratch.Path("ws")));
+    const std::string uri = UriOfPath(scratch.Path("ws/" + std::string(c.output)));
+    const Json shown = LastDiagnostics(
+        client.Notify("textDocument/didOpen",
+                      {{"textDocument",
+                        {{"uri", uri}, {"languageId", "zarvo"}, {"version", 1}, {"text", text}}}}),
+        uri);
+    ASSERT_EQ(shown.size(), 1u) << shown.dump();
+    EXPECT_EQ(shown[0]["code"], "abbreviated-keyword");
+    EXPECT_EQ(shown[0]["range"]["start"]["line"], 1);
+    const Json at = {{"textDocument", {{"uri", uri}}},
+                     {"position", {{"line", 1}, {"character", 2}}}};
+    const Json definition = client.Call("textDocument/definition", at)["result"];
+    EXPECT_EQ(definition["uri"], UriOfPath(scratch.Path("ws/app/MAIN.prg")));
+    EXPECT_EQ(definition["range"]["start"]["line"], 1);
+    const Json hover = client.Call("textDocument/hover", at)["result"];
+    EXPECT_NE(hover["contents"]["value"].get<std::string>().find("From MAIN.prg:2:"),
+              std::string::npos)
+        << hover.dump();
+  }
+}
+
 }  // namespace
 }  // namespace prg2zarvo
