@@ -63,6 +63,7 @@ local function expect_diagnostics(buffer, expected, what)
 end
 
 local ok, failure = pcall(function()
+  local cursor
   local client_id = vim.lsp.start_client({
     name = 'prg2zarvo',
     cmd = { binary, '--lsp' },
@@ -87,13 +88,29 @@ local ok, failure = pcall(function()
   local moved = '4 ' .. converted[2]:match(' (.*)')
   check(ids(output) == moved, 'ids "' .. ids(output) .. '", not "' .. moved .. '"')
 
+  -- An output under its project's output-dir: its item, and its source
+  -- line found below the project's root.
+  vim.cmd('edit ' .. tree .. '/lib/out/code/LIB.pgm')
+  local placed = vim.api.nvim_get_current_buf()
+  vim.lsp.buf_attach_client(placed, client_id)
+  expect_diagnostics(placed, '2:0-2:6 abbreviated-keyword', 'under output-dir')
+  vim.api.nvim_win_set_cursor(0, { 3, 1 })
+  vim.lsp.buf.definition()
+  vim.wait(10000, function() return vim.api.nvim_buf_get_name(0):match('LIB%.prg$') ~= nil end, 10)
+  check(vim.api.nvim_buf_get_name(0) == tree .. '/lib/code/LIB.prg',
+        'definition under output-dir opened ' .. vim.api.nvim_buf_get_name(0))
+  cursor = vim.api.nvim_win_get_cursor(0)
+  check(cursor[1] == 3 and cursor[2] == 0,
+        'definition under output-dir went to ' .. cursor[1] .. ':' .. cursor[2] .. ', not 3:0')
+  vim.cmd('buffer ' .. output)
+
   -- Go to definition on the shortened keyword's line: its source line.
   vim.api.nvim_win_set_cursor(0, { 5, 2 })
   vim.lsp.buf.definition()
   vim.wait(10000, function() return vim.api.nvim_buf_get_name(0):match('MAIN%.prg$') ~= nil end, 10)
   check(vim.api.nvim_buf_get_name(0):match('MAIN%.prg$') ~= nil,
         'definition did not open the source: ' .. vim.api.nvim_buf_get_name(0))
-  local cursor = vim.api.nvim_win_get_cursor(0)
+  cursor = vim.api.nvim_win_get_cursor(0)
   check(cursor[1] == 6 and cursor[2] == 0,
         'definition went to ' .. cursor[1] .. ':' .. cursor[2] .. ', not 6:0')
 

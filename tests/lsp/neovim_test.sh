@@ -29,6 +29,14 @@ printf 'SELECT 1\r\nuse CUSTOMER\r\nskip\r\ngo top\r\nskip\r\nsele 2\r\nskip\r\n
   cat "$work/convert.log" >&2
   exit 1
 }
+# A project of its own below the tree, its outputs under its output-dir.
+mkdir -p "$work/tree/lib/code"
+printf 'output-dir = "out"\n' >"$work/tree/lib/prg2zarvo.toml"
+printf 'use ORDERS\nskip\nsele 3\n' >"$work/tree/lib/code/LIB.prg"
+(cd "$work/tree/lib" && "$binary" -q code) 2>"$work/convert.log" || {
+  cat "$work/convert.log" >&2
+  exit 1
+}
 
 status=0
 PRG2ZARVO_TREE="$work/tree" PRG2ZARVO_BINARY="$binary" PRG2ZARVO_RESULT="$work/result" \
