@@ -180,10 +180,10 @@ void ProgramServer::OutputChanged(const Document& document) {
   std::string text;
   bool found = false;
   bool from_disk = false;
+  const Document* open = source_path.empty() ? nullptr : DocumentAt(source_path);
   if (!source_path.empty()) {
-    const auto open = documents().find(UriOfPath(source_path));
-    if (open != documents().end()) {
-      text = open->second.text.text();
+    if (open != nullptr) {
+      text = open->text.text();
       found = true;
     } else {
       found = ReadWorkspaceFile(source_path, kMaxSourceBytes, &text);
@@ -199,7 +199,6 @@ void ProgramServer::OutputChanged(const Document& document) {
       output.conversion = ConvertProgram(text, *configuration.settings);
       output.converted = true;
       output.source_path = source_path;
-      output.source_uri = UriOfPath(source_path);
       // The editor holds the output decoded, as it holds an open source:
       // program text read from disk is decoded by the source's code page
       // before it is compared with the output or shown.
@@ -219,6 +218,8 @@ void ProgramServer::OutputChanged(const Document& document) {
       output.source_text = std::move(text);
     }
   }
+  // The source is named as the client names it when it holds it open.
+  if (found) output.source_uri = open != nullptr ? open->uri : UriOfPath(source_path);
   std::vector<std::string_view> lines;
   lines.reserve(static_cast<std::size_t>(document.text.line_count()));
   for (long i = 0; i < document.text.line_count(); ++i) lines.push_back(document.text.Line(i));

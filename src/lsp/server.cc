@@ -217,6 +217,13 @@ std::optional<std::string> Server::WorkspacePath(std::string_view uri) const {
   return path;
 }
 
+const Server::Document* Server::DocumentAt(const std::string& path) const {
+  for (const auto& [uri, document] : documents_) {
+    if (document.path == path) return &document;
+  }
+  return nullptr;
+}
+
 const Server::Document* Server::DocumentOf(const Json& params, std::string* error) const {
   const std::string uri = params.at("textDocument").at("uri").get<std::string>();
   if (!WorkspacePath(uri)) {

@@ -3,6 +3,7 @@
 // gives for the output file.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -155,6 +156,62 @@ TEST(LedgerItems, AnOutputUnderAnOutputDirectoryFindsItsSource) {
               std::string::npos)
         << hover.dump();
   }
+}
+
+// Folders with spaces and names beyond ASCII, and URIs spelled as a client
+// spells them (escapes in lower case): the output is served under the
+// client's URI, its open source buffer is found and named by the client's
+// URI too.
+TEST(LedgerItems, URIsAsTheClientSpellsThemNameTheOpenBuffers) {
+  test_support::ScratchDirectory scratch;
+  const std::string folder = scratch.Path("ws/my app/caf\xC3\xA9");
+  test_support::WriteTree(scratch.Path("ws/.git/HEAD"), "ref: refs/heads/main\n");
+  test_support::WriteTree(folder + "/MAIN.prg", "use CUSTOMER\nsele 2\nskip\n");
+  const test_support::RunResult run =
+      test_support::RunPrg2zarvo({"-q", "my app"}, scratch.Path("ws"));
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const std::string text = test_support::Contents(folder + "/MAIN.pgm");
+
+  // The server's own spelling, with its escapes in lower case.
+  auto client_uri = [](std::string uri) {
+    for (std::size_t at = uri.find('%'); at != std::string::npos; at = uri.find('%', at + 1)) {
+      for (std::size_t i = at + 1; i < at + 3; ++i) uri[i] = static_cast<char>(std::tolower(uri[i]));
+    }
+    return uri;
+  };
+  const std::string output_uri = client_uri(UriOfPath(folder + "/MAIN.pgm"));
+  const std::string source_uri = client_uri(UriOfPath(folder + "/MAIN.prg"));
+  ASSERT_NE(output_uri, UriOfPath(folder + "/MAIN.pgm"));
+
+  ProgramServer server(ServerSettings{"/", {}});
+  LspClient client(server);
+  client.Initialize(client_uri(UriOfPath(scratch.Path("ws"))));
+  const Json opened = LastDiagnostics(
+      client.Notify("textDocument/didOpen", {{"textDocument",
+                                              {{"uri", output_uri},
+                                               {"languageId", "zarvo"},
+                                               {"version", 1},
+                                               {"text", text}}}}),
+      output_uri);
+  ASSERT_EQ(opened.size(), 1u) << opened.dump();
+  EXPECT_EQ(opened[0]["code"], "abbreviated-keyword");
+
+  // The source's buffer, not its file: the keyword written in full there,
+  // the output's line is no more what its conversion writes.
+  const Json followed = LastDiagnostics(
+      client.Notify("textDocument/didOpen",
+                    {{"textDocument",
+                      {{"uri", source_uri},
+                       {"languageId", "clipper"},
+                       {"version", 1},
+                       {"text", "use CUSTOMER\nSELECT 2\nskip\n"}}}}),
+      output_uri);
+  EXPECT_EQ(followed, Json::array());
+  const Json definition =
+      client.Call("textDocument/definition", {{"textDocument", {{"uri", output_uri}}},
+                                              {"position", {{"line", 2}, {"character", 0}}}})["result"];
+  EXPECT_EQ(definition["uri"], source_uri);
+  EXPECT_EQ(definition["range"]["start"]["line"], 2);
 }
 
 }  // namespace
