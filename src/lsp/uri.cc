@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/paths.h"
+
 namespace prg2zarvo {
 
 namespace {
@@ -48,6 +50,11 @@ bool HasDrive(std::string_view path) {
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
+
+UriPaths PlatformUriPaths() {
+  static const UriPaths paths = DriveLength("C:/") == 2 ? UriPaths::kWindows : UriPaths::kPosix;
+  return paths;
+}
 
 std::optional<std::string> PathOfUri(std::string_view uri, UriPaths paths) {
   constexpr std::string_view kScheme = "file://";

@@ -12,19 +12,16 @@ namespace prg2zarvo {
 // Windows paths with a drive ("C:/a/b", its letter upper case, forward
 // slashes as Windows takes them).
 enum class UriPaths { kPosix, kWindows };
-#ifdef _WIN32
-inline constexpr UriPaths kPlatformUriPaths = UriPaths::kWindows;
-#else
-inline constexpr UriPaths kPlatformUriPaths = UriPaths::kPosix;
-#endif
+// Windows paths where the platform's paths have drives, else POSIX paths.
+UriPaths PlatformUriPaths();
 
 // The absolute path a file: URI names, with its percent escapes decoded and
 // "." and ".." taken out; unset for any other URI or a malformed one (a
 // NUL byte, a bad escape) and, for Windows paths, one with no drive.
-std::optional<std::string> PathOfUri(std::string_view uri, UriPaths paths = kPlatformUriPaths);
+std::optional<std::string> PathOfUri(std::string_view uri, UriPaths paths = PlatformUriPaths());
 // The file: URI of absolute path `path`: each byte but letters, digits and
 // "/-_.~" percent-escaped (and a Windows drive's colon kept).
-std::string UriOfPath(std::string_view path, UriPaths paths = kPlatformUriPaths);
+std::string UriOfPath(std::string_view path, UriPaths paths = PlatformUriPaths());
 // Whether `path` is `directory` or lies below it (both absolute, clean).
 bool IsInside(std::string_view path, std::string_view directory);
 
