@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "state/content_hash.h"
 #include "statements/abbreviations.h"
+#include "text/text.h"
 
 namespace prg2zarvo {
 
@@ -123,7 +124,11 @@ void ProgramServer::AddCapabilities(Json& capabilities) {
       {"commands", Json::array({kOpenSourceCommand, kConvertFileCommand, kStatusCommand,
                                 kConvertTreeCommand})}};
   capabilities["codeActionProvider"] = {
-      {"codeActionKinds", Json::array({"quickfix", kFixAllKind})}};
+      {"codeActionKinds", Json::array({"quickfix", kFixAllKind, kMarkDoneKind, "source"})}};
+  // Pulled as well as published; an output's depend on its source.
+  capabilities["diagnosticProvider"] = {{"identifier", "prg2zarvo"},
+                                        {"interFileDependencies", true},
+                                        {"workspaceDiagnostics", false}};
 }
 
 void ProgramServer::PublishDiagnostics(const Document& document, Json diagnostics) {
@@ -364,6 +369,25 @@ Json ProgramServer::OutputActions(const Document& document, const Output& output
                            {"arguments", Json::array({document.uri, line})}}}});
     }
   }
+  // Every warning line that stands for an open item deleted at once:
+  // unsafe, as it marks work done that nobody did.
+  if (Wanted(context, kMarkDoneKind)) {
+    Json deletions = Json::array();
+    for (const EditorItem& item : output.items) {
+      if (item.line >= document.text.line_count()) continue;
+      const std::string_view text = TrimLeft(document.text.Line(item.line));
+      if (text.substr(0, 5) != "*!!! ") continue;
+      // Two items about one line delete it once.
+      const Json deletion = {{"range", RangeJson(item.line, 0, item.line + 1, 0)}, {"newText", ""}};
+      if (deletions.empty() || deletions.back() != deletion) deletions.push_back(deletion);
+    }
+    if (!deletions.empty()) {
+      actions.push_back({{"title", "Mark all warnings done in this file (unsafe fix)"},
+                         {"kind", kMarkDoneKind},
+                         {"isPreferred", false},
+                         {"edit", {{"changes", {{document.uri, std::move(deletions)}}}}}});
+    }
+  }
   if (!output.source_path.empty() && Wanted(context, "source")) {
     actions.push_back(ConvertAction(document.uri));
   }
@@ -568,12 +592,16 @@ bool ProgramServer::HandleRequest(const std::string& method, const Json& params,
   if (method == "workspace/executeCommand")
     return ExecuteCommand(params, result, error_code, error);
   if (method != "textDocument/hover" && method != "textDocument/codeAction" &&
-      method != "textDocument/definition") {
+      method != "textDocument/definition" && method != "textDocument/diagnostic") {
     return false;
   }
   const Document* document = DocumentOf(params, error);
   if (document == nullptr) {
     *error_code = kRequestFailed;
+    return true;
+  }
+  if (method == "textDocument/diagnostic") {
+    *result = PulledDiagnostics(*document);
     return true;
   }
   const auto output = outputs_.find(document->uri);
@@ -599,6 +627,18 @@ bool ProgramServer::HandleRequest(const std::string& method, const Json& params,
     *result = CodeActions(*document, params);
   }
   return true;
+}
+
+Json ProgramServer::PulledDiagnostics(const Document& document) const {
+  Json items = Json::array();
+  const auto output = outputs_.find(document.uri);
+  const auto source = sources_.find(document.uri);
+  if (output != outputs_.end()) {
+    items = OutputDiagnostics(document, output->second);
+  } else if (source != sources_.end()) {
+    items = SourceDiagnostics(document, source->second.conversion);
+  }
+  return {{"kind", "full"}, {"items", std::move(items)}};
 }
 
 Json ProgramServer::Hover(const Document& document, const Json& params) const {
