@@ -195,7 +195,8 @@ Json Server::Initialize(const Json& params) {
   } else if (params.contains("rootUri") && params["rootUri"].is_string()) {
     root = PathOfUri(params["rootUri"].get<std::string>());
   } else if (params.contains("rootPath") && params["rootPath"].is_string()) {
-    root = PathOfUri("file://" + params["rootPath"].get<std::string>());
+    // A path as it is: a "%" in it is no escape.
+    root = PathOfUri(UriOfPath(params["rootPath"].get<std::string>()));
   }
   if (root) root_ = *root;
   if (params.contains("capabilities") && params["capabilities"].is_object()) {
