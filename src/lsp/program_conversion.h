@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "batch/diagnostic.h"
-#include "batch/work_items.h"
 #include "batch/file_settings.h"
+#include "batch/work_items.h"
 #include "rules/line_origin.h"
 
 namespace prg2zarvo {

@@ -2,8 +2,8 @@
 
 #include "batch/discovery.h"
 #include "batch/project_root.h"
-#include "platform/paths.h"
 #include "platform/file.h"
+#include "platform/paths.h"
 
 namespace prg2zarvo {
 

@@ -103,17 +103,26 @@ TEST(LedgerItems, TheServerShowsWhatStatusListsForAnEditedOutput) {
 TEST(LedgerItems, AnOutputUnderAnOutputDirectoryFindsItsSource) {
   struct Case {
     const char* what;
-    const char* configuration;  // the workspace's prg2zarvo.toml; none when null
+    const char* configuration;         // the workspace's prg2zarvo.toml; none when null
     std::vector<std::string> convert;  // the batch run, from the workspace
     const char* server_output_dir;     // -o of the server, below the workspace
     const char* output;                // the output's place in the workspace
   } cases[] = {
-      {"output-dir of the configuration", "output-dir = \"out\"\n", {"-q", "app"}, nullptr,
+      {"output-dir of the configuration",
+       "output-dir = \"out\"\n",
+       {"-q", "app"},
+       nullptr,
        "out/app/MAIN.pgm"},
-      {"output-dir of the configuration, the tree by its path", "output-dir = \"out\"\n",
-       {"-q", "."}, nullptr, "out/app/MAIN.pgm"},
-      {"-o of the server, the workspace converted from inside", nullptr,
-       {"-q", "-o", "plain", "."}, "plain", "plain/app/MAIN.pgm"},
+      {"output-dir of the configuration, the tree by its path",
+       "output-dir = \"out\"\n",
+       {"-q", "."},
+       nullptr,
+       "out/app/MAIN.pgm"},
+      {"-o of the server, the workspace converted from inside",
+       nullptr,
+       {"-q", "-o", "plain", "."},
+       "plain",
+       "plain/app/MAIN.pgm"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -175,7 +184,8 @@ TEST(LedgerItems, URIsAsTheClientSpellsThemNameTheOpenBuffers) {
   // The server's own spelling, with its escapes in lower case.
   auto client_uri = [](std::string uri) {
     for (std::size_t at = uri.find('%'); at != std::string::npos; at = uri.find('%', at + 1)) {
-      for (std::size_t i = at + 1; i < at + 3; ++i) uri[i] = static_cast<char>(std::tolower(uri[i]));
+      for (std::size_t i = at + 1; i < at + 3; ++i)
+        uri[i] = static_cast<char>(std::tolower(uri[i]));
     }
     return uri;
   };
@@ -187,11 +197,10 @@ TEST(LedgerItems, URIsAsTheClientSpellsThemNameTheOpenBuffers) {
   LspClient client(server);
   client.Initialize(client_uri(UriOfPath(scratch.Path("ws"))));
   const Json opened = LastDiagnostics(
-      client.Notify("textDocument/didOpen", {{"textDocument",
-                                              {{"uri", output_uri},
-                                               {"languageId", "zarvo"},
-                                               {"version", 1},
-                                               {"text", text}}}}),
+      client.Notify(
+          "textDocument/didOpen",
+          {{"textDocument",
+            {{"uri", output_uri}, {"languageId", "zarvo"}, {"version", 1}, {"text", text}}}}),
       output_uri);
   ASSERT_EQ(opened.size(), 1u) << opened.dump();
   EXPECT_EQ(opened[0]["code"], "abbreviated-keyword");
@@ -199,17 +208,16 @@ TEST(LedgerItems, URIsAsTheClientSpellsThemNameTheOpenBuffers) {
   // The source's buffer, not its file: the keyword written in full there,
   // the output's line is no more what its conversion writes.
   const Json followed = LastDiagnostics(
-      client.Notify("textDocument/didOpen",
-                    {{"textDocument",
-                      {{"uri", source_uri},
-                       {"languageId", "clipper"},
-                       {"version", 1},
-                       {"text", "use CUSTOMER\nSELECT 2\nskip\n"}}}}),
+      client.Notify("textDocument/didOpen", {{"textDocument",
+                                              {{"uri", source_uri},
+                                               {"languageId", "clipper"},
+                                               {"version", 1},
+                                               {"text", "use CUSTOMER\nSELECT 2\nskip\n"}}}}),
       output_uri);
   EXPECT_EQ(followed, Json::array());
-  const Json definition =
-      client.Call("textDocument/definition", {{"textDocument", {{"uri", output_uri}}},
-                                              {"position", {{"line", 2}, {"character", 0}}}})["result"];
+  const Json definition = client.Call("textDocument/definition",
+                                      {{"textDocument", {{"uri", output_uri}}},
+                                       {"position", {{"line", 2}, {"character", 0}}}})["result"];
   EXPECT_EQ(definition["uri"], source_uri);
   EXPECT_EQ(definition["range"]["start"]["line"], 2);
 }

@@ -237,10 +237,9 @@ TEST_F(OutputFeatures, MarkingAllWarningsDoneIsUnsafeAndNoPartOfFixAll) {
     Json context = {{"diagnostics", Json::array()}};
     if (!only.is_null()) context["only"] = std::move(only);
     Json titles = Json::array();
-    const Json answer =
-        client_.Call("textDocument/codeAction", {{"textDocument", {{"uri", uri_}}},
-                                                 {"range", Range(7, 0, 7, 0)},
-                                                 {"context", context}});
+    const Json answer = client_.Call(
+        "textDocument/codeAction",
+        {{"textDocument", {{"uri", uri_}}}, {"range", Range(7, 0, 7, 0)}, {"context", context}});
     for (const Json& action : answer["result"]) titles.push_back(action["title"]);
     return titles;
   };
@@ -284,9 +283,9 @@ TEST_F(OutputFeatures, DiagnosticsArePulledAsTheyPublished) {
   EXPECT_NE(changed, opened);
   // A source: the conversion's diagnostics, as published.
   const Json source = LastDiagnostics(
-      client_.Notify("textDocument/didOpen",
-                     {{"textDocument",
-                       {{"uri", source_uri_}, {"version", 1}, {"text", "sele 2\nskip\n"}}}}),
+      client_.Notify(
+          "textDocument/didOpen",
+          {{"textDocument", {{"uri", source_uri_}, {"version", 1}, {"text", "sele 2\nskip\n"}}}}),
       source_uri_);
   ASSERT_FALSE(source.empty());
   EXPECT_EQ(pulled(source_uri_)["result"]["items"], source);
