@@ -51,6 +51,8 @@ ProgramConversion ConvertProgram(std::string_view text, const FileSettings& sett
   OrderedDiagnostics diagnostics(log, Fingerprints::kNone, settings.selection);
   LineRecorder recorder(conversion);
   diagnostics.AddObserver(&recorder);
+  WorkItemCollector items;
+  diagnostics.AddObserver(&items);
   if (!dos && !reader.AtEnd()) diagnostics.AddFileNote(Rule::kLfLineEnds);
 
   ConversionLoopOptions loop;
@@ -67,6 +69,7 @@ ProgramConversion ConvertProgram(std::string_view text, const FileSettings& sett
   DiagnosticLog::Reader read(log);
   Diagnostic diagnostic;
   while (read.Next(&diagnostic)) conversion.diagnostics.push_back(diagnostic);
+  conversion.work_items = items.Finish();
   return conversion;
 }
 

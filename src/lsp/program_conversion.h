@@ -10,6 +10,7 @@
 
 #include "batch/diagnostic.h"
 #include "batch/file_settings.h"
+#include "batch/work_items.h"
 #include "rules/line_origin.h"
 
 namespace prg2zarvo {
@@ -34,6 +35,9 @@ struct ProgramConversion {
   // The output's lines, without line ends, and where each came from.
   std::vector<std::string> output;
   std::vector<OutputLineOrigin> origins;
+  // The work items the conversion leaves, as the batch front end collects
+  // them, each open at the line it was written at.
+  std::vector<WorkItem> work_items;
 };
 
 // Converts `text` with `settings`. Its lines end as the batch front end

@@ -14,7 +14,9 @@
 #include "lsp/workspace_files.h"
 #include "platform/directory.h"
 #include "platform/paths.h"
+#include "state/content_hash.h"
 #include "statements/abbreviations.h"
+#include "text/text.h"
 
 namespace prg2zarvo {
 
@@ -113,7 +115,7 @@ Json ExpansionEdit(std::string_view line, long line_number, PositionEncoding enc
 }  // namespace
 
 ProgramServer::ProgramServer(ServerSettings settings)
-    : Server(std::move(settings)), work_items_(std::make_unique<OutputScanItems>()) {}
+    : Server(std::move(settings)), work_items_(std::make_unique<LedgerItems>()) {}
 
 void ProgramServer::AddCapabilities(Json& capabilities) {
   capabilities["hoverProvider"] = true;
@@ -122,7 +124,11 @@ void ProgramServer::AddCapabilities(Json& capabilities) {
       {"commands", Json::array({kOpenSourceCommand, kConvertFileCommand, kStatusCommand,
                                 kConvertTreeCommand})}};
   capabilities["codeActionProvider"] = {
-      {"codeActionKinds", Json::array({"quickfix", kFixAllKind})}};
+      {"codeActionKinds", Json::array({"quickfix", kFixAllKind, kMarkDoneKind, "source"})}};
+  // Pulled as well as published; an output's depend on its source.
+  capabilities["diagnosticProvider"] = {{"identifier", "prg2zarvo"},
+                                        {"interFileDependencies", true},
+                                        {"workspaceDiagnostics", false}};
 }
 
 void ProgramServer::PublishDiagnostics(const Document& document, Json diagnostics) {
@@ -157,10 +163,19 @@ void ProgramServer::DocumentClosed(const Document& document) {
 
 std::string ProgramServer::SourceOf(const std::string& path) const {
   const std::string name = NameOf(path);
-  const std::string stem = name.substr(0, name.size() - 4);
-  const std::string found = FindIgnoringCase(JoinPath(DirectoryOf(path), stem + ".prg"));
-  if (found.empty() || !WorkspacePath(UriOfPath(found))) return "";
-  return found;
+  const std::string source_name = name.substr(0, name.size() - 4) + ".prg";
+  auto in_workspace = [&](const std::string& directory) -> std::string {
+    const std::string found = FindIgnoringCase(JoinPath(directory, source_name));
+    if (found.empty() || !WorkspacePath(UriOfPath(found))) return "";
+    return found;
+  };
+  const std::string beside = in_workspace(DirectoryOf(path));
+  if (!beside.empty()) return beside;
+  for (const std::string& directory : SourceDirectoriesOf(settings().options, root(), path)) {
+    const std::string found = in_workspace(directory);
+    if (!found.empty()) return found;
+  }
+  return "";
 }
 
 void ProgramServer::OutputChanged(const Document& document) {
@@ -170,10 +185,10 @@ void ProgramServer::OutputChanged(const Document& document) {
   std::string text;
   bool found = false;
   bool from_disk = false;
+  const Document* open = source_path.empty() ? nullptr : DocumentAt(source_path);
   if (!source_path.empty()) {
-    const auto open = documents().find(UriOfPath(source_path));
-    if (open != documents().end()) {
-      text = open->second.text.text();
+    if (open != nullptr) {
+      text = open->text.text();
       found = true;
     } else {
       found = ReadWorkspaceFile(source_path, kMaxSourceBytes, &text);
@@ -189,7 +204,6 @@ void ProgramServer::OutputChanged(const Document& document) {
       output.conversion = ConvertProgram(text, *configuration.settings);
       output.converted = true;
       output.source_path = source_path;
-      output.source_uri = UriOfPath(source_path);
       // The editor holds the output decoded, as it holds an open source:
       // program text read from disk is decoded by the source's code page
       // before it is compared with the output or shown.
@@ -197,6 +211,11 @@ void ProgramServer::OutputChanged(const Document& document) {
           from_disk ? CodePageOf(*configuration.settings, text) : Utf8CodePage();
       for (std::string& line : output.conversion.output) line = code_page.ToUtf8(line);
       for (Diagnostic& d : output.conversion.diagnostics) DecodeMessage(code_page, d);
+      for (WorkItem& item : output.conversion.work_items) {
+        item.text = code_page.ToUtf8(item.text);
+        item.message = code_page.ToUtf8(item.message);
+        item.source_text = code_page.ToUtf8(item.source_text);
+      }
       output.source_lines.clear();
       for (const std::string& line : LinesOf(text)) {
         output.source_lines.push_back(code_page.ToUtf8(line));
@@ -204,6 +223,8 @@ void ProgramServer::OutputChanged(const Document& document) {
       output.source_text = std::move(text);
     }
   }
+  // The source is named as the client names it when it holds it open.
+  if (found) output.source_uri = open != nullptr ? open->uri : UriOfPath(source_path);
   std::vector<std::string_view> lines;
   lines.reserve(static_cast<std::size_t>(document.text.line_count()));
   for (long i = 0; i < document.text.line_count(); ++i) lines.push_back(document.text.Line(i));
@@ -240,6 +261,8 @@ Json ProgramServer::OutputDiagnostics(const Document& document, const Output& ou
       d["code"] = std::string(InfoOf(item.rule).id);
       d["codeDescription"] = {{"href", documentation}};
     }
+    // The ledger's id of the item, as the reports give it.
+    if (item.fingerprint != 0) d["data"] = {{"id", HashHex(item.fingerprint)}};
     diagnostics.push_back(std::move(d));
   }
   for (const EditorConflict& region : output.conflicts) {
@@ -344,6 +367,25 @@ Json ProgramServer::OutputActions(const Document& document, const Output& output
                           {{"title", "Open the source line"},
                            {"command", kOpenSourceCommand},
                            {"arguments", Json::array({document.uri, line})}}}});
+    }
+  }
+  // Every warning line that stands for an open item deleted at once:
+  // unsafe, as it marks work done that nobody did.
+  if (Wanted(context, kMarkDoneKind)) {
+    Json deletions = Json::array();
+    for (const EditorItem& item : output.items) {
+      if (item.line >= document.text.line_count()) continue;
+      const std::string_view text = TrimLeft(document.text.Line(item.line));
+      if (text.substr(0, 5) != "*!!! ") continue;
+      // Two items about one line delete it once.
+      const Json deletion = {{"range", RangeJson(item.line, 0, item.line + 1, 0)}, {"newText", ""}};
+      if (deletions.empty() || deletions.back() != deletion) deletions.push_back(deletion);
+    }
+    if (!deletions.empty()) {
+      actions.push_back({{"title", "Mark all warnings done in this file (unsafe fix)"},
+                         {"kind", kMarkDoneKind},
+                         {"isPreferred", false},
+                         {"edit", {{"changes", {{document.uri, std::move(deletions)}}}}}});
     }
   }
   if (!output.source_path.empty() && Wanted(context, "source")) {
@@ -550,12 +592,16 @@ bool ProgramServer::HandleRequest(const std::string& method, const Json& params,
   if (method == "workspace/executeCommand")
     return ExecuteCommand(params, result, error_code, error);
   if (method != "textDocument/hover" && method != "textDocument/codeAction" &&
-      method != "textDocument/definition") {
+      method != "textDocument/definition" && method != "textDocument/diagnostic") {
     return false;
   }
   const Document* document = DocumentOf(params, error);
   if (document == nullptr) {
     *error_code = kRequestFailed;
+    return true;
+  }
+  if (method == "textDocument/diagnostic") {
+    *result = PulledDiagnostics(*document);
     return true;
   }
   const auto output = outputs_.find(document->uri);
@@ -581,6 +627,18 @@ bool ProgramServer::HandleRequest(const std::string& method, const Json& params,
     *result = CodeActions(*document, params);
   }
   return true;
+}
+
+Json ProgramServer::PulledDiagnostics(const Document& document) const {
+  Json items = Json::array();
+  const auto output = outputs_.find(document.uri);
+  const auto source = sources_.find(document.uri);
+  if (output != outputs_.end()) {
+    items = OutputDiagnostics(document, output->second);
+  } else if (source != sources_.end()) {
+    items = SourceDiagnostics(document, source->second.conversion);
+  }
+  return {{"kind", "full"}, {"items", std::move(items)}};
 }
 
 Json ProgramServer::Hover(const Document& document, const Json& params) const {

@@ -20,6 +20,10 @@ namespace prg2zarvo {
 
 // The kind of code action that fixes every shortened keyword of a source.
 inline constexpr char kFixAllKind[] = "source.fixAll.prg2zarvo";
+// The kind of the action that deletes every warning line of an output left
+// open: not a fix (the work they name is not done by it), so it is kept out
+// of fix-all and offered only where source actions are asked for.
+inline constexpr char kMarkDoneKind[] = "source.markWarningsDone.prg2zarvo";
 // The command that shows an output line's source line in the editor.
 inline constexpr char kOpenSourceCommand[] = "prg2zarvo.openSourceLine";
 // Converts one source (named by its URI or by its output's) as a batch run
@@ -66,6 +70,8 @@ class ProgramServer : public Server {
   Json DiagnosticJson(const Document& document, const Diagnostic& diagnostic) const;
   Json SourceDiagnostics(const Document& document, const ProgramConversion& conversion) const;
   Json Hover(const Document& document, const Json& params) const;
+  // The diagnostics of `document` as a textDocument/diagnostic answer.
+  Json PulledDiagnostics(const Document& document) const;
   Json CodeActions(const Document& document, const Json& params) const;
 
   void OutputChanged(const Document& document);

@@ -195,7 +195,8 @@ Json Server::Initialize(const Json& params) {
   } else if (params.contains("rootUri") && params["rootUri"].is_string()) {
     root = PathOfUri(params["rootUri"].get<std::string>());
   } else if (params.contains("rootPath") && params["rootPath"].is_string()) {
-    root = PathOfUri("file://" + params["rootPath"].get<std::string>());
+    // A path as it is: a "%" in it is no escape.
+    root = PathOfUri(UriOfPath(params["rootPath"].get<std::string>()));
   }
   if (root) root_ = *root;
   if (params.contains("capabilities") && params["capabilities"].is_object()) {
@@ -215,6 +216,13 @@ std::optional<std::string> Server::WorkspacePath(std::string_view uri) const {
   std::optional<std::string> path = PathOfUri(uri);
   if (!path || !IsInside(*path, root_)) return std::nullopt;
   return path;
+}
+
+const Server::Document* Server::DocumentAt(const std::string& path) const {
+  for (const auto& [uri, document] : documents_) {
+    if (document.path == path) return &document;
+  }
+  return nullptr;
 }
 
 const Server::Document* Server::DocumentOf(const Json& params, std::string* error) const {

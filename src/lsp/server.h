@@ -70,6 +70,10 @@ class Server {
 
   // Every open document, by URI.
   const std::map<std::string, Document>& documents() const { return documents_; }
+  // The open document of absolute path `path`, however the client spelled
+  // its URI (escapes in either case, characters escaped or not); null when
+  // none is open.
+  const Document* DocumentAt(const std::string& path) const;
   // The open document `params` name (textDocument.uri); null with *error set
   // when it is not open or lies outside the workspace.
   const Document* DocumentOf(const Json& params, std::string* error) const;

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/paths.h"
+
 namespace prg2zarvo {
 
 namespace {
@@ -36,9 +38,25 @@ std::string Normalised(std::string_view path) {
   return out.empty() ? "/" : out;
 }
 
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Whether `path` starts with a drive: a letter and a colon, then a
+// separator or nothing.
+bool HasDrive(std::string_view path) {
+  return path.size() >= 2 && IsLetter(path[0]) && path[1] == ':' &&
+         (path.size() == 2 || path[2] == '/' || path[2] == '\\');
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 }  // namespace
 
-std::optional<std::string> PathOfUri(std::string_view uri) {
+UriPaths PlatformUriPaths() {
+  static const UriPaths paths = DriveLength("C:/") == 2 ? UriPaths::kWindows : UriPaths::kPosix;
+  return paths;
+}
+
+std::optional<std::string> PathOfUri(std::string_view uri, UriPaths paths) {
   constexpr std::string_view kScheme = "file://";
   if (uri.substr(0, kScheme.size()) != kScheme) return std::nullopt;
   uri.remove_prefix(kScheme.size());
@@ -64,13 +82,30 @@ std::optional<std::string> PathOfUri(std::string_view uri) {
     if (c == '\0') return std::nullopt;
     path += c;
   }
-  return Normalised(path);
+  if (paths == UriPaths::kPosix) return Normalised(path);
+  // "/C:/a/b" (the colon escaped or not, the letter in either case): the
+  // drive, then its path with "\\" a separator too.
+  std::string_view rest(path);
+  rest.remove_prefix(1);
+  if (!HasDrive(rest)) return std::nullopt;
+  std::string inside(rest.substr(2));
+  for (char& c : inside) {
+    if (c == '\\') c = '/';
+  }
+  return std::string(1, Upper(rest[0])) + ":" + Normalised(inside);
 }
 
-std::string UriOfPath(std::string_view path) {
+std::string UriOfPath(std::string_view path, UriPaths paths) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string uri = "file://";
-  for (const char c : path) {
+  if (paths == UriPaths::kWindows && HasDrive(path)) {
+    uri += '/';
+    uri += Upper(path[0]);
+    uri += ':';
+    path.remove_prefix(2);
+  }
+  for (char c : path) {
+    if (paths == UriPaths::kWindows && c == '\\') c = '/';
     const unsigned char byte = static_cast<unsigned char>(c);
     const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
                        (byte >= '0' && byte <= '9') || c == '/' || c == '-' || c == '_' ||
@@ -87,8 +122,9 @@ std::string UriOfPath(std::string_view path) {
 }
 
 bool IsInside(std::string_view path, std::string_view directory) {
-  if (directory == "/") return !path.empty() && path.front() == '/';
   if (path.substr(0, directory.size()) != directory) return false;
+  // A root ("/", "C:/") holds every path that starts with it.
+  if (!directory.empty() && directory.back() == '/') return true;
   return path.size() == directory.size() || path[directory.size()] == '/';
 }
 

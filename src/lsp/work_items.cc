@@ -107,6 +107,28 @@ std::vector<EditorItem> OutputScanItems::ItemsOf(const OutputView& output) const
   return items;
 }
 
+std::vector<EditorItem> LedgerItems::ItemsOf(const OutputView& output) const {
+  const ProgramConversion* conversion = output.conversion();
+  if (conversion == nullptr) return OutputScanItems().ItemsOf(output);
+  std::string text;
+  for (const std::string_view line : output.lines()) {
+    text.append(line);
+    text += '\n';
+  }
+  std::vector<WorkItem> placed = conversion->work_items;
+  PlaceItems(placed, text);
+  std::vector<EditorItem> items;
+  for (const WorkItem& item : placed) {
+    if (item.line == 0) continue;
+    items.push_back({item.line - 1, item.rule, item.severity, item.message, item.source_line - 1,
+                     item.fingerprint});
+  }
+  // In the order of the lines, as --status lists them.
+  std::stable_sort(items.begin(), items.end(),
+                   [](const EditorItem& a, const EditorItem& b) { return a.line < b.line; });
+  return items;
+}
+
 std::vector<EditorConflict> FindConflicts(const std::vector<std::string_view>& lines) {
   std::vector<EditorConflict> regions;
   EditorConflict region;

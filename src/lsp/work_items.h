@@ -2,13 +2,15 @@
 // items, the conflict regions a merge left, and which line of a fresh
 // conversion each of its lines is.
 //
-// The items come from a WorkItemSource. The one here finds them in the
-// output's own text (its warning lines and placeholders) and in a fresh
-// conversion of its source (the lines a warning is about); a ledger of
-// items kept across runs can take its place behind the same interface.
+// The items come from a WorkItemSource. LedgerItems gives those of the
+// batch front end's ledger: the items a conversion of the source leaves,
+// found in the output as it stands by the same rule as --status, so that
+// the editor and the command line agree. OutputScanItems finds them in the
+// output's own text and serves an output whose source is not known.
 #ifndef PRG2ZARVO_LSP_WORK_ITEMS_H_
 #define PRG2ZARVO_LSP_WORK_ITEMS_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,9 @@ struct EditorItem {
   Severity severity = Severity::kWarning;
   std::string message;
   long source_line = -1;  // from 0; -1 when unknown
+  // The ledger's name of the item, kept across edits and conversions; 0
+  // for an item the ledger does not know.
+  std::uint64_t fingerprint = 0;
 };
 
 // A region a merge left between "<<<<<<< " and ">>>>>>> " lines.
@@ -68,6 +73,14 @@ class WorkItemSource {
 // the lines of the conversion a warning is about while they stand as it
 // wrote them.
 class OutputScanItems : public WorkItemSource {
+ public:
+  std::vector<EditorItem> ItemsOf(const OutputView& output) const override;
+};
+
+// The conversion's work items placed in the output as --status places them
+// in the output file; an item done by hand is not given. Without a
+// conversion, the items OutputScanItems finds.
+class LedgerItems : public WorkItemSource {
  public:
   std::vector<EditorItem> ItemsOf(const OutputView& output) const override;
 };

@@ -1,7 +1,9 @@
 #include "lsp/workspace_files.h"
 
 #include "batch/discovery.h"
+#include "batch/project_root.h"
 #include "platform/file.h"
+#include "platform/paths.h"
 
 namespace prg2zarvo {
 
@@ -29,6 +31,39 @@ const CodePage& CodePageOf(const FileSettings& settings, std::string_view bytes)
   Utf8Detector detector;
   detector.Add(bytes);
   return detector.HoldsUtf8() ? Utf8CodePage() : DefaultCodePage();
+}
+
+std::vector<std::string> SourceDirectoriesOf(const Options& options, const std::string& workspace,
+                                             const std::string& output) {
+  std::vector<std::string> directories;
+  for (const std::string& operand : {DirectoryOf(output), workspace}) {
+    if (operand.empty()) continue;
+    Options operand_options = options;
+    operand_options.paths = {operand};
+    Configuration configuration;
+    if (!configuration.Load(operand_options).empty()) continue;
+    const RunSettings run = configuration.run_settings();
+    if (run.output_dir.empty()) continue;
+    const std::optional<std::string> below =
+        RelativeTo(AbsolutePath(run.current_directory, run.output_dir), output);
+    if (!below) continue;
+    const std::string place = DirectoryOf(*below);
+    if (!run.project_roots.empty() && !run.project_roots[0].empty()) {
+      directories.push_back(JoinPath(run.project_roots[0], place));
+    } else if (operand == workspace) {
+      // The copy holds the workspace folder by its name, then its contents
+      // (the workspace converted by its path), or its contents alone (by
+      // ".", from inside it).
+      const std::string name = NameOf(workspace);
+      if (place == name) {
+        directories.push_back(workspace);
+      } else if (place.compare(0, name.size() + 1, name + "/") == 0) {
+        directories.push_back(JoinPath(workspace, place.substr(name.size() + 1)));
+      }
+      directories.push_back(place.empty() ? workspace : JoinPath(workspace, place));
+    }
+  }
+  return directories;
 }
 
 bool ReadWorkspaceFile(const std::string& path, std::size_t limit, std::string* bytes) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "batch/code_page.h"
 #include "batch/configuration.h"
@@ -35,6 +36,17 @@ FileConfiguration ConfigurationOf(const Options& options, const std::string& pat
 // settings name, else UTF-8 when `bytes` are UTF-8 with a character of two
 // bytes or more, else the default (cp437), as the batch front end decides.
 const CodePage& CodePageOf(const FileSettings& settings, std::string_view bytes);
+
+// The folders in which the source of the output at absolute path `output`
+// lies when the output was written under an output directory (-o or
+// `output-dir`), as the batch front end places it: the configuration that
+// governs the output's folder, else that of the workspace folder
+// `workspace`, names the output directory; below it the output keeps its
+// source's place below the project root (the folder of that
+// prg2zarvo.toml), or, when no configuration file governs, below a copy of
+// the workspace folder. Empty when no output directory holds it.
+std::vector<std::string> SourceDirectoriesOf(const Options& options, const std::string& workspace,
+                                             const std::string& output);
 
 // Reads the regular file at `path` (at most `limit` bytes); false when it
 // cannot be read, is no regular file (a FIFO, a device) or is longer.

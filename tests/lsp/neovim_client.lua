@@ -31,6 +31,31 @@ local function shown(buffer)
 end
 
 -- Waits until the diagnostics of `buffer` read `expected`.
+-- The ledger's id of each diagnostic of `buffer`, by line ("LINE ID").
+local function ids(buffer)
+  local items = {}
+  for _, d in ipairs(vim.diagnostic.get(buffer)) do
+    local data = d.user_data and d.user_data.lsp and d.user_data.lsp.data
+    table.insert(items, d.lnum .. ' ' .. tostring(data and data.id))
+  end
+  table.sort(items)
+  return table.concat(items, ', ')
+end
+
+-- The ids the conversion's JSON report gives its items, "LINE ID" each
+-- with its line of the output from 0.
+local function reported_ids(report)
+  local file = io.open(report)
+  check(file ~= nil, 'no report ' .. report)
+  local items = {}
+  for _, item in ipairs(vim.json.decode(file:read('*a')).files[1].work_items) do
+    table.insert(items, (item.output_line - 1) .. ' ' .. item.id)
+  end
+  file:close()
+  table.sort(items)
+  return items
+end
+
 local function expect_diagnostics(buffer, expected, what)
   vim.wait(10000, function() return shown(buffer) == expected end, 10)
   check(shown(buffer) == expected, what .. ': diagnostics "' .. shown(buffer) .. '", not "' ..
@@ -38,6 +63,7 @@ local function expect_diagnostics(buffer, expected, what)
 end
 
 local ok, failure = pcall(function()
+  local cursor
   local client_id = vim.lsp.start_client({
     name = 'prg2zarvo',
     cmd = { binary, '--lsp' },
@@ -50,10 +76,33 @@ local ok, failure = pcall(function()
   local output = vim.api.nvim_get_current_buf()
   vim.lsp.buf_attach_client(output, client_id)
   expect_diagnostics(output, '0:0-0:28 select-alias, 5:0-5:6 abbreviated-keyword', 'opened')
+  -- Each item carries the id the command line's report gives it.
+  local converted = reported_ids(os.getenv('PRG2ZARVO_REPORT'))
+  check(#converted == 2 and ids(output) == table.concat(converted, ', '),
+        'ids "' .. ids(output) .. '", not "' .. table.concat(converted, ', ') .. '"')
 
-  -- The warning line deleted in the buffer: its item goes, the other moves up.
+  -- The warning line deleted in the buffer: its item goes, the other moves up
+  -- and keeps its id.
   vim.api.nvim_buf_set_lines(output, 0, 1, false, {})
   expect_diagnostics(output, '4:0-4:6 abbreviated-keyword', 'warning line deleted')
+  local moved = '4 ' .. converted[2]:match(' (.*)')
+  check(ids(output) == moved, 'ids "' .. ids(output) .. '", not "' .. moved .. '"')
+
+  -- An output under its project's output-dir: its item, and its source
+  -- line found below the project's root.
+  vim.cmd('edit ' .. tree .. '/lib/out/code/LIB.pgm')
+  local placed = vim.api.nvim_get_current_buf()
+  vim.lsp.buf_attach_client(placed, client_id)
+  expect_diagnostics(placed, '2:0-2:6 abbreviated-keyword', 'under output-dir')
+  vim.api.nvim_win_set_cursor(0, { 3, 1 })
+  vim.lsp.buf.definition()
+  vim.wait(10000, function() return vim.api.nvim_buf_get_name(0):match('LIB%.prg$') ~= nil end, 10)
+  check(vim.api.nvim_buf_get_name(0) == tree .. '/lib/code/LIB.prg',
+        'definition under output-dir opened ' .. vim.api.nvim_buf_get_name(0))
+  cursor = vim.api.nvim_win_get_cursor(0)
+  check(cursor[1] == 3 and cursor[2] == 0,
+        'definition under output-dir went to ' .. cursor[1] .. ':' .. cursor[2] .. ', not 3:0')
+  vim.cmd('buffer ' .. output)
 
   -- Go to definition on the shortened keyword's line: its source line.
   vim.api.nvim_win_set_cursor(0, { 5, 2 })
@@ -61,7 +110,7 @@ local ok, failure = pcall(function()
   vim.wait(10000, function() return vim.api.nvim_buf_get_name(0):match('MAIN%.prg$') ~= nil end, 10)
   check(vim.api.nvim_buf_get_name(0):match('MAIN%.prg$') ~= nil,
         'definition did not open the source: ' .. vim.api.nvim_buf_get_name(0))
-  local cursor = vim.api.nvim_win_get_cursor(0)
+  cursor = vim.api.nvim_win_get_cursor(0)
   check(cursor[1] == 6 and cursor[2] == 0,
         'definition went to ' .. cursor[1] .. ':' .. cursor[2] .. ', not 6:0')
 

@@ -25,13 +25,22 @@ mkdir -p "$work/tree/app"
 mkdir "$work/tree/.git"
 printf 'SELECT 1\r\nuse CUSTOMER\r\nskip\r\ngo top\r\nskip\r\nsele 2\r\nskip\r\n' \
   >"$work/tree/app/MAIN.prg"
-(cd "$work/tree" && "$binary" -q app) 2>"$work/convert.log" || {
+(cd "$work/tree" && "$binary" -q --report="$work/convert.json" app) 2>"$work/convert.log" || {
+  cat "$work/convert.log" >&2
+  exit 1
+}
+# A project of its own below the tree, its outputs under its output-dir.
+mkdir -p "$work/tree/lib/code"
+printf 'output-dir = "out"\n' >"$work/tree/lib/prg2zarvo.toml"
+printf 'use ORDERS\nskip\nsele 3\n' >"$work/tree/lib/code/LIB.prg"
+(cd "$work/tree/lib" && "$binary" -q code) 2>"$work/convert.log" || {
   cat "$work/convert.log" >&2
   exit 1
 }
 
 status=0
 PRG2ZARVO_TREE="$work/tree" PRG2ZARVO_BINARY="$binary" PRG2ZARVO_RESULT="$work/result" \
+  PRG2ZARVO_REPORT="$work/convert.json" \
   HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
   XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache" \
   timeout 120 nvim --headless --clean -n -c "luafile $here/neovim_client.lua" \

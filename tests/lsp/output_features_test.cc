@@ -148,10 +148,9 @@ TEST_F(OutputFeatures, OpenItemsFollowTheBufferBeforeAnythingIsSaved) {
       {Range(2, 0, 2, 4), "SELECT", {"4 picture-function", "6 unload-name", "7 unload-name"}},
       // The placeholder replaced by hand.
       {Range(7, 0, 7, 12), "UNLOAD PROCS", {"4 picture-function", "6 unload-name"}},
-      // A warning line written by hand is work left, of no known rule.
-      {Range(0, 0, 0, 0),
-       "*!!! check the totals\n",
-       {"0 -", "5 picture-function", "7 unload-name"}},
+      // A warning line written by hand is no item of the ledger, as
+      // --status counts none either.
+      {Range(0, 0, 0, 0), "*!!! check the totals\n", {"5 picture-function", "7 unload-name"}},
   };
   for (const Step& step : steps) {
     std::vector<std::string> expected = step.shown;
@@ -197,21 +196,22 @@ TEST_F(OutputFeatures, DefinitionIsTheSourceLineThatProducedTheLine) {
 TEST_F(OutputFeatures, ActionsDeleteAWarningLineAndOpenItsSource) {
   Open();
   const Json actions = Actions(3);
-  ASSERT_EQ(actions.size(), 3u);
+  ASSERT_EQ(actions.size(), 4u);
   EXPECT_EQ(actions[0]["title"], "Delete this warning line");
   EXPECT_EQ(actions[0]["edit"]["changes"][uri_],
             Json::array({{{"range", Range(3, 0, 4, 0)}, {"newText", ""}}}));
   EXPECT_EQ(actions[1]["title"], "Open the source line");
-  EXPECT_EQ(actions[2]["title"], "Convert this file");
+  EXPECT_EQ(actions[2]["title"], "Mark all warnings done in this file (unsafe fix)");
+  EXPECT_EQ(actions[3]["title"], "Convert this file");
   // A range from before the first line starts at it.
   const Json from_before = client_.Call("textDocument/codeAction",
                                         {{"textDocument", {{"uri", uri_}}},
                                          {"range", Range(-3, 0, 0, 0)},
                                          {"context", {{"diagnostics", Json::array()}}}})["result"];
-  ASSERT_EQ(from_before.size(), 3u);
+  ASSERT_EQ(from_before.size(), 4u);
   EXPECT_EQ(from_before[0]["edit"]["changes"][uri_][0]["range"], Range(0, 0, 1, 0));
   // A statement line has no deletion.
-  ASSERT_EQ(Actions(2).size(), 2u);
+  ASSERT_EQ(Actions(2).size(), 3u);
   const Json command = actions[1]["command"];
   const Json answer =
       client_.Call("workspace/executeCommand",
@@ -229,6 +229,68 @@ TEST_F(OutputFeatures, ActionsDeleteAWarningLineAndOpenItsSource) {
   EXPECT_EQ(
       client_.Call("workspace/executeCommand", {{"command", "prg2zarvo.unknown"}})["error"]["code"],
       kInvalidParams);
+}
+
+TEST_F(OutputFeatures, MarkingAllWarningsDoneIsUnsafeAndNoPartOfFixAll) {
+  Open();
+  auto asked = [&](Json only) {
+    Json context = {{"diagnostics", Json::array()}};
+    if (!only.is_null()) context["only"] = std::move(only);
+    Json titles = Json::array();
+    const Json answer = client_.Call(
+        "textDocument/codeAction",
+        {{"textDocument", {{"uri", uri_}}}, {"range", Range(7, 0, 7, 0)}, {"context", context}});
+    for (const Json& action : answer["result"]) titles.push_back(action["title"]);
+    return titles;
+  };
+  const std::string mark = "Mark all warnings done in this file (unsafe fix)";
+  EXPECT_EQ(asked(nullptr), Json::array({"Open the source line", mark, "Convert this file"}));
+  EXPECT_EQ(asked(Json::array({"source"})), Json::array({mark, "Convert this file"}));
+  EXPECT_EQ(asked(Json::array({"source.fixAll"})), Json::array());
+  EXPECT_EQ(asked(Json::array({"quickfix"})), Json::array());
+
+  // It deletes every warning line that is an open item, from anywhere in
+  // the file; placeholders and lines written by hand stay.
+  Change(Range(0, 0, 0, 0), "*!!! by hand\n");
+  const Json actions = client_.Call("textDocument/codeAction",
+                                    {{"textDocument", {{"uri", uri_}}},
+                                     {"range", Range(8, 0, 8, 0)},
+                                     {"context", {{"only", Json::array({"source"})}}}})["result"];
+  ASSERT_EQ(actions.size(), 2u);
+  EXPECT_EQ(actions[0]["kind"], kMarkDoneKind);
+  EXPECT_EQ(actions[0]["isPreferred"], false);
+  EXPECT_EQ(actions[0]["edit"]["changes"][uri_],
+            Json::array({{{"range", Range(1, 0, 2, 0)}, {"newText", ""}},
+                         {{"range", Range(4, 0, 5, 0)}, {"newText", ""}},
+                         {{"range", Range(6, 0, 7, 0)}, {"newText", ""}}}));
+  // Once no warning line is left open, it is not offered.
+  Change(Range(6, 0, 7, 0), "");
+  Change(Range(4, 0, 5, 0), "");
+  Change(Range(1, 0, 2, 0), "");
+  EXPECT_EQ(asked(Json::array({"source"})), Json::array({"Convert this file"}));
+}
+
+TEST_F(OutputFeatures, DiagnosticsArePulledAsTheyPublished) {
+  const Json opened = Open();
+  auto pulled = [&](const std::string& uri) {
+    return client_.Call("textDocument/diagnostic", {{"textDocument", {{"uri", uri}}}});
+  };
+  Json answer = pulled(uri_);
+  EXPECT_EQ(answer["result"]["kind"], "full");
+  EXPECT_EQ(answer["result"]["items"], opened);
+  const Json changed = Change(Range(0, 0, 1, 0), "");
+  EXPECT_EQ(pulled(uri_)["result"]["items"], changed);
+  EXPECT_NE(changed, opened);
+  // A source: the conversion's diagnostics, as published.
+  const Json source = LastDiagnostics(
+      client_.Notify(
+          "textDocument/didOpen",
+          {{"textDocument", {{"uri", source_uri_}, {"version", 1}, {"text", "sele 2\nskip\n"}}}}),
+      source_uri_);
+  ASSERT_FALSE(source.empty());
+  EXPECT_EQ(pulled(source_uri_)["result"]["items"], source);
+  // A document not open is an error, as for every request on one.
+  EXPECT_EQ(pulled(UriOfPath(scratch_.Path("app/OTHER.pgm")))["error"]["code"], kRequestFailed);
 }
 
 TEST_F(OutputFeatures, ConflictRegionsAreErrorsWithAnActionForEachSide) {
@@ -253,13 +315,13 @@ TEST_F(OutputFeatures, ConflictRegionsAreErrorsWithAnActionForEachSide) {
 TEST_F(OutputFeatures, AnOpenSourceIsConvertedFromItsBuffer) {
   Open();
   // The source opened and changed in the editor: the output's items are
-  // found from the conversion of the buffer, not of the file.
+  // found from the conversion of the buffer, not of the file: the warning
+  // lines that conversion no longer writes are no items of it.
   std::string source = "SELECT 1\nSELECT 2\nuse CUSTOMER\n";
   const std::vector<Json> sent =
       client_.Notify("textDocument/didOpen",
                      {{"textDocument", {{"uri", source_uri_}, {"version", 1}, {"text", source}}}});
-  EXPECT_EQ(Shown(LastDiagnostics(sent, uri_)),
-            (std::vector<std::string>{"0 select-alias", "3 -", "5 -", "6 -"}));
+  EXPECT_EQ(Shown(LastDiagnostics(sent, uri_)), (std::vector<std::string>{"0 select-alias"}));
 }
 
 TEST_F(OutputFeatures, ASourceThatIsNoRegularFileIsNotRead) {

@@ -180,6 +180,21 @@ TEST(LspServer, ServesNothingOutsideTheWorkspaceNorADocumentTooLarge) {
   EXPECT_EQ(server.changes, 0);
 }
 
+TEST(LspServer, TakesARootPathAsItIs) {
+  EchoServer server;
+  LspClient client(server);
+  client.Call("initialize", {{"rootPath", "/work/100%41 b"}, {"capabilities", Json::object()}});
+  client.Notify("initialized", Json::object());
+  const std::string inside = "file:///work/100%2541%20b/A.prg";
+  const std::string decoded = "file:///work/100A%20b/A.prg";
+  for (const std::string& uri : {inside, decoded}) {
+    client.Notify("textDocument/didOpen",
+                  {{"textDocument", {{"uri", uri}, {"version", 1}, {"text", "x"}}}});
+  }
+  EXPECT_EQ(server.TextOf(inside), "x");
+  EXPECT_EQ(server.TextOf(decoded), "<closed>");
+}
+
 TEST(WorkspaceFiles, TakesEachFilesSettingsFromItsConfiguration) {
   test_support::ScratchDirectory scratch;
   test_support::WriteTree(scratch.Path("app/prg2zarvo.toml"),

@@ -96,5 +96,53 @@ TEST(Uri, NamesAbsolutePathsAndRefusesTheRest) {
   EXPECT_TRUE(IsInside("/etc/passwd", "/"));
 }
 
+TEST(Uri, RoundTripsEscapesSpacesAndNamesBeyondAscii) {
+  // As clients spell them: escapes in either case, characters left as
+  // they are that need none.
+  struct Case {
+    std::string uri;
+    std::string path;
+  } cases[] = {
+      {"file:///w/my%20app/caf%c3%a9/MAIN.pgm", "/w/my app/caf\xC3\xA9/MAIN.pgm"},
+      {"file:///w/my%20app/caf%C3%A9/MAIN.pgm", "/w/my app/caf\xC3\xA9/MAIN.pgm"},
+      {"file:///w/%E6%97%A5%E6%9C%AC/a%2Bb%25c%23d.prg", "/w/\xE6\x97\xA5\xE6\x9C\xAC/a+b%c#d.prg"},
+      {"file:///w/a+b/(x)%5By%5D.prg", "/w/a+b/(x)[y].prg"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PathOfUri(c.uri, UriPaths::kPosix), c.path) << c.uri;
+    EXPECT_EQ(PathOfUri(UriOfPath(c.path, UriPaths::kPosix), UriPaths::kPosix), c.path) << c.uri;
+  }
+  // The one spelling the server writes escapes all but "/-_.~" and
+  // letters and digits, upper case.
+  EXPECT_EQ(UriOfPath("/w/a+b/(x)#.prg", UriPaths::kPosix), "file:///w/a%2Bb/%28x%29%23.prg");
+}
+
+TEST(Uri, WindowsDriveLettersMapToWindowsPaths) {
+  struct Case {
+    std::string uri;
+    std::optional<std::string> path;
+  } cases[] = {
+      {"file:///C:/Users/ana/app/MAIN.prg", "C:/Users/ana/app/MAIN.prg"},
+      // The colon escaped and the letter in lower case, as some clients
+      // write them.
+      {"file:///c%3A/Users/ana/my%20app/MAIN.prg", "C:/Users/ana/my app/MAIN.prg"},
+      {"file:///d:/a/../b/./c%5Cd.prg", "D:/b/c/d.prg"},
+      {"file:///C:", "C:/"},
+      {"file:///C:/../..", "C:/"},
+      // No drive: nothing a Windows path can be.
+      {"file:///work/app/MAIN.prg", std::nullopt},
+      {"file:///1:/x", std::nullopt},
+      {"file://server/share/x", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PathOfUri(c.uri, UriPaths::kWindows), c.path) << c.uri;
+  EXPECT_EQ(UriOfPath("c:\\Users\\ana b\\\xC3\xA9.prg", UriPaths::kWindows),
+            "file:///C:/Users/ana%20b/%C3%A9.prg");
+  EXPECT_EQ(PathOfUri(UriOfPath("C:/x y/z.pgm", UriPaths::kWindows), UriPaths::kWindows),
+            "C:/x y/z.pgm");
+  EXPECT_TRUE(IsInside("C:/work/A.prg", "C:/"));
+  EXPECT_TRUE(IsInside("C:/work/A.prg", "C:/work"));
+  EXPECT_FALSE(IsInside("C:/workshop/A.prg", "C:/work"));
+}
+
 }  // namespace
 }  // namespace prg2zarvo
