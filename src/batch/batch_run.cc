@@ -13,6 +13,7 @@
 #include "batch/baseline.h"
 #include "batch/configuration.h"
 #include "batch/discovery.h"
+#include "batch/empty_output_directories.h"
 #include "batch/exit_status.h"
 #include "batch/file_error.h"
 #include "batch/html_site.h"
@@ -205,8 +206,12 @@ class BatchRun {
   bool LoadState(std::size_t g = 0) {
     bool refused = false;
     if (g == 0) GroupByLocks();
+    // The output directories that receive no file are read with the first
+    // group, for the orphans they hold.
+    if (g == 0) empty_directories_ = FindEmptyOutputDirectories(options_, run_, discovery_.files);
     Fail(states_.Open(GroupFiles(g), writes_nothing(),
-                      options_.no_wait ? LockWait::kDoNotWait : LockWait::kWait, &refused));
+                      options_.no_wait ? LockWait::kDoNotWait : LockWait::kWait, &refused,
+                      g == 0 ? SourceFileRange(empty_directories_) : SourceFileRange(nullptr, 0)));
     if (options_.verbosity >= -1) {
       for (const std::string& warning : states_.warnings()) PrintError(warning + "\n");
     }
@@ -224,8 +229,13 @@ class BatchRun {
   // know the files by their places once the first group runs.
   void AddOrphans() {
     if (groups_.size() != 1) return;
-    orphans_ = FindOrphans(discovery_.files, states_);
+    orphans_ = FindOrphans(discovery_.files, states_, empty_directories_);
     if (orphans_.empty()) return;
+    // Those of a directory that receives no file have the settings of
+    // their own path.
+    for (SourceFile& orphan : orphans_) {
+      if (orphan.settings == nullptr) orphan.settings = configuration_.SettingsOf(orphan);
+    }
     discovery_.files.insert(discovery_.files.end(), orphans_.begin(), orphans_.end());
     groups_.back().second = discovery_.files.size();
     context_.orphans = &orphans_;
@@ -437,6 +447,9 @@ class BatchRun {
   Discovery discovery_;
   // The outputs whose sources are gone, also among the files.
   std::vector<SourceFile> orphans_;
+  // The output directories below the directory operands that receive no
+  // file but hold a state.
+  std::vector<SourceFile> empty_directories_;
   Configuration configuration_;
   OutputStates states_;
   // The groups of files converted under one set of locks, as [first, end)
