@@ -42,7 +42,9 @@ class Search {
     beside_ = beside;
     operand_ = operand;
     File directory;
-    if (OpenFileBelow(output_, FileAccess::kDirectory, Links::kFollow, &directory)) return;
+    // A link below the output directory is not followed, as no output's
+    // place follows one.
+    if (OpenFileBelow(output_, FileAccess::kDirectory, Links::kNotFollowed, &directory)) return;
     Walk(directory, "");
   }
 
@@ -93,7 +95,9 @@ std::vector<SourceFile> FindEmptyOutputDirectories(const Options& options, const
                                                    SourceFileRange files) {
   std::set<std::string> taken;
   for (const SourceFile& file : files) {
-    if (!file.standard_input) taken.insert(file.output_directory);
+    // A file that names no output (one that cannot be converted at all)
+    // takes no directory.
+    if (!file.standard_input && !file.output_name.empty()) taken.insert(file.output_directory);
   }
   std::vector<SourceFile> found;
   Search search(std::move(taken), &found);

@@ -159,8 +159,8 @@ TEST(BatchOrphans, ARenamedSourceCarriesItsEdits) {
 }
 
 // A folder whose sources are all deleted receives no file of the run, yet
-// its outputs are orphans like any other's; another operand's output tree
-// and a state folder's insides give none.
+// its outputs are orphans like any other's; another operand's output tree,
+// a linked folder and a state folder's insides give none.
 TEST(BatchOrphans, AFolderWhoseSourcesAreAllGoneKeepsItsOrphans) {
   const struct {
     std::vector<std::string> output;  // the options that place the outputs
@@ -188,6 +188,12 @@ TEST(BatchOrphans, AFolderWhoseSourcesAreAllGoneKeepsItsOrphans) {
     // directory): not app's sources'.
     run = run_with({"-q", "lib"});
     ASSERT_EQ(run.exit_status, 0) << run.err;
+    // A link to a folder of orphans elsewhere is not followed.
+    WriteTree(scratch.Path("elsewhere/LINKED.prg"), "CLEAR\r\n");
+    ASSERT_EQ(RunPrg2zarvo({"-q", "elsewhere"}, scratch.path()).exit_status, 0);
+    std::remove(scratch.Path("elsewhere/LINKED.prg").c_str());
+    std::filesystem::create_directory_symlink(scratch.Path("elsewhere"),
+                                              scratch.Path(c.outputs + "/linked"));
     // A state folder holding what looks like an output directory.
     WriteTree(scratch.Path(c.outputs + "/.prg2zarvo/x/.prg2zarvo/manifest"), "junk\n");
     WriteTree(scratch.Path(c.outputs + "/.prg2zarvo/x/STRAY.pgm"), "CLEAR\r\n");
@@ -215,6 +221,7 @@ TEST(BatchOrphans, AFolderWhoseSourcesAreAllGoneKeepsItsOrphans) {
           << run.err;
       EXPECT_FALSE(Holds(run.err, "other")) << run.err;
       EXPECT_FALSE(Holds(run.err, "STRAY")) << run.err;
+      EXPECT_FALSE(Holds(run.err, "LINKED")) << run.err;
       EXPECT_EQ(Contents(scratch.Path(c.outputs + "/sub/edited.pgm")), edited);
     }
     const std::string report = Contents(scratch.Path("r.json"));
