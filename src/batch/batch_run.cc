@@ -13,6 +13,7 @@
 #include "batch/baseline.h"
 #include "batch/configuration.h"
 #include "batch/discovery.h"
+#include "batch/empty_output_directories.h"
 #include "batch/exit_status.h"
 #include "batch/file_error.h"
 #include "batch/html_site.h"
@@ -191,6 +192,7 @@ class BatchRun {
       directories.insert(file.output_directory);
     }
     groups_.push_back({start, discovery_.files.size()});
+    group_directories_ = directories.size();
   }
 
   // The files of group `g`.
@@ -204,31 +206,116 @@ class BatchRun {
   // must not wait.
   bool LoadState(std::size_t g = 0) {
     bool refused = false;
-    if (g == 0) GroupByLocks();
-    Fail(states_.Open(GroupFiles(g), writes_nothing(),
-                      options_.no_wait ? LockWait::kDoNotWait : LockWait::kWait, &refused));
+    if (g == 0) {
+      GroupByLocks();
+      empty_directories_ = FindEmptyOutputDirectories(options_, run_, discovery_.files);
+      // A run that locks nothing, or has no limit, needs no groups.
+      const bool limited = !writes_nothing() && OpenFileLimit() != 0;
+      orphans_by_group_ =
+          groups_.size() > 1 ||
+          (limited && group_directories_ + empty_directories_.size() > locks_at_once_);
+      if (orphans_by_group_ && !AddOrphansByGroup()) return false;
+    }
+    // Without groups the output directories that receive no file are read
+    // with the files', for the orphans they hold.
+    const bool with_empty = g == 0 && !orphans_by_group_;
+    Fail(states_.Open(
+        GroupFiles(g), writes_nothing(), lock_wait(), &refused,
+        with_empty ? SourceFileRange(empty_directories_) : SourceFileRange(nullptr, 0)));
+    // Each group's are said once: the lists grow with every group.
+    const std::vector<std::string>& warnings = states_.warnings();
     if (options_.verbosity >= -1) {
-      for (const std::string& warning : states_.warnings()) PrintError(warning + "\n");
+      for (std::size_t i = warnings_shown_; i < warnings.size(); ++i) {
+        PrintError(warnings[i] + "\n");
+      }
     }
+    warnings_shown_ = warnings.size();
+    const std::vector<std::string>& notes = states_.notes();
     if (options_.verbosity >= 0) {
-      for (const std::string& note : states_.notes()) PrintError(note + "\n");
+      for (std::size_t i = notes_shown_; i < notes.size(); ++i) PrintError(notes[i] + "\n");
     }
+    notes_shown_ = notes.size();
     context_.states = &states_;
     if (!refused) CheckSettings(g);
-    if (!refused && g == 0) AddOrphans();
+    if (!refused && with_empty) AddOrphans();
     return !refused;
   }
 
+  LockWait lock_wait() const { return options_.no_wait ? LockWait::kDoNotWait : LockWait::kWait; }
+
   // The outputs whose sources are gone are listed with the files, after
-  // them. Only a run of one group looks for them: the printer and the jobs
-  // know the files by their places once the first group runs.
+  // them, when the run locks all its output directories at once.
   void AddOrphans() {
-    if (groups_.size() != 1) return;
-    orphans_ = FindOrphans(discovery_.files, states_);
+    orphans_ = FindOrphans(discovery_.files, states_, empty_directories_);
     if (orphans_.empty()) return;
+    // Those of a directory that receives no file have the settings of
+    // their own path.
+    for (SourceFile& orphan : orphans_) {
+      if (orphan.settings == nullptr) orphan.settings = configuration_.SettingsOf(orphan);
+    }
     discovery_.files.insert(discovery_.files.end(), orphans_.begin(), orphans_.end());
     groups_.back().second = discovery_.files.size();
     context_.orphans = &orphans_;
+  }
+
+  // A run of several groups looks for the orphans before any job runs (the
+  // printer and the jobs know the files by their places): each group's
+  // directories are locked and read in turn, and then those that receive no
+  // file, as many at a time as a group locks. A group's orphans follow its
+  // files, and those of the directories that receive none make groups of
+  // their own, so that each is reported under its directory's lock as the
+  // files are. What reading a state says is said when the group is loaded
+  // again to run. False when a lock is held by another run and not waited
+  // for.
+  bool AddOrphansByGroup() {
+    std::vector<std::vector<SourceFile>> found;
+    std::set<std::string> seen;  // the outputs found, once each
+    const auto look = [&](SourceFileRange files, SourceFileRange empty) {
+      bool refused = false;
+      const std::vector<std::string> errors =
+          states_.Open(files, writes_nothing(), lock_wait(), &refused, empty);
+      if (refused) {
+        Fail(errors);
+        return false;
+      }
+      std::vector<SourceFile> orphans;
+      for (SourceFile& orphan : FindOrphans(files, states_, empty)) {
+        if (!seen.insert(orphan.output_path).second) continue;
+        if (orphan.settings == nullptr) orphan.settings = configuration_.SettingsOf(orphan);
+        orphans.push_back(std::move(orphan));
+      }
+      found.push_back(std::move(orphans));
+      Fail(states_.Close(new_file_mode_));
+      return true;
+    };
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+      if (!look(GroupFiles(g), {nullptr, 0})) return false;
+    }
+    for (std::size_t at = 0; at < empty_directories_.size(); at += locks_at_once_) {
+      const std::size_t size = std::min(locks_at_once_, empty_directories_.size() - at);
+      if (!look({nullptr, 0}, {empty_directories_.data() + at, size})) return false;
+    }
+    // Said when each group is read to run.
+    warnings_shown_ = states_.warnings().size();
+    std::vector<SourceFile> files;
+    std::vector<std::pair<std::size_t, std::size_t>> groups;
+    for (std::size_t g = 0; g < found.size(); ++g) {
+      const std::size_t start = files.size();
+      if (g < groups_.size()) {
+        for (std::size_t i = groups_[g].first; i < groups_[g].second; ++i) {
+          files.push_back(std::move(discovery_.files[i]));
+        }
+      } else if (found[g].empty()) {
+        continue;
+      }
+      for (const SourceFile& orphan : found[g]) orphans_.push_back(orphan);
+      for (SourceFile& orphan : found[g]) files.push_back(std::move(orphan));
+      groups.push_back({start, files.size()});
+    }
+    discovery_.files = std::move(files);
+    groups_ = std::move(groups);
+    if (!orphans_.empty()) context_.orphans = &orphans_;
+    return true;
   }
 
   // Outputs recorded with other settings than the run's are named before
@@ -437,12 +524,22 @@ class BatchRun {
   Discovery discovery_;
   // The outputs whose sources are gone, also among the files.
   std::vector<SourceFile> orphans_;
+  // The output directories below the directory operands that receive no
+  // file but hold a state.
+  std::vector<SourceFile> empty_directories_;
   Configuration configuration_;
   OutputStates states_;
   // The groups of files converted under one set of locks, as [first, end)
   // of the files, and the most locks a group takes.
   std::vector<std::pair<std::size_t, std::size_t>> groups_;
   std::size_t locks_at_once_ = 0;
+  // The output directories of the last group.
+  std::size_t group_directories_ = 0;
+  // The orphans were found group by group, before any job ran.
+  bool orphans_by_group_ = false;
+  // The warnings and notes of reading the states said so far.
+  std::size_t warnings_shown_ = 0;
+  std::size_t notes_shown_ = 0;
   JobContext context_;
   std::optional<HtmlSite> site_;
   ReportOutputs reports_;

@@ -45,7 +45,8 @@ std::optional<std::string> SourceNameOf(const std::string& output_name) {
   return name;
 }
 
-std::vector<SourceFile> FindOrphans(SourceFileRange files, const OutputStates& states) {
+std::vector<SourceFile> FindOrphans(SourceFileRange files, const OutputStates& states,
+                                    SourceFileRange empty) {
   std::map<std::string, OutputDirectory> directories;
   for (const SourceFile& file : files) {
     if (!file.error.empty() || file.standard_input || file.orphaned) continue;
@@ -56,6 +57,12 @@ std::vector<SourceFile> FindOrphans(SourceFileRange files, const OutputStates& s
     if (directory.first == nullptr) directory.first = &file;
     directory.outputs.insert(file.output_name);
     directory.source_directories.emplace(file.source_place.Parent(), DirectoryOf(file.path));
+  }
+  for (const SourceFile& entry : empty) {
+    OutputDirectory& directory = directories[entry.output_directory];
+    if (directory.first != nullptr) continue;
+    directory.first = &entry;
+    directory.source_directories.emplace(entry.source_place, entry.path);
   }
   std::vector<SourceFile> orphans;
   for (const auto& [shown, directory] : directories) {

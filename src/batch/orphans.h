@@ -25,7 +25,11 @@ std::optional<std::string> SourceNameOf(const std::string& output_name);
 // converted into that output directory come from: an entry for each, in
 // the order of their directories and names, with `orphaned` set, `path`
 // the source as it was named and the output's fields those of the output.
-std::vector<SourceFile> FindOrphans(SourceFileRange files, const OutputStates& states);
+// The output directories of `empty` (see FindEmptyOutputDirectories), which
+// receive no file, are looked at too, their sources sought in the folders
+// the entries name.
+std::vector<SourceFile> FindOrphans(SourceFileRange files, const OutputStates& states,
+                                    SourceFileRange empty = {nullptr, 0});
 
 }  // namespace prg2zarvo
 

@@ -55,7 +55,7 @@ const std::string& Shown(const std::string& directory) {
 }  // namespace
 
 std::vector<std::string> OutputStates::Open(SourceFileRange files, bool dry_run, LockWait wait,
-                                            bool* refused) {
+                                            bool* refused, SourceFileRange also) {
   *refused = false;
   std::vector<std::string> errors;
   std::map<std::string, RootedPath> named;
@@ -63,6 +63,7 @@ std::vector<std::string> OutputStates::Open(SourceFileRange files, bool dry_run,
     if (!file.error.empty() || !file.skipped.empty() || file.standard_input) continue;
     named.emplace(file.output_directory, file.output_place);
   }
+  for (const SourceFile& entry : also) named.emplace(entry.output_directory, entry.output_place);
   struct Lock {
     FileId id;
     Directory* directory;

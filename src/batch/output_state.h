@@ -44,7 +44,10 @@ class OutputStates {
   // as it is. Under each other lock taken, removes the temporary files
   // that runs stopped by SIGKILL (or a crash) left in the directory, its
   // state folder and its bases, and says so in notes().
-  std::vector<std::string> Open(SourceFileRange files, bool dry_run, LockWait wait, bool* refused);
+  // The directories of `also` (entries that name an output directory and no
+  // file, see FindEmptyOutputDirectories) are locked and read with them.
+  std::vector<std::string> Open(SourceFileRange files, bool dry_run, LockWait wait, bool* refused,
+                                SourceFileRange also = {nullptr, 0});
 
   // Saves as Save does, then lets go of the locks and forgets the
   // directories, so that Open can take those of other files.

@@ -29,7 +29,10 @@ std::vector<std::string> CheckRecordedSettings(SourceFile* files, std::size_t co
   std::map<std::pair<std::size_t, bool>, long> outputs;
   for (std::size_t i = 0; i < count; ++i) {
     SourceFile& file = files[i];
-    if (!file.error.empty() || !file.skipped.empty() || file.standard_input) continue;
+    // An orphan is not converted: what it was made with changes nothing.
+    if (!file.error.empty() || !file.skipped.empty() || file.standard_input || file.orphaned) {
+      continue;
+    }
     const Manifest* manifest = states.Find(file.output_directory);
     const ManifestRecord* record =
         manifest == nullptr ? nullptr : manifest->FindRecord(file.output_name);

@@ -143,6 +143,42 @@ TEST(BatchLimits, MoreOutputDirectoriesThanOpenFiles) {
   }
 }
 
+// Under an open-file limit that locks two output directories at a time,
+// the orphans are those a run without a limit finds: each once, counted,
+// the deleted source of a directory that still receives files and those of
+// directories that receive none alike.
+TEST(BatchLimits, OrphansAreFoundWhateverTheGroups) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the sanitizer runtime needs free descriptors of its own";
+#endif
+  ScratchDirectory scratch;
+  for (int i = 0; i < 5; ++i) {
+    WriteTree(scratch.Path("app/d" + std::to_string(i) + "/KEPT.prg"), "CLEAR\r\n");
+  }
+  const std::vector<std::string> gone = {"app/d0/GONE.prg", "app/d3/GONE.prg", "app/e1/GONE.prg",
+                                         "app/e2/GONE.prg", "app/e2/sub/GONE.prg"};
+  for (const std::string& path : gone) WriteTree(scratch.Path(path), "ZAP\r\n");
+  ASSERT_EQ(RunPrg2zarvo({"-q", "app"}, scratch.path()).exit_status, 0);
+  for (const std::string& path : gone) ::unlink(scratch.Path(path).c_str());
+
+  for (const rlim_t limit : {rlim_t{16}, rlim_t{4096}}) {
+    SCOPED_TRACE(limit);
+    const RunResult run = RunLimited(scratch, {"app"}, RLIMIT_NOFILE, limit);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    for (const std::string& path : gone) {
+      const std::string output = path.substr(0, path.size() - 3) + "pgm";
+      const std::string line =
+          output + ": orphaned: its source " + path + " is gone; the output is kept as it is\n";
+      const std::size_t at = run.err.find(line);
+      EXPECT_NE(at, std::string::npos) << line << run.err;
+      EXPECT_EQ(run.err.find(line, at + 1), std::string::npos) << line << run.err;
+    }
+    EXPECT_NE(run.err.find(": 0 converted, 5 unchanged, 0 skipped, 5 orphaned, 0 failed\n"),
+              std::string::npos)
+        << run.err;
+  }
+}
+
 // A reader of the diff that stops reading ends the diff, not the run: the
 // outputs and their records are written, and the run says what happened.
 TEST(BatchLimits, AClosedStandardOutputEndsOnlyTheDiff) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,89 @@ TEST(BatchOrphans, ARenamedSourceCarriesItsEdits) {
     } else {
       EXPECT_FALSE(Holds(output, "by hand")) << output;
     }
+  }
+}
+
+// A folder whose sources are all deleted receives no file of the run, yet
+// its outputs are orphans like any other's; another operand's output tree,
+// a linked folder and a state folder's insides give none.
+TEST(BatchOrphans, AFolderWhoseSourcesAreAllGoneKeepsItsOrphans) {
+  const struct {
+    std::vector<std::string> output;  // the options that place the outputs
+    std::string outputs;              // where app's go, from the scratch directory
+    bool remove_folder;               // the source folder goes too
+  } kCases[] = {
+      {{}, "app", false},
+      {{"-o", "out"}, "out/app", false},
+      {{"-o", "out"}, "out/app", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.outputs + (c.remove_folder ? " folder removed" : ""));
+    ScratchDirectory scratch;
+    WriteTree(scratch.Path("app/kept.prg"), "CLEAR\r\n");
+    WriteTree(scratch.Path("app/sub/GONE.PRG"), "CLEAR\r\nPACK\r\n");
+    WriteTree(scratch.Path("app/sub/edited.prg"), "USE\r\n");
+    WriteTree(scratch.Path("lib/other.prg"), "CLEAR\r\n");
+    auto run_with = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), c.output.begin(), c.output.end());
+      return RunPrg2zarvo(args, scratch.path());
+    };
+    RunResult run = run_with({"-q", "app"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    // Another operand's outputs, beside app's (under -o, in the same output
+    // directory): not app's sources'.
+    run = run_with({"-q", "lib"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    // A link to a folder of orphans elsewhere is not followed.
+    WriteTree(scratch.Path("elsewhere/LINKED.prg"), "CLEAR\r\n");
+    ASSERT_EQ(RunPrg2zarvo({"-q", "elsewhere"}, scratch.path()).exit_status, 0);
+    std::remove(scratch.Path("elsewhere/LINKED.prg").c_str());
+    std::filesystem::create_directory_symlink(scratch.Path("elsewhere"),
+                                              scratch.Path(c.outputs + "/linked"));
+    // A state folder holding what looks like an output directory.
+    WriteTree(scratch.Path(c.outputs + "/.prg2zarvo/x/.prg2zarvo/manifest"), "junk\n");
+    WriteTree(scratch.Path(c.outputs + "/.prg2zarvo/x/STRAY.pgm"), "CLEAR\r\n");
+    const std::string edited =
+        Contents(scratch.Path(c.outputs + "/sub/edited.pgm")) + "* by hand\r\n";
+    WriteTree(scratch.Path(c.outputs + "/sub/edited.pgm"), edited);
+    std::remove(scratch.Path("app/sub/GONE.PRG").c_str());
+    std::remove(scratch.Path("app/sub/edited.prg").c_str());
+    if (c.remove_folder) std::filesystem::remove(scratch.Path("app/sub"));
+
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--report", "r.json", "app"}, {"--status", "app"}, {"-n", "app"}}) {
+      SCOPED_TRACE(args.front());
+      run = run_with(args);
+      EXPECT_EQ(run.exit_status, 0) << run.err;
+      EXPECT_TRUE(Holds(run.err, c.outputs + "/sub/GONE.PGM: orphaned: its source "
+                                             "app/sub/GONE.PRG is gone; the output is kept as "
+                                             "it is\n"))
+          << run.err;
+      EXPECT_TRUE(Holds(run.err, c.outputs + "/sub/edited.pgm: orphaned: its source "
+                                             "app/sub/edited.prg is gone; the output, edited by "
+                                             "hand, is kept as it is\n"))
+          << run.err;
+      EXPECT_TRUE(Holds(run.err, ": 0 converted, 1 unchanged, 0 skipped, 2 orphaned, 0 failed\n"))
+          << run.err;
+      EXPECT_FALSE(Holds(run.err, "other")) << run.err;
+      EXPECT_FALSE(Holds(run.err, "STRAY")) << run.err;
+      EXPECT_FALSE(Holds(run.err, "LINKED")) << run.err;
+      EXPECT_EQ(Contents(scratch.Path(c.outputs + "/sub/edited.pgm")), edited);
+    }
+    const std::string report = Contents(scratch.Path("r.json"));
+    EXPECT_TRUE(Holds(report, "\"path\": \"app/sub/GONE.PRG\", \"output\": \"" + c.outputs +
+                                  "/sub/GONE.PGM\", \"status\": \"orphaned\""))
+        << report;
+    EXPECT_TRUE(Holds(report, "\"skipped\": 0, \"orphaned\": 2, ")) << report;
+    test_support::ValidateJsonReport(scratch.Path("r.json"));
+
+    // A state that cannot be read stops that directory, and is left as it is.
+    WriteTree(scratch.Path(c.outputs + "/sub/.prg2zarvo/manifest"), "not a manifest\n");
+    run = run_with({"app"});
+    EXPECT_EQ(run.exit_status, 1) << run.err;
+    EXPECT_TRUE(Holds(run.err, c.outputs + "/sub/.prg2zarvo/manifest: ")) << run.err;
+    EXPECT_FALSE(Holds(run.err, "GONE")) << run.err;
+    EXPECT_EQ(Contents(scratch.Path(c.outputs + "/sub/.prg2zarvo/manifest")), "not a manifest\n");
   }
 }
 
