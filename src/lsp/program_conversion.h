@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/diagnostic.h"
-#include "batch/file_settings.h"
+#include "batch/config/file_settings.h"
+#include "batch/core/diagnostic.h"
 #include "rules/line_origin.h"
 
 namespace prg2zarvo {

@@ -1,6 +1,6 @@
 #include "lsp/workspace_files.h"
 
-#include "batch/discovery.h"
+#include "batch/config/discovery.h"
 #include "platform/file.h"
 
 namespace prg2zarvo {
