@@ -18,6 +18,7 @@
 #include "batch/core/three_way_merge.h"
 #include "batch/core/work_left.h"
 #include "batch/state/merge_text.h"
+#include "batch/state/output_decision.h"
 #include "batch/state/rename_detection.h"
 #include "convert/conversion_loop.h"
 #include "convert/line_reader.h"
@@ -458,10 +459,26 @@ class Job {
 
   // Whether the output was changed since prg2zarvo recorded it (or was
   // never recorded): the new conversion may have to be merged with it.
-  bool MayBeEdited() const {
-    if (!seen_.hash) return false;
-    const std::optional<std::uint64_t> recorded = RecordedHash();
-    return !recorded || *recorded != *seen_.hash;
+  bool MayBeEdited() const { return prg2zarvo::MayBeEdited(SeenFacts()); }
+
+  // What the decision of the output starts from: the output as it was
+  // seen and what the state recorded of it.
+  OutputFacts SeenFacts() const {
+    OutputFacts facts;
+    facts.exists = seen_.exists;
+    facts.link = seen_.info.kind == FileKind::kSymbolicLink;
+    facts.hash = seen_.hash;
+    facts.recorded = RecordedHash();
+    facts.may_hold_conflicts = RecordedConflict() && seen_conflicts_;
+    return facts;
+  }
+
+  DecisionSettings RunDecisionSettings() const {
+    DecisionSettings settings;
+    settings.status = options_.command == Command::kStatus;
+    settings.force = options_.force;
+    settings.no_merge = options_.no_merge;
+    return settings;
   }
 
   bool OpenOutput() {
@@ -646,7 +663,10 @@ class Job {
     result_.work_left = conversion_work_left;
     if (file_.standard_input) return;
     const std::uint64_t new_hash = sink_->Digest();
-    if (seen_.hash && *seen_.hash == new_hash) {
+    OutputFacts facts = SeenFacts();
+    facts.converted = new_hash;
+    OutputDecision decision = DecideOutput(facts, RunDecisionSettings());
+    if (decision.action == OutputAction::kUnchanged) {
       result_.status = FileStatus::kUnchanged;
       // Its base is the conversion too; one missing is made now.
       if (temporary_ && (RecordedHash() != new_hash || !BaseExists()) &&
@@ -661,64 +681,59 @@ class Job {
       Fail(file_.output_path, ErrorText(sink_->full_disk_error()));
       return;
     }
-    if (!seen_.exists && !RecordedHash() && CarryRenamedEdits(new_hash)) return;
-    if (!seen_.exists || !MayBeEdited()) {
-      Replace(new_hash, false);
-      return;
-    }
-    if (seen_.info.kind == FileKind::kSymbolicLink) {
-      if (options_.force) {
-        Replace(new_hash, false);
-      } else {
-        Refuse("not overwritten: prg2zarvo did not write it (--force overwrites it)");
-      }
-      return;
-    }
-    // The output differs from its record; its base decides what it is.
     std::string base;
-    bool has_base = false;
-    if (!ReadBase(&base, &has_base)) return;
-    const std::optional<std::uint64_t> base_hash =
-        has_base ? std::optional<std::uint64_t>(HashBytes(base)) : RecordedHash();
-    // Put in place with its base before the manifest was saved: not edited.
-    if (has_base && *base_hash == *seen_.hash) {
-      Replace(new_hash, false);
-      return;
-    }
-    if (options_.force) {
-      Replace(new_hash, true);
-      return;
-    }
-    if (!base_hash) {
-      Adopt(new_hash);
-      return;
-    }
-    // Conflicts a merge marked in it and not yet resolved stand whatever
-    // else changed: nothing is merged into them.
-    if (RecordedConflict() && seen_conflicts_) {
-      std::vector<long> lines;
-      if (!ReadConflictLines(&lines)) return;
-      if (!lines.empty()) {
-        Discard();
-        ReportConflicts(lines);
-        return;
+    std::vector<long> conflict_lines;
+    while (decision.need != FactNeeded::kNone) {
+      switch (decision.need) {
+        case FactNeeded::kBase: {
+          bool has_base = false;
+          if (!ReadBase(&base, &has_base)) return;
+          facts.base_read = true;
+          if (has_base) facts.base = HashBytes(base);
+          break;
+        }
+        case FactNeeded::kConflicts:
+          if (!ReadConflictLines(&conflict_lines)) return;
+          facts.conflicts_read = true;
+          facts.conflicts = !conflict_lines.empty();
+          break;
+        case FactNeeded::kRename:
+          facts.rename_tried = true;
+          facts.renamed = CarryRenamedEdits(new_hash);
+          break;
+        case FactNeeded::kNone:
+          break;
       }
+      decision = DecideOutput(facts, RunDecisionSettings());
     }
-    if (*base_hash == new_hash) {
-      KeepEdited(*base_hash);
-      return;
+    switch (decision.action) {
+      case OutputAction::kReplace:
+        Replace(new_hash, false);
+        break;
+      case OutputAction::kReplaceEdit:
+        Replace(new_hash, true);
+        break;
+      case OutputAction::kAdopt:
+        Adopt(new_hash);
+        break;
+      case OutputAction::kConflicts:
+        Discard();
+        ReportConflicts(conflict_lines);
+        break;
+      case OutputAction::kKeepEdited:
+        KeepEdited(facts.base ? facts.base : facts.recorded);
+        break;
+      case OutputAction::kRefuse:
+        Refuse(std::string(decision.reason));
+        break;
+      case OutputAction::kMerge:
+        Merge(base, new_hash);
+        break;
+      case OutputAction::kRenamed:  // the rename decided it
+      case OutputAction::kUnchanged:
+      case OutputAction::kNone:
+        break;
     }
-    if (options_.no_merge) {
-      Refuse("not overwritten: it was changed since prg2zarvo wrote it (--force overwrites it)");
-      return;
-    }
-    if (!has_base) {
-      Refuse(
-          "not overwritten: it was changed since prg2zarvo wrote it, and no base is kept to "
-          "merge the new conversion with (--force overwrites it)");
-      return;
-    }
-    Merge(base, new_hash);
   }
 
   // --status: what the output is, from the output and the state alone;
@@ -730,31 +745,29 @@ class Job {
     }
     if (!DescribeSource()) return;
     if (!CheckExistingOutput()) return;
-    if (!seen_.exists) {
-      result_.status = FileStatus::kSkipped;
-      result_.errors.push_back(FormatFileError(file_.output_path, "no output: not converted yet"));
-      return;
+    OutputFacts facts = SeenFacts();
+    OutputDecision decision = DecideOutput(facts, RunDecisionSettings());
+    if (decision.need == FactNeeded::kBase) {
+      result_.status = FileStatus::kUnchanged;
+      std::string base;
+      bool has_base = false;
+      if (!ReadBase(&base, &has_base)) return;
+      facts.base_read = true;
+      if (has_base) facts.base = HashBytes(base);
+      decision = DecideOutput(facts, RunDecisionSettings());
     }
-    if (!seen_.hash) {
-      result_.status = FileStatus::kSkipped;
-      result_.errors.push_back(FormatFileError(file_.output_path, "prg2zarvo did not write it"));
-      return;
+    switch (decision.action) {
+      case OutputAction::kRefuse:
+        result_.status = FileStatus::kSkipped;
+        result_.errors.push_back(FormatFileError(file_.output_path, std::string(decision.reason)));
+        break;
+      case OutputAction::kKeepEdited:
+        KeepEdited(std::nullopt);
+        break;
+      default:
+        result_.status = FileStatus::kUnchanged;
+        break;
     }
-    result_.status = FileStatus::kUnchanged;
-    if (!MayBeEdited()) return;
-    std::string base;
-    bool has_base = false;
-    if (!ReadBase(&base, &has_base)) return;
-    if (has_base && HashBytes(base) == *seen_.hash) return;
-    if (!has_base && !RecordedHash()) {
-      result_.status = FileStatus::kSkipped;
-      result_.errors.push_back(FormatFileError(
-          file_.output_path,
-          "no record of it: the next run adopts it, as unchanged if it holds the conversion of "
-          "its source, else kept as edited"));
-      return;
-    }
-    KeepEdited(std::nullopt);
   }
 
   // An output whose source is gone is kept, and its work left counted.
