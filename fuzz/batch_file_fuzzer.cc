@@ -41,6 +41,7 @@
 #include "convert/line_reader.h"
 #include "convert/line_writer.h"
 #include "support/apply_diff.h"
+#include "support/whole_report.h"
 
 namespace prg2zarvo {
 namespace {
@@ -390,7 +391,8 @@ void ConvertFileInMemory(const uint8_t* data, std::size_t size) {
 
   std::vector<FileResult> results;
   results.push_back(std::move(result));
-  for (const std::string& report : {JsonReport(results, false), SarifReport(results)}) {
+  for (const std::string& report :
+       {test_support::JsonReport(results, false), test_support::SarifReport(results)}) {
     Check(ValidUtf8(report), "report not valid UTF-8");
     Check(JsonChecker(report).Valid(), "report not well-formed JSON");
   }

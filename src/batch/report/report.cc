@@ -385,24 +385,6 @@ class SarifReportWriter : public ReportWriter {
   std::string notifications_;
 };
 
-std::string WholeReport(ReportWriter& writer, const StringSink& sink,
-                        const std::vector<FileResult>& results) {
-  std::vector<FileRecord> records;
-  for (const FileResult& result : results) {
-    writer.BeginFile(result);
-    DiagnosticLog::Reader reader(result.diagnostics);
-    Diagnostic diagnostic;
-    while (reader.Next(&diagnostic)) {
-      if (result.diagnostics.quotes_non_ascii()) DecodeMessage(*result.code_page, diagnostic);
-      writer.AddDiagnostic(diagnostic);
-    }
-    writer.EndFile();
-    records.push_back(RecordOf(result));
-  }
-  writer.Finish(Summarize(records), {});
-  return sink.bytes();
-}
-
 }  // namespace
 
 std::unique_ptr<ReportWriter> MakeJsonReportWriter(ByteSink& out, bool dry_run) {
@@ -411,18 +393,6 @@ std::unique_ptr<ReportWriter> MakeJsonReportWriter(ByteSink& out, bool dry_run) 
 
 std::unique_ptr<ReportWriter> MakeSarifReportWriter(ByteSink& out, const SarifLinks& links) {
   return std::make_unique<SarifReportWriter>(out, links);
-}
-
-std::string JsonReport(const std::vector<FileResult>& results, bool dry_run) {
-  StringSink sink;
-  JsonReportWriter writer(sink, dry_run);
-  return WholeReport(writer, sink, results);
-}
-
-std::string SarifReport(const std::vector<FileResult>& results, const SarifLinks& links) {
-  StringSink sink;
-  SarifReportWriter writer(sink, links);
-  return WholeReport(writer, sink, results);
 }
 
 }  // namespace prg2zarvo

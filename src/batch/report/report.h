@@ -75,10 +75,6 @@ struct SarifLinks {
 std::unique_ptr<ReportWriter> MakeJsonReportWriter(ByteSink& out, bool dry_run);
 std::unique_ptr<ReportWriter> MakeSarifReportWriter(ByteSink& out, const SarifLinks& links);
 
-// A whole report as a string, for results that are few and small.
-std::string JsonReport(const std::vector<FileResult>& results, bool dry_run);
-std::string SarifReport(const std::vector<FileResult>& results, const SarifLinks& links = {});
-
 }  // namespace prg2zarvo
 
 #endif  // PRG2ZARVO_BATCH_REPORT_REPORT_H_
