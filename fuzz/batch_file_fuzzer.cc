@@ -27,20 +27,21 @@
 #include <utility>
 #include <vector>
 
-#include "batch/diagnostic.h"
-#include "batch/diagnostic_collector.h"
-#include "batch/diagnostic_log.h"
-#include "batch/diff.h"
-#include "batch/job.h"
-#include "batch/ordered_diagnostics.h"
-#include "batch/report.h"
-#include "batch/spill.h"
-#include "batch/summary.h"
+#include "batch/collect/diagnostic_collector.h"
+#include "batch/collect/diff.h"
+#include "batch/collect/ordered_diagnostics.h"
+#include "batch/core/diagnostic.h"
+#include "batch/core/diagnostic_log.h"
+#include "batch/core/spill.h"
+#include "batch/core/summary.h"
+#include "batch/job/job.h"
+#include "batch/report/report.h"
 #include "convert/conversion_loop.h"
 #include "convert/converter.h"
 #include "convert/line_reader.h"
 #include "convert/line_writer.h"
 #include "support/apply_diff.h"
+#include "support/whole_report.h"
 
 namespace prg2zarvo {
 namespace {
@@ -390,7 +391,8 @@ void ConvertFileInMemory(const uint8_t* data, std::size_t size) {
 
   std::vector<FileResult> results;
   results.push_back(std::move(result));
-  for (const std::string& report : {JsonReport(results, false), SarifReport(results)}) {
+  for (const std::string& report :
+       {test_support::JsonReport(results, false), test_support::SarifReport(results)}) {
     Check(ValidUtf8(report), "report not valid UTF-8");
     Check(JsonChecker(report).Valid(), "report not well-formed JSON");
   }

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "batch/configuration.h"
-#include "batch/glob.h"
+#include "batch/config/configuration.h"
+#include "batch/config/glob.h"
 
 namespace prg2zarvo {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/options.h"
+#include "batch/config/options.h"
 
 namespace prg2zarvo {
 namespace {

@@ -1,6 +1,6 @@
 // With no arguments: the interactive conversion run. With arguments: the batch
 // front end, which hands --lsp to the language server.
-#include "batch/batch_main.h"
+#include "batch/cli/batch_main.h"
 #include "interactive/conversion_run.h"
 #include "lsp/stdio_server.h"
 

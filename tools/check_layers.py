@@ -17,6 +17,19 @@ layer below it; folders on the same level never include each other):
                      the batch front end never sees; interactive stays apart
   main.cc
 
+The batch front end stands in sub-layers of its own, folders of batch/, each
+of which may include its own headers, those of the sub-layers below it and
+those of the layers below batch:
+
+  core               file results, summary counts, diagnostics, spill buffers
+  config             options, configuration, settings, discovery
+  collect            what watches a conversion: diagnostics, diff, work items
+  state              what a run keeps beside the outputs; merges
+  job                one file converted and decided; the runner
+  report             printed results, progress, JSON, SARIF, work listings
+  site               the review site (it shows what the reports list)
+  cli                the command line and the run
+
 Nothing outside posix and windows includes their headers: everything above
 the platform layer sees only the interfaces in platform/. Nor does anything
 outside them include a header of the system underneath (<unistd.h>,
@@ -40,6 +53,10 @@ LEVELS = {
     "lsp": 8,
     "main.cc": 9,
 }
+BATCH_LEVELS = {
+    "core": 0, "config": 1, "collect": 2, "state": 3, "job": 4,
+    "report": 5, "site": 6, "cli": 7,
+}
 IMPLEMENTATIONS = {"posix", "windows"}
 # Layers that never include each other although one stands above the other.
 APART = {("lsp", "interactive")}
@@ -56,6 +73,20 @@ def layer_of(path: pathlib.Path, src: pathlib.Path) -> str:
     return parts[0]
 
 
+def batch_fault(path: pathlib.Path, src: pathlib.Path, target: str):
+    """What is wrong with an include by a file of batch/ of `target` in batch/."""
+    parts = path.relative_to(src).parts
+    if len(parts) < 3 or parts[1] not in BATCH_LEVELS:
+        return "every file of batch/ stands in one of its sub-layers " + ", ".join(BATCH_LEVELS)
+    own = parts[1]
+    below = target.split("/")
+    if len(below) < 3 or below[1] not in BATCH_LEVELS:
+        return "not a header of a sub-layer of batch"
+    if below[1] != own and BATCH_LEVELS[below[1]] >= BATCH_LEVELS[own]:
+        return f"batch/{below[1]} is not below batch/{own}"
+    return None
+
+
 def main() -> int:
     root = pathlib.Path(__file__).resolve().parent.parent
     src = root / "src"
@@ -64,6 +95,9 @@ def main() -> int:
         if path.suffix not in (".h", ".cc", ".in") or not path.is_file():
             continue
         own = layer_of(path, src)
+        if own == "batch" and batch_fault(path, src, "batch/core/x.h") is not None:
+            faults.append(f"{path.relative_to(root)}: {batch_fault(path, src, 'batch/core/x.h')}")
+            continue
         if own not in LEVELS:
             faults.append(f"{path.relative_to(root)}: folder {own!r} is not a known layer")
             continue
@@ -81,6 +115,10 @@ def main() -> int:
             where = f"{path.relative_to(root)}:{number}: includes {match.group(1)}"
             if target not in LEVELS:
                 faults.append(f"{where}: not a header of a layer")
+            elif target == own == "batch":
+                fault = batch_fault(path, src, match.group(1))
+                if fault:
+                    faults.append(f"{where}: {fault}")
             elif target == own:
                 continue
             elif target in IMPLEMENTATIONS:

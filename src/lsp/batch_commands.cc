@@ -3,9 +3,9 @@
 #include <atomic>
 #include <random>
 
-#include "batch/batch_run.h"
-#include "batch/configuration.h"
-#include "batch/discovery.h"
+#include "batch/cli/batch_run.h"
+#include "batch/config/configuration.h"
+#include "batch/config/discovery.h"
 #include "platform/file.h"
 #include "platform/paths.h"
 

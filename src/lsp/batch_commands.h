@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/options.h"
+#include "batch/config/options.h"
 #include "lsp/json_rpc.h"
 
 namespace prg2zarvo {

@@ -1,8 +1,8 @@
 #include "lsp/program_conversion.h"
 
-#include "batch/diagnostic_collector.h"
-#include "batch/diagnostic_log.h"
-#include "batch/ordered_diagnostics.h"
+#include "batch/collect/diagnostic_collector.h"
+#include "batch/collect/ordered_diagnostics.h"
+#include "batch/core/diagnostic_log.h"
 #include "convert/conversion_loop.h"
 #include "convert/line_reader.h"
 #include "platform/byte_stream.h"

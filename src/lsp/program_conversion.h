@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/diagnostic.h"
-#include "batch/file_settings.h"
-#include "batch/work_items.h"
+#include "batch/config/file_settings.h"
+#include "batch/core/diagnostic.h"
+#include "batch/collect/work_items.h"
 #include "rules/line_origin.h"
 
 namespace prg2zarvo {

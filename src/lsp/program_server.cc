@@ -5,9 +5,9 @@
 #include <string_view>
 #include <utility>
 
-#include "batch/report.h"
-#include "batch/version.h"
-#include "batch/work_left.h"
+#include "batch/core/version.h"
+#include "batch/core/work_left.h"
+#include "batch/report/report.h"
 #include "convert/converter.h"
 #include "lsp/batch_commands.h"
 #include "lsp/uri.h"

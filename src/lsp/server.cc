@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "batch/version.h"
+#include "batch/core/version.h"
 #include "lsp/uri.h"
 
 namespace prg2zarvo {

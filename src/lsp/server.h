@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/options.h"
+#include "batch/config/options.h"
 #include "lsp/json_rpc.h"
 #include "lsp/message_reader.h"
 #include "lsp/text_document.h"

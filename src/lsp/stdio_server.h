@@ -2,7 +2,7 @@
 #ifndef PRG2ZARVO_LSP_STDIO_SERVER_H_
 #define PRG2ZARVO_LSP_STDIO_SERVER_H_
 
-#include "batch/options.h"
+#include "batch/config/options.h"
 #include "lsp/server.h"
 #include "platform/byte_stream.h"
 

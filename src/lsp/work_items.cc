@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "batch/work_left.h"
+#include "batch/core/work_left.h"
 
 namespace prg2zarvo {
 

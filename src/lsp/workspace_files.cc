@@ -1,7 +1,7 @@
 #include "lsp/workspace_files.h"
 
-#include "batch/discovery.h"
-#include "batch/project_root.h"
+#include "batch/config/discovery.h"
+#include "batch/config/project_root.h"
 #include "platform/file.h"
 #include "platform/paths.h"
 

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/code_page.h"
-#include "batch/configuration.h"
-#include "batch/file_settings.h"
-#include "batch/options.h"
+#include "batch/config/configuration.h"
+#include "batch/config/file_settings.h"
+#include "batch/config/options.h"
+#include "batch/core/code_page.h"
 
 namespace prg2zarvo {
 

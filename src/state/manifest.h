@@ -14,7 +14,7 @@
 // the defaults. A manifest of the older
 // place, ".prg2zarvo-manifest" in the directory itself, is read where the
 // state folder holds none, and removed once its records are saved in the
-// folder (see batch/manifest_writer.h).
+// folder (see batch/state/manifest_writer.h).
 #ifndef PRG2ZARVO_STATE_MANIFEST_H_
 #define PRG2ZARVO_STATE_MANIFEST_H_
 

@@ -1,5 +1,5 @@
 // Reading the work items of an earlier JSON report, for --baseline.
-#include "batch/baseline.h"
+#include "batch/report/baseline.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <regex>
 #include <string>
 
-#include "batch/work_history.h"
+#include "batch/report/work_history.h"
 #include "support/report_validation.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"

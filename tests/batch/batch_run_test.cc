@@ -17,12 +17,32 @@
 #include <vector>
 
 #include "rules/rule.h"
+#include "support/plain_conversion.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
 #include "support/summary.h"
 
 namespace prg2zarvo {
 namespace {
+
+// The warnings of the statements these tests convert, as the plain
+// conversion writes them.
+const std::string& Zap() {
+  static const std::string text = test_support::PlainWarning("ZAP");
+  return text;
+}
+const std::string& Pack() {
+  static const std::string text = test_support::PlainWarning("PACK");
+  return text;
+}
+const std::string& Use() {
+  static const std::string text = test_support::PlainWarning("USE");
+  return text;
+}
+const std::string& SelectTwo() {
+  static const std::string text = test_support::PlainWarning("SELECT 2");
+  return text;
+}
 
 using test_support::Contents;
 using test_support::ListTree;
@@ -66,16 +86,16 @@ TEST(BatchRun, ConvertsATreeLikeTheInteractiveRun) {
   EXPECT_EQ(WithoutSummary(run.err),
             "app/MAIN.prg:5:18: warning: Zarvo Can Use An Option Expression For Logicals "
             "[picture-logical]\n"
-            "app/MAIN.prg:9:1: warning: Zarvo Requires Alias TO CLOSE TABLE [close-table-alias]\n"
+            "app/MAIN.prg:9:1: warning: " + Use() + " [close-table-alias]\n"
             "app/MAIN.prg:10:1: note: SET DELETED line removed [set-deleted-removed]\n"
-            "app/MAIN.prg:11:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n"
+            "app/MAIN.prg:11:1: warning: " + Zap() + " [zap-removed]\n"
             "prg2zarvo: app/old.prg: Is a directory\n"
-            "app/sub/LOWER.prg:1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n"
-            "app/sub/UPPER.PRG:1:1: warning: Zarvo Does Not Have Any Need For PACK statment "
+            "app/sub/LOWER.prg:1:1: warning: " + Zap() + " [zap-removed]\n"
+            "app/sub/UPPER.PRG:1:1: warning: " + Pack() + " "
             "[pack-removed]\n");
   EXPECT_EQ(Contents(scratch.Path("app/MAIN.pgm")), Contents(scratch.Path("ref/MAIN.pgm")));
   EXPECT_EQ(Contents(scratch.Path("app/sub/UPPER.PGM")),
-            "*!!! Zarvo Does Not Have Any Need For PACK statment\r\n");
+            "*!!! " + Pack() + "\r\n");
   EXPECT_EQ(Contents(scratch.Path("app/sub/Mixed.Pgm")), "x = 1\r\n");
   EXPECT_EQ(ListTree(scratch.Path("app")),
             (std::vector<std::string>{".prg2zarvo",
@@ -136,14 +156,14 @@ TEST(BatchRun, LineFeedFilesKeepLineFeedLineEnds) {
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(Contents(scratch.Path("ONE.pgm")), "  GO 5\r\n");
   EXPECT_EQ(Contents(scratch.Path("LF.pgm")),
-            "*!!! Zarvo Requires Alias TO CLOSE TABLE\n* CLOSE TABLE ???\n  GO 5\n");
+            "*!!! " + Use() + "\n* CLOSE TABLE ???\n  GO 5\n");
   EXPECT_EQ(Contents(scratch.Path("CRLF.pgm")),
-            "*!!! Zarvo Requires Alias TO CLOSE TABLE\r\n* CLOSE TABLE ???\r\n  GO 5\r\n");
+            "*!!! " + Use() + "\r\n* CLOSE TABLE ???\r\n  GO 5\r\n");
   EXPECT_EQ(WithoutSummary(run.err),
-            "CRLF.prg:1:1: warning: Zarvo Requires Alias TO CLOSE TABLE [close-table-alias]\n"
+            "CRLF.prg:1:1: warning: " + Use() + " [close-table-alias]\n"
             "LF.prg:1:1: note: file without carriage returns: read and written with line-feed "
             "line ends [lf-line-ends]\n"
-            "LF.prg:1:1: warning: Zarvo Requires Alias TO CLOSE TABLE [close-table-alias]\n");
+            "LF.prg:1:1: warning: " + Use() + " [close-table-alias]\n");
 
   // By the DOS rules the whole file is one line holding its line feeds.
   run = RunPrg2zarvo({"-qq", "--dos-line-ends", "--force", "LF.prg"}, scratch.path());
@@ -162,19 +182,19 @@ TEST(BatchRun, DroppedNulBytesGetANote) {
   const RunResult run = RunPrg2zarvo({"-v", "."}, scratch.path());
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(Contents(scratch.Path("DOS.pgm")),
-            "*!!! Zarvo Requires Alias TO CLOSE TABLE\r\n* CLOSE TABLE ???\r\n"
-            "*!!! Zarvo Does Not Use ZAP statment\r\nx = 1\r\n");
+            "*!!! " + Use() + "\r\n* CLOSE TABLE ???\r\n"
+            "*!!! " + Zap() + "\r\nx = 1\r\n");
   EXPECT_EQ(Contents(scratch.Path("LF.pgm")),
-            "*!!! Zarvo Does Not Have Any Need For PACK statment\n\n  SKIP 2\n");
+            "*!!! " + Pack() + "\n\n  SKIP 2\n");
   EXPECT_EQ(WithoutSummary(run.err),
-            "DOS.prg:1:1: warning: Zarvo Requires Alias TO CLOSE TABLE [close-table-alias]\n"
+            "DOS.prg:1:1: warning: " + Use() + " [close-table-alias]\n"
             "DOS.prg:1:3: note: NUL bytes dropped from the line [nul-dropped]\n"
             "DOS.prg:2:1: note: NUL bytes dropped from the line [nul-dropped]\n"
-            "DOS.prg:2:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n"
+            "DOS.prg:2:1: warning: " + Zap() + " [zap-removed]\n"
             "DOS.prg:3:6: note: NUL bytes dropped from the line [nul-dropped]\n"
             "LF.prg:1:1: note: file without carriage returns: read and written with line-feed "
             "line ends [lf-line-ends]\n"
-            "LF.prg:1:1: warning: Zarvo Does Not Have Any Need For PACK statment "
+            "LF.prg:1:1: warning: " + Pack() + " "
             "[pack-removed]\n"
             "LF.prg:2:1: note: NUL bytes dropped from the line [nul-dropped]\n"
             "LF.prg:3:7: note: NUL bytes dropped from the line [nul-dropped]\n");
@@ -184,9 +204,9 @@ TEST(BatchRun, DroppedNulBytesGetANote) {
 TEST(BatchRun, FilterModeConvertsStandardInput) {
   RunResult run = RunPrg2zarvo({"-v", "-"}, "", "DO WHILE .T.\r\n  ZAP\r\nENDDO");
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.out, "WHILE .T.\r\n  *!!! Zarvo Does Not Use ZAP statment\r\nENDWHILE\r\n");
+  EXPECT_EQ(run.out, "WHILE .T.\r\n  *!!! " + Zap() + "\r\nENDWHILE\r\n");
   EXPECT_EQ(WithoutSummary(run.err),
-            "<stdin>:2:3: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n");
+            "<stdin>:2:3: warning: " + Zap() + " [zap-removed]\n");
 
   // From a pipe, which can be read only once, line-feed text still counts as such.
   ScratchDirectory scratch;
@@ -194,13 +214,13 @@ TEST(BatchRun, FilterModeConvertsStandardInput) {
                               " -v - >" + (scratch.Path("out")) + " 2>" + (scratch.Path("err"));
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(Contents(scratch.Path("out")),
-            "*!!! Zarvo Requires Alias TO CLOSE TABLE\n* CLOSE TABLE ???\n"
-            "  *!!! Zarvo Does Not Use ZAP statment\n");
+            "*!!! " + Use() + "\n* CLOSE TABLE ???\n"
+            "  *!!! " + Zap() + "\n");
   EXPECT_EQ(WithoutSummary(Contents(scratch.Path("err"))),
             "<stdin>:1:1: note: file without carriage returns: read and written with line-feed "
             "line ends [lf-line-ends]\n"
-            "<stdin>:1:1: warning: Zarvo Requires Alias TO CLOSE TABLE [close-table-alias]\n"
-            "<stdin>:2:3: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n");
+            "<stdin>:1:1: warning: " + Use() + " [close-table-alias]\n"
+            "<stdin>:2:3: warning: " + Zap() + " [zap-removed]\n");
 }
 #endif
 
@@ -219,7 +239,7 @@ TEST(BatchRun, KeepsOutputsEditedByHand) {
   RunResult run = RunPrg2zarvo({"-v", "."}, scratch.path());
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(WithoutSummary(run.err),
-            "M.prg:1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n"
+            "M.prg:1:1: warning: " + Zap() + " [zap-removed]\n"
             "prg2zarvo: N.pgm: kept as edited: prg2zarvo has no record of it, so the conversion "
             "of its source as it stands is taken for its base; changes of the source before this "
             "run are not merged into it\n");
@@ -239,7 +259,7 @@ TEST(BatchRun, KeepsOutputsEditedByHand) {
 
   run = RunPrg2zarvo({"-qq", "--force", "M.prg", "N.prg"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(Contents(scratch.Path("M.pgm")), "*!!! Zarvo Does Not Use ZAP statment\r\n");
+  EXPECT_EQ(Contents(scratch.Path("M.pgm")), "*!!! " + Zap() + "\r\n");
   EXPECT_EQ(Contents(scratch.Path("N.pgm")), "x\r\n");
   EXPECT_EQ(Contents(scratch.Path("M.pgm.~1~")), finished);
   EXPECT_EQ(Contents(scratch.Path("N.pgm.~1~")), "written by someone else\r\n");
@@ -286,13 +306,13 @@ TEST(BatchRun, ShortenedKeywordsAreWarnedAboutAndExpandedOnRequest) {
   run = RunPrg2zarvo({"-v", "--expand-abbreviations", "A.prg"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(WithoutSummary(run.err),
-            "A.prg:1:5: warning: SELECT 2 -  Needs Alias [select-alias]\n"
+            "A.prg:1:5: warning: " + SelectTwo() + " [select-alias]\n"
             "A.prg:1:5: note: 'SELE' is an abbreviation of SELECT, written in full before "
             "translation [abbreviated-keyword]\n"
             "A.prg:2:1: note: 'REST SCRE' is an abbreviation of RESTORE SCREEN, written in full "
             "before translation [abbreviated-keyword]\n");
   EXPECT_EQ(Contents(scratch.Path("A.pgm")),
-            "    *!!! SELECT 2 -  Needs Alias\r\nRESTORE SCREEN FROM tmp_scrn_buf\r\n"
+            "    *!!! " + SelectTwo() + "\r\nRESTORE SCREEN FROM tmp_scrn_buf\r\n"
             "ENDDATE = x\r\n");
 }
 
@@ -317,8 +337,8 @@ TEST(BatchRun, DryRunWritesNothing) {
   EXPECT_EQ(run.out,
             "diff --git a/app/M.prg b/out/app/M.pgm\ncopy from app/M.prg\ncopy to out/app/M.pgm\n"
             "--- a/app/M.prg\n+++ b/out/app/M.pgm\n@@ -1,2 +1,2 @@\n-ZAP\r\n"
-            "+*!!! Zarvo Does Not Use ZAP statment\r\n x\r\n");
-  EXPECT_NE(run.err.find("app/M.prg:1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n"
+            "+*!!! " + Zap() + "\r\n x\r\n");
+  EXPECT_NE(run.err.find("app/M.prg:1:1: warning: " + Zap() + " [zap-removed]\n"
                          "prg2zarvo: 1 file (dry run: nothing written): 1 converted"),
             std::string::npos)
       << run.err;
@@ -339,7 +359,7 @@ TEST(BatchRun, OutputDirectoryMapsLikeCpAndEmptyOperandsAreNamed) {
   EXPECT_EQ(WithoutSummary(run.err),
             "prg2zarvo: home/me/empty: no program file (*.prg) found in it\n" +
                 scratch.Path("home/me/app/sub/X.prg") +
-                ":1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n");
+                ":1:1: warning: " + Zap() + " [zap-removed]\n");
   EXPECT_EQ(ListTree(scratch.Path("out")),
             (std::vector<std::string>{".prg2zarvo",
                                       ".prg2zarvo/.gitignore",
@@ -387,10 +407,9 @@ TEST(BatchRun, NamesHoldingControlBytesAreQuotedWherePrinted) {
   EXPECT_EQ(run.err.find_first_of("\a\r\033"), std::string::npos) << run.err;
   EXPECT_EQ(run.err,
             "prg2zarvo: \"app/cr\\rbad.prg\": Is a directory\n"
-            "\"app/esc\\033]0;owned\\a.prg\":1:1: warning: Zarvo Does Not Use ZAP statment "
+            "\"app/esc\\033]0;owned\\a.prg\":1:1: warning: " + Zap() + " "
             "[zap-removed]\n"
-            "\"app/nl\\nfake.prg:9:9: note: forged.prg\":1:1: warning: Zarvo Does Not Use ZAP "
-            "statment [zap-removed]\n"
+            "\"app/nl\\nfake.prg:9:9: note: forged.prg\":1:1: warning: " + Zap() + " [zap-removed]\n"
             "prg2zarvo: 3 files: 2 converted, 0 unchanged, 0 skipped, 1 failed\n"
             "prg2zarvo: 2 lines read, 2 lines written\n"
             "prg2zarvo: diagnostics by rule: zap-removed 2\n"
@@ -427,7 +446,7 @@ TEST(BatchRun, ReportsBadFilesAndGoesOn) {
   if (run.setup_failed) GTEST_SKIP() << "cannot drop root rights here";
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(WithoutSummary(run.err),
-            "A.prg:1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n"
+            "A.prg:1:1: warning: " + Zap() + " [zap-removed]\n"
             "prg2zarvo: B.prg: Permission denied\n"
             "prg2zarvo: missing.prg: No such file or directory\n");
   EXPECT_TRUE(test_support::PathExists(scratch.Path("A.pgm")));

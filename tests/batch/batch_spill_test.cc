@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "batch/batch_run.h"
-#include "batch/options.h"
+#include "batch/cli/batch_run.h"
+#include "batch/config/options.h"
 #include "support/report_validation.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"

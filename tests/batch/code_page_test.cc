@@ -1,4 +1,4 @@
-#include "batch/code_page.h"
+#include "batch/core/code_page.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "batch/configuration.h"
+#include "batch/config/configuration.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/glob.h"
+#include "batch/config/glob.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
 #include "support/summary.h"

@@ -1,11 +1,11 @@
-#include "batch/diagnostic_collector.h"
+#include "batch/collect/diagnostic_collector.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "batch/diagnostic_log.h"
+#include "batch/core/diagnostic_log.h"
 #include "convert/converter.h"
 #include "support/sinks.h"
 

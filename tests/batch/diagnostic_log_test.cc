@@ -1,4 +1,4 @@
-#include "batch/diagnostic_log.h"
+#include "batch/core/diagnostic_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "batch/diagnostic.h"
+#include "batch/core/diagnostic.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "batch/file_error.h"
+#include "batch/core/file_error.h"
 
 namespace prg2zarvo {
 namespace {

@@ -1,4 +1,4 @@
-#include "batch/diff.h"
+#include "batch/collect/diff.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/diagnostic_log.h"
+#include "batch/core/diagnostic_log.h"
 #include "convert/converter.h"
 #include "convert/line_reader.h"
 #include "convert/line_writer.h"

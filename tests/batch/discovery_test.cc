@@ -1,4 +1,4 @@
-#include "batch/discovery.h"
+#include "batch/config/discovery.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32

@@ -1,4 +1,4 @@
-#include "batch/glob.h"
+#include "batch/config/glob.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/report.h"
+#include "batch/report/report.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
 

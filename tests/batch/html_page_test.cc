@@ -1,5 +1,5 @@
 // The review page of a file, built from a real conversion.
-#include "batch/html_page.h"
+#include "batch/site/html_page.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/diagnostic_collector.h"
+#include "batch/collect/diagnostic_collector.h"
 #include "convert/converter.h"
 #include "convert/line_writer.h"
 #include "support/occurrences.h"

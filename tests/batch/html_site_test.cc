@@ -1,5 +1,5 @@
 // End-to-end tests of --html DIR on the real binary, without a browser.
-#include "batch/html_site.h"
+#include "batch/site/html_site.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "batch/options.h"
-#include "batch/page_names.h"
+#include "batch/config/options.h"
+#include "batch/site/page_names.h"
 #include "rules/rule.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"

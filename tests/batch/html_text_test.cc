@@ -1,5 +1,5 @@
 // Text for the review site: escaping and program text decoded from code page 437.
-#include "batch/html_text.h"
+#include "batch/core/html_text.h"
 
 #include <gtest/gtest.h>
 

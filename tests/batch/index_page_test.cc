@@ -1,4 +1,4 @@
-#include "batch/index_page.h"
+#include "batch/site/index_page.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "batch/html_page.h"
-#include "batch/site_tree.h"
+#include "batch/site/html_page.h"
+#include "batch/site/site_tree.h"
 #include "support/occurrences.h"
 
 namespace prg2zarvo {

@@ -1,4 +1,4 @@
-#include "batch/merge_text.h"
+#include "batch/state/merge_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "batch/name_quoting.h"
+#include "batch/core/name_quoting.h"
 
 #include <gtest/gtest.h>
 

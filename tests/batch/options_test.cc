@@ -1,4 +1,4 @@
-#include "batch/options.h"
+#include "batch/config/options.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // threads and on one, against one collector over the whole file, line by
 // line: the same bytes, diagnostics (numbers, fingerprints, order), line
 // counts and observer calls; and what the fingerprints follow.
-#include "batch/ordered_diagnostics.h"
+#include "batch/collect/ordered_diagnostics.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "batch/diagnostic.h"
-#include "batch/diagnostic_collector.h"
-#include "batch/diagnostic_log.h"
+#include "batch/collect/diagnostic_collector.h"
+#include "batch/core/diagnostic.h"
+#include "batch/core/diagnostic_log.h"
 #include "convert/conversion_loop.h"
 #include "convert/converter.h"
 #include "convert/line_reader.h"

@@ -1,4 +1,4 @@
-#include "batch/page_names.h"
+#include "batch/site/page_names.h"
 
 #include <gtest/gtest.h>
 

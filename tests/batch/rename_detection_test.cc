@@ -1,4 +1,4 @@
-#include "batch/rename_detection.h"
+#include "batch/state/rename_detection.h"
 
 #include <gtest/gtest.h>
 

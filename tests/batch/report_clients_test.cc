@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/version.h"
+#include "batch/core/version.h"
 #include "rules/rule.h"
 #include "support/outside_tools.h"
 #include "support/report_validation.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "batch/summary.h"
+#include "batch/core/summary.h"
 #include "rules/rule.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"

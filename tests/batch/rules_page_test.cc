@@ -1,11 +1,11 @@
-#include "batch/rules_page.h"
+#include "batch/site/rules_page.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "batch/html_text.h"
-#include "batch/page_names.h"
+#include "batch/core/html_text.h"
+#include "batch/site/page_names.h"
 #include "rules/rule.h"
 
 namespace prg2zarvo {

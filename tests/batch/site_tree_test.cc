@@ -1,5 +1,5 @@
 // The review site's folders and the order of its files.
-#include "batch/site_tree.h"
+#include "batch/site/site_tree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "batch/source_tap.h"
+#include "batch/collect/source_tap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "batch/spill.h"
+#include "batch/core/spill.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

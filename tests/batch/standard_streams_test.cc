@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "batch/job.h"
+#include "batch/job/job.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/progress.h"
+#include "batch/report/progress.h"
 #include "support/printable.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"

@@ -1,4 +1,4 @@
-#include "batch/three_way_merge.h"
+#include "batch/core/three_way_merge.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The history of the work left: its lines, the dates, and what --status
 // says moved.
-#include "batch/work_history.h"
+#include "batch/report/work_history.h"
 
 #include <gtest/gtest.h>
 

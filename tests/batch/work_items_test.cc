@@ -1,7 +1,7 @@
 // The work items of a conversion: which lines they are, where they stand
 // in an output a person edited, and the names they keep across edits and
 // conversions.
-#include "batch/work_items.h"
+#include "batch/collect/work_items.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "batch/diagnostic_collector.h"
-#include "batch/diagnostic_log.h"
-#include "batch/ordered_diagnostics.h"
+#include "batch/collect/diagnostic_collector.h"
+#include "batch/collect/ordered_diagnostics.h"
+#include "batch/core/diagnostic_log.h"
 #include "convert/conversion_loop.h"
 #include "convert/converter.h"
 #include "convert/line_reader.h"

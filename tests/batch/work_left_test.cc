@@ -1,4 +1,4 @@
-#include "batch/work_left.h"
+#include "batch/core/work_left.h"
 
 #include <gtest/gtest.h>
 

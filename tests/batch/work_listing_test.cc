@@ -1,5 +1,5 @@
 // The conflict regions a review page shows, and a file's state line.
-#include "batch/work_listing.h"
+#include "batch/report/work_listing.h"
 
 #include <gtest/gtest.h>
 

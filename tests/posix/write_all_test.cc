@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "batch/spill.h"
+#include "batch/core/spill.h"
 #include "platform/file.h"
 #include "platform/files.h"
 #include "platform/temporary_file.h"

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "convert/converter.h"
 
 namespace prg2zarvo::test_support {
@@ -20,6 +23,17 @@ std::string ConvertPlainly(std::string_view input, LineEnds line_ends, std::size
   }
   EXPECT_TRUE(writer.Flush());
   return sink.bytes();
+}
+
+std::string PlainWarning(std::string_view statement) {
+  constexpr std::string_view kMark = "*!!! ";
+  const std::string converted = ConvertPlainly(std::string(statement) + "\r\n");
+  std::string_view line = converted;
+  line = line.substr(0, line.find("\r\n"));
+  line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+  EXPECT_EQ(line.substr(0, kMark.size()), kMark) << "no warning line for " << statement;
+  if (line.substr(0, kMark.size()) == kMark) line.remove_prefix(kMark.size());
+  return std::string(line);
 }
 
 }  // namespace prg2zarvo::test_support

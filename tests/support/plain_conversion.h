@@ -18,6 +18,12 @@ std::string ConvertPlainly(std::string_view input, LineEnds line_ends = LineEnds
                            std::size_t reader_buffer = LineReader::kDefaultBufferSize,
                            std::size_t writer_buffer = LineWriter::kDefaultBufferSize);
 
+// The text of the warning line the plain conversion writes first for the
+// one-line program `statement`, without its indent and "*!!! " mark: what
+// the diagnostic of that line says. Tests of the front ends compute the
+// statement table's texts so, and leave checking them to the table's tests.
+std::string PlainWarning(std::string_view statement);
+
 }  // namespace prg2zarvo::test_support
 
 #endif  // PRG2ZARVO_TESTS_SUPPORT_PLAIN_CONVERSION_H_

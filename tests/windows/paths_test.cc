@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "batch/report.h"
+#include "batch/report/report.h"
 
 namespace prg2zarvo {
 namespace {

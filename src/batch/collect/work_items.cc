@@ -1,0 +1,303 @@
+#include "batch/collect/work_items.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "state/content_hash.h"
+#include "text/text.h"
+
+namespace prg2zarvo {
+
+namespace {
+
+constexpr std::string_view kWarningMarks = "*!!! ";
+
+char KindLetter(LineKind kind) {
+  switch (kind) {
+    case LineKind::kWarning:
+      return 'w';
+    case LineKind::kPlaceholder:
+      return 'p';
+    default:
+      return 's';
+  }
+}
+
+// What an item says when no diagnostic of its line does (its rule is not
+// reported): a warning line's own words, or its rule's sentence.
+std::string OwnMessage(std::string_view text, LineKind kind, Rule rule) {
+  const std::string_view line = TrimLeft(text);
+  if (kind == LineKind::kWarning && line.substr(0, kWarningMarks.size()) == kWarningMarks) {
+    return std::string(Trim(line.substr(kWarningMarks.size())));
+  }
+  if (rule != Rule::kNone) return std::string(InfoOf(rule).short_description);
+  return std::string(Trim(line));
+}
+
+}  // namespace
+
+void WorkItemCollector::SourceLine(std::string_view text) {
+  const std::string_view trimmed = Trim(text);
+  if (!trimmed.empty()) Seal(trimmed);
+  ++source_line_;
+  current_source_.assign(text);
+  written_count_ = 0;
+  statement_index_ = -1;
+}
+
+void WorkItemCollector::SeePassedLines(const PassedLines& lines) {
+  std::string_view last;
+  ForEachPassedLine(lines, [&](std::string_view line) {
+    const std::string_view trimmed = Trim(line);
+    if (trimmed.empty()) return;
+    if (sealed_ < items_.size()) Seal(trimmed);
+    last = trimmed;
+  });
+  if (!last.empty()) last_source_.assign(last);
+  source_line_ += lines.count;
+  output_line_ += lines.count;
+}
+
+void WorkItemCollector::OutputLine(std::size_t blank_count, std::string_view text,
+                                   const LineOrigin& origin) {
+  ++output_line_;
+  if (origin.is_output_statement) statement_index_ = static_cast<long>(written_count_);
+  if (written_count_ == written_.size()) written_.emplace_back();
+  Written& line = written_[written_count_++];
+  line.text.assign(blank_count, ' ');
+  line.text.append(text);
+  line.line = output_line_;
+  line.kind = origin.kind;
+  line.rule = origin.rule;
+}
+
+void WorkItemCollector::EndSourceLine(const Diagnostic* diagnostics, std::size_t count) {
+  const std::size_t first = items_.size();
+  auto add = [&](const Written& line, Rule rule, Severity severity, std::string message) {
+    WorkItem item;
+    item.rule = rule;
+    item.severity = severity;
+    item.message = std::move(message);
+    item.text = line.text;
+    item.output_line = line.line;
+    item.line = line.line;
+    item.source_line = source_line_;
+    item.source_text = current_source_;
+    items_.push_back(std::move(item));
+    kinds_.push_back(KindLetter(line.kind));
+  };
+  for (std::size_t w = 0; w < written_count_; ++w) {
+    const Written& line = written_[w];
+    if (line.kind != LineKind::kWarning && line.kind != LineKind::kPlaceholder) continue;
+    const Severity severity =
+        line.rule != Rule::kNone ? InfoOf(line.rule).severity : Severity::kWarning;
+    add(line, line.rule, severity, OwnMessage(line.text, line.kind, line.rule));
+  }
+  for (std::size_t d = 0; d < count; ++d) {
+    const Diagnostic& diagnostic = diagnostics[d];
+    if (diagnostic.severity < Severity::kWarning) continue;
+    bool has_lines = false;
+    for (std::size_t i = first; i < items_.size(); ++i) {
+      if (items_[i].rule != diagnostic.rule) continue;
+      // A placeholder keeps its rule's sentence: the warning line above it
+      // says what the diagnostic says.
+      if (kinds_[i] != 'p') items_[i].message = diagnostic.message;
+      items_[i].severity = diagnostic.severity;
+      has_lines = true;
+    }
+    if (has_lines) continue;
+    // A warning about a statement written as it was: the statement is the
+    // item.
+    if (statement_index_ < 0) continue;
+    add(written_[static_cast<std::size_t>(statement_index_)], diagnostic.rule, diagnostic.severity,
+        diagnostic.message);
+  }
+  // The items in the order of their output lines.
+  std::stable_sort(
+      items_.begin() + static_cast<long>(first), items_.end(),
+      [](const WorkItem& a, const WorkItem& b) { return a.output_line < b.output_line; });
+  for (std::size_t i = first; i < items_.size(); ++i) previous_.push_back(last_source_);
+  const std::string_view trimmed = Trim(current_source_);
+  if (!trimmed.empty()) last_source_.assign(trimmed);
+}
+
+void WorkItemCollector::Seal(std::string_view next) {
+  for (std::size_t i = sealed_; i < items_.size(); ++i) {
+    WorkItem& item = items_[i];
+    std::string key(RuleId(item.rule));
+    key += '\0';
+    key += kinds_[i];
+    key += '\0';
+    key.append(Trim(item.source_text));
+    key += '\0';
+    key.append(previous_[i - sealed_]);
+    key += '\0';
+    key.append(next);
+    const std::uint64_t line_key = HashBytes(key);
+    item.fingerprint = FingerprintOf(line_key, occurrences_[line_key]++);
+  }
+  sealed_ = items_.size();
+  previous_.clear();
+}
+
+std::vector<WorkItem> WorkItemCollector::Finish() {
+  Seal({});
+  return std::move(items_);
+}
+
+std::string ItemId(const WorkItem& item) { return HashHex(item.fingerprint); }
+
+namespace {
+
+// Pairs items with candidate lines (the output's lines that hold the text
+// of some item, in order) as a diff pairs lines: the most items paired, in
+// the order of both, an item with a line of its text. `item_texts` and
+// `line_texts` number the texts alike. Sets each paired item's line.
+void PairByLongestCommonSubsequence(std::vector<WorkItem>& items,
+                                    const std::vector<std::size_t>& item_texts,
+                                    const std::vector<std::size_t>& line_texts,
+                                    const std::vector<long>& line_numbers) {
+  // Lines and items that stand alike at the start and at the end are paired
+  // at once; the table covers only the stretch between.
+  std::size_t begin = 0;
+  std::size_t item_end = items.size();
+  std::size_t line_end = line_texts.size();
+  while (begin < item_end && begin < line_end && item_texts[begin] == line_texts[begin]) {
+    items[begin].line = line_numbers[begin];
+    ++begin;
+  }
+  while (item_end > begin && line_end > begin &&
+         item_texts[item_end - 1] == line_texts[line_end - 1]) {
+    items[item_end - 1].line = line_numbers[line_end - 1];
+    --item_end;
+    --line_end;
+  }
+  const std::size_t m = item_end - begin;
+  const std::size_t k = line_end - begin;
+  if (m == 0 || k == 0) return;
+  // lengths[i][j]: the most pairs of items i.. with lines j.. of the stretch.
+  const std::size_t width = k + 1;
+  std::vector<std::uint32_t> lengths((m + 1) * width, 0);
+  for (std::size_t i = m; i-- > 0;) {
+    for (std::size_t j = k; j-- > 0;) {
+      std::uint32_t& here = lengths[i * width + j];
+      if (item_texts[begin + i] == line_texts[begin + j]) {
+        here = lengths[(i + 1) * width + j + 1] + 1;
+      } else {
+        here = std::max(lengths[(i + 1) * width + j], lengths[i * width + j + 1]);
+      }
+    }
+  }
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < m && j < k) {
+    if (item_texts[begin + i] == line_texts[begin + j] &&
+        lengths[i * width + j] == lengths[(i + 1) * width + j + 1] + 1) {
+      items[begin + i].line = line_numbers[begin + j];
+      ++i;
+      ++j;
+    } else if (lengths[(i + 1) * width + j] >= lengths[i * width + j + 1]) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+}
+
+// For a stretch too large for the table: each item takes the nearest line
+// of its text after the line the item before it took, searched outward
+// from where it was written shifted by how far the items before it moved,
+// unless that line stands nearer to where the next item of the same text
+// belongs.
+void PairNearest(std::vector<WorkItem>& items, const std::vector<std::size_t>& item_texts,
+                 const std::vector<std::vector<long>>& places) {
+  std::vector<std::size_t> next_alike(items.size(), items.size());
+  {
+    std::unordered_map<std::size_t, std::size_t> later;
+    for (std::size_t i = items.size(); i-- > 0;) {
+      const auto found = later.find(item_texts[i]);
+      if (found != later.end()) next_alike[i] = found->second;
+      later[item_texts[i]] = i;
+    }
+  }
+  long shift = 0;
+  long after = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    WorkItem& item = items[i];
+    const std::vector<long>& lines = places[item_texts[i]];
+    const long expected = item.output_line + shift;
+    const auto from = std::upper_bound(lines.begin(), lines.end(), after);
+    const auto at = std::lower_bound(from, lines.end(), expected);
+    long best = 0;
+    if (at != lines.end()) best = *at;
+    if (at != from) {
+      const long before = *(at - 1);
+      if (best == 0 || expected - before <= best - expected) best = before;
+    }
+    if (best == 0) continue;
+    if (next_alike[i] < items.size()) {
+      const long theirs = items[next_alike[i]].output_line + shift;
+      if (std::labs(best - theirs) < std::labs(best - expected)) continue;
+    }
+    item.line = best;
+    shift = best - item.output_line;
+    after = best;
+  }
+}
+
+}  // namespace
+
+long PlaceItems(std::vector<WorkItem>& items, std::string_view output, std::size_t most_cells) {
+  // Two items about one line (a placeholder with a shortened keyword) stand
+  // or go together: only the first of them is looked for.
+  std::vector<std::size_t> firsts;
+  std::vector<WorkItem> sought;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    items[i].line = 0;
+    if (i > 0 && items[i - 1].output_line == items[i].output_line &&
+        items[i - 1].text == items[i].text) {
+      continue;
+    }
+    firsts.push_back(i);
+    sought.push_back(items[i]);
+  }
+  // The texts, numbered.
+  std::unordered_map<std::string_view, std::size_t> numbers;
+  std::vector<std::size_t> item_texts;
+  for (const WorkItem& item : sought) {
+    item_texts.push_back(numbers.emplace(item.text, numbers.size()).first->second);
+  }
+  std::vector<std::size_t> line_texts;
+  std::vector<long> line_numbers;
+  std::vector<std::vector<long>> places(numbers.size());
+  long number = 0;
+  while (!output.empty()) {
+    const std::size_t end = output.find('\n');
+    std::string_view line = output.substr(0, end);
+    output.remove_prefix(end == std::string_view::npos ? output.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ++number;
+    const auto found = numbers.find(line);
+    if (found == numbers.end()) continue;
+    line_texts.push_back(found->second);
+    line_numbers.push_back(number);
+    places[found->second].push_back(number);
+  }
+  if ((sought.size() + 1) * (line_texts.size() + 1) <= most_cells) {
+    PairByLongestCommonSubsequence(sought, item_texts, line_texts, line_numbers);
+  } else {
+    PairNearest(sought, item_texts, places);
+  }
+  for (std::size_t s = 0; s < sought.size(); ++s) {
+    const std::size_t last = s + 1 < firsts.size() ? firsts[s + 1] : items.size();
+    for (std::size_t i = firsts[s]; i < last; ++i) items[i].line = sought[s].line;
+  }
+  return OpenItems(items);
+}
+
+long OpenItems(const std::vector<WorkItem>& items) {
+  return static_cast<long>(std::count_if(items.begin(), items.end(),
+                                         [](const WorkItem& item) { return item.line != 0; }));
+}
+
+}  // namespace prg2zarvo

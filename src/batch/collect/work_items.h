@@ -1,0 +1,100 @@
+// The work items a conversion leaves in an output: each warning line and
+// placeholder it writes, and each output line a warning is about (a
+// shortened keyword left as it was, a keyword taken from a longer word).
+// An item is open while its line stands in the output as it was written,
+// done once a person removed or changed it. Items are known by a
+// fingerprint made from what they are about, never from line numbers, so
+// that one item keeps its name across edits above it and across
+// conversions.
+#ifndef PRG2ZARVO_BATCH_COLLECT_WORK_ITEMS_H_
+#define PRG2ZARVO_BATCH_COLLECT_WORK_ITEMS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "batch/collect/diagnostic_collector.h"
+#include "batch/core/diagnostic.h"
+#include "batch/core/work_item.h"
+#include "rules/rule.h"
+
+namespace prg2zarvo {
+
+// Watches a conversion (as an observer of its DiagnosticCollector) and
+// collects its items in the order of the output lines.
+class WorkItemCollector : public LineObserver {
+ public:
+  void SourceLine(std::string_view text) override;
+  void OutputLine(std::size_t blank_count, std::string_view text,
+                  const LineOrigin& origin) override;
+  void EndSourceLine(const Diagnostic* diagnostics, std::size_t count) override;
+  // Lines passed through untouched hold no item: only where they are and
+  // the texts around items matter.
+  bool TakesPassedLines() const override { return true; }
+  void SeePassedLines(const PassedLines& lines) override;
+
+  // The items, once the last line was seen, each open at the line it was
+  // written at.
+  std::vector<WorkItem> Finish();
+
+ private:
+  // Gives the items not sealed yet their fingerprints, now that the source
+  // line not blank after theirs (`next`, trimmed) is known.
+  void Seal(std::string_view next);
+
+  long source_line_ = 0;
+  long output_line_ = 0;
+  std::string current_source_;  // as read
+  std::string last_source_;     // the last source line not blank, trimmed
+  // The lines written for the current source line, and which of them is
+  // its output statement (-1: none).
+  struct Written {
+    std::string text;
+    long line = 0;
+    LineKind kind = LineKind::kStatement;
+    Rule rule = Rule::kNone;
+  };
+  // Reused from line to line, so that their texts keep their room: only the
+  // first `written_count_` are the current line's.
+  std::vector<Written> written_;
+  std::size_t written_count_ = 0;
+  long statement_index_ = -1;
+  std::vector<WorkItem> items_;
+  std::vector<char> kinds_;  // of each item's line: 'w'arning, 'p'laceholder, 's'tatement
+  // Items from `sealed_` on have no fingerprint yet; `previous_` holds the
+  // last source line not blank before each one's.
+  std::size_t sealed_ = 0;
+  std::vector<std::string> previous_;
+  // How many items sealed so far had each key.
+  std::unordered_map<std::uint64_t, int> occurrences_;
+};
+
+// The text of an item's fingerprint: 16 lower-case hex digits.
+std::string ItemId(const WorkItem& item);
+
+// Above this many cells (items by output lines that hold an item's text)
+// PlaceItems pairs them as PairNearest does, not by a table.
+inline constexpr std::size_t kMostPairingCells = std::size_t{1} << 21;
+
+// Finds each item in `output` (the output's text as it stands, lines ending
+// in a line feed, a carriage return ahead of it belonging to the line end)
+// and sets its `line`, 0 when it is done. Items are paired with the lines
+// that hold their texts as a diff pairs lines: as many as can be, in the
+// order of both, never by line number alone, so that lines added or taken
+// away around an item do not matter. A file with more than `most_cells`
+// such pairs to weigh has each item take the nearest line of its text after
+// the line the item before it took, searched outward from where it was
+// written, shifted by how far the items before it moved. Returns the
+// number of open items.
+long PlaceItems(std::vector<WorkItem>& items, std::string_view output,
+                std::size_t most_cells = kMostPairingCells);
+
+// The number of open items.
+long OpenItems(const std::vector<WorkItem>& items);
+
+}  // namespace prg2zarvo
+
+#endif  // PRG2ZARVO_BATCH_COLLECT_WORK_ITEMS_H_
