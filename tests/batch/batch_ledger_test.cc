@@ -314,5 +314,65 @@ TEST(BatchLedger, BaselineFailsOnlyOnNewAndReopenedItems) {
             "--report=FILE.json wrote)\n");
 }
 
+// A conversion's diagnostics stay at their source lines, and the reports
+// say where each lands in the output as the run leaves it: after lines
+// added above by hand and a line done, in an output merged with the new
+// conversion.
+TEST(BatchLedger, ReportsSayWhereEachDiagnosticLandsInTheOutput) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("app/MAIN.prg"), "CLEAR\nSELECT 1\nUSE\nSELE 2\nZAP\n? 'a'\nRETURN\n");
+  ASSERT_EQ(RunPrg2zarvo({"-qq", "app"}, scratch.path()).exit_status, 0);
+  WriteTree(scratch.Path("app/MAIN.pgm"),
+            "* mine\n* mine too\n" +
+                Replaced(Contents(scratch.Path("app/MAIN.pgm")),
+                         "*!!! Zarvo Does Not Use ZAP statment\n", ""));
+  WriteTree(scratch.Path("app/MAIN.prg"),
+            "CLEAR\nSELECT 1\nUSE\nSELE 2\nZAP\n? 'a'\n? 'b'\nRETURN\n");
+  const RunResult run =
+      RunPrg2zarvo({"--report=r.json", "--report=r.sarif", "app"}, scratch.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  ASSERT_EQ(Contents(scratch.Path("app/MAIN.pgm")),
+            "* mine\n* mine too\nCLEAR\n*!!! SELECT 1 -  Needs Alias\n"
+            "*!!! Zarvo Requires Alias TO CLOSE TABLE\n* CLOSE TABLE ???\nSELE 2\n"
+            "? 'a'\n? 'b'\nRETURN\n");
+  EXPECT_NE(run.err.find("app/MAIN.prg:4:1: warning: 'SELE' is an abbreviation"), std::string::npos);
+  const std::string report = Contents(scratch.Path("r.json"));
+  const std::string json = report.substr(report.find("\"diagnostics\": ["));
+  const struct {
+    const char* rule;
+    const char* output_line;
+  } kLands[] = {
+      {"lf-line-ends", "null"},  // a note has no item
+      {"select-alias", "4"},
+      {"close-table-alias", "5"},  // its warning line, ahead of the placeholder
+      {"abbreviated-keyword", "7"},
+      {"zap-removed", "null"},  // done by hand
+  };
+  for (const auto& lands : kLands) {
+    SCOPED_TRACE(lands.rule);
+    const std::size_t at = json.find(std::string("\"rule\": \"") + lands.rule + "\"");
+    ASSERT_NE(at, std::string::npos) << json;
+    const std::string object = json.substr(at, json.find('}', at) - at);
+    EXPECT_NE(object.find(std::string("\"output_line\": ") + lands.output_line),
+              std::string::npos)
+        << object;
+  }
+  // In SARIF the output line is a related location of the result at the
+  // source line.
+  const std::string sarif = Contents(scratch.Path("r.sarif"));
+  const std::size_t at = sarif.find("\"ruleId\": \"abbreviated-keyword\"");
+  ASSERT_NE(at, std::string::npos);
+  const std::string result = sarif.substr(at, sarif.find('\n', at) - at);
+  EXPECT_NE(result.find("\"startLine\": 4, \"startColumn\": 1"), std::string::npos) << result;
+  EXPECT_NE(result.find("\"relatedLocations\": [{\"id\": 1, \"message\": {\"text\": \"output "
+                        "line\"}, \"physicalLocation\": {\"artifactLocation\": {\"uri\": "
+                        "\"app/MAIN.pgm\""),
+            std::string::npos)
+      << result;
+  EXPECT_NE(result.find("\"region\": {\"startLine\": 7}"), std::string::npos) << result;
+  ValidateJsonReport(scratch.Path("r.json"));
+  ValidateSarif(scratch.Path("r.sarif"));
+}
+
 }  // namespace
 }  // namespace prg2zarvo
