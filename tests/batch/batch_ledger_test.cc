@@ -264,6 +264,14 @@ TEST(BatchLedger, AConflictsPageShowsItsRegions) {
                       "&gt;&gt;&gt;&gt;&gt;&gt;&gt; converted from MAIN.prg\n</pre>"),
             std::string::npos)
       << page;
+  // The index's filter finds the file by the conflict's rule, as by its
+  // diagnostics' rules.
+  const std::string index = Contents(scratch.Path("site/index.html"));
+  const std::size_t row = index.find("data-p=\"app/MAIN.prg\"");
+  ASSERT_NE(row, std::string::npos) << index;
+  const std::string rules = index.substr(row, index.find('>', row) - row);
+  EXPECT_NE(rules.find(" merge-conflict\""), std::string::npos) << rules;
+  EXPECT_NE(rules.find("pack-removed"), std::string::npos) << rules;
 }
 
 // --baseline: the gate passes on what the earlier report held open and
