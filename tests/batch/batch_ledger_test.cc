@@ -8,6 +8,7 @@
 #include <string>
 
 #include "batch/work_history.h"
+#include "state/content_hash.h"
 #include "support/report_validation.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
@@ -191,8 +192,10 @@ TEST(BatchLedger, TheSiteChartsTheWorkLeftRunByRun) {
   WriteTree(scratch.Path("app/MAIN.pgm"),
             Replaced(Contents(scratch.Path("app/MAIN.pgm")), "SELE 2\n", "SELECT 2\n"));
   ASSERT_EQ(RunPrg2zarvo({"-qq", "--html=site", "app"}, scratch.path()).exit_status, 0);
+  // Each entry says which outputs it counted.
+  const std::string files = " " + HashHex(HashBytes("MAIN.pgm")) + "\n";
   EXPECT_EQ(Contents(scratch.Path("app/.prg2zarvo/history")),
-            "prg2zarvo history 1\n" + Today() + " 5 0 1\n" + Today() + " 4 0 1\n");
+            "prg2zarvo history 1\n" + Today() + " 5 0 1" + files + Today() + " 4 0 1" + files);
   // The file's page lists its items, the one finished by hand done.
   std::string page;
   for (const std::string& name : test_support::ListTree(scratch.Path("site"))) {
@@ -380,6 +383,40 @@ TEST(BatchLedger, ReportsSayWhereEachDiagnosticLandsInTheOutput) {
   EXPECT_NE(result.find("\"region\": {\"startLine\": 7}"), std::string::npos) << result;
   ValidateJsonReport(scratch.Path("r.json"));
   ValidateSarif(scratch.Path("r.sarif"));
+}
+
+// --status over part of a folder says what moved since the last run over
+// those same outputs, not against the whole folder's count; with no such
+// run it says nothing moved, rather than compare counts of other files.
+TEST(BatchLedger, StatusComparesWithTheLastRunOverTheSameOutputs) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("app/MAIN.prg"), kMain);
+  WriteTree(scratch.Path("app/MORE.prg"), "ZAP\nPACK\n");
+  ASSERT_EQ(RunPrg2zarvo({"-qq", "app"}, scratch.path()).exit_status, 0);
+  const std::string day = Today();
+  auto moved = [&](const std::vector<std::string>& paths) {
+    std::vector<std::string> args = {"--status"};
+    args.insert(args.end(), paths.begin(), paths.end());
+    const RunResult run = RunPrg2zarvo(args, scratch.path());
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    // The line of what moved, not the summary's count.
+    std::string found = "(none)";
+    for (std::size_t at = run.err.find("prg2zarvo: work left: "); at != std::string::npos;
+         at = run.err.find("prg2zarvo: work left: ", at + 1)) {
+      const std::string line = run.err.substr(at, run.err.find('\n', at) - at);
+      if (line.find(" open item") == std::string::npos) found = line;
+    }
+    return found;
+  };
+  EXPECT_EQ(moved({"app"}), "prg2zarvo: work left: 7, no change since " + day);
+  // Only MORE.prg's outputs were counted by no run before.
+  EXPECT_EQ(moved({"app/MORE.prg"}), "(none)");
+  // A conversion run over MORE.prg alone: from then on its part compares
+  // with it, the whole folder with the whole.
+  WriteTree(scratch.Path("app/MORE.prg"), "ZAP\n");
+  ASSERT_EQ(RunPrg2zarvo({"-qq", "app/MORE.prg"}, scratch.path()).exit_status, 0);
+  EXPECT_EQ(moved({"app/MORE.prg"}), "prg2zarvo: work left: 1, no change since " + day);
+  EXPECT_EQ(moved({"app"}), "prg2zarvo: work left: 6, down 1 since " + day);
 }
 
 }  // namespace
