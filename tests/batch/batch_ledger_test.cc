@@ -8,6 +8,7 @@
 #include <string>
 
 #include "batch/report/work_history.h"
+#include "state/content_hash.h"
 #include "support/report_validation.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
@@ -191,8 +192,10 @@ TEST(BatchLedger, TheSiteChartsTheWorkLeftRunByRun) {
   WriteTree(scratch.Path("app/MAIN.pgm"),
             Replaced(Contents(scratch.Path("app/MAIN.pgm")), "SELE 2\n", "SELECT 2\n"));
   ASSERT_EQ(RunPrg2zarvo({"-qq", "--html=site", "app"}, scratch.path()).exit_status, 0);
+  // Each entry says which outputs it counted.
+  const std::string files = " " + HashHex(HashBytes("MAIN.pgm")) + "\n";
   EXPECT_EQ(Contents(scratch.Path("app/.prg2zarvo/history")),
-            "prg2zarvo history 1\n" + Today() + " 5 0 1\n" + Today() + " 4 0 1\n");
+            "prg2zarvo history 1\n" + Today() + " 5 0 1" + files + Today() + " 4 0 1" + files);
   // The file's page lists its items, the one finished by hand done.
   std::string page;
   for (const std::string& name : test_support::ListTree(scratch.Path("site"))) {
@@ -264,6 +267,14 @@ TEST(BatchLedger, AConflictsPageShowsItsRegions) {
                       "&gt;&gt;&gt;&gt;&gt;&gt;&gt; converted from MAIN.prg\n</pre>"),
             std::string::npos)
       << page;
+  // The index's filter finds the file by the conflict's rule, as by its
+  // diagnostics' rules.
+  const std::string index = Contents(scratch.Path("site/index.html"));
+  const std::size_t row = index.find("data-p=\"app/MAIN.prg\"");
+  ASSERT_NE(row, std::string::npos) << index;
+  const std::string rules = index.substr(row, index.find('>', row) - row);
+  EXPECT_NE(rules.find(" merge-conflict\""), std::string::npos) << rules;
+  EXPECT_NE(rules.find("pack-removed"), std::string::npos) << rules;
 }
 
 // --baseline: the gate passes on what the earlier report held open and
@@ -312,6 +323,99 @@ TEST(BatchLedger, BaselineFailsOnlyOnNewAndReopenedItems) {
   EXPECT_EQ(run.err,
             "prg2zarvo: not.json: not a JSON report of prg2zarvo (--baseline takes the one "
             "--report=FILE.json wrote)\n");
+}
+
+// A conversion's diagnostics stay at their source lines, and the reports
+// say where each lands in the output as the run leaves it: after lines
+// added above by hand and a line done, in an output merged with the new
+// conversion.
+TEST(BatchLedger, ReportsSayWhereEachDiagnosticLandsInTheOutput) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("app/MAIN.prg"), "CLEAR\nSELECT 1\nUSE\nSELE 2\nZAP\n? 'a'\nRETURN\n");
+  ASSERT_EQ(RunPrg2zarvo({"-qq", "app"}, scratch.path()).exit_status, 0);
+  WriteTree(scratch.Path("app/MAIN.pgm"),
+            "* mine\n* mine too\n" + Replaced(Contents(scratch.Path("app/MAIN.pgm")),
+                                              "*!!! Zarvo Does Not Use ZAP statment\n", ""));
+  WriteTree(scratch.Path("app/MAIN.prg"),
+            "CLEAR\nSELECT 1\nUSE\nSELE 2\nZAP\n? 'a'\n? 'b'\nRETURN\n");
+  const RunResult run =
+      RunPrg2zarvo({"--report=r.json", "--report=r.sarif", "app"}, scratch.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  ASSERT_EQ(Contents(scratch.Path("app/MAIN.pgm")),
+            "* mine\n* mine too\nCLEAR\n*!!! SELECT 1 -  Needs Alias\n"
+            "*!!! Zarvo Requires Alias TO CLOSE TABLE\n* CLOSE TABLE ???\nSELE 2\n"
+            "? 'a'\n? 'b'\nRETURN\n");
+  EXPECT_NE(run.err.find("app/MAIN.prg:4:1: warning: 'SELE' is an abbreviation"),
+            std::string::npos);
+  const std::string report = Contents(scratch.Path("r.json"));
+  const std::string json = report.substr(report.find("\"diagnostics\": ["));
+  const struct {
+    const char* rule;
+    const char* output_line;
+  } kLands[] = {
+      {"lf-line-ends", "null"},  // a note has no item
+      {"select-alias", "4"},
+      {"close-table-alias", "5"},  // its warning line, ahead of the placeholder
+      {"abbreviated-keyword", "7"},
+      {"zap-removed", "null"},  // done by hand
+  };
+  for (const auto& lands : kLands) {
+    SCOPED_TRACE(lands.rule);
+    const std::size_t at = json.find(std::string("\"rule\": \"") + lands.rule + "\"");
+    ASSERT_NE(at, std::string::npos) << json;
+    const std::string object = json.substr(at, json.find('}', at) - at);
+    EXPECT_NE(object.find(std::string("\"output_line\": ") + lands.output_line), std::string::npos)
+        << object;
+  }
+  // In SARIF the output line is a related location of the result at the
+  // source line.
+  const std::string sarif = Contents(scratch.Path("r.sarif"));
+  const std::size_t at = sarif.find("\"ruleId\": \"abbreviated-keyword\"");
+  ASSERT_NE(at, std::string::npos);
+  const std::string result = sarif.substr(at, sarif.find('\n', at) - at);
+  EXPECT_NE(result.find("\"startLine\": 4, \"startColumn\": 1"), std::string::npos) << result;
+  EXPECT_NE(result.find("\"relatedLocations\": [{\"id\": 1, \"message\": {\"text\": \"output "
+                        "line\"}, \"physicalLocation\": {\"artifactLocation\": {\"uri\": "
+                        "\"app/MAIN.pgm\""),
+            std::string::npos)
+      << result;
+  EXPECT_NE(result.find("\"region\": {\"startLine\": 7}"), std::string::npos) << result;
+  ValidateJsonReport(scratch.Path("r.json"));
+  ValidateSarif(scratch.Path("r.sarif"));
+}
+
+// --status over part of a folder says what moved since the last run over
+// those same outputs, not against the whole folder's count; with no such
+// run it says nothing moved, rather than compare counts of other files.
+TEST(BatchLedger, StatusComparesWithTheLastRunOverTheSameOutputs) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("app/MAIN.prg"), kMain);
+  WriteTree(scratch.Path("app/MORE.prg"), "ZAP\nPACK\n");
+  ASSERT_EQ(RunPrg2zarvo({"-qq", "app"}, scratch.path()).exit_status, 0);
+  const std::string day = Today();
+  auto moved = [&](const std::vector<std::string>& paths) {
+    std::vector<std::string> args = {"--status"};
+    args.insert(args.end(), paths.begin(), paths.end());
+    const RunResult run = RunPrg2zarvo(args, scratch.path());
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    // The line of what moved, not the summary's count.
+    std::string found = "(none)";
+    for (std::size_t at = run.err.find("prg2zarvo: work left: "); at != std::string::npos;
+         at = run.err.find("prg2zarvo: work left: ", at + 1)) {
+      const std::string line = run.err.substr(at, run.err.find('\n', at) - at);
+      if (line.find(" open item") == std::string::npos) found = line;
+    }
+    return found;
+  };
+  EXPECT_EQ(moved({"app"}), "prg2zarvo: work left: 7, no change since " + day);
+  // Only MORE.prg's outputs were counted by no run before.
+  EXPECT_EQ(moved({"app/MORE.prg"}), "(none)");
+  // A conversion run over MORE.prg alone: from then on its part compares
+  // with it, the whole folder with the whole.
+  WriteTree(scratch.Path("app/MORE.prg"), "ZAP\n");
+  ASSERT_EQ(RunPrg2zarvo({"-qq", "app/MORE.prg"}, scratch.path()).exit_status, 0);
+  EXPECT_EQ(moved({"app/MORE.prg"}), "prg2zarvo: work left: 1, no change since " + day);
+  EXPECT_EQ(moved({"app"}), "prg2zarvo: work left: 6, down 1 since " + day);
 }
 
 }  // namespace

@@ -129,5 +129,50 @@ TEST(BatchParallel, OneLargeFileOnSeveralThreadsChangesNothing) {
   }
 }
 
+// The work items of a large file converted on several threads, listed by
+// --status after edits to its output, are those of a conversion on one.
+TEST(BatchParallel, WorkItemsOfALargeFileOnSeveralThreadsChangeNothing) {
+  const char* const kLines[] = {
+      "SELECT 2", "ZAP", "SELE 3", "CLOSE PROCEDURE", "@ 1,1 GET a PICTURE '@!'", "PACK", "USE",
+  };
+  std::string text;
+  for (int i = 0; text.size() < (3u << 20); ++i) {
+    text += i % 16 == 0 ? kLines[(i / 16) % 7] : "  total = total + " + std::to_string(i % 1000);
+    text += "\r\n";
+  }
+  ScratchDirectory one;
+  ScratchDirectory four;
+  for (const ScratchDirectory* scratch : {&one, &four}) {
+    WriteTree(scratch->Path("BIG.prg"), text);
+    ASSERT_EQ(RunPrg2zarvo({"-qq", "-j", "1", "BIG.prg"}, scratch->path()).exit_status, 0);
+    // Finished by hand in places: every third warning line gone, lines
+    // added at the top.
+    const std::string output = Contents(scratch->Path("BIG.pgm"));
+    std::string edited = "* taken over by hand\r\n* twice\r\n";
+    int warnings = 0;
+    for (std::size_t at = 0; at < output.size();) {
+      const std::size_t end = output.find('\n', at) + 1;
+      const std::string line = output.substr(at, end - at);
+      if (line.rfind("*!!! ", 0) != 0 || ++warnings % 3 != 0) edited += line;
+      at = end;
+    }
+    WriteTree(scratch->Path("BIG.pgm"), edited);
+  }
+  const RunResult serial =
+      RunPrg2zarvo({"-j", "1", "--status", "--report=s.json", "BIG.prg"}, one.path());
+  const RunResult parallel =
+      RunPrg2zarvo({"-j", "4", "--status", "--report=s.json", "BIG.prg"}, four.path());
+  EXPECT_EQ(serial.exit_status, 0) << serial.err;
+  EXPECT_EQ(parallel.exit_status, serial.exit_status);
+  EXPECT_EQ(parallel.out, serial.out);
+  EXPECT_EQ(parallel.err, serial.err);
+  // The open items, listed at their lines in the output, go to the error
+  // stream.
+  EXPECT_EQ(serial.err.rfind("BIG.pgm:3:1: warning: SELECT 2 -  Needs Alias", 0), 0u)
+      << serial.err.substr(0, 500);
+  EXPECT_GT(serial.err.size(), 100000u);
+  EXPECT_TRUE(four.ContentsWithoutRoot("s.json") == one.ContentsWithoutRoot("s.json"));
+}
+
 }  // namespace
 }  // namespace prg2zarvo

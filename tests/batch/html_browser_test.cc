@@ -292,6 +292,7 @@ TEST_F(HtmlBrowser, AnApplicationTreeByFolderRuleAndWorkLeft) {
 // a conflicted file's regions and its items, open and done.
 TEST_F(HtmlBrowser, TheWorkLeftRunByRunAndAConflictsRegions) {
   WriteTree(scratch_.Path("app/A.prg"), "CLEAR\r\nSELECT 1\r\nZAP\r\n? 1\r\n? 2\r\n");
+  WriteTree(scratch_.Path("app/B.prg"), "ZAP\r\n");
   ASSERT_EQ(RunPrg2zarvo({"-qq", "app"}, scratch_.path()).exit_status, 0);
   std::string output = Contents(scratch_.Path("app/A.pgm"));
   output.replace(output.find("*!!! Zarvo Does Not Use ZAP"), 4, "* ok");
@@ -304,6 +305,13 @@ TEST_F(HtmlBrowser, TheWorkLeftRunByRunAndAConflictsRegions) {
   const std::size_t burn_down = index.find("<h2 id=\"burn-down\">Work left, run by run</h2>");
   ASSERT_NE(burn_down, std::string::npos) << index;
   EXPECT_NE(index.find("<svg", burn_down), std::string::npos);
+  // The filter finds the file in conflict by the conflict's rule.
+  const std::string narrowed = Dom("index.html", "?q=merge-conflict");
+  EXPECT_NE(narrowed.find("1 of 2 shown"), std::string::npos) << narrowed;
+  const std::size_t a_row = narrowed.find("data-p=\"app/A.prg\"");
+  ASSERT_NE(a_row, std::string::npos) << narrowed;
+  EXPECT_EQ(narrowed.substr(a_row, narrowed.find('>', a_row) - a_row).find("hidden"),
+            std::string::npos);
   const std::string page = Dom("app__A.prg.html");
   const std::size_t conflicts = page.find("<h2 id=\"conflicts\">Conflicts in the output</h2>");
   ASSERT_NE(conflicts, std::string::npos) << page;

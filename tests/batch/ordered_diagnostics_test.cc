@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "batch/collect/diagnostic_collector.h"
+#include "batch/collect/work_items.h"
 #include "batch/core/diagnostic.h"
 #include "batch/core/diagnostic_log.h"
 #include "convert/conversion_loop.h"
@@ -49,13 +50,28 @@ struct Conversion {
   long lines_read = 0;
   long lines_written = 0;
   std::string observed;
+  std::string items;  // the work items, one a line
 };
+
+std::string ItemsText(const std::vector<WorkItem>& items) {
+  std::string text;
+  for (const WorkItem& item : items) {
+    text += ItemId(item) + " " + std::string(RuleId(item.rule)) + " " +
+            std::to_string(static_cast<int>(item.severity)) + " " +
+            std::to_string(item.source_line) + ">" + std::to_string(item.output_line) + " " +
+            item.text + " | " + item.message + " | " + item.source_text + "\n";
+  }
+  return text;
+}
 
 struct How {
   LineEnds line_ends = LineEnds::kDos;
   Abbreviations abbreviations = Abbreviations::kReport;
   Fingerprints fingerprints = Fingerprints::kFull;
   bool file_note = false;
+  // Whether the loop's conversion is watched line by line as well as for its
+  // work items (which take lines passed through untouched together).
+  bool observe = true;
 };
 
 std::string_view LineEnd(const How& how) { return how.line_ends == LineEnds::kDos ? "\r\n" : "\n"; }
@@ -72,6 +88,8 @@ Conversion LineByLine(const std::string& input, const How& how) {
   DiagnosticLog log;
   RecordingObserver observer;
   DiagnosticCollector collector(writer, log, &observer);
+  WorkItemCollector items;
+  collector.AddObserver(&items);
   collector.set_line_keys(how.fingerprints == Fingerprints::kFull);
   Converter converter(collector, ConverterOptions{how.abbreviations});
   if (how.file_note) {
@@ -97,10 +115,12 @@ Conversion LineByLine(const std::string& input, const How& how) {
   result.lines_read = collector.lines_read();
   result.lines_written = collector.lines_written();
   result.observed = observer.record();
+  result.items = ItemsText(items.Finish());
   return result;
 }
 
-// The conversion loop, with an observer when it runs on one thread.
+// The conversion loop, its lines shown in order to an observer and to the
+// work items however many threads convert.
 Conversion ByLoop(const std::string& input, const How& how, const ConversionLoopOptions& base) {
   Conversion result;
   MemorySource source(input.data(), input.size());
@@ -109,7 +129,9 @@ Conversion ByLoop(const std::string& input, const How& how, const ConversionLoop
   DiagnosticLog log(16);  // spilled, too
   OrderedDiagnostics diagnostics(log, how.fingerprints);
   RecordingObserver observer;
-  if (base.threads == 1) diagnostics.AddObserver(&observer);
+  WorkItemCollector items;
+  if (how.observe) diagnostics.AddOrderedObserver(&observer);
+  diagnostics.AddOrderedObserver(&items);
   if (how.file_note) diagnostics.AddFileNote(Rule::kLfLineEnds);
   ConversionLoopOptions options = base;
   options.line_end = LineEnd(how);
@@ -124,6 +146,7 @@ Conversion ByLoop(const std::string& input, const How& how, const ConversionLoop
   result.lines_read = outcome.lines;
   result.lines_written = outcome.lines_written;
   result.observed = observer.record();
+  result.items = ItemsText(items.Finish());
   return result;
 }
 
@@ -180,6 +203,7 @@ std::string Program(std::uint32_t seed, bool odd_line_ends, std::size_t long_lin
 
 void ExpectSame(const Conversion& expected, const Conversion& actual, bool observed) {
   EXPECT_EQ(actual.bytes, expected.bytes);
+  EXPECT_EQ(actual.items, expected.items);
   EXPECT_EQ(actual.lines_read, expected.lines_read);
   EXPECT_EQ(actual.lines_written, expected.lines_written);
   if (observed) {
@@ -229,8 +253,11 @@ TEST(OrderedDiagnostics, GiveWhatOneCollectorLineByLineGives) {
         options.threads = setting.threads;
         options.sequential_bytes = setting.sequential_bytes;
         options.batch_bytes = setting.batch_bytes;
-        ExpectSame(LineByLine(input.input, how), ByLoop(input.input, how, options),
-                   setting.threads == 1);
+        const Conversion expected = LineByLine(input.input, how);
+        EXPECT_EQ(expected.items.empty(), input.input.empty());
+        ExpectSame(expected, ByLoop(input.input, how, options), true);
+        how.observe = false;
+        ExpectSame(expected, ByLoop(input.input, how, options), false);
       }
     }
   }

@@ -1,11 +1,142 @@
 #include "batch/collect/ordered_diagnostics.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace prg2zarvo {
 
 namespace {
+
+// What a batch's collector shows its observers, kept line by line until
+// the loop hands the lines on, then shown to the file's ordered observers.
+// The texts are kept in one buffer and the events point into it; all are
+// reused from batch to batch.
+class LineRecording final : public LineObserver {
+ public:
+  // `line` is the current line's place in the batch, read at each event.
+  LineRecording(OrderedDiagnostics& order, const long& line) : order_(order), line_(line) {
+    for (const LineObserver* observer : order.ordered_observers()) {
+      takes_passed_lines_ = takes_passed_lines_ && observer->TakesPassedLines();
+    }
+  }
+
+  void SourceLine(std::string_view text) override { Add(Event::kSource, text); }
+  void OutputLine(std::size_t blank_count, std::string_view text,
+                  const LineOrigin& origin) override {
+    Event& event = Add(Event::kOutput, text);
+    event.count = blank_count;
+    event.origin = origin;
+  }
+  void EndSourceLine(const Diagnostic* diagnostics, std::size_t count) override {
+    Event& event = Add(Event::kEnd, {});
+    event.first = diagnostics_count_;
+    event.count = count;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (diagnostics_count_ == diagnostics_.size()) diagnostics_.emplace_back();
+      Diagnostic& kept = diagnostics_[diagnostics_count_++];
+      kept = diagnostics[i];
+      kept.line = line_;
+    }
+  }
+  bool TakesPassedLines() const override { return takes_passed_lines_; }
+  void SeePassedLines(const PassedLines& lines) override {
+    Event& event = Add(Event::kPassed, lines.bytes);
+    event.count = static_cast<std::size_t>(lines.count);
+    event.line_end = lines.line_end;
+    event.origin.row = lines.row;
+  }
+
+  // The line begun now may be dropped.
+  void MarkLine() { mark_ = {events_.size(), text_.size(), diagnostics_count_}; }
+  void DropLine() {
+    events_.resize(mark_.events);
+    text_.resize(mark_.text);
+    diagnostics_count_ = mark_.diagnostics;
+  }
+  void Clear() {
+    events_.clear();
+    text_.clear();
+    diagnostics_count_ = 0;
+    shown_ = 0;
+  }
+
+  // Shows the ordered observers what was kept about the batch's lines up to
+  // `up_to` and not shown before, the diagnostics numbered by their lines in
+  // the file (the batch's line n is the file's line lines_before + n).
+  void Show(long lines_before, long up_to) {
+    const std::vector<LineObserver*>& observers = order_.ordered_observers();
+    for (; shown_ < events_.size() && events_[shown_].line <= up_to; ++shown_) {
+      const Event& event = events_[shown_];
+      const std::string_view text(text_.data() + event.text, event.size);
+      switch (event.kind) {
+        case Event::kSource:
+          for (LineObserver* observer : observers) observer->SourceLine(text);
+          break;
+        case Event::kOutput:
+          for (LineObserver* observer : observers) {
+            observer->OutputLine(event.count, text, event.origin);
+          }
+          break;
+        case Event::kEnd:
+          for (std::size_t i = event.first; i < event.first + event.count; ++i) {
+            diagnostics_[i].line += lines_before;
+          }
+          order_.ShowOrderedEnd(diagnostics_.data() + event.first, event.count);
+          break;
+        case Event::kPassed: {
+          PassedLines lines;
+          lines.bytes = text;
+          lines.count = static_cast<long>(event.count);
+          lines.line_end = event.line_end;
+          lines.row = event.origin.row;
+          for (LineObserver* observer : observers) observer->SeePassedLines(lines);
+          break;
+        }
+      }
+    }
+    // Nothing is kept past the lines shown: room for the next ones.
+    if (shown_ == events_.size()) Clear();
+  }
+
+ private:
+  struct Event {
+    enum Kind : unsigned char { kSource, kOutput, kEnd, kPassed } kind = kSource;
+    long line = 0;
+    std::size_t text = 0;  // where its text starts in text_
+    std::size_t size = 0;
+    std::size_t count = 0;  // blanks, diagnostics or lines passed
+    std::size_t first = 0;  // its first diagnostic
+    LineOrigin origin;
+    std::string_view line_end;
+  };
+  struct Mark {
+    std::size_t events = 0;
+    std::size_t text = 0;
+    std::size_t diagnostics = 0;
+  };
+
+  Event& Add(Event::Kind kind, std::string_view text) {
+    Event& event = events_.emplace_back();
+    event.kind = kind;
+    event.line = line_;
+    event.text = text_.size();
+    event.size = text.size();
+    text_.append(text);
+    return event;
+  }
+
+  OrderedDiagnostics& order_;
+  const long& line_;
+  bool takes_passed_lines_ = true;
+  std::vector<Event> events_;
+  std::string text_;
+  std::vector<Diagnostic> diagnostics_;
+  std::size_t diagnostics_count_ = 0;
+  std::size_t shown_ = 0;
+  Mark mark_;
+};
 
 // A collector for the lines of a batch that keeps what it collects, each
 // diagnostic numbered by its line's place in the batch, until the loop has
@@ -19,21 +150,34 @@ class alignas(128) CollectingBatchSink final : public BatchSink, private Diagnos
     collector_.set_line_keys(fingerprints == Fingerprints::kFull);
   }
 
+  // The file's ordered observers see the batch's lines when they are handed
+  // on.
+  void RecordLines() {
+    recording_ = std::make_unique<LineRecording>(order_, line_);
+    collector_.AddObserver(recording_.get());
+  }
+
   DiagnosticCollector& collector() { return collector_; }
 
   void BeginBatch() override {
     line_ = 0;
     kept_ = 0;
     handed_on_ = 0;
+    if (recording_) recording_->Clear();
   }
   void BeginSourceLine(std::string_view text) override {
     ++line_;
     kept_at_line_start_ = kept_;
+    if (recording_) recording_->MarkLine();
     collector_.BeginSourceLine(text);
   }
   void DroppedNul(std::size_t column) override { collector_.DroppedNul(column); }
-  void DropSourceLine() override { kept_ = kept_at_line_start_; }
+  void DropSourceLine() override {
+    kept_ = kept_at_line_start_;
+    if (recording_) recording_->DropLine();
+  }
   void HandOn(long lines_before, long up_to) override {
+    if (recording_) recording_->Show(lines_before, up_to);
     for (; handed_on_ < kept_ && kept_diagnostics_[handed_on_].line <= up_to; ++handed_on_) {
       order_.Append(kept_diagnostics_[handed_on_], lines_before);
     }
@@ -68,6 +212,7 @@ class alignas(128) CollectingBatchSink final : public BatchSink, private Diagnos
   std::size_t kept_ = 0;
   std::size_t kept_at_line_start_ = 0;
   std::size_t handed_on_ = 0;
+  std::unique_ptr<LineRecording> recording_;
 };
 
 }  // namespace
@@ -81,9 +226,31 @@ void OrderedDiagnostics::AddFileNote(Rule rule) {
 std::unique_ptr<BatchSink> OrderedDiagnostics::MakeSink(OutputSink& lines) {
   auto sink = std::make_unique<CollectingBatchSink>(lines, *this, fingerprints_);
   sink->collector().set_selection(selection_);
+  // On one thread every observer sees the lines as they are converted.
+  if (!observers_.empty()) {
+    for (LineObserver* observer : ordered_observers_) sink->collector().AddObserver(observer);
+  } else if (!ordered_observers_.empty()) {
+    sink->RecordLines();
+  }
   for (LineObserver* observer : observers_) sink->collector().AddObserver(observer);
-  for (Rule rule : file_notes_) sink->collector().ShowFileNote(rule);
+  if (!observers_.empty()) {
+    for (Rule rule : file_notes_) sink->collector().ShowFileNote(rule);
+  }
   return sink;
+}
+
+void OrderedDiagnostics::ShowOrderedEnd(const Diagnostic* diagnostics, std::size_t count) {
+  if (!file_notes_shown_) {
+    file_notes_shown_ = true;
+    if (!file_notes_.empty()) {
+      first_line_.clear();
+      for (Rule rule : file_notes_) first_line_.push_back(FileNote(rule));
+      first_line_.insert(first_line_.end(), diagnostics, diagnostics + count);
+      diagnostics = first_line_.data();
+      count = first_line_.size();
+    }
+  }
+  for (LineObserver* observer : ordered_observers_) observer->EndSourceLine(diagnostics, count);
 }
 
 void OrderedDiagnostics::Append(const Diagnostic& diagnostic, long lines_before) {

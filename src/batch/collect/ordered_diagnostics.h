@@ -3,6 +3,7 @@
 #ifndef PRG2ZARVO_BATCH_COLLECT_ORDERED_DIAGNOSTICS_H_
 #define PRG2ZARVO_BATCH_COLLECT_ORDERED_DIAGNOSTICS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -36,6 +37,12 @@ class OrderedDiagnostics {
   // one thread, which makes one. `observer` must outlive the collectors.
   void AddObserver(LineObserver* observer) { observers_.push_back(observer); }
 
+  // Shown every line in the order of the file, on the thread that writes
+  // the output, however many threads convert: each batch's lines are kept
+  // until the loop hands them on, then shown. Add before the collectors are
+  // made; `observer` must outlive them.
+  void AddOrderedObserver(LineObserver* observer) { ordered_observers_.push_back(observer); }
+
   // Appends a diagnostic about the file as a whole to the log, at line 1,
   // and has the collectors made after show it to their observers with line
   // 1's diagnostics. Call before the conversion.
@@ -49,12 +56,20 @@ class OrderedDiagnostics {
   // `lines_before` + diagnostic.line. Called in the order of the lines.
   void Append(const Diagnostic& diagnostic, long lines_before);
 
+  // The ordered observers, each told of a source line's end; the file notes
+  // come ahead of the first line's diagnostics.
+  const std::vector<LineObserver*>& ordered_observers() const { return ordered_observers_; }
+  void ShowOrderedEnd(const Diagnostic* diagnostics, std::size_t count);
+
  private:
   DiagnosticLog& log_;
   const Fingerprints fingerprints_;
   const RuleSelection selection_;
   std::vector<LineObserver*> observers_;
+  std::vector<LineObserver*> ordered_observers_;
   std::vector<Rule> file_notes_;
+  bool file_notes_shown_ = false;  // to the ordered observers
+  std::vector<Diagnostic> first_line_;
   // How many diagnostics appended so far had each line key.
   std::unordered_map<std::uint64_t, int> occurrences_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "state/content_hash.h"
 #include "text/text.h"
@@ -175,28 +176,39 @@ void PairByLongestCommonSubsequence(std::vector<WorkItem>& items,
   const std::size_t m = item_end - begin;
   const std::size_t k = line_end - begin;
   if (m == 0 || k == 0) return;
-  // lengths[i][j]: the most pairs of items i.. with lines j.. of the stretch.
+  // The most pairs of items i.. with lines j.. of the stretch are worked out
+  // a row of items at a time, from the last: only two rows of them are kept.
+  // Where item i and line j differ, one bit of the table keeps which way the
+  // most pairs go: leaving the item unpaired (set) or the line. Where they
+  // are alike they pair. So the table takes a bit a cell, not a count.
   const std::size_t width = k + 1;
-  std::vector<std::uint32_t> lengths((m + 1) * width, 0);
+  std::vector<std::uint32_t> below(width, 0);  // row i + 1
+  std::vector<std::uint32_t> here(width, 0);   // row i
+  std::vector<std::uint64_t> skips_item((m * width + 63) / 64, 0);
   for (std::size_t i = m; i-- > 0;) {
+    here[k] = 0;
     for (std::size_t j = k; j-- > 0;) {
-      std::uint32_t& here = lengths[i * width + j];
       if (item_texts[begin + i] == line_texts[begin + j]) {
-        here = lengths[(i + 1) * width + j + 1] + 1;
+        here[j] = below[j + 1] + 1;
+      } else if (below[j] >= here[j + 1]) {
+        here[j] = below[j];
+        const std::size_t cell = i * width + j;
+        skips_item[cell / 64] |= std::uint64_t{1} << (cell % 64);
       } else {
-        here = std::max(lengths[(i + 1) * width + j], lengths[i * width + j + 1]);
+        here[j] = here[j + 1];
       }
     }
+    std::swap(below, here);
   }
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < m && j < k) {
-    if (item_texts[begin + i] == line_texts[begin + j] &&
-        lengths[i * width + j] == lengths[(i + 1) * width + j + 1] + 1) {
+    const std::size_t cell = i * width + j;
+    if (item_texts[begin + i] == line_texts[begin + j]) {
       items[begin + i].line = line_numbers[begin + j];
       ++i;
       ++j;
-    } else if (lengths[(i + 1) * width + j] >= lengths[i * width + j + 1]) {
+    } else if ((skips_item[cell / 64] >> (cell % 64)) & 1) {
       ++i;
     } else {
       ++j;

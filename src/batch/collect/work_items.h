@@ -76,7 +76,8 @@ class WorkItemCollector : public LineObserver {
 std::string ItemId(const WorkItem& item);
 
 // Above this many cells (items by output lines that hold an item's text)
-// PlaceItems pairs them as PairNearest does, not by a table.
+// PlaceItems pairs them as PairNearest does, not by a table. The table
+// keeps a bit a cell (256 KB at most) and two rows of counts.
 inline constexpr std::size_t kMostPairingCells = std::size_t{1} << 21;
 
 // Finds each item in `output` (the output's text as it stands, lines ending

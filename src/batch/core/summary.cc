@@ -25,6 +25,12 @@ FileRecord RecordOf(const FileResult& result) {
   record.lines_read = result.lines_read;
   record.lines_written = result.lines_written;
   record.counts = result.diagnostics.counts();
+  for (const Diagnostic& d : result.output_diagnostics) {
+    if (std::find(record.output_rules.begin(), record.output_rules.end(), d.rule) ==
+        record.output_rules.end()) {
+      record.output_rules.push_back(d.rule);
+    }
+  }
   record.work_left = result.work_left;
   record.has_page = result.has_page;
   record.placeholders = result.placeholders;

@@ -22,6 +22,10 @@ struct FileRecord {
   long lines_read = 0;
   long lines_written = 0;
   DiagnosticCounts counts;
+  // The rules of the diagnostics about the output itself (a merge's note,
+  // its conflicts), each once, in the order first reported; they are not
+  // in `counts`.
+  std::vector<Rule> output_rules;
   // Open work items left in the output (see FileResult::work_left); unset
   // when there is no output to count in.
   std::optional<long> work_left;

@@ -541,7 +541,7 @@ class Job {
         items_only_ ? unkept : result_.diagnostics,
         WantsFingerprints() && !items_only_ ? Fingerprints::kFull : Fingerprints::kNone,
         settings_.selection);
-    diagnostics.AddObserver(&item_collector_);
+    diagnostics.AddOrderedObserver(&item_collector_);
     std::unique_ptr<DiffBuilder> diff;
     if (tap) {
       diff = std::make_unique<DiffBuilder>(file_.path, file_.output_path, *tap, line_end,
@@ -559,9 +559,9 @@ class Job {
     if (byte_order_mark_ && !reader.AtEnd()) diagnostics.AddFileNote(Rule::kByteOrderMark);
 
     ConversionLoopOptions loop;
-    // The work items, the diff and the page see the lines one by one, in
-    // order.
-    loop.threads = 1;
+    // The diff and the page see the lines one by one, in order; the work
+    // items see each batch's lines in order once it is converted.
+    loop.threads = diff || page_ ? 1 : context_.threads_per_file;
     loop.line_end = line_end;
     loop.converter.abbreviations =
         settings_.expand_abbreviations ? Abbreviations::kExpand : Abbreviations::kReport;

@@ -122,6 +122,31 @@ void ReportWriter::WriteOn(bool all) {
 
 namespace {
 
+// For the diagnostics of a file, in the order of its source lines, the line
+// of the output each one's work item stands at as the run leaves the output:
+// 0 for a diagnostic with no item (a note) or whose item was done by hand.
+class OutputLines {
+ public:
+  void Reset(const FileResult& result) {
+    items_ = &result.work_items;
+    next_ = 0;
+  }
+
+  long Of(const Diagnostic& d) {
+    if (items_ == nullptr) return 0;
+    const std::vector<WorkItem>& items = *items_;
+    while (next_ < items.size() && items[next_].source_line < d.line) ++next_;
+    for (std::size_t i = next_; i < items.size() && items[i].source_line == d.line; ++i) {
+      if (items[i].rule == d.rule && items[i].line != 0) return items[i].line;
+    }
+    return 0;
+  }
+
+ private:
+  const std::vector<WorkItem>* items_ = nullptr;
+  std::size_t next_ = 0;
+};
+
 class JsonReportWriter : public ReportWriter {
  public:
   JsonReportWriter(ByteSink& out, bool dry_run) : ReportWriter(out) {
@@ -136,6 +161,7 @@ class JsonReportWriter : public ReportWriter {
     text_ += files_ == 0 ? "\n" : ",\n";
     ++files_;
     diagnostics_ = 0;
+    output_lines_.Reset(result);
     text_ += "    {" + JsonPathMembers("path", result.path);
     text_ += ", " + (result.output_path.empty() ? std::string("\"output\": null")
                                                 : JsonPathMembers("output", result.output_path));
@@ -162,7 +188,10 @@ class JsonReportWriter : public ReportWriter {
   void AddDiagnostic(const Diagnostic& d) override {
     text_ += diagnostics_ == 0 ? "\n" : ",\n";
     ++diagnostics_;
-    text_ += "       " + DiagnosticObject(d, d.message);
+    // Where it lands in the output, when a work item says.
+    const long output_line = output_lines_.Of(d);
+    text_ += "       " + DiagnosticObject(d, d.message,
+                                          output_line > 0 ? std::to_string(output_line) : "null");
     WriteOn();
   }
 
@@ -211,13 +240,17 @@ class JsonReportWriter : public ReportWriter {
   }
 
  private:
-  static std::string DiagnosticObject(const Diagnostic& d, const std::string& message) {
+  // `output_line`, when not empty, is the member of a diagnostic about a
+  // source line: where it lands in the output, or null.
+  static std::string DiagnosticObject(const Diagnostic& d, const std::string& message,
+                                      const std::string& output_line = {}) {
     return "{\"line\": " + std::to_string(d.line) + ", \"column\": " + std::to_string(d.column) +
            ", \"severity\": " + JsonString(SeverityName(d.severity)) +
            ", \"rule\": " + JsonString(RuleId(d.rule)) + ", \"message\": " + JsonString(message) +
-           "}";
+           (output_line.empty() ? "" : ", \"output_line\": " + output_line) + "}";
   }
 
+  OutputLines output_lines_;
   long files_ = 0;
   long diagnostics_ = 0;
   std::string output_diagnostics_;
@@ -263,6 +296,8 @@ class SarifReportWriter : public ReportWriter {
 
   void BeginFile(const FileResult& result) override {
     location_ = ArtifactLocation(result.path);
+    output_location_ = result.output_path.empty() ? "" : ArtifactLocation(result.output_path);
+    output_lines_.Reset(result);
     // The merge's note and conflicts stand at the output's own lines.
     if (!result.output_diagnostics.empty()) {
       const std::string output = ArtifactLocation(result.output_path);
@@ -276,7 +311,12 @@ class SarifReportWriter : public ReportWriter {
     for (const std::string& error : result.errors) AddNotification(level, error, location_);
   }
 
-  void AddDiagnostic(const Diagnostic& d) override { AddResult(d, d.message, location_); }
+  // A diagnostic about a source line has where it lands in the output as a
+  // related location, when a work item says.
+  void AddDiagnostic(const Diagnostic& d) override {
+    const long output_line = output_location_.empty() ? 0 : output_lines_.Of(d);
+    AddResult(d, d.message, location_, output_line);
+  }
 
   void EndFile() override {}
 
@@ -304,7 +344,8 @@ class SarifReportWriter : public ReportWriter {
  private:
   static constexpr std::string_view kBaseId = "SRCROOT";
 
-  void AddResult(const Diagnostic& d, const std::string& message, const std::string& location) {
+  void AddResult(const Diagnostic& d, const std::string& message, const std::string& location,
+                 long output_line = 0) {
     text_ += first_ ? "\n" : ",\n";
     first_ = false;
     text_ +=
@@ -314,9 +355,16 @@ class SarifReportWriter : public ReportWriter {
         ", \"message\": {\"text\": " + JsonString(message) + "}" +
         ", \"locations\": [{\"physicalLocation\": {\"artifactLocation\": " + location +
         ", \"region\": {\"startLine\": " + std::to_string(d.line) +
-        ", \"startColumn\": " + std::to_string(d.column) +
-        "}}}], \"partialFingerprints\": {\"prg2zarvo/v1\": " + JsonString(HashHex(d.fingerprint)) +
-        "}}";
+        ", \"startColumn\": " + std::to_string(d.column) + "}}}]";
+    if (output_line > 0) {
+      text_ +=
+          ", \"relatedLocations\": [{\"id\": 1, \"message\": {\"text\": \"output line\"}"
+          ", \"physicalLocation\": {\"artifactLocation\": " +
+          output_location_ + ", \"region\": {\"startLine\": " + std::to_string(output_line) +
+          "}}}]";
+    }
+    text_ += ", \"partialFingerprints\": {\"prg2zarvo/v1\": " + JsonString(HashHex(d.fingerprint)) +
+             "}}";
     WriteOn();
   }
 
@@ -381,6 +429,8 @@ class SarifReportWriter : public ReportWriter {
   const bool open_items_;
   bool first_ = true;
   std::string location_;
+  std::string output_location_;  // of the current file's output; empty without one
+  OutputLines output_lines_;
   // Few: one for each file that failed or was left, and each run error.
   std::string notifications_;
 };

@@ -1,5 +1,6 @@
 #include "batch/report/work_history.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -9,6 +10,7 @@
 #include "platform/file.h"
 #include "platform/system_error.h"
 #include "platform/temporary_file.h"
+#include "state/content_hash.h"
 #include "state/manifest.h"
 
 namespace prg2zarvo {
@@ -45,7 +47,9 @@ std::string SerializeHistory(const std::vector<HistoryEntry>& entries) {
   std::string text(kHeader);
   for (const HistoryEntry& entry : entries) {
     text += entry.date + " " + std::to_string(entry.open) + " " + std::to_string(entry.finished) +
-            " " + std::to_string(entry.outputs) + "\n";
+            " " + std::to_string(entry.outputs);
+    if (entry.files != 0) text += " " + HashHex(entry.files);
+    text += "\n";
   }
   return text;
 }
@@ -58,16 +62,17 @@ std::vector<HistoryEntry> ParseHistory(std::string_view text) {
     const std::size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    std::string_view fields[4];
+    std::string_view fields[5];
     std::size_t count = 0;
-    while (!line.empty() && count < 4) {
+    while (!line.empty() && count < 5) {
       const std::size_t blank = line.find(' ');
       fields[count++] = line.substr(0, blank);
       line.remove_prefix(blank == std::string_view::npos ? line.size() : blank + 1);
     }
     HistoryEntry entry;
-    if (count != 4 || !line.empty() || !IsDate(fields[0]) || !ParseCount(fields[1], &entry.open) ||
-        !ParseCount(fields[2], &entry.finished) || !ParseCount(fields[3], &entry.outputs)) {
+    if (count < 4 || !line.empty() || !IsDate(fields[0]) || !ParseCount(fields[1], &entry.open) ||
+        !ParseCount(fields[2], &entry.finished) || !ParseCount(fields[3], &entry.outputs) ||
+        (count == 5 && (!ParseHashHex(fields[4], &entry.files) || entry.files == 0))) {
       continue;
     }
     entry.date = std::string(fields[0]);
@@ -172,6 +177,7 @@ void WorkHistory::Add(const SourceFile& file, const FileResult& result) {
     directory.place = file.output_place;
     directory.shown = file.output_directory;
   }
+  directory.totals.files += HashBytes(file.output_name);
   directory.totals.open += *result.work_left;
   if (*result.work_left == 0) ++directory.totals.finished;
   ++directory.totals.outputs;
@@ -183,7 +189,15 @@ std::vector<HistoryEntry> WorkHistory::LastEntries() const {
     std::string text;
     if (ReadStateFile(StatePath(directory.place, kHistoryName), kMostHistoryBytes, &text)) continue;
     const std::vector<HistoryEntry> entries = ParseHistory(text);
-    if (!entries.empty()) last.push_back(entries.back());
+    const HistoryEntry& now = directory.totals;
+    // An entry of an older history, which does not say which outputs it
+    // counted, is taken for the same outputs when it counted as many.
+    auto same_outputs = [&now](const HistoryEntry& entry) {
+      return entry.files != 0 ? entry.files == now.files : entry.outputs == now.outputs;
+    };
+    const auto found = std::find_if(entries.rbegin(), entries.rend(), same_outputs);
+    if (found == entries.rend()) return {};
+    last.push_back(*found);
   }
   return last;
 }

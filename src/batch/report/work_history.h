@@ -28,13 +28,18 @@ struct HistoryEntry {
   long open = 0;
   long finished = 0;
   long outputs = 0;
+  // Which outputs were counted: the sum of the hashes of their names in the
+  // directory, the same whatever their order; 0 when not known (an entry of
+  // an older history).
+  std::uint64_t files = 0;
   friend bool operator==(const HistoryEntry& a, const HistoryEntry& b) {
     return a.date == b.date && a.open == b.open && a.finished == b.finished &&
-           a.outputs == b.outputs;
+           a.outputs == b.outputs && a.files == b.files;
   }
 };
 
-// One line per run: "DATE OPEN FINISHED OUTPUTS", after a header line.
+// One line per run: "DATE OPEN FINISHED OUTPUTS FILES" (FILES in hex, left
+// out when not known), after a header line.
 std::string SerializeHistory(const std::vector<HistoryEntry>& entries);
 // Reads what SerializeHistory wrote; lines it cannot read are left out.
 std::vector<HistoryEntry> ParseHistory(std::string_view text);
@@ -63,7 +68,11 @@ class WorkHistory {
  public:
   void Add(const SourceFile& file, const FileResult& result);
 
-  // The entry each directory's history ends with, for those that have one.
+  // For each directory, the last entry of its history that counted the same
+  // outputs as this run: a run over part of a directory compares with an
+  // earlier run over that part, not with the whole. Empty unless every
+  // directory of the run has one, so that a movement is never made of
+  // counts of different files.
   std::vector<HistoryEntry> LastEntries() const;
   // The histories of the directories together, a day at a time: for each
   // date any of them has, the totals of each directory's last entry on or

@@ -143,6 +143,14 @@ void AppendFile(const FileRecord& record, const std::string& page, const ShownSt
     first = false;
     out += rule.id;
   }
+  // The rules of what is said about the output itself find the file too:
+  // an output merged, or one in conflict.
+  for (const Rule rule : record.output_rules) {
+    if (record.counts.Of(rule) != 0) continue;
+    if (!first) out += ' ';
+    first = false;
+    out += RuleId(rule);
+  }
   out += "\"><span class=n>";
   const std::string name = HtmlPath(FileNameOf(record.path));
   if (!page.empty()) {
