@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -192,8 +193,11 @@ TEST(BatchOrphans, AFolderWhoseSourcesAreAllGoneKeepsItsOrphans) {
     WriteTree(scratch.Path("elsewhere/LINKED.prg"), "CLEAR\r\n");
     ASSERT_EQ(RunPrg2zarvo({"-q", "elsewhere"}, scratch.path()).exit_status, 0);
     std::remove(scratch.Path("elsewhere/LINKED.prg").c_str());
+    // A system without symbolic links (Windows under Wine) goes without
+    // the linked folder.
+    std::error_code no_links;
     std::filesystem::create_directory_symlink(scratch.Path("elsewhere"),
-                                              scratch.Path(c.outputs + "/linked"));
+                                              scratch.Path(c.outputs + "/linked"), no_links);
     // A state folder holding what looks like an output directory.
     WriteTree(scratch.Path(c.outputs + "/.prg2zarvo/x/.prg2zarvo/manifest"), "junk\n");
     WriteTree(scratch.Path(c.outputs + "/.prg2zarvo/x/STRAY.pgm"), "CLEAR\r\n");
