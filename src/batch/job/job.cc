@@ -32,6 +32,19 @@ namespace prg2zarvo {
 
 namespace {
 
+// A failed file reports its error alone: what it found and what it staged
+// to write are dropped (the caller discards its own temporary output).
+void MarkFailed(FileResult& result, const std::string& path, const std::string& reason) {
+  result.status = FileStatus::kFailed;
+  result.errors.push_back(FormatFileError(path, reason));
+  result.diagnostics.Clear();
+  result.diff.Clear();
+  result.record.reset();
+  result.output_diagnostics.clear();
+  result.pending_base.reset();
+  result.pending_kept.reset();
+}
+
 const FileSettings kDefaultSettings;
 constexpr char kEndOfFileMark = 26;
 constexpr std::size_t kChunk = 1 << 16;
@@ -253,14 +266,7 @@ class Job {
 
  private:
   void Fail(const std::string& path, const std::string& reason) {
-    result_.status = FileStatus::kFailed;
-    result_.errors.push_back(FormatFileError(path, reason));
-    result_.diagnostics.Clear();
-    result_.diff.Clear();
-    result_.record.reset();
-    result_.output_diagnostics.clear();
-    result_.pending_base.reset();
-    result_.pending_kept.reset();
+    MarkFailed(result_, path, reason);
     if (temporary_) temporary_->Discard();
   }
 
@@ -1207,15 +1213,8 @@ bool KeepCopy(FileResult& result, const File& directory, SystemError* error, std
 std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
                                       OutputStates& states) {
   auto fail = [](FileResult& result, const std::string& reason) {
-    result.status = FileStatus::kFailed;
-    result.errors.push_back(FormatFileError(result.output_path, reason));
-    result.diagnostics.Clear();
-    result.diff.Clear();
-    result.output_diagnostics.clear();
-    result.record.reset();
+    MarkFailed(result, result.output_path, reason);
     result.pending_output.reset();
-    result.pending_base.reset();
-    result.pending_kept.reset();
   };
   // One flush for them all, and none renamed whose bytes are not surely on
   // disk.
