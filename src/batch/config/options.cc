@@ -57,7 +57,7 @@ enum class Argument { kNone, kRequired, kOptional };
 // or "".
 using Setter = std::string (*)(const char* value, Parsed* parsed);
 
-struct OptionSpec {
+struct OptionEntry {
   const char* name;  // the long name, without "--"
   char letter;       // the short form; '\0' for none
   Argument argument;
@@ -68,7 +68,7 @@ struct OptionSpec {
 };
 
 // Every option, in the order --help lists them.
-const OptionSpec kOptionSpecs[] = {
+const OptionEntry kOptionTable[] = {
     {"output-dir", 'o', Argument::kRequired, "DIR",
      "write the outputs under DIR as cp -r copies: DIR/app/...\n"
      "for a directory operand .../app, DIR/NAME.pgm for a\n"
@@ -372,14 +372,14 @@ const OptionSpec kOptionSpecs[] = {
 // The option whose long name is NAME, or failing that the one it is the
 // only prefix of; null with `*error` set when there is none or more than
 // one.
-const OptionSpec* FindLong(std::string_view name, std::string* error) {
-  const OptionSpec* found = nullptr;
+const OptionEntry* FindLong(std::string_view name, std::string* error) {
+  const OptionEntry* found = nullptr;
   int prefixed = 0;
-  for (const OptionSpec& spec : kOptionSpecs) {
-    const std::string_view long_name(spec.name);
-    if (long_name == name) return &spec;
+  for (const OptionEntry& entry : kOptionTable) {
+    const std::string_view long_name(entry.name);
+    if (long_name == name) return &entry;
     if (long_name.substr(0, name.size()) == name) {
-      found = &spec;
+      found = &entry;
       ++prefixed;
     }
   }
@@ -390,14 +390,14 @@ const OptionSpec* FindLong(std::string_view name, std::string* error) {
   return nullptr;
 }
 
-const OptionSpec* FindShort(char letter) {
-  for (const OptionSpec& spec : kOptionSpecs) {
-    if (letter != '\0' && spec.letter == letter) return &spec;
+const OptionEntry* FindShort(char letter) {
+  for (const OptionEntry& entry : kOptionTable) {
+    if (letter != '\0' && entry.letter == letter) return &entry;
   }
   return nullptr;
 }
 
-std::string LongName(const OptionSpec& spec) { return std::string("--") + spec.name; }
+std::string LongName(const OptionEntry& entry) { return std::string("--") + entry.name; }
 
 // The long option in argv[*index] ("--name", "--name=value"), and its
 // argument from the next one where it takes one and has none of its own.
@@ -405,31 +405,31 @@ std::string ParseLong(int argc, const char* const* argv, int* index, Parsed* par
   const char* body = argv[*index] + 2;
   const char* equals = std::strchr(body, '=');
   std::string error;
-  const OptionSpec* spec =
+  const OptionEntry* entry =
       FindLong(equals != nullptr ? std::string_view(body, static_cast<std::size_t>(equals - body))
                                  : std::string_view(body),
                &error);
-  if (spec == nullptr) return error;
+  if (entry == nullptr) return error;
   const char* value = equals != nullptr ? equals + 1 : nullptr;
-  if (value != nullptr && spec->argument == Argument::kNone) {
-    return "option " + Quoted(LongName(*spec)) + " doesn't allow an argument";
+  if (value != nullptr && entry->argument == Argument::kNone) {
+    return "option " + Quoted(LongName(*entry)) + " doesn't allow an argument";
   }
-  if (value == nullptr && spec->argument == Argument::kRequired) {
-    if (*index + 1 >= argc) return "option " + Quoted(LongName(*spec)) + " requires an argument";
+  if (value == nullptr && entry->argument == Argument::kRequired) {
+    if (*index + 1 >= argc) return "option " + Quoted(LongName(*entry)) + " requires an argument";
     value = argv[++*index];
   }
-  return spec->set(value, parsed);
+  return entry->set(value, parsed);
 }
 
 // The short options bundled in argv[*index] ("-qv", "-j4", "-qj 4").
 std::string ParseShort(int argc, const char* const* argv, int* index, Parsed* parsed) {
   const char* letters = argv[*index] + 1;
   for (; *letters != '\0'; ++letters) {
-    const OptionSpec* spec = FindShort(*letters);
+    const OptionEntry* entry = FindShort(*letters);
     const std::string name = std::string("-") + *letters;
-    if (spec == nullptr) return "unknown option " + Quoted(name);
-    if (spec->argument == Argument::kNone) {
-      const std::string error = spec->set(nullptr, parsed);
+    if (entry == nullptr) return "unknown option " + Quoted(name);
+    if (entry->argument == Argument::kNone) {
+      const std::string error = entry->set(nullptr, parsed);
       if (!error.empty()) return error;
       continue;
     }
@@ -439,7 +439,7 @@ std::string ParseShort(int argc, const char* const* argv, int* index, Parsed* pa
       if (*index + 1 >= argc) return "option " + Quoted(name) + " requires an argument";
       value = argv[++*index];
     }
-    return spec->set(value, parsed);
+    return entry->set(value, parsed);
   }
   return "";
 }
@@ -546,7 +546,7 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
 
 std::vector<OptionName> OptionNames() {
   std::vector<OptionName> names;
-  for (const OptionSpec& spec : kOptionSpecs) names.push_back({spec.name, spec.letter});
+  for (const OptionEntry& entry : kOptionTable) names.push_back({entry.name, entry.letter});
   return names;
 }
 
@@ -567,13 +567,13 @@ std::string HelpText() {
       "standard input), or - to convert standard input to standard output.\n"
       "NAME.prg becomes NAME.pgm beside it (NAME.PRG becomes NAME.PGM).\n"
       "\n";
-  for (const OptionSpec& spec : kOptionSpecs) {
-    std::string line = spec.letter != '\0' ? std::string("  -") + spec.letter + ", --" : "      --";
-    line += spec.name;
-    if (spec.argument == Argument::kRequired) line += std::string("=") + spec.value_name;
-    if (spec.argument == Argument::kOptional) line += std::string("[=") + spec.value_name + "]";
+  for (const OptionEntry& entry : kOptionTable) {
+    std::string line = entry.letter != '\0' ? std::string("  -") + entry.letter + ", --" : "      --";
+    line += entry.name;
+    if (entry.argument == Argument::kRequired) line += std::string("=") + entry.value_name;
+    if (entry.argument == Argument::kOptional) line += std::string("[=") + entry.value_name + "]";
     line.append(line.size() + 2 <= kHelpColumn ? kHelpColumn - line.size() : 2, ' ');
-    for (const char* c = spec.help; *c != '\0'; ++c) {
+    for (const char* c = entry.help; *c != '\0'; ++c) {
       if (*c == '\n') {
         line += more_lines;
       } else {
