@@ -1,5 +1,9 @@
 #include "lsp/text_document.h"
 
+#include <algorithm>
+
+#include "batch/core/code_page.h"
+
 namespace prg2zarvo {
 
 namespace {
@@ -7,20 +11,7 @@ namespace {
 // The length in bytes of the UTF-8 character that begins at `line[i]`, or 1
 // when none begins there.
 std::size_t CharacterLength(std::string_view line, std::size_t i) {
-  const unsigned char lead = static_cast<unsigned char>(line[i]);
-  std::size_t length = 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-  }
-  if (i + length > line.size()) return 1;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((static_cast<unsigned char>(line[i + k]) & 0xC0) != 0x80) return 1;
-  }
-  return length;
+  return std::max<std::size_t>(Utf8CharacterAt(line.substr(i)), 1);
 }
 
 long UnitsOf(std::size_t length, PositionEncoding encoding) {

@@ -3,40 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "batch/core/code_page.h"
+
 namespace prg2zarvo {
 
 namespace {
 
 bool IsHigh(char c) { return static_cast<unsigned char>(c) >= 0x80; }
-
-// The length of the UTF-8 sequence of one character at text[i], with its
-// code point in `*code`; 0 when the bytes there are not UTF-8 (a lone or
-// misplaced byte, an overlong or surrogate form, past U+10FFFF).
-std::size_t Utf8At(std::string_view text, std::size_t i, std::uint32_t* code) {
-  const unsigned char lead = static_cast<unsigned char>(text[i]);
-  std::size_t length = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    *code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    *code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    *code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (text.size() - i < length) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    const unsigned char c = static_cast<unsigned char>(text[i + k]);
-    if ((c & 0xC0) != 0x80) return 0;
-    *code = *code << 6 | (c & 0x3F);
-  }
-  const bool overlong = (length == 3 && *code < 0x800) || (length == 4 && *code < 0x10000);
-  if (overlong || (*code >= 0xD800 && *code <= 0xDFFF) || *code > 0x10FFFF) return 0;
-  return length;
-}
 
 class Preparer {
  public:
@@ -117,7 +90,7 @@ class Preparer {
         continue;
       }
       std::uint32_t code = 0;
-      const std::size_t length = Utf8At(text_, k, &code);
+      const std::size_t length = Utf8CharacterAt(text_.substr(k), &code);
       if (length > 1) k += length - 1;
       out_ += 'x';
     }
@@ -188,7 +161,7 @@ class Preparer {
         out_ += c;
       } else if (IsHigh(c)) {
         std::uint32_t code = 0;
-        const std::size_t length = Utf8At(text_, b, &code);
+        const std::size_t length = Utf8CharacterAt(text_.substr(b), &code);
         if (length == 0) return Fail(b, "a string that is not UTF-8");
         AppendEscape(code);
         b += length - 1;

@@ -28,29 +28,29 @@ std::size_t SequenceLength(unsigned char c) {
   return 0;
 }
 
-// Whether `sequence`, as long as its lead byte says, is one well-formed
-// character.
-bool IsCharacter(std::string_view sequence) {
-  static constexpr unsigned kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  const std::size_t length = sequence.size();
-  unsigned value = static_cast<unsigned char>(sequence[0]) & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    const unsigned char next = static_cast<unsigned char>(sequence[k]);
-    if ((next & 0xC0) != 0x80) return false;
-    value = (value << 6) | (next & 0x3F);
-  }
-  return value >= kLeast[length] && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
-}
+}  // namespace
 
-// The length of the well-formed character at `text`'s start; 0 when there
-// is none (also when `text` ends inside it).
-std::size_t CharacterAt(std::string_view text) {
+std::size_t Utf8CharacterAt(std::string_view text, std::uint32_t* code) {
+  if (text.empty()) return 0;
   const std::size_t length = SequenceLength(static_cast<unsigned char>(text[0]));
   if (length == 0 || length > text.size()) return 0;
-  return length == 1 || IsCharacter(text.substr(0, length)) ? length : 0;
+  if (length == 1) {
+    if (code != nullptr) *code = static_cast<unsigned char>(text[0]);
+    return 1;
+  }
+  static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  std::uint32_t value = static_cast<unsigned char>(text[0]) & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    const unsigned char next = static_cast<unsigned char>(text[k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (next & 0x3F);
+  }
+  if (value < kLeast[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return 0;
+  }
+  if (code != nullptr) *code = value;
+  return length;
 }
-
-}  // namespace
 
 std::unique_ptr<CodePage> CodePage::Open(const std::string& name) {
   CodePageDecoder decoder(name);
@@ -109,7 +109,7 @@ void CodePage::AppendUtf8(std::string_view text, std::string& out) const {
         break;
       }
       case Kind::kUtf8: {
-        const std::size_t length = CharacterAt(text.substr(i));
+        const std::size_t length = Utf8CharacterAt(text.substr(i));
         if (length == 0) {
           AppendEscaped(static_cast<unsigned char>(text[i]), out);
           ++i;
@@ -170,7 +170,7 @@ void Utf8Detector::Add(std::string_view piece) {
     carried_.append(piece.substr(0, missing));
     piece.remove_prefix(missing);
     if (carried_.size() < length) return;
-    valid_ = IsCharacter(carried_);
+    valid_ = Utf8CharacterAt(carried_) == length;
     multi_byte_ = true;
     carried_.clear();
     if (!valid_) return;
@@ -188,7 +188,7 @@ void Utf8Detector::Add(std::string_view piece) {
       carried_.assign(piece.substr(i));
       return;
     }
-    if (!IsCharacter(piece.substr(i, length))) {
+    if (Utf8CharacterAt(piece.substr(i, length)) != length) {
       valid_ = false;
       return;
     }
@@ -202,7 +202,7 @@ bool Utf8Detector::HoldsUtf8() const { return valid_ && multi_byte_ && carried_.
 bool IsValidUtf8(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::size_t length = CharacterAt(text.substr(i));
+    const std::size_t length = Utf8CharacterAt(text.substr(i));
     if (length == 0) return false;
     i += length;
   }

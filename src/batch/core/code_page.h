@@ -5,6 +5,7 @@
 #define PRG2ZARVO_BATCH_CORE_CODE_PAGE_H_
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,6 +69,12 @@ class Utf8Detector {
   // The start of a character that the last piece ended inside.
   std::string carried_;
 };
+
+// The length of the well-formed UTF-8 character at `text`'s start (no
+// overlong form, no surrogate, nothing past U+10FFFF), with its code point
+// in `*code` when given; 0 when none starts there (also when `text` ends
+// inside it).
+std::size_t Utf8CharacterAt(std::string_view text, std::uint32_t* code = nullptr);
 
 // True when `text` is well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view text);
