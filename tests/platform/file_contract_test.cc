@@ -20,20 +20,10 @@
 namespace prg2zarvo {
 namespace {
 
+using test_support::ListedNames;
 using test_support::ReadFile;
 using test_support::ScratchDirectory;
 using test_support::WriteFile;
-
-std::vector<std::string> Names(const std::string& directory) {
-  File opened;
-  EXPECT_FALSE(OpenFile(directory, FileAccess::kDirectory, &opened));
-  std::vector<DirectoryEntry> entries;
-  EXPECT_FALSE(ListDirectory(opened, &entries));
-  std::vector<std::string> names;
-  for (const DirectoryEntry& entry : entries) names.push_back(entry.name);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(FileContract, ReadSmallFileKeepsToItsBound) {
   ScratchDirectory scratch;
@@ -82,7 +72,7 @@ TEST(FileContract, TemporaryFileReplacesItsTargetOnlyWhenCommitted) {
     TemporaryFile temporary;
     ASSERT_FALSE(temporary.Create(target));
     ASSERT_TRUE(temporary.file().Write("new", 3));
-    const std::vector<std::string> names = Names(scratch.path());
+    const std::vector<std::string> names = ListedNames(scratch.path());
     ASSERT_EQ(names.size(), 2u);
     EXPECT_TRUE(IsTemporaryFileName(names[0])) << names[0];
     EXPECT_EQ(ReadFile(target), "old");
@@ -92,7 +82,7 @@ TEST(FileContract, TemporaryFileReplacesItsTargetOnlyWhenCommitted) {
   FileInfo info;
   ASSERT_FALSE(PathInfo(target, Links::kFollow, &info));
   EXPECT_NE(info.permissions & 0200, 0u);
-  EXPECT_EQ(Names(scratch.path()), std::vector<std::string>{"x.pgm"});
+  EXPECT_EQ(ListedNames(scratch.path()), std::vector<std::string>{"x.pgm"});
 
   // Discarded, or dropped before its commit, it leaves the target as it was.
   for (bool discard : {true, false}) {
@@ -102,10 +92,10 @@ TEST(FileContract, TemporaryFileReplacesItsTargetOnlyWhenCommitted) {
     if (discard) temporary.Discard();
   }
   EXPECT_EQ(ReadFile(target), "new");
-  EXPECT_EQ(Names(scratch.path()), std::vector<std::string>{"x.pgm"});
+  EXPECT_EQ(ListedNames(scratch.path()), std::vector<std::string>{"x.pgm"});
   EXPECT_FALSE(ReplaceFileAtomically(target, "newer", 0644));
   EXPECT_EQ(ReadFile(target), "newer");
-  EXPECT_EQ(Names(scratch.path()), std::vector<std::string>{"x.pgm"});
+  EXPECT_EQ(ListedNames(scratch.path()), std::vector<std::string>{"x.pgm"});
 }
 
 TEST(FileContract, ALockIsHeldByOneOpenFileAtATime) {

@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/directory.h"
+#include "platform/file.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -152,6 +155,17 @@ std::vector<std::string> ListTree(const std::string& root) {
        it != std::filesystem::recursive_directory_iterator(); ++it) {
     names.push_back(it->path().lexically_relative(top).generic_u8string());
   }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> ListedNames(const std::string& directory) {
+  File opened;
+  EXPECT_FALSE(OpenFile(directory, FileAccess::kDirectory, &opened));
+  std::vector<DirectoryEntry> entries;
+  EXPECT_FALSE(ListDirectory(opened, &entries));
+  std::vector<std::string> names;
+  for (const DirectoryEntry& entry : entries) names.push_back(entry.name);
   std::sort(names.begin(), names.end());
   return names;
 }

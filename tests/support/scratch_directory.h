@@ -45,6 +45,9 @@ bool PathExists(const std::string& path);
 // Every entry below `root` (relative paths, sorted), symbolic links included
 // but not followed.
 std::vector<std::string> ListTree(const std::string& root);
+// The names the platform's own directory listing gives for `directory`,
+// sorted; a failure to open or list it fails the test.
+std::vector<std::string> ListedNames(const std::string& directory);
 
 }  // namespace prg2zarvo::test_support
 

@@ -21,23 +21,13 @@
 namespace prg2zarvo {
 namespace {
 
+using test_support::ListedNames;
 using test_support::ReadFile;
 using test_support::ScratchDirectory;
 using test_support::WriteFile;
 using test_support::WriteTree;
 
 std::wstring Wide(const std::string& path) { return std::filesystem::u8path(path).wstring(); }
-
-std::vector<std::string> Names(const std::string& directory) {
-  File opened;
-  EXPECT_FALSE(OpenFile(directory, FileAccess::kDirectory, &opened));
-  std::vector<DirectoryEntry> entries;
-  EXPECT_FALSE(ListDirectory(opened, &entries));
-  std::vector<std::string> names;
-  for (const DirectoryEntry& entry : entries) names.push_back(entry.name);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Beyond the contract (tests/platform/file_contract_test.cc): backslashes,
 // and a directory missing on the way.
@@ -74,7 +64,7 @@ TEST(WindowsFiles, ACommittedFileWithoutWriteBitsIsReadOnly) {
   ::SetFileAttributesW(Wide(target).c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_FALSE(ReplaceFileAtomically(target, "newer", 0666));
   EXPECT_EQ(ReadFile(target), "newer");
-  EXPECT_EQ(Names(scratch.path()), std::vector<std::string>{"x.pgm"});
+  EXPECT_EQ(ListedNames(scratch.path()), std::vector<std::string>{"x.pgm"});
 }
 
 // A directory in the lock file's place is refused as what is no regular
