@@ -3,6 +3,7 @@
 #include "batch/collect/diagnostic_collector.h"
 #include "batch/collect/ordered_diagnostics.h"
 #include "batch/core/diagnostic_log.h"
+#include "batch/core/line_feed_text.h"
 #include "convert/conversion_loop.h"
 #include "convert/line_reader.h"
 #include "platform/byte_stream.h"
@@ -33,13 +34,6 @@ class LineRecorder : public LineObserver {
  private:
   ProgramConversion& conversion_;
 };
-
-// Whether the batch front end reads `text` as line-feed text: ahead of its
-// end-of-file mark, if any, it holds a line feed and no carriage return.
-bool IsLineFeedText(std::string_view text) {
-  const std::string_view ahead = text.substr(0, text.find('\x1A'));
-  return ahead.find('\r') == std::string_view::npos && ahead.find('\n') != std::string_view::npos;
-}
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "batch/collect/source_tap.h"
 #include "batch/core/byte_order_mark.h"
 #include "batch/core/file_error.h"
+#include "batch/core/line_feed_text.h"
 #include "batch/core/hashing_sink.h"
 #include "batch/core/name_quoting.h"
 #include "batch/core/three_way_merge.h"
@@ -46,7 +47,6 @@ void MarkFailed(FileResult& result, const std::string& path, const std::string& 
 }
 
 const FileSettings kDefaultSettings;
-constexpr char kEndOfFileMark = 26;
 constexpr std::size_t kChunk = 1 << 16;
 constexpr char kStandardOutputName[] = "standard output";
 // A new output goes to disk while it is written, this many bytes at a time,
@@ -65,28 +65,17 @@ constexpr std::string_view kConflictStart = "<<<<<<< ";
 SystemError ScanForLineFeedText(ByteSource& source, File* copy, bool* line_feed_text) {
   *line_feed_text = false;
   std::unique_ptr<char[]> buffer(new char[kChunk]);
-  bool line_feed = false;
-  bool decided = false;  // a carriage return or an end-of-file mark was seen
+  LineFeedTextScan scan;
   for (;;) {
     const long n = source.Read(buffer.get(), kChunk);
     if (n < 0) return FailureOf(source);
     if (n == 0) break;
     const std::size_t size = static_cast<std::size_t>(n);
     if (copy != nullptr && !copy->Write(buffer.get(), size)) return FailureOf(*copy);
-    if (decided) continue;
-    const char* mark = static_cast<const char*>(std::memchr(buffer.get(), kEndOfFileMark, size));
-    const std::size_t ahead =
-        mark != nullptr ? static_cast<std::size_t>(mark - buffer.get()) : size;
-    if (std::memchr(buffer.get(), '\r', ahead) != nullptr) {
-      line_feed = false;
-      decided = true;
-    } else {
-      if (std::memchr(buffer.get(), '\n', ahead) != nullptr) line_feed = true;
-      decided = mark != nullptr;
-    }
-    if (decided && copy == nullptr) break;
+    scan.Add(std::string_view(buffer.get(), size));
+    if (scan.decided() && copy == nullptr) break;
   }
-  *line_feed_text = line_feed;
+  *line_feed_text = scan.line_feed_text();
   return SystemError();
 }
 
