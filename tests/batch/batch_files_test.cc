@@ -17,6 +17,7 @@
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
 #include "support/small_disk.h"
+#include "support/summary.h"
 
 namespace prg2zarvo {
 namespace {
@@ -28,6 +29,7 @@ using test_support::RunPrg2zarvo;
 using test_support::RunRequest;
 using test_support::RunResult;
 using test_support::ScratchDirectory;
+using test_support::WithoutOutputPlaces;
 using test_support::WriteTree;
 
 constexpr char kZap[] = "ZAP\r\n";
@@ -188,7 +190,7 @@ TEST(BatchFiles, DepthAndNameLengthDoNotMatter) {
   EXPECT_EQ(run.exit_status, 0);
   const std::string warnings =
       below + "/DEEP.prg" + kZapWarning + "tree/" + long_name + ".prg" + kZapWarning;
-  EXPECT_EQ(run.err.substr(0, warnings.size()), warnings);
+  EXPECT_EQ(WithoutOutputPlaces(run.err).substr(0, warnings.size()), warnings);
   EXPECT_EQ(ReadAt(bottom, "DEEP.pgm"), kZapOutput);
   EXPECT_EQ(Contents(scratch.Path("tree/" + long_name + ".pgm")), kZapOutput);
 

@@ -19,6 +19,7 @@ using test_support::Contents;
 using test_support::RunPrg2zarvo;
 using test_support::RunResult;
 using test_support::ScratchDirectory;
+using test_support::WithoutOutputPlaces;
 using test_support::WithoutSummary;
 using test_support::WriteTree;
 
@@ -38,7 +39,7 @@ TEST(BatchHabits, RelationWithOnlyACommentIsReported) {
             "LINK TO  BY // rev2\r\n"
             "  LINK TO  BY && later\r\n"
             "LINK TO  cust // rev2 BY custno\r\n");
-  EXPECT_EQ(WithoutSummary(run.err),
+  EXPECT_EQ(WithoutOutputPlaces(WithoutSummary(run.err)),
             "REL.prg:1:1: warning: SET RELATION TO without operands: LINK TO left to finish "
             "[link-operands]\n"
             "REL.prg:2:3: warning: SET RELATION TO without operands: LINK TO left to finish "
@@ -63,8 +64,9 @@ TEST(BatchHabits, StatementsBehindTabsAreReportedOrTranslated) {
             "WHILE .T.\r\n\tDO WHILE x\r\n \t USE\r\n\tx = 1\r\n\tENDDO\r\nENDWHILE\r\n");
   const std::string warning =
       ": warning: statement behind a tab in the indent: not translated [tab-indent]\n";
-  EXPECT_EQ(WithoutSummary(run.err), "app/TABS.prg:2:2" + warning + "app/TABS.prg:3:4" + warning +
-                                         "app/TABS.prg:5:2" + warning);
+  EXPECT_EQ(
+      WithoutOutputPlaces(WithoutSummary(run.err)),
+      "app/TABS.prg:2:2" + warning + "app/TABS.prg:3:4" + warning + "app/TABS.prg:5:2" + warning);
 
   const std::string translated =
       "WHILE .T.\r\n\tWHILE x\r\n"
@@ -73,7 +75,7 @@ TEST(BatchHabits, StatementsBehindTabsAreReportedOrTranslated) {
   run = RunPrg2zarvo({"-v", "--tab-indent=translate", "app"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(Contents(scratch.Path("app/TABS.pgm")), translated);
-  EXPECT_EQ(WithoutSummary(run.err),
+  EXPECT_EQ(WithoutOutputPlaces(WithoutSummary(run.err)),
             "app/TABS.prg:3:4: warning: Zarvo Requires Alias TO CLOSE TABLE [close-table-alias]\n");
   // The warning lines behind the tabs are work left.
   EXPECT_NE(run.err.find("work left: 2 open items in the outputs"), std::string::npos)
@@ -135,7 +137,7 @@ TEST(BatchHabits, ByteOrderMarkIsKeptAndTheFirstLineConvertedBehindIt) {
   EXPECT_EQ(applied, Contents(scratch.Path("BOM.pgm")));
 
   run = RunPrg2zarvo({"-v", "--force", "--encoding=cp866", "BOM.prg"}, scratch.path());
-  EXPECT_EQ(WithoutSummary(run.err),
+  EXPECT_EQ(WithoutOutputPlaces(WithoutSummary(run.err)),
             "BOM.prg:1:1: note: file begins with a UTF-8 byte-order mark: kept, and the lines "
             "read behind it [byte-order-mark]\n"
             "BOM.prg:2:3: warning: 'SELE' is an abbreviation of SELECT, which is not translated; "

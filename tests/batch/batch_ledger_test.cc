@@ -325,10 +325,10 @@ TEST(BatchLedger, BaselineFailsOnlyOnNewAndReopenedItems) {
             "--report=FILE.json wrote)\n");
 }
 
-// A conversion's diagnostics stay at their source lines, and the reports
-// say where each lands in the output as the run leaves it: after lines
-// added above by hand and a line done, in an output merged with the new
-// conversion.
+// A conversion's diagnostics stay at their source lines, and they and the
+// reports say where each lands in the output as the run leaves it: after
+// lines added above by hand and a line done, in an output merged with the
+// new conversion.
 TEST(BatchLedger, ReportsSayWhereEachDiagnosticLandsInTheOutput) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("app/MAIN.prg"), "CLEAR\nSELECT 1\nUSE\nSELE 2\nZAP\n? 'a'\nRETURN\n");
@@ -338,8 +338,9 @@ TEST(BatchLedger, ReportsSayWhereEachDiagnosticLandsInTheOutput) {
                                               "*!!! Zarvo Does Not Use ZAP statment\n", ""));
   WriteTree(scratch.Path("app/MAIN.prg"),
             "CLEAR\nSELECT 1\nUSE\nSELE 2\nZAP\n? 'a'\n? 'b'\nRETURN\n");
+  const RunResult dry = RunPrg2zarvo({"-v", "--dry-run", "app"}, scratch.path());
   const RunResult run =
-      RunPrg2zarvo({"--report=r.json", "--report=r.sarif", "app"}, scratch.path());
+      RunPrg2zarvo({"-v", "--report=r.json", "--report=r.sarif", "app"}, scratch.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   ASSERT_EQ(Contents(scratch.Path("app/MAIN.pgm")),
             "* mine\n* mine too\nCLEAR\n*!!! SELECT 1 -  Needs Alias\n"
@@ -366,6 +367,14 @@ TEST(BatchLedger, ReportsSayWhereEachDiagnosticLandsInTheOutput) {
     const std::string object = json.substr(at, json.find('}', at) - at);
     EXPECT_NE(object.find(std::string("\"output_line\": ") + lands.output_line), std::string::npos)
         << object;
+    // On standard error, after the rule id; a dry run writes no output to
+    // give a place in.
+    const std::string tag = std::string(" [") + lands.rule + "]";
+    const std::string place = lands.output_line == std::string("null")
+                                  ? ""
+                                  : std::string(" (app/MAIN.pgm:") + lands.output_line + ")";
+    EXPECT_NE(run.err.find(tag + place + "\n"), std::string::npos) << run.err;
+    EXPECT_NE(dry.err.find(tag + "\n"), std::string::npos) << dry.err;
   }
   // In SARIF the output line is a related location of the result at the
   // source line.

@@ -49,6 +49,7 @@ using test_support::ListTree;
 using test_support::RunPrg2zarvo;
 using test_support::RunResult;
 using test_support::ScratchDirectory;
+using test_support::WithoutOutputPlaces;
 using test_support::WithoutSummary;
 using test_support::WriteTree;
 
@@ -83,7 +84,7 @@ TEST(BatchRun, ConvertsATreeLikeTheInteractiveRun) {
   const RunResult run = RunPrg2zarvo({"-v", "app"}, scratch.path());
   EXPECT_EQ(run.exit_status, 1);  // the directory named like a program file
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(WithoutSummary(run.err),
+  EXPECT_EQ(WithoutOutputPlaces(WithoutSummary(run.err)),
             "app/MAIN.prg:5:18: warning: Zarvo Can Use An Option Expression For Logicals "
             "[picture-logical]\n"
             "app/MAIN.prg:9:1: warning: " + Use() + " [close-table-alias]\n"
@@ -159,7 +160,7 @@ TEST(BatchRun, LineFeedFilesKeepLineFeedLineEnds) {
             "*!!! " + Use() + "\n* CLOSE TABLE ???\n  GO 5\n");
   EXPECT_EQ(Contents(scratch.Path("CRLF.pgm")),
             "*!!! " + Use() + "\r\n* CLOSE TABLE ???\r\n  GO 5\r\n");
-  EXPECT_EQ(WithoutSummary(run.err),
+  EXPECT_EQ(WithoutOutputPlaces(WithoutSummary(run.err)),
             "CRLF.prg:1:1: warning: " + Use() + " [close-table-alias]\n"
             "LF.prg:1:1: note: file without carriage returns: read and written with line-feed "
             "line ends [lf-line-ends]\n"
@@ -186,7 +187,7 @@ TEST(BatchRun, DroppedNulBytesGetANote) {
             "*!!! " + Zap() + "\r\nx = 1\r\n");
   EXPECT_EQ(Contents(scratch.Path("LF.pgm")),
             "*!!! " + Pack() + "\n\n  SKIP 2\n");
-  EXPECT_EQ(WithoutSummary(run.err),
+  EXPECT_EQ(WithoutOutputPlaces(WithoutSummary(run.err)),
             "DOS.prg:1:1: warning: " + Use() + " [close-table-alias]\n"
             "DOS.prg:1:3: note: NUL bytes dropped from the line [nul-dropped]\n"
             "DOS.prg:2:1: note: NUL bytes dropped from the line [nul-dropped]\n"
@@ -238,7 +239,7 @@ TEST(BatchRun, KeepsOutputsEditedByHand) {
 
   RunResult run = RunPrg2zarvo({"-v", "."}, scratch.path());
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(WithoutSummary(run.err),
+  EXPECT_EQ(WithoutOutputPlaces(WithoutSummary(run.err)),
             "M.prg:1:1: warning: " + Zap() + " [zap-removed]\n"
             "prg2zarvo: N.pgm: kept as edited: prg2zarvo has no record of it, so the conversion "
             "of its source as it stands is taken for its base; changes of the source before this "
@@ -295,7 +296,7 @@ TEST(BatchRun, ShortenedKeywordsAreWarnedAboutAndExpandedOnRequest) {
   WriteTree(scratch.Path("A.prg"), source);
   RunResult run = RunPrg2zarvo({"-v", "A.prg"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(WithoutSummary(run.err),
+  EXPECT_EQ(WithoutOutputPlaces(WithoutSummary(run.err)),
             "A.prg:1:5: warning: 'SELE' is an abbreviation of SELECT, which is not translated; "
             "write it in full or convert with --expand-abbreviations [abbreviated-keyword]\n"
             "A.prg:2:1: warning: 'REST SCRE' is an abbreviation of RESTORE SCREEN, which is not "
@@ -305,7 +306,7 @@ TEST(BatchRun, ShortenedKeywordsAreWarnedAboutAndExpandedOnRequest) {
 
   run = RunPrg2zarvo({"-v", "--expand-abbreviations", "A.prg"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(WithoutSummary(run.err),
+  EXPECT_EQ(WithoutOutputPlaces(WithoutSummary(run.err)),
             "A.prg:1:5: warning: " + SelectTwo() + " [select-alias]\n"
             "A.prg:1:5: note: 'SELE' is an abbreviation of SELECT, written in full before "
             "translation [abbreviated-keyword]\n"
@@ -356,7 +357,7 @@ TEST(BatchRun, OutputDirectoryMapsLikeCpAndEmptyOperandsAreNamed) {
                                       scratch.Path("home/me/other/TWO.prg"), "home/me/empty"},
                                      scratch.path());
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(WithoutSummary(run.err),
+  EXPECT_EQ(WithoutOutputPlaces(WithoutSummary(run.err)),
             "prg2zarvo: home/me/empty: no program file (*.prg) found in it\n" +
                 scratch.Path("home/me/app/sub/X.prg") +
                 ":1:1: warning: " + Zap() + " [zap-removed]\n");
@@ -408,8 +409,9 @@ TEST(BatchRun, NamesHoldingControlBytesAreQuotedWherePrinted) {
   EXPECT_EQ(run.err,
             "prg2zarvo: \"app/cr\\rbad.prg\": Is a directory\n"
             "\"app/esc\\033]0;owned\\a.prg\":1:1: warning: " + Zap() + " "
-            "[zap-removed]\n"
-            "\"app/nl\\nfake.prg:9:9: note: forged.prg\":1:1: warning: " + Zap() + " [zap-removed]\n"
+            "[zap-removed] (\"app/esc\\033]0;owned\\a.pgm\":1)\n"
+            "\"app/nl\\nfake.prg:9:9: note: forged.prg\":1:1: warning: " + Zap() + " [zap-removed] "
+            "(\"app/nl\\nfake.prg:9:9: note: forged.pgm\":1)\n"
             "prg2zarvo: 3 files: 2 converted, 0 unchanged, 0 skipped, 1 failed\n"
             "prg2zarvo: 2 lines read, 2 lines written\n"
             "prg2zarvo: diagnostics by rule: zap-removed 2\n"
@@ -445,7 +447,7 @@ TEST(BatchRun, ReportsBadFilesAndGoesOn) {
   const RunResult run = test_support::RunBinary(request);
   if (run.setup_failed) GTEST_SKIP() << "cannot drop root rights here";
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_EQ(WithoutSummary(run.err),
+  EXPECT_EQ(WithoutOutputPlaces(WithoutSummary(run.err)),
             "A.prg:1:1: warning: " + Zap() + " [zap-removed]\n"
             "prg2zarvo: B.prg: Permission denied\n"
             "prg2zarvo: missing.prg: No such file or directory\n");

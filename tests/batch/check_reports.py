@@ -14,11 +14,14 @@ files = report["files"]
 paths = [f["path"] for f in files]
 assert paths == sorted(paths), paths
 
-# Every diagnostic of the JSON report is a line of standard error.
+# Every diagnostic of the JSON report is a line of standard error, with the
+# place in the output it lands at when the report gives one.
 for f in files:
     for d in f["diagnostics"]:
         line = "%s:%d:%d: %s: %s [%s]" % (f["path"], d["line"], d["column"],
                                          d["severity"], d["message"], d["rule"])
+        if d.get("output_line") is not None:
+            line += " (%s:%d)" % (f["output"], d["output_line"])
         assert line + "\n" in stderr, line
 
 umlaut = next(f for f in files if f["path"] == "app/u/UMLAUT.prg")

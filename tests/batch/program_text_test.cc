@@ -8,6 +8,7 @@
 
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
+#include "support/summary.h"
 
 namespace prg2zarvo {
 namespace {
@@ -16,6 +17,7 @@ using test_support::Contents;
 using test_support::RunPrg2zarvo;
 using test_support::RunResult;
 using test_support::ScratchDirectory;
+using test_support::WithoutOutputPlaces;
 using test_support::WriteTree;
 
 struct Case {
@@ -62,7 +64,8 @@ TEST(ProgramText, ShownInItsCodePageEverywhere) {
       EXPECT_EQ(run.exit_status, 0) << run.err;
       const std::string message =
           "'USEX' was read as the keyword USE; the line became 'USEX('" + c.utf8 + "')'";
-      EXPECT_NE(run.err.find("P.prg:1:1: warning: " + message + " [keyword-prefix]\n"),
+      EXPECT_NE(WithoutOutputPlaces(run.err).find("P.prg:1:1: warning: " + message +
+                                                  " [keyword-prefix]\n"),
                 std::string::npos)
           << run.err;
       std::string in_json;  // the message as a JSON string holds it

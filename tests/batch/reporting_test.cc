@@ -11,6 +11,7 @@
 #include "rules/rule.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
+#include "support/summary.h"
 
 namespace prg2zarvo {
 namespace {
@@ -19,6 +20,7 @@ using test_support::Contents;
 using test_support::RunPrg2zarvo;
 using test_support::RunResult;
 using test_support::ScratchDirectory;
+using test_support::WithoutOutputPlaces;
 using test_support::WriteTree;
 
 // The lines of `err` that are diagnostics of `path`.
@@ -56,7 +58,7 @@ TEST(Reporting, KeywordRunOnIntoALongerWord) {
 
   const RunResult run = RunPrg2zarvo({"A.prg"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(DiagnosticsOf(run.err, "A.prg"),
+  EXPECT_EQ(DiagnosticsOf(WithoutOutputPlaces(run.err), "A.prg"),
             "A.prg:1:1: warning: 'PRINTER' was read as PRINT of the keyword SET DEVICE TO PRINT; "
             "the line became 'SET OUTPUT TO PRINTERER' [keyword-prefix]\n"
             "A.prg:2:3: warning: 'next_char' was read as the keyword NEXT; the line became "
@@ -149,7 +151,7 @@ TEST(Reporting, SelectionAppliesToEveryReportAlike) {
     SCOPED_TRACE(testing::PrintToString(args));
     const RunResult run = RunPrg2zarvo(args, scratch.path());
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(RuleCounts(run.err, "[", "]\n"), c.counts) << run.err;
+    EXPECT_EQ(RuleCounts(WithoutOutputPlaces(run.err), "[", "]\n"), c.counts) << run.err;
     // The work items are those of the outputs, whatever is reported.
     std::string json = Contents(scratch.Path("r.json"));
     for (std::size_t at; (at = json.find("\"work_items\": [")) != std::string::npos;) {
@@ -197,16 +199,17 @@ TEST(Reporting, QuietAndVerboseLadder) {
 
   RunResult run = RunPrg2zarvo({"-q", "app"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(run.err, a_warnings +
-                         "app/B.prg:1:1: warning: Zarvo Requires Alias TO CLOSE TABLE "
-                         "[close-table-alias]\n" +
-                         summary);
+  EXPECT_EQ(WithoutOutputPlaces(run.err),
+            a_warnings +
+                "app/B.prg:1:1: warning: Zarvo Requires Alias TO CLOSE TABLE "
+                "[close-table-alias]\n" +
+                summary);
   run = RunPrg2zarvo({"-qq", "app", "missing.prg"}, scratch.path());
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "prg2zarvo: missing.prg: No such file or directory\n");
 
   run = RunPrg2zarvo({"app"}, scratch.path());
-  EXPECT_EQ(run.err.substr(run.err.find("app/B.prg:1:1: warning")),
+  EXPECT_EQ(WithoutOutputPlaces(run.err.substr(run.err.find("app/B.prg:1:1: warning"))),
             "app/B.prg:1:1: warning: Zarvo Requires Alias TO CLOSE TABLE [close-table-alias]\n"
             "app/B.prg:2:1: note: SET SAFETY line left blank [set-safety-removed]\n"
             "prg2zarvo: note: 2 files read with line-feed line ends [lf-line-ends]\n" +

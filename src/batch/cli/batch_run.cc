@@ -12,6 +12,7 @@
 
 #include "batch/config/configuration.h"
 #include "batch/config/discovery.h"
+#include "batch/config/empty_output_directories.h"
 #include "batch/config/printing.h"
 #include "batch/config/recorded_elsewhere.h"
 #include "batch/core/exit_status.h"
@@ -28,7 +29,6 @@
 #include "batch/state/orphans.h"
 #include "batch/state/output_state.h"
 #include "batch/state/settings_check.h"
-#include "batch/config/empty_output_directories.h"
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/paths.h"
@@ -409,6 +409,8 @@ class BatchRun {
                     : options_.verbosity == -1 ? MinimumSeverity::kWarning
                                                : MinimumSeverity::kError;
     choices.each_file_note = options_.verbosity > 0;
+    // A dry run writes no output for the place to be found in.
+    choices.output_places = !options_.dry_run;
     const bool show_progress = choices.show_progress;
     printer_ = std::make_unique<ResultPrinter>(discovery_.files, reports_.writers(), choices);
     if (options_.command == Command::kStatus) printer_->set_work_listing(options_.verbosity >= 0);

@@ -122,31 +122,6 @@ void ReportWriter::WriteOn(bool all) {
 
 namespace {
 
-// For the diagnostics of a file, in the order of its source lines, the line
-// of the output each one's work item stands at as the run leaves the output:
-// 0 for a diagnostic with no item (a note) or whose item was done by hand.
-class OutputLines {
- public:
-  void Reset(const FileResult& result) {
-    items_ = &result.work_items;
-    next_ = 0;
-  }
-
-  long Of(const Diagnostic& d) {
-    if (items_ == nullptr) return 0;
-    const std::vector<WorkItem>& items = *items_;
-    while (next_ < items.size() && items[next_].source_line < d.line) ++next_;
-    for (std::size_t i = next_; i < items.size() && items[i].source_line == d.line; ++i) {
-      if (items[i].rule == d.rule && items[i].line != 0) return items[i].line;
-    }
-    return 0;
-  }
-
- private:
-  const std::vector<WorkItem>* items_ = nullptr;
-  std::size_t next_ = 0;
-};
-
 class JsonReportWriter : public ReportWriter {
  public:
   JsonReportWriter(ByteSink& out, bool dry_run) : ReportWriter(out) {
@@ -250,7 +225,7 @@ class JsonReportWriter : public ReportWriter {
            (output_line.empty() ? "" : ", \"output_line\": " + output_line) + "}";
   }
 
-  OutputLines output_lines_;
+  DiagnosticOutputLines output_lines_;
   long files_ = 0;
   long diagnostics_ = 0;
   std::string output_diagnostics_;
@@ -430,7 +405,7 @@ class SarifReportWriter : public ReportWriter {
   bool first_ = true;
   std::string location_;
   std::string output_location_;  // of the current file's output; empty without one
-  OutputLines output_lines_;
+  DiagnosticOutputLines output_lines_;
   // Few: one for each file that failed or was left, and each run error.
   std::string notifications_;
 };

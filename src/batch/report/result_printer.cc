@@ -2,7 +2,6 @@
 
 #include "batch/core/diagnostic.h"
 #include "batch/core/file_error.h"
-#include "batch/report/work_listing.h"
 
 namespace prg2zarvo {
 
@@ -14,7 +13,8 @@ ResultPrinter::ResultPrinter(const std::vector<SourceFile>& files,
       color_(choices.color),
       keep_records_(choices.keep_records),
       shown_(choices.shown),
-      each_file_note_(choices.each_file_note) {}
+      each_file_note_(choices.each_file_note),
+      output_places_(choices.output_places) {}
 
 void ResultPrinter::Note(const Diagnostic& diagnostic) {
   if (!worst_ || static_cast<int>(diagnostic.severity) > static_cast<int>(*worst_)) {
@@ -64,6 +64,8 @@ void ResultPrinter::Print(std::size_t index, FileResult result) {
   }
   for (const ResultObserver& observer : observers_) observer(files_[index], result);
   for (ReportWriter* writer : writers_) writer->BeginFile(result);
+  output_lines_.Reset(result);
+  const bool output_places = output_places_ && !result.output_path.empty();
   DiagnosticLog::Reader reader(result.diagnostics);
   Diagnostic diagnostic;
   while (reader.Next(&diagnostic)) {
@@ -71,6 +73,8 @@ void ResultPrinter::Print(std::size_t index, FileResult result) {
     Note(diagnostic);
     if (Shows(diagnostic)) {
       AppendDiagnostic(result.path, diagnostic, text_, color_);
+      const long output_line = output_places ? output_lines_.Of(diagnostic) : 0;
+      if (output_line > 0) AppendOutputPlace(result.output_path, output_line, text_);
       text_ += '\n';
     }
     for (ReportWriter* writer : writers_) writer->AddDiagnostic(diagnostic);

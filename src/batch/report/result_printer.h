@@ -19,6 +19,7 @@
 #include "batch/core/summary.h"
 #include "batch/report/progress.h"
 #include "batch/report/report.h"
+#include "batch/report/work_listing.h"
 
 namespace prg2zarvo {
 
@@ -36,6 +37,10 @@ struct PrinterChoices {
   // Whether the notes said alike of whole files are shown one by one, else
   // only their count (see ResultPrinter::FileNoteCounts).
   bool each_file_note = true;
+  // Whether a diagnostic about a source line says where it lands in the
+  // output (see AppendOutputPlace), when a work item of the output stands
+  // for it.
+  bool output_places = false;
 };
 
 // Prints each file's result: its errors and diagnostics on standard error,
@@ -101,6 +106,8 @@ class ResultPrinter {
   const bool keep_records_;
   const MinimumSeverity shown_;
   const bool each_file_note_;
+  const bool output_places_;
+  DiagnosticOutputLines output_lines_;
   // Notes of whole files not shown one by one, by the rule's value.
   std::array<long, kRuleCount> file_notes_{};
   StandardOutputSink standard_output_;

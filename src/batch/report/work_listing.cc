@@ -27,6 +27,24 @@ std::vector<Diagnostic> OpenItemDiagnostics(const FileResult& result) {
   return open;
 }
 
+long DiagnosticOutputLines::Of(const Diagnostic& diagnostic) {
+  if (items_ == nullptr) return 0;
+  const std::vector<WorkItem>& items = *items_;
+  while (next_ < items.size() && items[next_].source_line < diagnostic.line) ++next_;
+  for (std::size_t i = next_; i < items.size() && items[i].source_line == diagnostic.line; ++i) {
+    if (items[i].rule == diagnostic.rule && items[i].line != 0) return items[i].line;
+  }
+  return 0;
+}
+
+void AppendOutputPlace(std::string_view output_path, long line, std::string& out) {
+  out += " (";
+  out += PrintableName(output_path);
+  out += ':';
+  out += std::to_string(line);
+  out += ')';
+}
+
 std::string FileStateLine(const FileResult& result) {
   if (result.output_path.empty() || !result.work_left) return {};
   const bool conflict = result.status == FileStatus::kConflict;

@@ -4,6 +4,7 @@
 #ifndef PRG2ZARVO_BATCH_REPORT_WORK_LISTING_H_
 #define PRG2ZARVO_BATCH_REPORT_WORK_LISTING_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,27 @@ namespace prg2zarvo {
 // output, column 1, its message decoded to UTF-8, its fingerprint the
 // item's; in the order of the lines.
 std::vector<Diagnostic> OpenItemDiagnostics(const FileResult& result);
+
+// For the diagnostics of a file, taken in the order of its source lines, the
+// line of the output each one's work item stands at as the run leaves the
+// output: 0 for a diagnostic with no item (a note) or whose item was done by
+// hand.
+class DiagnosticOutputLines {
+ public:
+  void Reset(const FileResult& result) {
+    items_ = &result.work_items;
+    next_ = 0;
+  }
+  long Of(const Diagnostic& diagnostic);
+
+ private:
+  const std::vector<WorkItem>* items_ = nullptr;
+  std::size_t next_ = 0;
+};
+
+// " (OUTPUT:LINE)": where a diagnostic shown at its source line lands in the
+// output, after its rule id; OUTPUT quoted as a diagnostic's path is.
+void AppendOutputPlace(std::string_view output_path, long line, std::string& out);
 
 // "prg2zarvo: OUTPUT: STATE" for --status: finished, unfinished (with its
 // count of open items) or conflict, and whether the output was edited by
