@@ -57,15 +57,14 @@ TEST(WorkHistory, WhatMovedSinceTheLastRun) {
 }
 
 // Two output directories, converted on different days: each day counts the
-// latest of every directory up to it.
+// latest of every directory up to it, from the first day both have one.
 TEST(WorkHistory, DirectoriesTogetherDayByDay) {
   const std::vector<std::vector<HistoryEntry>> each = {
       {{"2027-01-01", 10, 0, 4}, {"2027-01-03", 6, 1, 4}, {"2027-01-03", 5, 2, 4}},
       {{"2027-01-02", 7, 1, 3}, {"2027-01-04", 0, 3, 3}},
       {},
   };
-  EXPECT_EQ(CombineHistories(each), (std::vector<HistoryEntry>{{"2027-01-01", 10, 0, 4},
-                                                               {"2027-01-02", 17, 1, 7},
+  EXPECT_EQ(CombineHistories(each), (std::vector<HistoryEntry>{{"2027-01-02", 17, 1, 7},
                                                                {"2027-01-03", 12, 3, 7},
                                                                {"2027-01-04", 5, 5, 7}}));
   EXPECT_TRUE(CombineHistories({}).empty());

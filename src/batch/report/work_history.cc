@@ -41,6 +41,13 @@ bool IsDate(std::string_view text) {
   return true;
 }
 
+// Whether `entry` counted the outputs `now` counts. An entry of an older
+// history, which does not say which outputs it counted, is taken for the
+// same outputs when it counted as many.
+bool SameOutputs(const HistoryEntry& entry, const HistoryEntry& now) {
+  return entry.files != 0 ? entry.files == now.files : entry.outputs == now.outputs;
+}
+
 }  // namespace
 
 std::string SerializeHistory(const std::vector<HistoryEntry>& entries) {
@@ -138,15 +145,21 @@ std::vector<HistoryEntry> CombineHistories(const std::vector<std::vector<History
   for (const auto& [date, unused] : by_date) {
     HistoryEntry run;
     run.date = date;
+    bool every = true;
     for (std::size_t d = 0; d < each.size(); ++d) {
       while (next[d] < each[d].size() && each[d][next[d]].date <= date)
         latest[d] = &each[d][next[d]++];
-      if (latest[d] == nullptr) continue;
+      if (latest[d] == nullptr) {
+        every = every && each[d].empty();
+        continue;
+      }
       run.open += latest[d]->open;
       run.finished += latest[d]->finished;
       run.outputs += latest[d]->outputs;
     }
-    runs.push_back(std::move(run));
+    // A day before some directory's first run would count fewer outputs
+    // than the days after it.
+    if (every) runs.push_back(std::move(run));
   }
   return runs;
 }
@@ -190,12 +203,9 @@ std::vector<HistoryEntry> WorkHistory::LastEntries() const {
     if (ReadStateFile(StatePath(directory.place, kHistoryName), kMostHistoryBytes, &text)) continue;
     const std::vector<HistoryEntry> entries = ParseHistory(text);
     const HistoryEntry& now = directory.totals;
-    // An entry of an older history, which does not say which outputs it
-    // counted, is taken for the same outputs when it counted as many.
-    auto same_outputs = [&now](const HistoryEntry& entry) {
-      return entry.files != 0 ? entry.files == now.files : entry.outputs == now.outputs;
-    };
-    const auto found = std::find_if(entries.rbegin(), entries.rend(), same_outputs);
+    const auto found =
+        std::find_if(entries.rbegin(), entries.rend(),
+                     [&now](const HistoryEntry& entry) { return SameOutputs(entry, now); });
     if (found == entries.rend()) return {};
     last.push_back(*found);
   }
@@ -207,7 +217,11 @@ std::vector<HistoryEntry> WorkHistory::Runs() const {
   for (const auto& [shown, directory] : directories_) {
     std::string text;
     if (ReadStateFile(StatePath(directory.place, kHistoryName), kMostHistoryBytes, &text)) continue;
-    each.push_back(ParseHistory(text));
+    std::vector<HistoryEntry> same;
+    for (HistoryEntry& entry : ParseHistory(text)) {
+      if (SameOutputs(entry, directory.totals)) same.push_back(std::move(entry));
+    }
+    each.push_back(std::move(same));
   }
   return CombineHistories(each);
 }

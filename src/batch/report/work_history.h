@@ -54,7 +54,8 @@ std::string Today();
 std::string MovementLine(long open, const std::vector<HistoryEntry>& last);
 
 // The histories `each` (one for each output directory) together, as
-// WorkHistory::Runs says.
+// WorkHistory::Runs says; from the first date every directory with a
+// history has an entry, so that each date counts the same directories.
 std::vector<HistoryEntry> CombineHistories(const std::vector<std::vector<HistoryEntry>>& each);
 
 // Appends the review site's chart of the open work items, run by run (the
@@ -76,7 +77,10 @@ class WorkHistory {
   std::vector<HistoryEntry> LastEntries() const;
   // The histories of the directories together, a day at a time: for each
   // date any of them has, the totals of each directory's last entry on or
-  // before it, in the order of the dates.
+  // before it, in the order of the dates. Only the entries that counted the
+  // same outputs as this run are taken (as LastEntries takes them), so that
+  // a run over part of a directory, or over more of it, never shows as the
+  // work moving.
   std::vector<HistoryEntry> Runs() const;
   // Appends today's entry to each directory's history; the error lines of
   // those that could not be written. A directory without a state folder
