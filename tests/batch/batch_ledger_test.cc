@@ -427,5 +427,64 @@ TEST(BatchLedger, StatusComparesWithTheLastRunOverTheSameOutputs) {
   EXPECT_EQ(moved({"app"}), "prg2zarvo: work left: 6, down 1 since " + day);
 }
 
+// The dates of the burn-down's bars on a site's index, in order.
+std::vector<std::string> ChartedDays(const std::string& index) {
+  std::vector<std::string> days;
+  const std::regex bar("<title>([0-9]{4}-[0-9]{2}-[0-9]{2}): ");
+  for (auto it = std::sregex_iterator(index.begin(), index.end(), bar);
+       it != std::sregex_iterator(); ++it) {
+    days.push_back((*it)[1]);
+  }
+  return days;
+}
+
+// A conversion run says what moved since the last run over the same outputs,
+// as --status does; the burn-down charts only the runs over the outputs the
+// run counts, so that a run over part of the folder never shows as a dip.
+TEST(BatchLedger, RunsOverOtherOutputsAreNotComparedOrCharted) {
+  ScratchDirectory scratch;
+  WriteTree(scratch.Path("app/MAIN.prg"), kMain);
+  WriteTree(scratch.Path("app/MORE.prg"), "ZAP\nPACK\n");
+  const std::string day = Today();
+  RunResult run = RunPrg2zarvo({"-q", "app"}, scratch.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err.find(", no change since"), std::string::npos) << run.err;  // the first
+  // Earlier runs: the whole folder, then MORE.prg alone with its 2 items.
+  const std::string whole = HashHex(HashBytes("MAIN.pgm") + HashBytes("MORE.pgm"));
+  const std::string more = HashHex(HashBytes("MORE.pgm"));
+  WriteTree(scratch.Path("app/.prg2zarvo/history"),
+            "prg2zarvo history 1\n"
+            "2027-01-01 9 0 2 " +
+                whole +
+                "\n"
+                "2027-01-02 2 0 1 " +
+                more + "\n");
+  // MAIN's ZAP finished by hand.
+  WriteTree(scratch.Path("app/MAIN.pgm"), Replaced(Contents(scratch.Path("app/MAIN.pgm")),
+                                                   "*!!! Zarvo Does Not Use ZAP statment\n", ""));
+  run = RunPrg2zarvo({"-q", "--html=site", "app"}, scratch.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err.substr(run.err.rfind("prg2zarvo: work left: ")),
+            "prg2zarvo: work left: 6, down 3 since 2027-01-01\n");
+  const std::string index = Contents(scratch.Path("site/index.html"));
+  EXPECT_EQ(ChartedDays(index), (std::vector<std::string>{"2027-01-01", day})) << index;
+  EXPECT_NE(index.find(day + ": 6 open items, 0 of 2 outputs finished"), std::string::npos);
+
+  // Over MORE.prg alone: compared with and charted from its own runs.
+  run = RunPrg2zarvo({"--status", "--html=more", "app/MORE.prg"}, scratch.path());
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err.substr(run.err.rfind("prg2zarvo: work left: ")),
+            "prg2zarvo: work left: 2, no change since 2027-01-02\n");
+  EXPECT_EQ(ChartedDays(Contents(scratch.Path("more/index.html"))),
+            std::vector<std::string>{"2027-01-02"});
+  // A dry run writes no history and says nothing moved.
+  run = RunPrg2zarvo({"-q", "--dry-run", "app"}, scratch.path());
+  EXPECT_EQ(run.err.find(" since "), std::string::npos) << run.err;
+  // Converted again over the whole: today's last run is the one compared.
+  run = RunPrg2zarvo({"-q", "app"}, scratch.path());
+  EXPECT_EQ(run.err.substr(run.err.rfind("prg2zarvo: work left: ")),
+            "prg2zarvo: work left: 6, no change since " + day + "\n");
+}
+
 }  // namespace
 }  // namespace prg2zarvo

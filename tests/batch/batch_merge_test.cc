@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/report/work_history.h"
 #include "rules/rule.h"
 #include "support/report_validation.h"
 #include "support/run_binary.h"
@@ -254,6 +255,9 @@ TEST_P(Merging, EveryEditIsKeptMergedOrShownBesideTheNewConversion) {
                          "0 of 5 outputs finished\n"
                          "prg2zarvo: most manual work left: app/PLAIN.prg (4), app/SAME.prg (4), "
                          "app/FAR.prg (3), app/KEPT.prg (2), app/NEXT.prg (2)\n"
+                         "prg2zarvo: work left: 15, no change since " +
+                         Today() +
+                         "\n"
                          "prg2zarvo: 15 open items are left in the outputs, "
                          "more than --max-work-left=14\n"),
             std::string::npos)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch/core/summary.h"
+#include "batch/report/work_history.h"
 #include "rules/rule.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
@@ -184,8 +185,10 @@ TEST(Reporting, QuietAndVerboseLadder) {
       "prg2zarvo: most manual work left: app/A.prg (4), app/B.prg (2)\n";
   const std::string summary =
       "prg2zarvo: 3 files: 3 converted, 0 unchanged, 0 skipped, 0 failed\n" + summary_rest;
+  // A run after another over the same files says what moved since.
   const std::string summary_again =
-      "prg2zarvo: 3 files: 0 converted, 3 unchanged, 0 skipped, 0 failed\n" + summary_rest;
+      "prg2zarvo: 3 files: 0 converted, 3 unchanged, 0 skipped, 0 failed\n" + summary_rest +
+      "prg2zarvo: work left: 6, no change since " + Today() + "\n";
   const std::string a_warnings =
       "app/A.prg:1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n"
       "app/A.prg:2:1: warning: Zarvo Does Not Have Any Need For PACK statment [pack-removed]\n"

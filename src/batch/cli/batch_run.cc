@@ -98,6 +98,8 @@ class BatchRun {
     OpenSite();
     OpenReports();
     ConvertFiles();
+    // Before this run's entry joins the histories.
+    if (!options_.dry_run) last_runs_ = history_.LastEntries();
     SaveManifests();
     FinishSite();
     FinishReports();
@@ -495,10 +497,9 @@ class BatchRun {
     if (options_.verbosity >= -1) {
       PrintError(FormatSummary(printer_->summary(), options_.dry_run,
                                options_.command == Command::kStatus));
-      const std::string moved =
-          options_.command == Command::kStatus
-              ? MovementLine(printer_->summary().work_left, history_.LastEntries())
-              : std::string();
+      // What moved since the last run over the same outputs; a dry run's
+      // work left is that of outputs it did not write, and says nothing.
+      const std::string moved = MovementLine(printer_->summary().work_left, last_runs_);
       if (!moved.empty()) PrintError("prg2zarvo: " + moved + "\n");
     }
     if (printer_->standard_output_failed()) {
@@ -548,6 +549,9 @@ class BatchRun {
   std::unique_ptr<ResultPrinter> printer_;
   std::optional<BaselineGate> baseline_gate_;
   WorkHistory history_;
+  // For each output directory, the last run over the outputs this one
+  // counted there (see WorkHistory::LastEntries); empty for a dry run.
+  std::vector<HistoryEntry> last_runs_;
   std::vector<std::string> run_errors_;
   bool failed_ = false;
 };
