@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/plain_conversion.h"
 #include "support/report_validation.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
@@ -168,7 +169,8 @@ TEST(BatchParallel, WorkItemsOfALargeFileOnSeveralThreadsChangeNothing) {
   EXPECT_EQ(parallel.err, serial.err);
   // The open items, listed at their lines in the output, go to the error
   // stream.
-  EXPECT_EQ(serial.err.rfind("BIG.pgm:3:1: warning: SELECT 2 -  Needs Alias", 0), 0u)
+  EXPECT_EQ(serial.err.rfind("BIG.pgm:3:1: warning: " + test_support::PlainWarning("SELECT 2"), 0),
+            0u)
       << serial.err.substr(0, 500);
   EXPECT_GT(serial.err.size(), 100000u);
   EXPECT_TRUE(four.ContentsWithoutRoot("s.json") == one.ContentsWithoutRoot("s.json"));
