@@ -77,9 +77,12 @@ TEST(BatchParallel, JobCountChangesNothing) {
 
 #ifndef _WIN32  // the checker is the host's Python, which Windows has not
   WriteTree(one.Path("stderr"), serial.err);
+  // The warning of UMLAUT.prg's one line, in its code page.
+  WriteTree(one.Path("umlaut"), test_support::PlainWarning("SELECT \x81"));
   const std::string command = "python3 " + std::string(PRG2ZARVO_SOURCE_DIR) +
                               "/tests/batch/check_reports.py " + (one.Path("r.json")) + " " +
-                              (one.Path("r.sarif")) + " " + (one.Path("stderr"));
+                              (one.Path("r.sarif")) + " " + (one.Path("stderr")) + " " +
+                              (one.Path("umlaut"));
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
 #endif
 }
