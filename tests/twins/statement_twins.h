@@ -1,8 +1,7 @@
 // The plain twins of the statement table's fast searches: each tries every
 // row or key in turn from the first, without the shortcuts, and gives
-// exactly what the fast search gives. They are the references the tests,
-// fuzzers and benchmarks hold the fast code to, and are no part of the
-// program.
+// exactly what the fast search gives. They are the references the tests and
+// the fuzzers hold the fast code to, and are no part of the program.
 #ifndef PRG2ZARVO_TESTS_TWINS_STATEMENT_TWINS_H_
 #define PRG2ZARVO_TESTS_TWINS_STATEMENT_TWINS_H_
 
