@@ -22,6 +22,8 @@
 #include "text/block_marks.h"
 #include "text/byte_scan.h"
 #include "text/text.h"
+#include "twins/byte_scan_twins.h"
+#include "twins/statement_twins.h"
 
 namespace prg2zarvo {
 namespace {

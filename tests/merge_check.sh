@@ -28,8 +28,9 @@ printf 'USE stock\r\nZAP\r\n? "one"\r\n? "two"\r\n? "three"\r\n? "four"\r\n' >ap
 "${program[@]}" app 2>first.err || fail "the first conversion failed: $(cat first.err)"
 [ -f app/MAIN.pgm ] || fail "the first conversion wrote no app/MAIN.pgm"
 
-# A person finishes the warning line; the old application changes its last line.
-sed -i 's/^\*!!! Zarvo Does Not Use ZAP statment\r$/* ZAP handled by hand\r/' app/MAIN.pgm
+# A person finishes the warning line, the second (the ZAP's); the old
+# application changes its last line.
+sed -i '2s/^\*!!! .*\r$/* ZAP handled by hand\r/' app/MAIN.pgm
 grep -q 'handled by hand' app/MAIN.pgm || fail "the hand edit did not take"
 cp app/MAIN.pgm edited.pgm
 sed -i 's/"four"/"four, changed"/' app/MAIN.prg

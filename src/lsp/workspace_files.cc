@@ -44,10 +44,10 @@ std::vector<std::string> SourceDirectoriesOf(const Options& options, const std::
     if (!configuration.Load(operand_options).empty()) continue;
     const RunSettings run = configuration.run_settings();
     if (run.output_dir.empty()) continue;
-    const std::optional<std::string> below =
+    const std::optional<std::string> in_output_dir =
         RelativeTo(AbsolutePath(run.current_directory, run.output_dir), output);
-    if (!below) continue;
-    const std::string place = DirectoryOf(*below);
+    if (!in_output_dir) continue;
+    const std::string place = DirectoryOf(*in_output_dir);
     if (!run.project_roots.empty() && !run.project_roots[0].empty()) {
       directories.push_back(JoinPath(run.project_roots[0], place));
     } else if (operand == workspace) {

@@ -147,12 +147,8 @@ Abbreviation FindAbbreviation(std::string_view line) {
   return Abbreviation{};
 }
 
-Abbreviation FindAbbreviationKeyByKey(std::string_view line) {
-  Abbreviation abbreviation;
-  for (const StatementKey* key = StatementKeysBegin(); key != StatementKeysEnd(); ++key) {
-    if (MatchKey(line, key->key, abbreviation)) return abbreviation;
-  }
-  return Abbreviation{};
+bool MatchShortenedKey(std::string_view line, std::string_view key, Abbreviation& abbreviation) {
+  return MatchKey(line, key, abbreviation);
 }
 
 std::string ExpandAbbreviation(std::string_view line, const Abbreviation& abbreviation) {

@@ -32,9 +32,12 @@ struct Abbreviation {
 // passes through; nothing is found in any other line either.
 Abbreviation FindAbbreviation(std::string_view line);
 
-// The same search with every key tried in full, without FindAbbreviation's
-// shortcuts: the reference that they are tested against.
-Abbreviation FindAbbreviationKeyByKey(std::string_view line);
+// The test FindAbbreviation makes of one key, `key` of the table: whether
+// it takes the start of `line` with at least one of its words shortened,
+// the line then passing a row other than the pass-through row. Fills
+// `abbreviation` when it does. FindAbbreviation tries only the keys that
+// can begin the line, in the table's order; its plain twin tries them all.
+bool MatchShortenedKey(std::string_view line, std::string_view key, Abbreviation& abbreviation);
 
 // `line` with its shortened keyword replaced by the full one; the rest of the
 // line is kept exactly.

@@ -23,7 +23,6 @@ using table_rows::MatchingRowIndex;
 using table_rows::Row;
 using table_rows::RowAction;
 using table_rows::RowAt;
-using table_rows::RowMatchesPlainly;
 using table_rows::TextReadBy;
 using table_rows::TextSetBy;
 using table_rows::UpperPrefix;
@@ -132,17 +131,6 @@ const StatementRow* StatementRowsEnd() { return kEveryRow.data() + kEveryRow.siz
 StatementResult TranslateStatement(std::string_view line, std::size_t indent, TableState& state,
                                    OutputSink& sink, std::string& output_statement) {
   return PerformRow(MatchingRowIndex(line), line, indent, state, sink, output_statement);
-}
-
-StatementResult TranslateStatementRowByRow(std::string_view line, std::size_t indent,
-                                           TableState& state, OutputSink& sink,
-                                           std::string& output_statement) {
-  for (std::size_t index = 0; index < kRowCount; ++index) {
-    if (RowMatchesPlainly(kRows[index], line)) {
-      return PerformRow(index, line, indent, state, sink, output_statement);
-    }
-  }
-  return PerformRow(kPassThroughIndex, line, indent, state, sink, output_statement);
 }
 
 }  // namespace prg2zarvo

@@ -32,14 +32,6 @@ struct StatementResult {
 StatementResult TranslateStatement(std::string_view line, std::size_t indent, TableState& state,
                                    OutputSink& sink, std::string& output_statement);
 
-// The same translation with every row's test tried in turn from the first,
-// on a full upper-cased copy of the line, without TranslateStatement's
-// shortcuts. Gives exactly what TranslateStatement gives; it is the
-// reference that the shortcuts are tested against.
-StatementResult TranslateStatementRowByRow(std::string_view line, std::size_t indent,
-                                           TableState& state, OutputSink& sink,
-                                           std::string& output_statement);
-
 // The row whose test succeeds first on `line`, without performing its
 // action: nothing is written and no state changes.
 StatementRow MatchStatementRow(std::string_view line);

@@ -219,23 +219,6 @@ inline bool RowMatches(const Row& row, std::string_view line, const UpperPrefix&
   return false;
 }
 
-// The same tests written out plainly on a full upper-cased copy, for the
-// row-by-row reference.
-inline bool RowMatchesPlainly(const Row& row, std::string_view line) {
-  switch (row.test) {
-    case RowTest::kLeadingKeyword:
-      return FindUpperPlainly(line, row.key) == 1;
-    case RowTest::kWholeLine:
-      return TrimRight(TrimLeft(line)) == row.key;
-    case RowTest::kOneCharacterSelect:
-      return FindUpperPlainly(line, row.key) == 1 &&
-             TrimRight(TrimLeft(After(line, row.key))).size() == 1;
-    case RowTest::kAlways:
-      return true;
-  }
-  return false;
-}
-
 }  // namespace table_rows
 }  // namespace prg2zarvo
 

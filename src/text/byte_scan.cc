@@ -82,8 +82,4 @@ std::size_t FindUpper(std::string_view text, std::string_view key) {
   return 0;
 }
 
-std::size_t FindUpperPlainly(std::string_view text, std::string_view key) {
-  return Find(Upper(text), key);
-}
-
 }  // namespace prg2zarvo

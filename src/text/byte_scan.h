@@ -4,6 +4,7 @@
 // ends, the indent count and the statement table's first word. Each has a
 // plain twin (its name followed by "Plainly") that gives the same answer one
 // byte at a time; the twin is the reference the fast scan is tested against.
+// FindUpper's, compiled on its own, is kept with the tests.
 // The marks of many characters over a whole block are in text/block_marks.h.
 #ifndef PRG2ZARVO_TEXT_BYTE_SCAN_H_
 #define PRG2ZARVO_TEXT_BYTE_SCAN_H_
@@ -28,7 +29,6 @@ namespace prg2zarvo {
 // upper case or holds no letter (a key with a lower-case letter is never
 // found).
 std::size_t FindUpper(std::string_view text, std::string_view key);
-std::size_t FindUpperPlainly(std::string_view text, std::string_view key);
 
 // A character to look for: c matches when (c | fold) == wanted. A fold of
 // 0x20 with a lower-case `wanted` finds that letter in either case; a fold of

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/plain_conversion.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
 #include "support/small_disk.h"
@@ -33,8 +34,12 @@ using test_support::WithoutOutputPlaces;
 using test_support::WriteTree;
 
 constexpr char kZap[] = "ZAP\r\n";
-constexpr char kZapOutput[] = "*!!! Zarvo Does Not Use ZAP statment\r\n";
-constexpr char kZapWarning[] = ":1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n";
+// The output file of the program "ZAP", as the plain conversion writes it.
+std::string ZapOutput() { return "*!!! " + test_support::PlainWarning("ZAP") + "\r\n"; }
+// Its diagnostic, behind the file's name.
+std::string ZapWarning() {
+  return ":1:1: warning: " + test_support::PlainWarning("ZAP") + " [zap-removed]\n";
+}
 
 mode_t ModeOf(const std::string& path) {
   struct stat st;
@@ -189,10 +194,10 @@ TEST(BatchFiles, DepthAndNameLengthDoNotMatter) {
   RunResult run = RunPrg2zarvo({"-q", "tree"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0);
   const std::string warnings =
-      below + "/DEEP.prg" + kZapWarning + "tree/" + long_name + ".prg" + kZapWarning;
+      below + "/DEEP.prg" + ZapWarning() + "tree/" + long_name + ".prg" + ZapWarning();
   EXPECT_EQ(WithoutOutputPlaces(run.err).substr(0, warnings.size()), warnings);
-  EXPECT_EQ(ReadAt(bottom, "DEEP.pgm"), kZapOutput);
-  EXPECT_EQ(Contents(scratch.Path("tree/" + long_name + ".pgm")), kZapOutput);
+  EXPECT_EQ(ReadAt(bottom, "DEEP.pgm"), ZapOutput());
+  EXPECT_EQ(Contents(scratch.Path("tree/" + long_name + ".pgm")), ZapOutput());
 
   // Mirrored below -o DIR, the outputs lie as deep.
   run = RunPrg2zarvo({"-qq", "-o", "out", "tree"}, scratch.path());
@@ -200,7 +205,7 @@ TEST(BatchFiles, DepthAndNameLengthDoNotMatter) {
   std::vector<std::string> mirrored = {"out"};
   mirrored.insert(mirrored.end(), deep.begin(), deep.end());
   const int out = OpenDeep(scratch.path(), mirrored);
-  EXPECT_EQ(ReadAt(out, "DEEP.pgm"), kZapOutput);
+  EXPECT_EQ(ReadAt(out, "DEEP.pgm"), ZapOutput());
   ::close(out);
   ::close(bottom);
 }
@@ -234,7 +239,7 @@ TEST(BatchFiles, ASourceChangedWhileConvertedKeepsThePreviousOutput) {
   ::waitpid(pid, &status, 0);
   if (!touched) GTEST_SKIP() << "the run ended before the source could be changed";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-  EXPECT_EQ(Contents(scratch.Path("BIG.pgm")), kZapOutput);
+  EXPECT_EQ(Contents(scratch.Path("BIG.pgm")), ZapOutput());
 }
 
 // Only regular files and pipes are sources: a device named as one is

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/apply_diff.h"
+#include "support/plain_conversion.h"
 #include "support/report_validation.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
@@ -70,13 +71,16 @@ TEST(BatchHabits, StatementsBehindTabsAreReportedOrTranslated) {
 
   const std::string translated =
       "WHILE .T.\r\n\tWHILE x\r\n"
-      " \t *!!! Zarvo Requires Alias TO CLOSE TABLE\r\n \t * CLOSE TABLE ???\r\n"
+      " \t *!!! " +
+      test_support::PlainWarning("USE") +
+      "\r\n \t * CLOSE TABLE ???\r\n"
       "\tx = 1\r\n\tENDWHILE\r\nENDWHILE\r\n";
   run = RunPrg2zarvo({"-v", "--tab-indent=translate", "app"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(Contents(scratch.Path("app/TABS.pgm")), translated);
-  EXPECT_EQ(WithoutOutputPlaces(WithoutSummary(run.err)),
-            "app/TABS.prg:3:4: warning: Zarvo Requires Alias TO CLOSE TABLE [close-table-alias]\n");
+  EXPECT_EQ(
+      WithoutOutputPlaces(WithoutSummary(run.err)),
+      "app/TABS.prg:3:4: warning: " + test_support::PlainWarning("USE") + " [close-table-alias]\n");
   // The warning lines behind the tabs are work left.
   EXPECT_NE(run.err.find("work left: 2 open items in the outputs"), std::string::npos)
       << run.err;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/plain_conversion.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
 
@@ -51,7 +52,7 @@ TEST(BatchInterrupt, StoppedRunLeavesThePreviousOutput) {
     WriteTree(scratch.Path("X.prg"), "ZAP\r\n");
     ASSERT_EQ(RunPrg2zarvo({"-qq", "X.prg"}, scratch.path()).exit_status, 0);
     const std::string previous = Contents(scratch.Path("X.pgm"));
-    ASSERT_EQ(previous, "*!!! Zarvo Does Not Use ZAP statment\r\n");
+    ASSERT_EQ(previous, "*!!! " + test_support::PlainWarning("ZAP") + "\r\n");
 
     // The source becomes a FIFO fed from here, so that the run is surely in
     // the middle of the file when it is stopped.

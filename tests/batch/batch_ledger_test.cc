@@ -9,6 +9,7 @@
 
 #include "batch/report/work_history.h"
 #include "state/content_hash.h"
+#include "support/plain_conversion.h"
 #include "support/report_validation.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
@@ -17,12 +18,18 @@ namespace prg2zarvo {
 namespace {
 
 using test_support::Contents;
+using test_support::PlainWarning;
 using test_support::RunPrg2zarvo;
 using test_support::RunResult;
 using test_support::ScratchDirectory;
 using test_support::ValidateJsonReport;
 using test_support::ValidateSarif;
 using test_support::WriteTree;
+
+// The warning line of `statement`, as the plain conversion writes it.
+std::string WarningLine(const std::string& statement) {
+  return "*!!! " + PlainWarning(statement) + "\n";
+}
 
 // Replaces the first `from` in `text`.
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -65,7 +72,7 @@ TEST(BatchLedger, WorkLeftCountsTheOpenItems) {
   // By hand: DONE's one warning removed, MAIN's ZAP warning and
   // placeholder removed, lines put in above the rest.
   std::string main = Contents(scratch.Path("app/MAIN.pgm"));
-  main = Replaced(main, "*!!! Zarvo Does Not Use ZAP statment\n", "");
+  main = Replaced(main, WarningLine("ZAP"), "");
   main = Replaced(main, "* CLOSE TABLE ???\n", "CLOSE TABLE orders\n");
   main = "* Finished in part by hand\n* (the tables are closed by name)\n" + main;
   WriteTree(scratch.Path("app/MAIN.pgm"), main);
@@ -114,7 +121,7 @@ TEST(BatchLedger, StatusListsTheOpenItemsWhereTheyStand) {
 
   std::string main = Contents(scratch.Path("app/MAIN.pgm"));
   main = Replaced(main, "SELE 2\n", "SELECT 2\n");
-  main = Replaced(main, "*!!! Zarvo Requires Alias TO CLOSE TABLE\n", "");
+  main = Replaced(main, WarningLine("USE"), "");
   main = Replaced(main, "* CLOSE TABLE ???\n", "* one\n* two\n* three\n* CLOSE TABLE ???\n");
   WriteTree(scratch.Path("app/MAIN.pgm"), main);
   WriteTree(scratch.Path("app/DONE.pgm"), "CLEAR\n");
@@ -122,18 +129,19 @@ TEST(BatchLedger, StatusListsTheOpenItemsWhereTheyStand) {
       RunPrg2zarvo({"--status", "--report=now.json", "--report=now.sarif", "app"}, scratch.path());
   EXPECT_EQ(status.exit_status, 0) << status.err;
   EXPECT_EQ(status.err,
-            "app/MAIN.pgm:2:1: warning: SELECT 1 -  Needs Alias [select-alias]\n"
-            "app/MAIN.pgm:6:1: warning: bare USE with no table known: placeholder written "
-            "[close-table-alias]\n"
-            "app/MAIN.pgm:8:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n"
-            "prg2zarvo: app/DONE.pgm: finished, edited by hand\n"
-            "prg2zarvo: app/MAIN.pgm: unfinished, 3 open items, edited by hand\n"
-            "prg2zarvo: app/NEW.pgm: finished\n"
-            "prg2zarvo: 3 files: 0 converted, 1 unchanged, 2 edited, 0 merged, 0 conflicts, "
-            "0 skipped, 0 failed\n"
-            "prg2zarvo: work left: 3 open items in the outputs; 2 of 3 outputs finished\n"
-            "prg2zarvo: most manual work left: app/MAIN.prg (3)\n"
-            "prg2zarvo: work left: 3, down 3 since " +
+            "app/MAIN.pgm:2:1: warning: " + PlainWarning("SELECT 1") + " [select-alias]\n" +
+                "app/MAIN.pgm:6:1: warning: bare USE with no table known: placeholder written "
+                "[close-table-alias]\n"
+                "app/MAIN.pgm:8:1: warning: " +
+                PlainWarning("ZAP") + " [zap-removed]\n" +
+                "prg2zarvo: app/DONE.pgm: finished, edited by hand\n"
+                "prg2zarvo: app/MAIN.pgm: unfinished, 3 open items, edited by hand\n"
+                "prg2zarvo: app/NEW.pgm: finished\n"
+                "prg2zarvo: 3 files: 0 converted, 1 unchanged, 2 edited, 0 merged, 0 conflicts, "
+                "0 skipped, 0 failed\n"
+                "prg2zarvo: work left: 3 open items in the outputs; 2 of 3 outputs finished\n"
+                "prg2zarvo: most manual work left: app/MAIN.prg (3)\n"
+                "prg2zarvo: work left: 3, down 3 since " +
                 Today() + "\n");
   const std::string now_json = Contents(scratch.Path("now.json"));
   ValidateJsonReport(scratch.Path("now.json"));
@@ -214,8 +222,8 @@ TEST(BatchLedger, TheSiteChartsTheWorkLeftRunByRun) {
           "<li class=done><a href=#4>output line 5</a> [abbreviated-keyword] &#39;SELE&#39; is "
           "an abbreviation"),
       std::string::npos);
-  EXPECT_NE(page.find("<li class=open><a href=#2>output line 2</a> [select-alias] SELECT 1 -  "
-                      "Needs Alias &middot; open, at line 2 now</li>"),
+  EXPECT_NE(page.find("<li class=open><a href=#2>output line 2</a> [select-alias] " +
+                      PlainWarning("SELECT 1") + " &middot; open, at line 2 now</li>"),
             std::string::npos);
   const std::string index = Contents(scratch.Path("site/index.html"));
   // The day's last run.
@@ -244,9 +252,8 @@ TEST(BatchLedger, AConflictsPageShowsItsRegions) {
   ScratchDirectory scratch;
   WriteTree(scratch.Path("app/MAIN.prg"), kMain);
   ASSERT_EQ(RunPrg2zarvo({"-qq", "app"}, scratch.path()).exit_status, 0);
-  WriteTree(scratch.Path("app/MAIN.pgm"),
-            Replaced(Contents(scratch.Path("app/MAIN.pgm")),
-                     "*!!! Zarvo Does Not Use ZAP statment\n", "* <zapped> by hand\n"));
+  WriteTree(scratch.Path("app/MAIN.pgm"), Replaced(Contents(scratch.Path("app/MAIN.pgm")),
+                                                   WarningLine("ZAP"), "* <zapped> by hand\n"));
   WriteTree(scratch.Path("app/MAIN.prg"), Replaced(kMain, "ZAP\n", "PACK\n"));
   const RunResult run = RunPrg2zarvo({"-qq", "--html=site", "app"}, scratch.path());
   EXPECT_EQ(run.exit_status, 1);
@@ -262,8 +269,8 @@ TEST(BatchLedger, AConflictsPageShowsItsRegions) {
   EXPECT_NE(page.find("<figcaption>Output line 6 [merge-conflict]</figcaption>\n<pre>"
                       "&lt;&lt;&lt;&lt;&lt;&lt;&lt; edited MAIN.pgm\n"
                       "* &lt;zapped&gt; by hand\n"
-                      "=======\n"
-                      "*!!! Zarvo Does Not Have Any Need For PACK statment\n"
+                      "=======\n" +
+                      WarningLine("PACK") +
                       "&gt;&gt;&gt;&gt;&gt;&gt;&gt; converted from MAIN.prg\n</pre>"),
             std::string::npos)
       << page;
@@ -334,8 +341,8 @@ TEST(BatchLedger, ReportsSayWhereEachDiagnosticLandsInTheOutput) {
   WriteTree(scratch.Path("app/MAIN.prg"), "CLEAR\nSELECT 1\nUSE\nSELE 2\nZAP\n? 'a'\nRETURN\n");
   ASSERT_EQ(RunPrg2zarvo({"-qq", "app"}, scratch.path()).exit_status, 0);
   WriteTree(scratch.Path("app/MAIN.pgm"),
-            "* mine\n* mine too\n" + Replaced(Contents(scratch.Path("app/MAIN.pgm")),
-                                              "*!!! Zarvo Does Not Use ZAP statment\n", ""));
+            "* mine\n* mine too\n" +
+                Replaced(Contents(scratch.Path("app/MAIN.pgm")), WarningLine("ZAP"), ""));
   WriteTree(scratch.Path("app/MAIN.prg"),
             "CLEAR\nSELECT 1\nUSE\nSELE 2\nZAP\n? 'a'\n? 'b'\nRETURN\n");
   const RunResult dry = RunPrg2zarvo({"-v", "--dry-run", "app"}, scratch.path());
@@ -343,9 +350,9 @@ TEST(BatchLedger, ReportsSayWhereEachDiagnosticLandsInTheOutput) {
       RunPrg2zarvo({"-v", "--report=r.json", "--report=r.sarif", "app"}, scratch.path());
   ASSERT_EQ(run.exit_status, 0) << run.err;
   ASSERT_EQ(Contents(scratch.Path("app/MAIN.pgm")),
-            "* mine\n* mine too\nCLEAR\n*!!! SELECT 1 -  Needs Alias\n"
-            "*!!! Zarvo Requires Alias TO CLOSE TABLE\n* CLOSE TABLE ???\nSELE 2\n"
-            "? 'a'\n? 'b'\nRETURN\n");
+            "* mine\n* mine too\nCLEAR\n" + WarningLine("SELECT 1") + WarningLine("USE") +
+                "* CLOSE TABLE ???\nSELE 2\n"
+                "? 'a'\n? 'b'\nRETURN\n");
   EXPECT_NE(run.err.find("app/MAIN.prg:4:1: warning: 'SELE' is an abbreviation"),
             std::string::npos);
   const std::string report = Contents(scratch.Path("r.json"));

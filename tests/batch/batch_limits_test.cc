@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/plain_conversion.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
 
@@ -25,7 +26,8 @@ using test_support::RunResult;
 using test_support::ScratchDirectory;
 using test_support::WriteTree;
 
-constexpr char kZapOutput[] = "*!!! Zarvo Does Not Use ZAP statment\r\n";
+// The output file of the program "ZAP", as the plain conversion writes it.
+std::string ZapOutput() { return "*!!! " + test_support::PlainWarning("ZAP") + "\r\n"; }
 
 // A tree of `files` program files in three directories.
 void WriteApplication(const ScratchDirectory& scratch, int files) {
@@ -83,7 +85,7 @@ TEST(BatchLimits, LittleMemoryMeansFewerThreadsAndAFailedFile) {
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_NE(run.err.find("Cannot allocate memory\n"), std::string::npos) << run.err;
-  EXPECT_EQ(Contents(scratch.Path("big/SMALL.pgm")), kZapOutput);
+  EXPECT_EQ(Contents(scratch.Path("big/SMALL.pgm")), ZapOutput());
   CountOutputs(scratch.path(), &outputs, &temporaries);
   EXPECT_EQ(temporaries, 0);
 }

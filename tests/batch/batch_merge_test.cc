@@ -13,6 +13,7 @@
 
 #include "batch/report/work_history.h"
 #include "rules/rule.h"
+#include "support/plain_conversion.h"
 #include "support/report_validation.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
@@ -65,11 +66,18 @@ Reported ReportedFor(const std::string& report, const std::string& path) {
 constexpr char kSource[] =
     "? \"a\"\n? \"b\"\nPACK\n? \"c\"\n? \"d\"\nUSE\n? \"e\"\n? \"f\"\n? \"g\"\n? \"h\"\n"
     "SELECT 2\n";
+// The warning lines of its statements, as the plain conversion writes them.
+std::string PackWarning() { return "*!!! " + test_support::PlainWarning("PACK") + "\n"; }
+std::string UseWarning() { return "*!!! " + test_support::PlainWarning("USE") + "\n"; }
 // What prg2zarvo writes for it: four lines of work left.
-constexpr char kConversion[] =
-    "? \"a\"\n? \"b\"\n*!!! Zarvo Does Not Have Any Need For PACK statment\n? \"c\"\n? \"d\"\n"
-    "*!!! Zarvo Requires Alias TO CLOSE TABLE\n* CLOSE TABLE ???\n? \"e\"\n? \"f\"\n? \"g\"\n"
-    "? \"h\"\n*!!! SELECT 2 -  Needs Alias\n";
+const std::string& Conversion() {
+  static const std::string conversion = "? \"a\"\n? \"b\"\n" + PackWarning() +
+                                        "? \"c\"\n? \"d\"\n" + UseWarning() +
+                                        "* CLOSE TABLE ???\n? \"e\"\n? \"f\"\n? \"g\"\n"
+                                        "? \"h\"\n*!!! " +
+                                        test_support::PlainWarning("SELECT 2") + "\n";
+  return conversion;
+}
 
 using Edit = std::function<std::string(const std::string&)>;
 
@@ -88,11 +96,10 @@ struct Scenario {
 std::string Same(const std::string& text) { return text; }
 
 const Edit kDeletePackWarning = [](const std::string& text) {
-  return Replaced(text, "*!!! Zarvo Does Not Have Any Need For PACK statment\n", "");
+  return Replaced(text, PackWarning(), "");
 };
 const Edit kFillPlaceholder = [](const std::string& text) {
-  return Replaced(text, "*!!! Zarvo Requires Alias TO CLOSE TABLE\n* CLOSE TABLE ???\n",
-                  "CLOSE TABLE cust\n");
+  return Replaced(text, UseWarning() + "* CLOSE TABLE ???\n", "CLOSE TABLE cust\n");
 };
 
 const std::vector<Scenario>& Scenarios() {
@@ -107,9 +114,10 @@ const std::vector<Scenario>& Scenarios() {
        [](const std::string& s) { return Replaced(s, "? \"e\"", "? \"E\""); }, "conflict", "4",
        [](const std::string& edited, const std::string&) {
          return Replaced(edited, "CLOSE TABLE cust\n? \"e\"\n",
-                         "<<<<<<< edited NEXT.pgm\nCLOSE TABLE cust\n? \"e\"\n=======\n"
-                         "*!!! Zarvo Requires Alias TO CLOSE TABLE\n* CLOSE TABLE ???\n"
-                         "? \"E\"\n>>>>>>> converted from NEXT.prg\n");
+                         "<<<<<<< edited NEXT.pgm\nCLOSE TABLE cust\n? \"e\"\n=======\n" +
+                             UseWarning() +
+                             "* CLOSE TABLE ???\n"
+                             "? \"E\"\n>>>>>>> converted from NEXT.prg\n");
        },
        true},
       {"an edit of the changed line: conflict",
@@ -149,8 +157,8 @@ TEST_P(Merging, EveryEditIsKeptMergedOrShownBesideTheNewConversion) {
   std::vector<std::string> edited;
   for (std::size_t i = 0; i < scenarios.size(); ++i) {
     const std::string base = std::string("app/") + kNames[i];
-    ASSERT_EQ(Contents(scratch.Path(base + ".pgm")), ends(kConversion));
-    edited.push_back(ends(scenarios[i].edit_output(kConversion)));
+    ASSERT_EQ(Contents(scratch.Path(base + ".pgm")), ends(Conversion()));
+    edited.push_back(ends(scenarios[i].edit_output(Conversion())));
     WriteTree(scratch.Path(base + ".pgm"), edited.back());
     WriteTree(scratch.Path(base + ".prg"), ends(scenarios[i].edit_source(kSource)));
   }
@@ -208,9 +216,9 @@ TEST_P(Merging, EveryEditIsKeptMergedOrShownBesideTheNewConversion) {
     const std::string converted =
         Contents(scratch.Path(std::string("app/.prg2zarvo/bases/") + kNames[i] + ".pgm"));
     EXPECT_EQ(Contents(scratch.Path(base + ".pgm")),
-              ends(scenario.expected(scenario.edit_output(kConversion),
-                                     scenario.edit_source(kConversion))));
-    EXPECT_EQ(converted, ends(scenario.edit_source(kConversion)));
+              ends(scenario.expected(scenario.edit_output(Conversion()),
+                                     scenario.edit_source(Conversion()))));
+    EXPECT_EQ(converted, ends(scenario.edit_source(Conversion())));
     EXPECT_EQ(PathExists(scratch.Path(base + ".pgm.~1~")), scenario.kept);
     if (scenario.kept) {
       EXPECT_EQ(Contents(scratch.Path(base + ".pgm.~1~")), edited[i]);
@@ -224,8 +232,8 @@ TEST_P(Merging, EveryEditIsKeptMergedOrShownBesideTheNewConversion) {
   EXPECT_NE(run.err.find("0 converted, 1 unchanged, 2 edited, 0 merged, 2 conflicts"),
             std::string::npos)
       << run.err;
-  WriteTree(scratch.Path("app/NEXT.pgm"), ends(kFillPlaceholder(kConversion)));
-  WriteTree(scratch.Path("app/SAME.pgm"), ends(Replaced(kConversion, "? \"c\"", "? \"C\"")));
+  WriteTree(scratch.Path("app/NEXT.pgm"), ends(kFillPlaceholder(Conversion())));
+  WriteTree(scratch.Path("app/SAME.pgm"), ends(Replaced(Conversion(), "? \"c\"", "? \"C\"")));
   const std::vector<std::string> tree = ListTree(scratch.Path("app"));
 
   const struct {
@@ -317,7 +325,8 @@ TEST(MergingState, NoMergeRefusesForceKeepsEveryEdit) {
   EXPECT_NE(run.err.find("prg2zarvo: X.pgm: replaced; the text it held is kept as X.pgm.~2~\n"),
             std::string::npos)
       << run.err;
-  EXPECT_EQ(Contents(scratch.Path("X.pgm")), "*!!! Zarvo Does Not Use ZAP statment\r\ny\r\n");
+  EXPECT_EQ(Contents(scratch.Path("X.pgm")),
+            "*!!! " + test_support::PlainWarning("ZAP") + "\r\ny\r\n");
   EXPECT_EQ(Contents(scratch.Path("X.pgm.~1~")), "* first edit\r\nx\r\n");
   EXPECT_EQ(Contents(scratch.Path("X.pgm.~2~")), "* second edit\r\n");
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/plain_conversion.h"
 #include "support/report_validation.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
@@ -76,9 +77,12 @@ TEST(BatchParallel, JobCountChangesNothing) {
 
 #ifndef _WIN32  // the checker is the host's Python, which Windows has not
   WriteTree(one.Path("stderr"), serial.err);
+  // The warning of UMLAUT.prg's one line, in its code page.
+  WriteTree(one.Path("umlaut"), test_support::PlainWarning("SELECT \x81"));
   const std::string command = "python3 " + std::string(PRG2ZARVO_SOURCE_DIR) +
                               "/tests/batch/check_reports.py " + (one.Path("r.json")) + " " +
-                              (one.Path("r.sarif")) + " " + (one.Path("stderr"));
+                              (one.Path("r.sarif")) + " " + (one.Path("stderr")) + " " +
+                              (one.Path("umlaut"));
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
 #endif
 }
@@ -168,7 +172,8 @@ TEST(BatchParallel, WorkItemsOfALargeFileOnSeveralThreadsChangeNothing) {
   EXPECT_EQ(parallel.err, serial.err);
   // The open items, listed at their lines in the output, go to the error
   // stream.
-  EXPECT_EQ(serial.err.rfind("BIG.pgm:3:1: warning: SELECT 2 -  Needs Alias", 0), 0u)
+  EXPECT_EQ(serial.err.rfind("BIG.pgm:3:1: warning: " + test_support::PlainWarning("SELECT 2"), 0),
+            0u)
       << serial.err.substr(0, 500);
   EXPECT_GT(serial.err.size(), 100000u);
   EXPECT_TRUE(four.ContentsWithoutRoot("s.json") == one.ContentsWithoutRoot("s.json"));

@@ -20,6 +20,7 @@
 #include "platform/directory.h"
 #include "platform/file.h"
 #include "platform/temporary_file.h"
+#include "support/plain_conversion.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
 #include "support/small_disk.h"
@@ -37,7 +38,8 @@ using test_support::ScratchDirectory;
 using test_support::WriteTree;
 
 constexpr char kZap[] = "ZAP\r\n";
-constexpr char kZapOutput[] = "*!!! Zarvo Does Not Use ZAP statment\r\n";
+// The output file of the program "ZAP", as the plain conversion writes it.
+std::string ZapOutput() { return "*!!! " + test_support::PlainWarning("ZAP") + "\r\n"; }
 
 // A source that is a FIFO: a run that converts it waits for it to be fed,
 // so that a test knows where the run stands.
@@ -123,7 +125,7 @@ TEST(BatchState, AnOutputEditedDuringTheRunIsNotOverwritten) {
     running.join();
     if (force) {
       EXPECT_EQ(run.exit_status, 0) << run.err;
-      EXPECT_EQ(Contents(scratch.Path("X.pgm")), std::string(1 << 20, ' ') + "\r\n" + kZapOutput);
+      EXPECT_EQ(Contents(scratch.Path("X.pgm")), std::string(1 << 20, ' ') + "\r\n" + ZapOutput());
     } else {
       EXPECT_EQ(run.exit_status, 1);
       EXPECT_NE(run.err.find("prg2zarvo: X.pgm: not overwritten: it was changed while prg2zarvo "
@@ -163,7 +165,7 @@ TEST(BatchState, AStoppedRunRecordsWhatItWrote) {
     const RunResult next = RunPrg2zarvo({"-q", "A.prg", "B.prg"}, scratch.path());
     EXPECT_EQ(next.exit_status, 0) << next.err;
     EXPECT_EQ(Contents(scratch.Path("B.pgm")),
-              "*!!! Zarvo Does Not Have Any Need For PACK statment\r\n");
+              "*!!! " + test_support::PlainWarning("PACK") + "\r\n");
   }
 }
 
@@ -254,7 +256,7 @@ TEST(BatchState, ARunRemovesTheTemporaryFilesAKilledRunLeft) {
   for (const std::string& folder : folders) {
     EXPECT_EQ(TemporaryNames(scratch.Path(folder)), std::vector<std::string>{}) << folder;
   }
-  EXPECT_EQ(Contents(scratch.Path("app/Z.pgm")), kZapOutput);
+  EXPECT_EQ(Contents(scratch.Path("app/Z.pgm")), ZapOutput());
 }
 
 // So are a report's, beside the report, by the next run that writes a report
@@ -325,7 +327,7 @@ TEST(BatchState, ARunLeavesTheTemporaryFilesOfLiveRuns) {
   slow.End();
   running.join();
   EXPECT_EQ(interactive.exit_status, 0) << interactive.err;
-  EXPECT_EQ(Contents(scratch.Path("X.pgm")), std::string(1 << 20, ' ') + "\r\n" + kZapOutput);
+  EXPECT_EQ(Contents(scratch.Path("X.pgm")), std::string(1 << 20, ' ') + "\r\n" + ZapOutput());
 }
 
 // State that cannot be read (not a regular file, too large, of another
@@ -393,7 +395,7 @@ TEST(BatchState, StateThatCannotBeReadStopsItsDirectory) {
       EXPECT_EQ(Contents(scratch.Path("app/.prg2zarvo/manifest")),
                 "# prg2zarvo manifest 2: newer\nxxh64:0000000000000000  A.pgm\n");
     }
-    EXPECT_EQ(Contents(scratch.Path("other/B.pgm")), kZapOutput);
+    EXPECT_EQ(Contents(scratch.Path("other/B.pgm")), ZapOutput());
   }
 }
 
@@ -424,7 +426,7 @@ TEST(BatchState, ADirectoryNamedTwoWaysIsOneDirectory) {
     EXPECT_NE(run.err.find("2 files: 2 converted, 0 unchanged, 0 skipped, 0 failed"),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(Contents(scratch.Path("app/A.pgm")), kZapOutput);
+    EXPECT_EQ(Contents(scratch.Path("app/A.pgm")), ZapOutput());
     // Both outputs were recorded: the next run finds them up to date.
     request.args = {"-q", "app"};
     run = RunBinary(request);
@@ -449,7 +451,7 @@ TEST(BatchState, AFullDiskCostsOnlyTheOutputsThatChange) {
       << run.err;
   EXPECT_NE(run.err.find("0 converted, 2 unchanged, 0 skipped, 1 failed"), std::string::npos)
       << run.err;
-  EXPECT_EQ(Contents(scratch.Path("disk/B.pgm")), kZapOutput);
+  EXPECT_EQ(Contents(scratch.Path("disk/B.pgm")), ZapOutput());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/plain_conversion.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
 
@@ -112,7 +113,7 @@ TEST(BatchSync, OutputsAreOnDiskBeforeTheyAreRenamedAndBeforeTheManifest) {
   }
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(Contents(scratch.Path("out/app/d0/F0.pgm")),
-            "*!!! Zarvo Does Not Have Any Need For PACK statment\r\n");
+            "*!!! " + test_support::PlainWarning("PACK") + "\r\n");
 
   const std::vector<Call> calls = ParseTrace(trace);
   std::vector<std::size_t> flushes;  // where each syncfs returned

@@ -1,6 +1,9 @@
 """Reads back the JSON and SARIF reports of a batch run and checks their shape.
 
-Usage: check_reports.py REPORT.json REPORT.sarif STDERR
+Usage: check_reports.py REPORT.json REPORT.sarif STDERR UMLAUT_WARNING
+
+UMLAUT_WARNING holds the warning that app/u/UMLAUT.prg's one line is to get,
+in that file's code page (CP437); the reports give it in UTF-8.
 """
 import json
 import sys
@@ -8,6 +11,7 @@ import sys
 report = json.load(open(sys.argv[1], encoding="utf-8"))
 sarif = json.load(open(sys.argv[2], encoding="utf-8"))
 stderr = open(sys.argv[3], encoding="utf-8", errors="replace").read()
+umlaut_warning = open(sys.argv[4], encoding="cp437").read()
 
 assert report["tool"]["name"] == "prg2zarvo", report["tool"]
 files = report["files"]
@@ -25,7 +29,7 @@ for f in files:
         assert line + "\n" in stderr, line
 
 umlaut = next(f for f in files if f["path"] == "app/u/UMLAUT.prg")
-assert umlaut["diagnostics"][0]["message"] == "SELECT \u00fc -  Needs Alias", umlaut
+assert umlaut["diagnostics"][0]["message"] == umlaut_warning, umlaut
 lf = next(f for f in files if f["path"] == "app/u/LF.prg")
 assert lf["line_ends"] == "lf" and lf["diagnostics"][0]["rule"] == "lf-line-ends", lf
 failed = [f for f in files if f["status"] == "failed"]
@@ -55,5 +59,5 @@ for result in results:
     seen.add(key)
 texts = [r["message"]["text"] for r in results
          if r["locations"][0]["physicalLocation"]["artifactLocation"]["uri"] == "app/u/UMLAUT.prg"]
-assert texts == ["SELECT \u00fc -  Needs Alias"], texts
+assert texts == [umlaut_warning], texts
 print("reports ok")

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch/config/glob.h"
+#include "support/plain_conversion.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
 #include "support/summary.h"
@@ -20,6 +21,7 @@ namespace {
 
 using test_support::Contents;
 using test_support::PathExists;
+using test_support::PlainWarning;
 using test_support::RunBinary;
 using test_support::RunPrg2zarvo;
 using test_support::RunRequest;
@@ -255,12 +257,12 @@ TEST(Configuration, DiscoveryAndPrecedenceThroughTheBinary) {
   WriteTree(scratch.Path("proj/app/legacy/prg2zarvo.toml"), "bogus = 1\n");
 
   const std::string a =
-      "A.prg:2:1: warning: Zarvo Does Not Have Any Need For PACK statment [pack-removed]\n"
+      "A.prg:2:1: warning: " + PlainWarning("PACK") + " [pack-removed]\n" +
       "A.prg:3:1: note: SET DELETED line removed [set-deleted-removed]\n"
       "A.prg:4:1: warning: 'SELE' is an abbreviation of SELECT, which is not translated; write "
       "it in full or convert with --expand-abbreviations [abbreviated-keyword]\n";
   const std::string legacy =
-      "legacy/L.prg:4:1: warning: SELECT 2 -  Needs Alias [select-alias]\n"
+      "legacy/L.prg:4:1: warning: " + PlainWarning("SELECT 2") + " [select-alias]\n" +
       "legacy/M.prg:4:1: warning: 'SELE' is an abbreviation of SELECT, which is not translated; "
       "write it in full or convert with --expand-abbreviations [abbreviated-keyword]\n";
   RunResult run = RunPrg2zarvo({"-n", "."}, scratch.Path("proj/app"));
@@ -445,7 +447,8 @@ TEST(Configuration, FilesOthersCouldHaveWrittenAreNotObeyedThroughTheBinary) {
       EXPECT_EQ(WithoutSummary(run.err),
                 "prg2zarvo: warning: prg2zarvo.toml: not read: " + std::string(folder.why) +
                     " (--config names a file to be read whoever could write it)\n"
-                    "proj/A.prg:1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n");
+                    "proj/A.prg:1:1: warning: " +
+                    PlainWarning("ZAP") + " [zap-removed]\n");
       // Named with --config, the same file is read, whoever wrote it.
       request.args = {"-n", "-q", "--config", "prg2zarvo.toml", "proj"};
       run = RunBinary(request, binary);
@@ -598,8 +601,7 @@ TEST(Configuration, WarnsOfWhatIsLikelyNotMeantAndNamesTheFileOfAGate) {
        work_left("max-work-left = 0 in " + file + ":1:17")},
       {{"-n", "--select=zap-removed", "--max-work-left=0", "app/A.prg"},
        "",
-       empty_select(file) +
-           "app/A.prg:1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n",
+       empty_select(file) + "app/A.prg:1:1: warning: " + PlainWarning("ZAP") + " [zap-removed]\n",
        "prg2zarvo: a diagnostic of severity warning was reported (fail-on = \"note\" in " + file +
            ":2:11)\n" + work_left("--max-work-left=0")},
   };
@@ -627,7 +629,7 @@ TEST(Configuration, ExcludedFilesAreNotConverted) {
   auto warned = [](const std::vector<std::string>& paths) {
     std::string lines;
     for (const std::string& path : paths) {
-      lines += path + ":1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n";
+      lines += path + ":1:1: warning: " + PlainWarning("ZAP") + " [zap-removed]\n";
     }
     return lines;
   };

@@ -7,12 +7,14 @@
 
 #include "batch/core/diagnostic_log.h"
 #include "convert/converter.h"
+#include "support/plain_conversion.h"
 #include "support/sinks.h"
 
 namespace prg2zarvo {
 namespace {
 
 using test_support::DiscardingSink;
+using test_support::PlainWarning;
 
 std::vector<std::string> Formatted(const std::vector<Diagnostic>& diagnostics) {
   std::vector<std::string> lines;
@@ -102,46 +104,43 @@ TEST(DiagnosticCollector, TurnsReportedOriginsIntoOneDiagnosticPerConstruct) {
 }
 
 TEST(DiagnosticCollector, ReportsWhatTheConverterDoes) {
-  EXPECT_EQ(Convert({
-                "SELECT 2",
-                "  USE",
-                "CLOSE PROCEDURE",
-                "SET RELATION TO",
-                "   @ 5,10 GET ok PICTURE 'L'",
-                "@ 1,1 GET y PICTURE 'Y'",
-                "SET COLOR TO &mcolor",
-                "SET COLOR TO W/B",
-                "PACK",
-                "ZAP",
-                "SET DELETED ON",
-                "    -1",
-                "SET SCOREBOARD OFF",
-                "@ 1,1 SAY x PICTURE",
-                "DO WHILE .NOT. EOF()",
-            }),
-            (std::vector<std::string>{
-                "DIR/MAIN.prg:1:1: warning: SELECT 2 -  Needs Alias [select-alias]",
-                "DIR/MAIN.prg:2:3: warning: Zarvo Requires Alias TO CLOSE TABLE "
-                "[close-table-alias]",
-                "DIR/MAIN.prg:3:1: warning: Zarvo Requires Alias to UNLOAD <procedure_name> "
-                "[unload-name]",
-                "DIR/MAIN.prg:4:1: warning: Zarvo Requires LINK TO Tablename/Alias to Unlink "
-                "relationship [link-operands]",
-                "DIR/MAIN.prg:5:18: warning: Zarvo Can Use An Option Expression For Logicals "
-                "[picture-logical]",
-                "DIR/MAIN.prg:6:13: warning: Zarvo Can Use A Yes/No Option Expression For "
-                "Logicals [picture-yes-no]",
-                "DIR/MAIN.prg:7:1: note: colour specification kept as text [colour-kept]",
-                "DIR/MAIN.prg:9:1: warning: Zarvo Does Not Have Any Need For PACK statment "
-                "[pack-removed]",
-                "DIR/MAIN.prg:10:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]",
-                "DIR/MAIN.prg:11:1: note: SET DELETED line removed [set-deleted-removed]",
-                "DIR/MAIN.prg:12:5: note: line reading -1 dropped [line-dropped]",
-                "DIR/MAIN.prg:13:1: note: SET SCOREBOARD line left blank "
-                "[set-scoreboard-removed]",
-                "DIR/MAIN.prg:14:13: note: PICTURE clause without a template: the line is left "
-                "unchanged [picture-unsplit]",
-            }));
+  EXPECT_EQ(
+      Convert({
+          "SELECT 2",
+          "  USE",
+          "CLOSE PROCEDURE",
+          "SET RELATION TO",
+          "   @ 5,10 GET ok PICTURE 'L'",
+          "@ 1,1 GET y PICTURE 'Y'",
+          "SET COLOR TO &mcolor",
+          "SET COLOR TO W/B",
+          "PACK",
+          "ZAP",
+          "SET DELETED ON",
+          "    -1",
+          "SET SCOREBOARD OFF",
+          "@ 1,1 SAY x PICTURE",
+          "DO WHILE .NOT. EOF()",
+      }),
+      (std::vector<std::string>{
+          "DIR/MAIN.prg:1:1: warning: " + PlainWarning("SELECT 2") + " [select-alias]",
+          "DIR/MAIN.prg:2:3: warning: " + PlainWarning("USE") + " [close-table-alias]",
+          "DIR/MAIN.prg:3:1: warning: " + PlainWarning("CLOSE PROCEDURE") + " [unload-name]",
+          "DIR/MAIN.prg:4:1: warning: " + PlainWarning("SET RELATION TO") + " [link-operands]",
+          "DIR/MAIN.prg:5:18: warning: Zarvo Can Use An Option Expression For Logicals "
+          "[picture-logical]",
+          "DIR/MAIN.prg:6:13: warning: Zarvo Can Use A Yes/No Option Expression For "
+          "Logicals [picture-yes-no]",
+          "DIR/MAIN.prg:7:1: note: colour specification kept as text [colour-kept]",
+          "DIR/MAIN.prg:9:1: warning: " + PlainWarning("PACK") + " [pack-removed]",
+          "DIR/MAIN.prg:10:1: warning: " + PlainWarning("ZAP") + " [zap-removed]",
+          "DIR/MAIN.prg:11:1: note: SET DELETED line removed [set-deleted-removed]",
+          "DIR/MAIN.prg:12:5: note: line reading -1 dropped [line-dropped]",
+          "DIR/MAIN.prg:13:1: note: SET SCOREBOARD line left blank "
+          "[set-scoreboard-removed]",
+          "DIR/MAIN.prg:14:13: note: PICTURE clause without a template: the line is left "
+          "unchanged [picture-unsplit]",
+      }));
 }
 
 }  // namespace

@@ -11,11 +11,13 @@
 #include "convert/line_reader.h"
 #include "convert/line_writer.h"
 #include "support/apply_diff.h"
+#include "support/plain_conversion.h"
 #include "support/printable.h"
 
 namespace prg2zarvo {
 namespace {
 
+using test_support::PlainWarning;
 using test_support::Printable;
 
 struct Converted {
@@ -77,9 +79,9 @@ TEST(DiffBuilder, WritesEveryByteOfSourceAndOutput) {
            "@@ -9,4 +9,4 @@\n a8\r\n a9\r\n a10\r\n-ENDDO\r\n+ENDWHILE\r\n"},
       {"six unchanged lines between changes: one hunk; a dropped line, one that became two",
        "ZAP\r\na1\r\na2\r\na3\r\na4\r\na5\r\na6\r\nSET DELETED ON\r\nUSE\r\na7\r\n", LineEnds::kDos,
-       kFiles + "@@ -1,10 +1,10 @@\n-ZAP\r\n+*!!! Zarvo Does Not Use ZAP statment\r\n" +
-           " a1\r\n a2\r\n a3\r\n a4\r\n a5\r\n a6\r\n-SET DELETED ON\r\n-USE\r\n" +
-           "+*!!! Zarvo Requires Alias TO CLOSE TABLE\r\n+* CLOSE TABLE ???\r\n a7\r\n"},
+       kFiles + "@@ -1,10 +1,10 @@\n-ZAP\r\n+*!!! " + PlainWarning("ZAP") + "\r\n" +
+           " a1\r\n a2\r\n a3\r\n a4\r\n a5\r\n a6\r\n-SET DELETED ON\r\n-USE\r\n" + "+*!!! " +
+           PlainWarning("USE") + "\r\n+* CLOSE TABLE ???\r\n a7\r\n"},
       {"a conversion that is empty", "SET DELETED ON\r\n", LineEnds::kDos,
        kFiles + "@@ -1 +0,0 @@\n-SET DELETED ON\r\n"},
       {"nothing changed: the header alone, to copy the file", "a1\r\n  a2\r\n\r\n", LineEnds::kDos,
@@ -89,8 +91,8 @@ TEST(DiffBuilder, WritesEveryByteOfSourceAndOutput) {
        kFiles + "@@ -1,2 +1,2 @@\n a1\r\n-x = 1\n\\ No newline at end of file\n+x = 1\r\n"},
       {"a line feed inside a line, unchanged and changed", "x = \x8D\ny\r\nzap \x8D\nx\r\n",
        LineEnds::kDos,
-       kFiles + "@@ -1,4 +1,3 @@\n x = \x8D\n y\r\n-zap \x8D\n-x\r\n" +
-           "+*!!! Zarvo Does Not Use ZAP statment\r\n"},
+       kFiles + "@@ -1,4 +1,3 @@\n x = \x8D\n y\r\n-zap \x8D\n-x\r\n" + "+*!!! " +
+           PlainWarning("ZAP") + "\r\n"},
       {"carriage returns alone end lines", "a\rb\r\nc\r", LineEnds::kDos,
        kFiles + "@@ -1,2 +1,3 @@\n-a\rb\r\n+a\r\n+b\r\n-c\r\n\\ No newline at end of file\n" +
            "+c\r\n"},
@@ -100,7 +102,7 @@ TEST(DiffBuilder, WritesEveryByteOfSourceAndOutput) {
        kFiles + "@@ -1,3 +1,2 @@\n a\r\n-b\x1Arest\r\n-more\n\\ No newline at end of file\n" +
            "+b\r\n"},
       {"line-feed text", "USE\n  goto 5", LineEnds::kLineFeed,
-       kFiles + "@@ -1,2 +1,3 @@\n-USE\n+*!!! Zarvo Requires Alias TO CLOSE TABLE\n" +
+       kFiles + "@@ -1,2 +1,3 @@\n-USE\n+*!!! " + PlainWarning("USE") + "\n" +
            "+* CLOSE TABLE ???\n-  goto 5\n\\ No newline at end of file\n+  GO 5\n"},
   };
   for (const auto& c : kCases) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "batch/report/report.h"
+#include "support/plain_conversion.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
 
@@ -21,10 +22,29 @@ namespace prg2zarvo {
 namespace {
 
 using test_support::Contents;
+using test_support::PlainWarning;
 using test_support::RunPrg2zarvo;
 using test_support::RunResult;
 using test_support::ScratchDirectory;
 using test_support::WriteTree;
+
+// The warning line of `statement` as the plain conversion writes it, in the
+// text of the page's document and then as a pattern that matches exactly it.
+std::string WarningPattern(const std::string& statement) {
+  std::string shown;
+  for (char c : "*!!! " + PlainWarning(statement)) {
+    if (c == '<') {
+      shown += "&lt;";
+    } else if (c == '>') {
+      shown += "&gt;";
+    } else if (c == '&') {
+      shown += "&amp;";
+    } else {
+      shown += c;
+    }
+  }
+  return std::regex_replace(shown, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
 
 std::string FindChromium() {
   const char* chosen = std::getenv("PRG2ZARVO_CHROMIUM");
@@ -137,19 +157,18 @@ TEST_F(HtmlBrowser, RendersTheExampleApplication) {
   ASSERT_GT(close, 0) << "the example's MAINT.prg has no CLOSE PROCEDURE line";
   const std::string z = std::to_string(zap);
   EXPECT_TRUE(std::regex_search(
-      maint, std::regex("<div id=\"" + z +
-                        "\"><p>ZAP</p><p class=\"w\"><b>[0-9]+</b>\\*!!! Zarvo Does Not Use ZAP "
-                        "statment</p><div class=\"d\"><i class=\"w\">warning</i> "
+      maint, std::regex("<div id=\"" + z + "\"><p>ZAP</p><p class=\"w\"><b>[0-9]+</b>" +
+                        WarningPattern("ZAP") +
+                        "</p><div class=\"d\"><i class=\"w\">warning</i> "
                         "<a href=\"rule-zap-removed.html\">\\[zap-removed\\]</a>"
                         "</div></div>")))
       << maint;
   const std::string c = std::to_string(close);
   EXPECT_TRUE(std::regex_search(
-      maint,
-      std::regex("<div id=\"" + c +
-                 "\"><p>CLOSE PROCEDURE</p><p class=\"w\"><b>[0-9]+</b>\\*!!! Zarvo Requires "
-                 "Alias to UNLOAD &lt;procedure_name&gt;</p><p class=\"p\"><b>[0-9]+</b>\\* "
-                 "UNLOAD \\?\\?\\?</p>")))
+      maint, std::regex("<div id=\"" + c + "\"><p>CLOSE PROCEDURE</p><p class=\"w\"><b>[0-9]+</b>" +
+                        WarningPattern("CLOSE PROCEDURE") +
+                        "</p><p class=\"p\"><b>[0-9]+</b>\\* "
+                        "UNLOAD \\?\\?\\?</p>")))
       << maint;
   EXPECT_NE(maint.find("<li><a href=\"#" + z + "\">" + z + ":1</a>"), std::string::npos);
 
@@ -295,7 +314,7 @@ TEST_F(HtmlBrowser, TheWorkLeftRunByRunAndAConflictsRegions) {
   WriteTree(scratch_.Path("app/B.prg"), "ZAP\r\n");
   ASSERT_EQ(RunPrg2zarvo({"-qq", "app"}, scratch_.path()).exit_status, 0);
   std::string output = Contents(scratch_.Path("app/A.pgm"));
-  output.replace(output.find("*!!! Zarvo Does Not Use ZAP"), 4, "* ok");
+  output.replace(output.find("*!!! " + PlainWarning("ZAP")), 4, "* ok");
   WriteTree(scratch_.Path("app/A.pgm"), output);
   WriteTree(scratch_.Path("app/A.prg"), "CLEAR\r\nSELECT 1\r\nPACK\r\n? 1\r\n? 2\r\n");
   const RunResult run = RunPrg2zarvo({"-qq", "--html", "site", "app"}, scratch_.path());
@@ -315,11 +334,10 @@ TEST_F(HtmlBrowser, TheWorkLeftRunByRunAndAConflictsRegions) {
   const std::string page = Dom("app__A.prg.html");
   const std::size_t conflicts = page.find("<h2 id=\"conflicts\">Conflicts in the output</h2>");
   ASSERT_NE(conflicts, std::string::npos) << page;
-  EXPECT_NE(
-      page.find("&lt;&lt;&lt;&lt;&lt;&lt;&lt; edited A.pgm\n* ok Zarvo Does Not Use ZAP statment\n"
-                "=======\n*!!! Zarvo Does Not Have Any Need For PACK statment\n",
-                conflicts),
-      std::string::npos)
+  EXPECT_NE(page.find("&lt;&lt;&lt;&lt;&lt;&lt;&lt; edited A.pgm\n* ok " + PlainWarning("ZAP") +
+                          "\n=======\n*!!! " + PlainWarning("PACK") + "\n",
+                      conflicts),
+            std::string::npos)
       << page;
   EXPECT_NE(page.find("<li class=\"open\"><a href=\"#2\">output line 2</a> [select-alias]"),
             std::string::npos)

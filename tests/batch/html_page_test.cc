@@ -11,6 +11,7 @@
 #include "convert/converter.h"
 #include "convert/line_writer.h"
 #include "support/occurrences.h"
+#include "support/plain_conversion.h"
 
 namespace prg2zarvo {
 namespace {
@@ -81,10 +82,10 @@ TEST(RenderFilePage, ShowsEachSourceLineBesideItsOutputLines) {
   // A warning line and a placeholder, and the diagnostic that links to the
   // rule's page; its message is the warning line's, not said twice.
   EXPECT_EQ(LineElement(page, 2),
-            "<div\nid=2><p>USE<p class=w><b>2</b>*!!! Zarvo Requires Alias TO CLOSE TABLE"
-            "<p class=p><b>3</b>* CLOSE TABLE ???"
-            "<div class=d><i class=w>warning</i> "
-            "<a href=rule-close-table-alias.html>[close-table-alias]</a></div></div>");
+            "<div\nid=2><p>USE<p class=w><b>2</b>*!!! " + test_support::PlainWarning("USE") +
+                "<p class=p><b>3</b>* CLOSE TABLE ???"
+                "<div class=d><i class=w>warning</i> "
+                "<a href=rule-close-table-alias.html>[close-table-alias]</a></div></div>");
   EXPECT_NE(LineElement(page, 3).find("<p class=b><b>4</b><span class=tag>blank line</span>"),
             std::string::npos);
   EXPECT_NE(LineElement(page, 4).find("<p class=x><span class=tag>dropped: nothing written</span>"),

@@ -11,6 +11,7 @@
 #include "batch/config/options.h"
 #include "batch/site/page_names.h"
 #include "rules/rule.h"
+#include "support/plain_conversion.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 using test_support::Contents;
 using test_support::ListTree;
+using test_support::PlainWarning;
 using test_support::RunPrg2zarvo;
 using test_support::RunResult;
 using test_support::ScratchDirectory;
@@ -52,7 +54,7 @@ TEST(HtmlSite, WritesOnePagePerFileTheRulesAndTheIndex) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(ListTree(scratch.Path("site/review")), names);
   EXPECT_EQ(Contents(scratch.Path("out/app/A.pgm")),
-            "USE stock\r\n*!!! Zarvo Does Not Use ZAP statment\r\n");
+            "USE stock\r\n*!!! " + PlainWarning("ZAP") + "\r\n");
 
   const std::string index = Contents(scratch.Path("site/review/index.html"));
   EXPECT_NE(index.find("<a href=\"app__sub__B.PRG.html\" title=\"app/sub/B.PRG\">B.PRG</a>"),
@@ -61,7 +63,7 @@ TEST(HtmlSite, WritesOnePagePerFileTheRulesAndTheIndex) {
             std::string::npos);
   EXPECT_NE(index.find("id=\"count-lines-read\">5</td>"), std::string::npos);
   const std::string page = Contents(scratch.Path("site/review/app__A.prg.html"));
-  EXPECT_NE(page.find("<div\nid=2><p>ZAP<p class=w><b>2</b>*!!! Zarvo Does Not Use ZAP statment"),
+  EXPECT_NE(page.find("<div\nid=2><p>ZAP<p class=w><b>2</b>*!!! " + PlainWarning("ZAP")),
             std::string::npos);
   // A's rule page links its line; the file pages end with the way on, B
   // first (its bare USE leaves a warning line and a placeholder).
@@ -109,7 +111,7 @@ TEST(HtmlSite, FilesWithoutAPageAreListedWithTheReason) {
             std::string::npos)
       << run.err;
   EXPECT_EQ(Contents(scratch.Path("app/sub/B.PGM")),
-            "*!!! Zarvo Requires Alias TO CLOSE TABLE\r\n* CLOSE TABLE ???\r\nx = 1\r\n");
+            "*!!! " + PlainWarning("USE") + "\r\n* CLOSE TABLE ???\r\nx = 1\r\n");
 
   const std::string index = Contents(scratch.Path("site/index.html"));
   EXPECT_NE(index.find("<a href=\"app__A.prg.html\" title=\"app/A.prg\">A.prg</a>"),
@@ -135,7 +137,7 @@ TEST(HtmlSite, ASiteDirectoryThatCannotBeMadeCostsOnlyTheSite) {
   EXPECT_EQ(run.err.rfind("prg2zarvo: site: Not a directory\n", 0), 0u) << run.err;
   EXPECT_EQ(Contents(scratch.Path("site")), "a file, not a directory");
   EXPECT_EQ(Contents(scratch.Path("app/A.pgm")),
-            "USE stock\r\n*!!! Zarvo Does Not Use ZAP statment\r\n");
+            "USE stock\r\n*!!! " + PlainWarning("ZAP") + "\r\n");
 }
 
 }  // namespace

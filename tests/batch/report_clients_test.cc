@@ -9,6 +9,7 @@
 #include "batch/core/version.h"
 #include "rules/rule.h"
 #include "support/outside_tools.h"
+#include "support/plain_conversion.h"
 #include "support/report_validation.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
@@ -134,7 +135,7 @@ TEST(ReportClients, ReportOnStandardOutputLeavesDiagnosticsOnStandardError) {
   const RunResult run = RunPrg2zarvo({"-q", "-n", "--report", "-", "A.prg"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(test_support::WithoutSummary(run.err),
-            "A.prg:1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n");
+            "A.prg:1:1: warning: " + test_support::PlainWarning("ZAP") + " [zap-removed]\n");
   EXPECT_EQ(run.out.rfind("{\n  \"tool\": {\"name\": \"prg2zarvo\"", 0), 0u) << run.out;
   EXPECT_NE(run.out.find("\"rule\": \"zap-removed\""), std::string::npos) << run.out;
   EXPECT_EQ(run.out.back(), '\n');

@@ -10,6 +10,7 @@
 #include "batch/core/summary.h"
 #include "batch/report/work_history.h"
 #include "rules/rule.h"
+#include "support/plain_conversion.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
 #include "support/summary.h"
@@ -18,6 +19,7 @@ namespace prg2zarvo {
 namespace {
 
 using test_support::Contents;
+using test_support::PlainWarning;
 using test_support::RunPrg2zarvo;
 using test_support::RunResult;
 using test_support::ScratchDirectory;
@@ -64,15 +66,20 @@ TEST(Reporting, KeywordRunOnIntoALongerWord) {
             "the line became 'SET OUTPUT TO PRINTERER' [keyword-prefix]\n"
             "A.prg:2:3: warning: 'next_char' was read as the keyword NEXT; the line became "
             "'ENDFOR_char := 1' [keyword-prefix]\n"
-            "A.prg:3:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n"
-            "A.prg:3:1: warning: 'ZAPARQ' was read as the keyword ZAP; the line became "
-            "'*!!! Zarvo Does Not Use ZAP statment' [keyword-prefix]\n"
-            "A.prg:4:1: warning: 'USEREDE' was read as the keyword USE; the line became "
-            "'USEREDE( x )' [keyword-prefix]\n"
-            "A.prg:5:1: note: SET SCOREBOARD line left blank [set-scoreboard-removed]\n"
-            "A.prg:5:1: warning: 'SCOREBOARDX' was read as SCOREBOARD of the keyword SET "
-            "SCOREBOARD; the line became empty [keyword-prefix]\n"
-            "A.prg:11:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n");
+            "A.prg:3:1: warning: " +
+                PlainWarning("ZAP") +
+                " [zap-removed]\n"
+                "A.prg:3:1: warning: 'ZAPARQ' was read as the keyword ZAP; the line became "
+                "'*!!! " +
+                PlainWarning("ZAP") +
+                "' [keyword-prefix]\n"
+                "A.prg:4:1: warning: 'USEREDE' was read as the keyword USE; the line became "
+                "'USEREDE( x )' [keyword-prefix]\n"
+                "A.prg:5:1: note: SET SCOREBOARD line left blank [set-scoreboard-removed]\n"
+                "A.prg:5:1: warning: 'SCOREBOARDX' was read as SCOREBOARD of the keyword SET "
+                "SCOREBOARD; the line became empty [keyword-prefix]\n"
+                "A.prg:11:1: warning: " +
+                PlainWarning("ZAP") + " [zap-removed]\n");
   EXPECT_EQ(Contents(scratch.Path("A.pgm")), Contents(scratch.Path("ref/A.pgm")));
 }
 
@@ -190,8 +197,8 @@ TEST(Reporting, QuietAndVerboseLadder) {
       "prg2zarvo: 3 files: 0 converted, 3 unchanged, 0 skipped, 0 failed\n" + summary_rest +
       "prg2zarvo: work left: 6, no change since " + Today() + "\n";
   const std::string a_warnings =
-      "app/A.prg:1:1: warning: Zarvo Does Not Use ZAP statment [zap-removed]\n"
-      "app/A.prg:2:1: warning: Zarvo Does Not Have Any Need For PACK statment [pack-removed]\n"
+      "app/A.prg:1:1: warning: " + PlainWarning("ZAP") + " [zap-removed]\n" +
+      "app/A.prg:2:1: warning: " + PlainWarning("PACK") + " [pack-removed]\n" +
       "app/A.prg:4:13: warning: Zarvo Can Use An Option Expression For Logicals "
       "[picture-logical]\n"
       "app/A.prg:5:1: warning: 'SELE' is an abbreviation of SELECT, which is not translated; "
@@ -202,20 +209,18 @@ TEST(Reporting, QuietAndVerboseLadder) {
 
   RunResult run = RunPrg2zarvo({"-q", "app"}, scratch.path());
   EXPECT_EQ(run.exit_status, 0);
-  EXPECT_EQ(WithoutOutputPlaces(run.err),
-            a_warnings +
-                "app/B.prg:1:1: warning: Zarvo Requires Alias TO CLOSE TABLE "
-                "[close-table-alias]\n" +
-                summary);
+  EXPECT_EQ(WithoutOutputPlaces(run.err), a_warnings + "app/B.prg:1:1: warning: " +
+                                             PlainWarning("USE") + " [close-table-alias]\n" +
+                                             summary);
   run = RunPrg2zarvo({"-qq", "app", "missing.prg"}, scratch.path());
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "prg2zarvo: missing.prg: No such file or directory\n");
 
   run = RunPrg2zarvo({"app"}, scratch.path());
   EXPECT_EQ(WithoutOutputPlaces(run.err.substr(run.err.find("app/B.prg:1:1: warning"))),
-            "app/B.prg:1:1: warning: Zarvo Requires Alias TO CLOSE TABLE [close-table-alias]\n"
-            "app/B.prg:2:1: note: SET SAFETY line left blank [set-safety-removed]\n"
-            "prg2zarvo: note: 2 files read with line-feed line ends [lf-line-ends]\n" +
+            "app/B.prg:1:1: warning: " + PlainWarning("USE") + " [close-table-alias]\n" +
+                "app/B.prg:2:1: note: SET SAFETY line left blank [set-safety-removed]\n"
+                "prg2zarvo: note: 2 files read with line-feed line ends [lf-line-ends]\n" +
                 summary_again);
   run = RunPrg2zarvo({"-v", "app"}, scratch.path());
   EXPECT_NE(run.err.find("app/B.prg" + lf_note), std::string::npos) << run.err;

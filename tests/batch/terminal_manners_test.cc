@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "batch/report/progress.h"
+#include "support/plain_conversion.h"
 #include "support/printable.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
@@ -124,10 +125,10 @@ TEST(TerminalManners, ProgressFitsTheTerminalAndLeavesNoPieces) {
   std::vector<std::string> coloured = args;
   coloured.insert(coloured.begin(), "--color=always");
   const RunResult piped = RunPrg2zarvo(coloured, scratch.path());
-  EXPECT_NE(piped.err.find("\033[1m" + std::string(kLongPath) +
-                           ":1:1:\033[m \033[1;35mwarning:\033[m Zarvo Does Not Use ZAP statment "
-                           "[\033[1;35mzap-removed\033[m]\n"),
-            std::string::npos)
+  EXPECT_NE(
+      piped.err.find("\033[1m" + std::string(kLongPath) + ":1:1:\033[m \033[1;35mwarning:\033[m " +
+                     test_support::PlainWarning("ZAP") + " [\033[1;35mzap-removed\033[m]\n"),
+      std::string::npos)
       << Printable(piped.err);
   EXPECT_EQ(Printable(shown.rest), Printable(piped.err));
 }

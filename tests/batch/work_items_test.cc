@@ -16,10 +16,13 @@
 #include "convert/conversion_loop.h"
 #include "convert/converter.h"
 #include "convert/line_reader.h"
+#include "support/plain_conversion.h"
 #include "support/sinks.h"
 
 namespace prg2zarvo {
 namespace {
+
+using test_support::PlainWarning;
 
 struct Converted {
   std::string output;
@@ -95,15 +98,15 @@ TEST(WorkItems, EveryWarningLinePlaceholderAndWarnedAboutLine) {
   const struct {
     const char* rule;
     long source_line;
-    const char* text;
+    std::string text;
   } kExpected[] = {
-      {"select-alias", 2, "*!!! SELECT 1 -  Needs Alias"},
-      {"close-table-alias", 3, "*!!! Zarvo Requires Alias TO CLOSE TABLE"},
+      {"select-alias", 2, "*!!! " + PlainWarning("SELECT 1")},
+      {"close-table-alias", 3, "*!!! " + PlainWarning("USE")},
       {"close-table-alias", 3, "* CLOSE TABLE ???"},
       {"abbreviated-keyword", 4, "SELE 2"},
       {"keyword-prefix", 5, "ENDFORRA = 0"},
-      {"zap-removed", 7, "*!!! Zarvo Does Not Use ZAP statment"},
-      {"zap-removed", 8, "*!!! Zarvo Does Not Use ZAP statment"},
+      {"zap-removed", 7, "*!!! " + PlainWarning("ZAP")},
+      {"zap-removed", 8, "*!!! " + PlainWarning("ZAP")},
   };
   ASSERT_EQ(converted.items.size(), std::size(kExpected)) << converted.output;
   std::set<std::uint64_t> fingerprints;
@@ -121,7 +124,7 @@ TEST(WorkItems, EveryWarningLinePlaceholderAndWarnedAboutLine) {
     EXPECT_FALSE(item.message.empty());
     fingerprints.insert(item.fingerprint);
   }
-  EXPECT_EQ(converted.items[0].message, "SELECT 1 -  Needs Alias");
+  EXPECT_EQ(converted.items[0].message, PlainWarning("SELECT 1"));
   // The two ZAP lines alike are two items.
   EXPECT_EQ(fingerprints.size(), converted.items.size());
 }
@@ -143,8 +146,8 @@ TEST(WorkItems, OpenWhileTheirLinesStandAsWritten) {
     ADD_FAILURE() << text;
     return std::size_t{0};
   };
-  const std::string select = "*!!! SELECT 1 -  Needs Alias";
-  const std::string zap = "*!!! Zarvo Does Not Use ZAP statment";
+  const std::string select = "*!!! " + PlainWarning("SELECT 1");
+  const std::string zap = "*!!! " + PlainWarning("ZAP");
   const struct {
     const char* what;
     std::function<void(std::vector<std::string>&)> edit;
@@ -225,7 +228,7 @@ TEST(WorkItems, OutputWithCarriageReturnsAndNoLastLineEnd) {
   Converted converted = Convert("SELECT 1\nZAP\n");
   ASSERT_EQ(converted.items.size(), 2u);
   EXPECT_EQ(PlaceItems(converted.items,
-                       "*!!! SELECT 1 -  Needs Alias\r\n*!!! Zarvo Does Not Use ZAP statment"),
+                       "*!!! " + PlainWarning("SELECT 1") + "\r\n*!!! " + PlainWarning("ZAP")),
             2);
   EXPECT_EQ(converted.items[1].line, 2);
 }

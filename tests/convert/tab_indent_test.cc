@@ -7,12 +7,22 @@
 #include <vector>
 
 #include "convert/converter.h"
+#include "support/plain_conversion.h"
 #include "support/sinks.h"
 
 namespace prg2zarvo {
 namespace {
 
+using test_support::PlainLines;
+using test_support::PlainWarning;
 using test_support::RecordingSink;
+
+// `lines` each behind `indent`.
+std::vector<std::string> Behind(std::string_view indent, const std::vector<std::string>& lines) {
+  std::vector<std::string> behind;
+  for (const std::string& line : lines) behind.push_back(std::string(indent) + line);
+  return behind;
+}
 
 std::vector<std::string> WrittenLines(std::string_view line, ConverterOptions options) {
   test_support::CollectingSink sink;
@@ -40,10 +50,8 @@ TEST(TabIndent, ReportsAndTranslatesStatementsBehindTabs) {
   } cases[] = {
       {"\tDO WHILE x", true, {"\tWHILE x"}},
       {"  \t ENDDO", true, {"  \t ENDWHILE"}},
-      {"\t\tSET RELATION TO",
-       true,
-       {"\t\t*!!! Zarvo Requires LINK TO Tablename/Alias to Unlink relationship",
-        "\t\t*!!! You Must Complete Syntax On Your Own.", "\t\t* LINK TO ???"}},
+      // Its two warning lines and its placeholder.
+      {"\t\tSET RELATION TO", true, Behind("\t\t", PlainLines("SET RELATION TO"))},
       // The PICTURE stage counts the indent's bytes for its warning line.
       {"\t@ 1,1 GET x PICTURE '@!'",
        false,
@@ -75,7 +83,7 @@ TEST(TabIndent, AbbreviationsBehindATabAreReportedWhenLookedFor) {
     EXPECT_EQ(hidden, abbreviations != Abbreviations::kIgnore);
   }
   EXPECT_EQ(WrittenLines("\tSELE 2", {Abbreviations::kExpand, TabIndent::kTranslate}),
-            (std::vector<std::string>{"\t*!!! SELECT 2 -  Needs Alias"}));
+            (std::vector<std::string>{"\t*!!! " + PlainWarning("SELECT 2")}));
 }
 
 }  // namespace

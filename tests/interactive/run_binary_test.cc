@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "interactive/dialogue.h"
+#include "support/plain_conversion.h"
 #include "support/scratch_directory.h"
 #include "support/small_disk.h"
 
@@ -33,6 +34,9 @@ using test_support::RunRequest;
 using test_support::RunResult;
 using test_support::ScratchDirectory;
 using test_support::WriteFile;
+
+// The output file of the program "ZAP", as the plain conversion writes it.
+std::string ZapOutput() { return "*!!! " + test_support::PlainWarning("ZAP") + "\r\n"; }
 
 // What a redirected console shows up to and including the echoed reply.
 std::string Dialogue(const std::string& reply) {
@@ -90,7 +94,7 @@ TEST_F(RedirectedRun, NormalRunReplacesTheOutputAndEndsSilently) {
 TEST_F(RedirectedRun, AnOutputEditedSinceABatchRunIsKeptFirst) {
   test_support::WriteTree(Path("app/MAIN.prg"), "ZAP\r\n");
   ASSERT_EQ(test_support::RunPrg2zarvo({"-qq", "app"}, dir_.path()).exit_status, 0);
-  const std::string converted = "*!!! Zarvo Does Not Use ZAP statment\r\n";
+  const std::string converted = ZapOutput();
   // As written: replaced, nothing kept.
   RunResult result = Run("app/MAIN");
   EXPECT_EQ(result.out, Dialogue("app/MAIN"));
@@ -208,7 +212,7 @@ TEST_F(RedirectedRun, OutputInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
   const RunResult result = Run("x", BecomeNobody, binary);
   EXPECT_EQ(result.out, Dialogue("x"));
   EXPECT_EQ(result.exit_status, 0);
-  EXPECT_EQ(ReadFile(Path("x.pgm")), "*!!! Zarvo Does Not Use ZAP statment\r\n");
+  EXPECT_EQ(ReadFile(Path("x.pgm")), ZapOutput());
 }
 
 TEST_F(RedirectedRun, OutputHeldByARunningProgram) {
@@ -308,7 +312,7 @@ TEST_F(RedirectedRun, OutputReplacesALinkAndTakesTheSourcesBits) {
     EXPECT_EQ(result.out, Dialogue("x"));
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(ReadFile(Path("elsewhere")), "kept\r\n");
-    EXPECT_EQ(ReadFile(Path("x.pgm")), "*!!! Zarvo Does Not Use ZAP statment\r\n");
+    EXPECT_EQ(ReadFile(Path("x.pgm")), ZapOutput());
     struct stat st;
     ASSERT_EQ(::lstat(Path("x.pgm").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -379,7 +383,7 @@ TEST_F(RedirectedRun, ConsoleThatCannotBeWrittenFailsTheRun) {
     const RunResult result = Run("x", c.setup);
     EXPECT_EQ(result.err, c.error);
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(ReadFile(Path("x.pgm")), "*!!! Zarvo Does Not Use ZAP statment\r\n");
+    EXPECT_EQ(ReadFile(Path("x.pgm")), ZapOutput());
   }
 }
 

@@ -8,6 +8,7 @@
 #include "lsp/lsp_client.h"
 #include "lsp/program_server.h"
 #include "lsp/uri.h"
+#include "support/plain_conversion.h"
 #include "support/scratch_directory.h"
 
 namespace prg2zarvo {
@@ -55,9 +56,8 @@ TEST_F(BatchCommands, ConvertThisFileKeepsHandEditsAsTheBatchRunDoes) {
   EXPECT_EQ(client_.others()[0]["params"]["message"],
             "prg2zarvo: MAIN.prg: converted, work left 1");
   const std::string converted = Contents(scratch_.Path("app/MAIN.pgm"));
-  EXPECT_EQ(
-      converted,
-      "*!!! SELECT 1 -  Needs Alias\r\nuse CUSTOMER\r\nskip\r\ngo top\r\nskip\r\ngo bottom\r\n");
+  EXPECT_EQ(converted, "*!!! " + test_support::PlainWarning("SELECT 1") +
+                           "\r\nuse CUSTOMER\r\nskip\r\ngo top\r\nskip\r\ngo bottom\r\n");
   // Converted again unchanged; named by its output.
   EXPECT_EQ(Command(kConvertFileCommand, {output})["result"]["status"], "unchanged");
 

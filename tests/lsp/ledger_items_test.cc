@@ -11,6 +11,7 @@
 #include "lsp/lsp_client.h"
 #include "lsp/program_server.h"
 #include "lsp/uri.h"
+#include "support/plain_conversion.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
 
@@ -58,7 +59,7 @@ TEST(LedgerItems, TheServerShowsWhatStatusListsForAnEditedOutput) {
   // one shortened keyword written in full.
   std::string edited = test_support::Contents(scratch.Path("app/MAIN.pgm"));
   edited = "* by hand\n* by hand\n" + edited;
-  edited = Replaced(edited, "*!!! SELECT 1 -  Needs Alias\n", "");
+  edited = Replaced(edited, "*!!! " + test_support::PlainWarning("SELECT 1") + "\n", "");
   edited = Replaced(edited, "sele 3\n", "SELECT 3\n");
   test_support::WriteTree(scratch.Path("app/MAIN.pgm"), edited);
 

@@ -30,7 +30,6 @@ local function shown(buffer)
   return table.concat(texts, ', ')
 end
 
--- Waits until the diagnostics of `buffer` read `expected`.
 -- The ledger's id of each diagnostic of `buffer`, by line ("LINE ID").
 local function ids(buffer)
   local items = {}
@@ -56,6 +55,13 @@ local function reported_ids(report)
   return items
 end
 
+-- The length of line `line` (from 0) of `buffer`: where an item that
+-- covers the whole line ends.
+local function line_end(buffer, line)
+  return #vim.api.nvim_buf_get_lines(buffer, line, line + 1, false)[1]
+end
+
+-- Waits until the diagnostics of `buffer` read `expected`.
 local function expect_diagnostics(buffer, expected, what)
   vim.wait(10000, function() return shown(buffer) == expected end, 10)
   check(shown(buffer) == expected, what .. ': diagnostics "' .. shown(buffer) .. '", not "' ..
@@ -75,7 +81,8 @@ local ok, failure = pcall(function()
   vim.cmd('edit ' .. tree .. '/app/MAIN.pgm')
   local output = vim.api.nvim_get_current_buf()
   vim.lsp.buf_attach_client(output, client_id)
-  expect_diagnostics(output, '0:0-0:28 select-alias, 5:0-5:6 abbreviated-keyword', 'opened')
+  expect_diagnostics(output, '0:0-0:' .. line_end(output, 0) ..
+                     ' select-alias, 5:0-5:6 abbreviated-keyword', 'opened')
   -- Each item carries the id the command line's report gives it.
   local converted = reported_ids(os.getenv('PRG2ZARVO_REPORT'))
   check(#converted == 2 and ids(output) == table.concat(converted, ', '),
@@ -149,7 +156,7 @@ local ok, failure = pcall(function()
   vim.cmd('buffer ' .. output)
   vim.cmd('edit!')
   vim.lsp.buf_attach_client(output, client_id)
-  expect_diagnostics(output, '4:0-4:28 select-alias', 'converted')
+  expect_diagnostics(output, '4:0-4:' .. line_end(output, 4) .. ' select-alias', 'converted')
   client.stop()
 end)
 

@@ -52,9 +52,14 @@ if [ "$result" != ok ]; then
   exit 1
 fi
 # The merged output on disk: the warning line deleted in the editor stays
-# deleted, and the source's fix came in.
-printf 'use CUSTOMER\r\nskip\r\ngo top\r\nskip\r\n*!!! SELECT 2 -  Needs Alias\r\nskip\r\n' \
-  >"$work/expected"
+# deleted, and the source's fix came in, its warning line as the program
+# writes it for that line alone.
+(cd "$work/tree" && printf 'SELECT 2\r\n' | "$binary" -qq -) >"$work/warning"
+{
+  printf 'use CUSTOMER\r\nskip\r\ngo top\r\nskip\r\n'
+  cat "$work/warning"
+  printf 'skip\r\n'
+} >"$work/expected"
 if ! cmp -s "$work/expected" "$work/tree/app/MAIN.pgm"; then
   echo "neovim_test: the output reads:" >&2
   cat -A "$work/tree/app/MAIN.pgm" >&2

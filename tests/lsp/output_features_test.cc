@@ -11,6 +11,7 @@
 #include "lsp/lsp_client.h"
 #include "lsp/program_server.h"
 #include "lsp/uri.h"
+#include "support/plain_conversion.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 using test_support::LastDiagnostics;
 using test_support::LspClient;
+using test_support::PlainWarning;
 
 // A source of our own in cp437 (byte 0x82 is e-acute), with a warning line
 // of its own (SELECT by number), a shortened keyword left as it stands, a
@@ -112,21 +114,23 @@ class OutputFeatures : public ::testing::Test {
 };
 
 TEST_F(OutputFeatures, OpenItemsFollowTheBufferBeforeAnythingIsSaved) {
-  ASSERT_EQ(text_,
-            "*!!! SELECT 1 -  Needs Alias\n"
-            "sele 2\n"
-            "use CUSTOMER\n"
-            "*!!! You Need To Translate Picture Functions Manually\n"
-            "@ 1,2 say \"\xC3\xA9t\xCE\x98\" PICTURE '@!' \n"
-            "*!!! Zarvo Requires Alias to UNLOAD <procedure_name>\n"
-            "* UNLOAD ???\n"
-            "skip\n");
+  ASSERT_EQ(text_, "*!!! " + PlainWarning("SELECT 1") +
+                       "\n"
+                       "sele 2\n"
+                       "use CUSTOMER\n"
+                       "*!!! You Need To Translate Picture Functions Manually\n"
+                       "@ 1,2 say \"\xC3\xA9t\xCE\x98\" PICTURE '@!' \n"
+                       "*!!! " +
+                       PlainWarning("CLOSE PROCEDURE") +
+                       "\n"
+                       "* UNLOAD ???\n"
+                       "skip\n");
   const Json opened = Open();
   EXPECT_EQ(Shown(opened),
             (std::vector<std::string>{"0 select-alias", "1 abbreviated-keyword",
                                       "3 picture-function", "5 unload-name", "6 unload-name"}));
   EXPECT_EQ(opened[0]["severity"], 2);
-  EXPECT_EQ(opened[0]["message"], "SELECT 1 -  Needs Alias");
+  EXPECT_EQ(opened[0]["message"], PlainWarning("SELECT 1"));
   EXPECT_EQ(opened[1]["range"], Range(1, 0, 1, 6));
   EXPECT_EQ(opened[1]["codeDescription"]["href"].get<std::string>().substr(0, 8), "file:///");
 

@@ -9,6 +9,7 @@
 #include "lsp/program_server.h"
 #include "lsp/text_document.h"
 #include "lsp/uri.h"
+#include "support/plain_conversion.h"
 #include "support/run_binary.h"
 #include "support/scratch_directory.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 using test_support::LastDiagnostics;
 using test_support::LspClient;
+using test_support::PlainWarning;
 
 // A program of our own with a shortened keyword on three lines (one
 // indented), a SELECT by number and a PICTURE function.
@@ -88,7 +90,7 @@ TEST_F(SourceFeatures, DiagnosticsAreTheBatchRunsAndFollowTheBuffer) {
                                "3:0-3:15 2 abbreviated-keyword",
                                "4:12-4:24 2 picture-function",
                            }));
-  EXPECT_EQ(opened[1]["message"], "SELECT 1 -  Needs Alias");
+  EXPECT_EQ(opened[1]["message"], PlainWarning("SELECT 1"));
   EXPECT_EQ(opened[1]["codeDescription"]["href"].get<std::string>().substr(0, 8), "file:///");
   // The same file through the batch front end: the same diagnostics.
   test_support::WriteTree(scratch_.Path("MAIN.prg"), kProgram);
@@ -144,7 +146,7 @@ TEST_F(SourceFeatures, HoverShowsWhatTheLineBecomes) {
     int line;
     std::string shown;
   } cases[] = {
-      {0, "Becomes:\n\n```\n*!!! SELECT 1 -  Needs Alias\n```"},
+      {0, "Becomes:\n\n```\n*!!! " + PlainWarning("SELECT 1") + "\n```"},
       {1, "Becomes no line of the output."},
       {2, "Becomes:\n\n```\n? \"\xC3\xA9\"\n```"},
       {3,

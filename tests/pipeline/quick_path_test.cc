@@ -16,6 +16,7 @@
 #include "statements/statement_table.h"
 #include "support/sinks.h"
 #include "support/statement_rows.h"
+#include "twins/statement_twins.h"
 
 namespace prg2zarvo {
 namespace {

@@ -10,6 +10,7 @@
 #include "convert/converter.h"
 #include "statements/statement_table.h"
 #include "support/sinks.h"
+#include "twins/statement_twins.h"
 
 namespace prg2zarvo {
 namespace {

@@ -13,6 +13,7 @@
 #include "support/sinks.h"
 #include "support/statement_rows.h"
 #include "text/byte_scan.h"
+#include "twins/statement_twins.h"
 
 namespace prg2zarvo {
 namespace {

@@ -25,6 +25,18 @@ std::string ConvertPlainly(std::string_view input, LineEnds line_ends, std::size
   return sink.bytes();
 }
 
+std::vector<std::string> PlainLines(std::string_view statement) {
+  std::vector<std::string> lines;
+  const std::string output = ConvertPlainly(std::string(statement) + "\r\n");
+  std::string_view converted = output;
+  while (!converted.empty()) {
+    const std::size_t end = converted.find("\r\n");
+    lines.emplace_back(converted.substr(0, end));
+    converted.remove_prefix(end == std::string_view::npos ? converted.size() : end + 2);
+  }
+  return lines;
+}
+
 std::string PlainWarning(std::string_view statement) {
   constexpr std::string_view kMark = "*!!! ";
   const std::string converted = ConvertPlainly(std::string(statement) + "\r\n");

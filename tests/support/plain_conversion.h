@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "convert/line_reader.h"
 #include "convert/line_writer.h"
@@ -23,6 +24,10 @@ std::string ConvertPlainly(std::string_view input, LineEnds line_ends = LineEnds
 // the diagnostic of that line says. Tests of the front ends compute the
 // statement table's texts so, and leave checking them to the table's tests.
 std::string PlainWarning(std::string_view statement);
+
+// Every line the plain conversion writes for the one-line program
+// `statement`, without line ends.
+std::vector<std::string> PlainLines(std::string_view statement);
 
 }  // namespace prg2zarvo::test_support
 

@@ -19,6 +19,7 @@
 
 #include "support/printable.h"
 #include "text/block_marks.h"
+#include "twins/byte_scan_twins.h"
 
 namespace prg2zarvo {
 namespace {

@@ -129,7 +129,7 @@ class Finder {
       file.output_directory = DirectoryOf(path);
       file.output_place = file.source_place.Parent();
     } else {
-      std::string below = MirroredBelow(root_, path);
+      std::string relative_output = MirroredBelow(root_, path);
       // The files of a project keep their places below its root, however
       // the operand named them.
       if (operand_ < run_.project_roots.size() && !run_.project_roots[operand_].empty()) {
@@ -142,9 +142,9 @@ class Finder {
                              ", below which the outputs are placed");
           return;
         }
-        below = *place;
+        relative_output = *place;
       }
-      file.output_place = {output_dir_, below};
+      file.output_place = {output_dir_, relative_output};
       file.output_directory = file.output_place.Whole();
     }
     file.output_path = JoinPath(file.output_directory, file.output_name);

@@ -113,14 +113,14 @@ std::vector<SourceFile> FindEmptyOutputDirectories(const Options& options, const
     }
     // The place a file directly in the operand's folder would take.
     const std::string inside = JoinPath(root, "x.prg");
-    std::string below = MirroredBelow(root, inside);
+    std::string relative_output = MirroredBelow(root, inside);
     if (i < run.project_roots.size() && !run.project_roots[i].empty()) {
       const std::optional<std::string> place =
           PlaceBelowProjectRoot(run.current_directory, run.project_roots[i], inside);
       if (!place) continue;
-      below = *place;
+      relative_output = *place;
     }
-    search.Operand(root, {run.output_dir, below}, false, i);
+    search.Operand(root, {run.output_dir, relative_output}, false, i);
   }
   return found;
 }
