@@ -31,12 +31,10 @@ std::string KeptName(const std::string& name, long n) {
   return name + ".~" + std::to_string(n) + "~";
 }
 
-long NextKeptNumber(const RootedPath& directory, const std::string& name) {
-  File listing;
+long NextKeptNumber(Disk& disk, const RootedPath& directory, const std::string& name) {
   std::vector<DirectoryEntry> entries;
-  if (OpenFileBelow(directory, FileAccess::kDirectory, Links::kNotFollowed, &listing)) return 1;
   // A listing that fails part way still names what it found.
-  ListDirectory(listing, &entries);
+  if (disk.List(directory, &entries)) return 1;
   long highest = 0;
   for (const DirectoryEntry& entry : entries) {
     highest = std::max(highest, KeptNumber(name, entry.name));
@@ -62,7 +60,7 @@ SystemError KeepNumberedCopy(const RootedPath& output, std::string* kept) {
   if (error) return error;
   // A copy another process keeps meanwhile takes the number: the next is
   // tried.
-  for (long n = NextKeptNumber(output.Parent(), output.Name()); n <= kMostKeptCopies; ++n) {
+  for (long n = NextKeptNumber(SystemDisk(), output.Parent(), output.Name()); n <= kMostKeptCopies; ++n) {
     bool taken = false;
     *kept = KeptName(output.Name(), n);
     error = copy.RenameToNewName(directory, *kept, &taken);

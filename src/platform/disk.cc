@@ -1,0 +1,79 @@
+#include "platform/disk.h"
+
+#include <utility>
+
+#include "platform/temporary_file.h"
+
+namespace prg2zarvo {
+
+namespace {
+
+class SystemFolder final : public DiskFolder {
+ public:
+  File directory;
+};
+
+const File& DirectoryOf(const DiskFolder& folder) {
+  return static_cast<const SystemFolder&>(folder).directory;
+}
+
+TemporaryFile& TemporaryOf(StagedFile& file) { return static_cast<TemporaryFile&>(file); }
+
+class RealDisk final : public Disk {
+ public:
+  SystemError SyncFileSystems(const std::vector<RootedPath>& directories) override {
+    return prg2zarvo::SyncFileSystems(directories);
+  }
+
+  SystemError OpenFolder(const RootedPath& directory,
+                         std::unique_ptr<DiskFolder>* folder) override {
+    auto opened = std::make_unique<SystemFolder>();
+    const SystemError error = OpenFileBelow(directory, FileAccess::kNamesIn, Links::kNotFollowed,
+                                            &opened->directory);
+    if (!error) *folder = std::move(opened);
+    return error;
+  }
+
+  SystemError Describe(const DiskFolder& folder, const std::string& name,
+                       FileInfo* info) override {
+    return PathInfoIn(DirectoryOf(folder), name, Links::kNotFollowed, info);
+  }
+
+  SystemError OpenToRead(const DiskFolder& folder, const std::string& name,
+                         std::unique_ptr<ByteSource>* file) override {
+    auto opened = std::make_unique<File>();
+    const SystemError error = OpenFileIn(DirectoryOf(folder), name, FileAccess::kReadWithoutWaiting,
+                                         Links::kNotFollowed, opened.get());
+    if (!error) *file = std::move(opened);
+    return error;
+  }
+
+  SystemError List(const RootedPath& directory, std::vector<DirectoryEntry>* entries) override {
+    File listing;
+    const SystemError error =
+        OpenFileBelow(directory, FileAccess::kDirectory, Links::kNotFollowed, &listing);
+    if (error) return error;
+    ListDirectory(listing, entries);
+    return SystemError();
+  }
+
+  SystemError Rename(StagedFile& file) override { return TemporaryOf(file).Rename(); }
+
+  SystemError Rename(StagedFile& file, const DiskFolder& folder) override {
+    return TemporaryOf(file).Rename(DirectoryOf(folder));
+  }
+
+  SystemError RenameToNewName(StagedFile& file, const DiskFolder& folder, const std::string& name,
+                              bool* taken) override {
+    return TemporaryOf(file).RenameToNewName(DirectoryOf(folder), name, taken);
+  }
+};
+
+}  // namespace
+
+Disk& SystemDisk() {
+  static RealDisk disk;
+  return disk;
+}
+
+}  // namespace prg2zarvo

@@ -1,0 +1,69 @@
+// A Disk held in memory, with the faults a real one has at will: a flush
+// that finds the disk full, an open or a rename that fails, and another
+// process (or a person) that writes a file between the look and the rename.
+#ifndef PRG2ZARVO_TESTS_SUPPORT_MEMORY_DISK_H_
+#define PRG2ZARVO_TESTS_SUPPORT_MEMORY_DISK_H_
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/disk.h"
+
+namespace prg2zarvo::test_support {
+
+// Files by their whole path (RootedPath::Whole), each a regular file. A
+// directory is there whenever it is asked for; its entries are the files
+// whose path is in it.
+class MemoryDisk : public Disk {
+ public:
+  SystemError SyncFileSystems(const std::vector<RootedPath>& directories) override;
+  SystemError OpenFolder(const RootedPath& directory, std::unique_ptr<DiskFolder>* folder) override;
+  SystemError Describe(const DiskFolder& folder, const std::string& name, FileInfo* info) override;
+  SystemError OpenToRead(const DiskFolder& folder, const std::string& name,
+                         std::unique_ptr<ByteSource>* file) override;
+  SystemError List(const RootedPath& directory, std::vector<DirectoryEntry>* entries) override;
+  SystemError Rename(StagedFile& file) override;
+  SystemError Rename(StagedFile& file, const DiskFolder& folder) override;
+  SystemError RenameToNewName(StagedFile& file, const DiskFolder& folder, const std::string& name,
+                              bool* taken) override;
+
+  // Writes PATH whole, as an editor saves a file: the same file when it was
+  // there, changed now.
+  void Write(const std::string& path, const std::string& bytes);
+  // The bytes at PATH; "<none>" when there is no file.
+  std::string Read(const std::string& path) const;
+  // What PATH is now; it must be there.
+  FileInfo Info(const std::string& path) const;
+  // A complete file of BYTES, staged to replace TARGET.
+  std::unique_ptr<StagedFile> Stage(const RootedPath& target, const std::string& bytes);
+
+  // Every flush fails with this error.
+  SystemError sync_error;
+  // Opening these directories, or renaming onto these paths, fails with the
+  // error given.
+  std::map<std::string, SystemError> open_errors;
+  std::map<std::string, SystemError> rename_errors;
+  // Called with the path renamed onto just before each rename.
+  std::function<void(const std::string& path)> before_rename;
+  // What was done, in order: "sync DIRECTORY...", "rename PATH".
+  std::vector<std::string> log;
+
+ private:
+  struct Entry {
+    std::string bytes;
+    FileInfo info;
+  };
+  SystemError Put(StagedFile& file, const std::string& path);
+
+  std::map<std::string, Entry> files_;
+  std::uint64_t next_file_ = 1;
+  std::int64_t clock_ = 1;
+};
+
+}  // namespace prg2zarvo::test_support
+
+#endif  // PRG2ZARVO_TESTS_SUPPORT_MEMORY_DISK_H_
