@@ -57,6 +57,24 @@ class RealDisk final : public Disk {
     return SystemError();
   }
 
+  SystemError Stage(const RootedPath& target, std::string_view bytes, unsigned permissions,
+                    std::unique_ptr<StagedFile>* file) override {
+    auto staged = std::make_unique<TemporaryFile>();
+    SystemError error = staged->Create(target);
+    if (!error && !staged->file().Write(bytes.data(), bytes.size())) error = staged->file().error();
+    if (!error) error = staged->Complete(permissions);
+    if (!error) *file = std::move(staged);
+    return error;
+  }
+
+  SystemError Remove(const RootedPath& path) override {
+    File directory;
+    SystemError error =
+        OpenFileBelow(path.Parent(), FileAccess::kNamesIn, Links::kNotFollowed, &directory);
+    if (!error) error = RemoveFileIn(directory, path.Name());
+    return error;
+  }
+
   SystemError Rename(StagedFile& file) override { return TemporaryOf(file).Rename(); }
 
   SystemError Rename(StagedFile& file, const DiskFolder& folder) override {

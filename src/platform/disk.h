@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/byte_stream.h"
@@ -53,6 +54,17 @@ class Disk {
   // `entries`. The error is the failure to open it: a listing that fails
   // part way keeps the entries read before.
   virtual SystemError List(const RootedPath& directory, std::vector<DirectoryEntry>* entries) = 0;
+
+  // Writes BYTES to a new staged file for TARGET, made beside it as
+  // TemporaryFile makes one, and gives it `permissions`, complete for a
+  // rename once its file system was flushed.
+  virtual SystemError Stage(const RootedPath& target, std::string_view bytes,
+                            unsigned permissions, std::unique_ptr<StagedFile>* file) = 0;
+
+  // Removes the last name of PATH from its directory, reached as OpenFolder
+  // reaches it; a link is removed itself, and a name that is missing counts
+  // as removed.
+  virtual SystemError Remove(const RootedPath& path) = 0;
 
   // Renames `file` over its target: in the directory it was made in,
   // reached again by its path, or in `folder`, which must be that

@@ -40,8 +40,8 @@ FileResult Staged(MemoryDisk& disk, const std::string& output, const std::string
   result.output_directory = "out";
   result.record = ManifestRecord{HashBytes(base)};
   result.replaces = OutputSeen{true, disk.Info(kOutput), HashBytes(disk.Read(kOutput))};
-  result.pending_output = disk.Stage(kTarget, output);
-  result.pending_base = disk.Stage(BaseTarget(), base);
+  result.pending_output = disk.MakeStaged(kTarget, output);
+  result.pending_base = disk.MakeStaged(BaseTarget(), base);
   return result;
 }
 
@@ -160,7 +160,7 @@ TEST(CommitOutputs, TheEditedTextIsKeptUnderTheNextFreeNumberOrNothingIsReplaced
     for (const std::string& copy : c.copies) disk.Write("out/" + copy, "earlier\n");
     FileResult result = Staged(disk, "merged\n", "new\n");
     result.status = FileStatus::kMerged;
-    result.pending_kept = disk.Stage(kTarget, "mine\n");
+    result.pending_kept = disk.MakeStaged(kTarget, "mine\n");
     if (!c.appears.empty()) {
       disk.before_rename = [&disk, path = "out/" + c.appears](const std::string& to) {
         if (to == path && disk.Read(path) == "<none>") disk.Write(path, "theirs\n");
@@ -205,7 +205,7 @@ TEST(CommitOutputs, AFailedFlushFailsEveryPendingOutput) {
     result.output_path = "out/" + name;
     result.output_directory = "out";
     result.record = ManifestRecord{HashBytes("new\n")};
-    result.pending_output = disk.Stage(RootedPath{"out", name}, "new\n");
+    result.pending_output = disk.MakeStaged(RootedPath{"out", name}, "new\n");
     pointers.push_back(&result);
   }
   EXPECT_TRUE(CommitOutputs(pointers, states, disk).empty());

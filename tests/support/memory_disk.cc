@@ -147,8 +147,26 @@ std::string MemoryDisk::Read(const std::string& path) const {
 
 FileInfo MemoryDisk::Info(const std::string& path) const { return files_.at(path).info; }
 
-std::unique_ptr<StagedFile> MemoryDisk::Stage(const RootedPath& target, const std::string& bytes) {
+std::unique_ptr<StagedFile> MemoryDisk::MakeStaged(const RootedPath& target,
+                                                   const std::string& bytes) {
   return std::make_unique<MemoryStaged>(target, bytes);
+}
+
+SystemError MemoryDisk::Stage(const RootedPath& target, std::string_view bytes, unsigned,
+                              std::unique_ptr<StagedFile>* file) {
+  if (bytes.size() > room) {
+    room = 0;
+    return SystemError(ErrorKind::kDiskFull);
+  }
+  room -= bytes.size();
+  *file = MakeStaged(target, std::string(bytes));
+  return SystemError();
+}
+
+SystemError MemoryDisk::Remove(const RootedPath& path) {
+  log.push_back("remove " + path.Whole());
+  files_.erase(path.Whole());
+  return SystemError();
 }
 
 }  // namespace prg2zarvo::test_support

@@ -4,11 +4,13 @@
 #ifndef PRG2ZARVO_TESTS_SUPPORT_MEMORY_DISK_H_
 #define PRG2ZARVO_TESTS_SUPPORT_MEMORY_DISK_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/disk.h"
@@ -26,6 +28,9 @@ class MemoryDisk : public Disk {
   SystemError OpenToRead(const DiskFolder& folder, const std::string& name,
                          std::unique_ptr<ByteSource>* file) override;
   SystemError List(const RootedPath& directory, std::vector<DirectoryEntry>* entries) override;
+  SystemError Stage(const RootedPath& target, std::string_view bytes, unsigned permissions,
+                    std::unique_ptr<StagedFile>* file) override;
+  SystemError Remove(const RootedPath& path) override;
   SystemError Rename(StagedFile& file) override;
   SystemError Rename(StagedFile& file, const DiskFolder& folder) override;
   SystemError RenameToNewName(StagedFile& file, const DiskFolder& folder, const std::string& name,
@@ -38,9 +43,12 @@ class MemoryDisk : public Disk {
   std::string Read(const std::string& path) const;
   // What PATH is now; it must be there.
   FileInfo Info(const std::string& path) const;
-  // A complete file of BYTES, staged to replace TARGET.
-  std::unique_ptr<StagedFile> Stage(const RootedPath& target, const std::string& bytes);
+  // A complete file of BYTES, staged to replace TARGET, as a job leaves one.
+  std::unique_ptr<StagedFile> MakeStaged(const RootedPath& target, const std::string& bytes);
 
+  // Bytes that staged files may take in all before a write fails with a
+  // full disk.
+  std::size_t room = static_cast<std::size_t>(-1);
   // Every flush fails with this error.
   SystemError sync_error;
   // Opening these directories, or renaming onto these paths, fails with the
@@ -49,7 +57,8 @@ class MemoryDisk : public Disk {
   std::map<std::string, SystemError> rename_errors;
   // Called with the path renamed onto just before each rename.
   std::function<void(const std::string& path)> before_rename;
-  // What was done, in order: "sync DIRECTORY...", "rename PATH".
+  // What was done, in order: "sync DIRECTORY...", "rename PATH", "remove
+  // PATH".
   std::vector<std::string> log;
 
  private:

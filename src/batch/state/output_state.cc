@@ -298,7 +298,7 @@ std::vector<std::string> OutputStates::SaveLocked(unsigned mode) {
   }
   // A manifest decides what may be overwritten, so it gets no more write
   // permission than the outputs it describes.
-  std::vector<std::string> errors = SaveManifests(to_save, mode);
+  std::vector<std::string> errors = SaveManifests(to_save, mode, disk_);
   for (Directory* directory : changed) {
     directory->saved = true;
     directory->older = false;

@@ -18,6 +18,7 @@
 
 #include "batch/config/discovery.h"
 #include "batch/state/manifest_writer.h"
+#include "platform/disk.h"
 #include "platform/file.h"
 #include "platform/file_lock.h"
 #include "platform/paths.h"
@@ -27,7 +28,8 @@ namespace prg2zarvo {
 
 class OutputStates {
  public:
-  OutputStates() = default;
+  // Keeps the state in the files of `disk`.
+  explicit OutputStates(Disk& disk = SystemDisk()) : disk_(disk) {}
   OutputStates(const OutputStates&) = delete;
   OutputStates& operator=(const OutputStates&) = delete;
   ~OutputStates() { LetGo(); }
@@ -111,6 +113,7 @@ class OutputStates {
   void LetGo();
   void RemoveAbandoned(const Directory& directory);
 
+  Disk& disk_;
   std::map<std::string, Directory> directories_;
   // The names of directories named before in another way, with that way.
   std::map<std::string, std::string> aliases_;
