@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/file_lock.h"
 #include "platform/temporary_file.h"
 
 namespace prg2zarvo {
@@ -19,17 +20,53 @@ const File& DirectoryOf(const DiskFolder& folder) {
 
 TemporaryFile& TemporaryOf(StagedFile& file) { return static_cast<TemporaryFile&>(file); }
 
+class SystemLock final : public DiskLock {
+ public:
+  SystemError Info(FileInfo* info) const override { return file.Info(info); }
+  SystemError Take(LockWait wait) override { return LockFile(file, wait); }
+  std::uint64_t Holder() const override { return LockHolder(file); }
+  void NoteHolder() override { NoteLockHolder(file); }
+  void ForgetHolder() override { ForgetLockHolder(file); }
+
+  File file;
+};
+
 class RealDisk final : public Disk {
  public:
+  SystemError MakeDirectories(const RootedPath& directory) override {
+    return MakeDirectoriesBelow(directory);
+  }
+
+  SystemError OpenLock(const RootedPath& path, std::unique_ptr<DiskLock>* lock) override {
+    auto opened = std::make_unique<SystemLock>();
+    const SystemError error = OpenLockFile(path, &opened->file);
+    if (!error) *lock = std::move(opened);
+    return error;
+  }
+
+  SystemError DescribePath(const RootedPath& path, FileInfo* info) override {
+    return PathInfoBelow(path, Links::kNotFollowed, info);
+  }
+
+  SystemError ReadStateFile(const RootedPath& path, std::size_t limit,
+                            std::string* text) override {
+    return prg2zarvo::ReadStateFile(path, limit, text);
+  }
+
+  SystemError RemoveAbandonedTemporaryFiles(const RootedPath& directory,
+                                            std::size_t* removed) override {
+    return prg2zarvo::RemoveAbandonedTemporaryFiles(directory, removed);
+  }
+
   SystemError SyncFileSystems(const std::vector<RootedPath>& directories) override {
     return prg2zarvo::SyncFileSystems(directories);
   }
 
-  SystemError OpenFolder(const RootedPath& directory,
+  SystemError OpenFolder(const RootedPath& directory, FileAccess access,
                          std::unique_ptr<DiskFolder>* folder) override {
     auto opened = std::make_unique<SystemFolder>();
-    const SystemError error = OpenFileBelow(directory, FileAccess::kNamesIn, Links::kNotFollowed,
-                                            &opened->directory);
+    const SystemError error =
+        OpenFileBelow(directory, access, Links::kNotFollowed, &opened->directory);
     if (!error) *folder = std::move(opened);
     return error;
   }
@@ -48,13 +85,12 @@ class RealDisk final : public Disk {
     return error;
   }
 
-  SystemError List(const RootedPath& directory, std::vector<DirectoryEntry>* entries) override {
-    File listing;
-    const SystemError error =
-        OpenFileBelow(directory, FileAccess::kDirectory, Links::kNotFollowed, &listing);
-    if (error) return error;
-    ListDirectory(listing, entries);
-    return SystemError();
+  SystemError List(const DiskFolder& folder, std::vector<DirectoryEntry>* entries) override {
+    return ListDirectory(DirectoryOf(folder), entries);
+  }
+
+  SystemError RemoveIn(const DiskFolder& folder, const std::string& name) override {
+    return RemoveFileIn(DirectoryOf(folder), name);
   }
 
   SystemError Stage(const RootedPath& target, std::string_view bytes, unsigned permissions,

@@ -6,6 +6,7 @@
 #ifndef PRG2ZARVO_PLATFORM_DISK_H_
 #define PRG2ZARVO_PLATFORM_DISK_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/byte_stream.h"
 #include "platform/directory.h"
 #include "platform/file.h"
+#include "platform/file_lock.h"
 #include "platform/paths.h"
 #include "platform/staged_file.h"
 #include "platform/system_error.h"
@@ -28,17 +30,56 @@ class DiskFolder {
   virtual ~DiskFolder() = default;
 };
 
+// A lock between runs on a lock file (see platform/file_lock.h), held by a
+// Disk: let go when it dies.
+class DiskLock {
+ public:
+  virtual ~DiskLock() = default;
+  // What the lock file is (which file: two names of one directory meet in
+  // one lock).
+  virtual SystemError Info(FileInfo* info) const = 0;
+  // Takes the lock; with kDoNotWait kBusy while another run holds it.
+  virtual SystemError Take(LockWait wait) = 0;
+  // The id of the process that noted itself as holding it; 0 when none can
+  // be told. Noting this process, and forgetting it before letting go.
+  virtual std::uint64_t Holder() const = 0;
+  virtual void NoteHolder() = 0;
+  virtual void ForgetHolder() = 0;
+};
+
 class Disk {
  public:
   virtual ~Disk() = default;
+
+  // Makes DIRECTORY and its missing parents, none reached through a link
+  // below the root (see MakeDirectoriesBelow).
+  virtual SystemError MakeDirectories(const RootedPath& directory) = 0;
+
+  // Opens the lock file PATH, made for its owner alone when absent (see
+  // OpenLockFile); the lock is not taken yet.
+  virtual SystemError OpenLock(const RootedPath& path, std::unique_ptr<DiskLock>* lock) = 0;
+
+  // What PATH is, reached without following a link below its root or at
+  // its end.
+  virtual SystemError DescribePath(const RootedPath& path, FileInfo* info) = 0;
+
+  // Reads a file the program keeps its state in (see ReadStateFile).
+  virtual SystemError ReadStateFile(const RootedPath& path, std::size_t limit,
+                                    std::string* text) = 0;
+
+  // Removes from DIRECTORY the temporary files no process holds (see
+  // RemoveAbandonedTemporaryFiles), counting them in `*removed`.
+  virtual SystemError RemoveAbandonedTemporaryFiles(const RootedPath& directory,
+                                                    std::size_t* removed) = 0;
 
   // Flushes everything written so far to the file systems that hold
   // `directories` (see SyncFileSystems in platform/temporary_file.h).
   virtual SystemError SyncFileSystems(const std::vector<RootedPath>& directories) = 0;
 
   // Opens DIRECTORY, reached without following a link below its root or at
-  // its end, to reach the names it holds (FileAccess::kNamesIn).
-  virtual SystemError OpenFolder(const RootedPath& directory,
+  // its end, to reach the names it holds (`access` FileAccess::kNamesIn), or
+  // to list them too (kDirectory).
+  virtual SystemError OpenFolder(const RootedPath& directory, FileAccess access,
                                  std::unique_ptr<DiskFolder>* folder) = 0;
 
   // What NAME in `folder` is; a link there is described itself.
@@ -50,10 +91,12 @@ class Disk {
   virtual SystemError OpenToRead(const DiskFolder& folder, const std::string& name,
                                  std::unique_ptr<ByteSource>* file) = 0;
 
-  // The entries of DIRECTORY, reached as OpenFolder reaches it, into
-  // `entries`. The error is the failure to open it: a listing that fails
-  // part way keeps the entries read before.
-  virtual SystemError List(const RootedPath& directory, std::vector<DirectoryEntry>* entries) = 0;
+  // The entries of `folder`, opened for listing, into `entries` (see
+  // ListDirectory): on a failure part way the entries read before are kept.
+  virtual SystemError List(const DiskFolder& folder, std::vector<DirectoryEntry>* entries) = 0;
+
+  // Removes NAME in `folder` (see RemoveFileIn).
+  virtual SystemError RemoveIn(const DiskFolder& folder, const std::string& name) = 0;
 
   // Writes BYTES to a new staged file for TARGET, made beside it as
   // TemporaryFile makes one, and gives it `permissions`, complete for a

@@ -1,6 +1,7 @@
 #include "state/kept_copies.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/directory.h"
@@ -32,9 +33,11 @@ std::string KeptName(const std::string& name, long n) {
 }
 
 long NextKeptNumber(Disk& disk, const RootedPath& directory, const std::string& name) {
+  std::unique_ptr<DiskFolder> listing;
   std::vector<DirectoryEntry> entries;
+  if (disk.OpenFolder(directory, FileAccess::kDirectory, &listing)) return 1;
   // A listing that fails part way still names what it found.
-  if (disk.List(directory, &entries)) return 1;
+  disk.List(*listing, &entries);
   long highest = 0;
   for (const DirectoryEntry& entry : entries) {
     highest = std::max(highest, KeptNumber(name, entry.name));

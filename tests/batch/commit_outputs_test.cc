@@ -38,7 +38,7 @@ FileResult Staged(MemoryDisk& disk, const std::string& output, const std::string
   result.path = "a.prg";
   result.output_path = kOutput;
   result.output_directory = "out";
-  result.record = ManifestRecord{HashBytes(base)};
+  result.record = ManifestRecord{HashBytes(base), false, {}};
   result.replaces = OutputSeen{true, disk.Info(kOutput), HashBytes(disk.Read(kOutput))};
   result.pending_output = disk.MakeStaged(kTarget, output);
   result.pending_base = disk.MakeStaged(BaseTarget(), base);
@@ -184,7 +184,9 @@ TEST(CommitOutputs, TheEditedTextIsKeptUnderTheNextFreeNumberOrNothingIsReplaced
       EXPECT_NE(result.messages[0].find(c.kept), std::string::npos) << result.messages[0];
     }
     for (const std::string& copy : c.copies) EXPECT_EQ(disk.Read("out/" + copy), "earlier\n");
-    if (!c.appears.empty()) EXPECT_EQ(disk.Read("out/" + c.appears), "theirs\n");
+    if (!c.appears.empty()) {
+      EXPECT_EQ(disk.Read("out/" + c.appears), "theirs\n");
+    }
   }
 }
 
@@ -204,7 +206,7 @@ TEST(CommitOutputs, AFailedFlushFailsEveryPendingOutput) {
     result.status = FileStatus::kConverted;
     result.output_path = "out/" + name;
     result.output_directory = "out";
-    result.record = ManifestRecord{HashBytes("new\n")};
+    result.record = ManifestRecord{HashBytes("new\n"), false, {}};
     result.pending_output = disk.MakeStaged(RootedPath{"out", name}, "new\n");
     pointers.push_back(&result);
   }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
+
+#include "platform/temporary_file.h"
 
 namespace prg2zarvo::test_support {
 
@@ -49,6 +52,94 @@ class StringSource final : public ByteSource {
 
 }  // namespace
 
+class MemoryDisk::Lock final : public DiskLock {
+ public:
+  Lock(MemoryDisk& disk, std::string path) : disk_(disk), path_(std::move(path)) {}
+  SystemError Info(FileInfo* info) const override {
+    *info = disk_.Info(path_);
+    return SystemError();
+  }
+  SystemError Take(LockWait wait) override {
+    if (disk_.held_elsewhere.count(path_) == 0) return SystemError();
+    if (wait == LockWait::kDoNotWait) return SystemError(ErrorKind::kBusy);
+    disk_.log.push_back("wait " + path_);
+    disk_.held_elsewhere.erase(path_);
+    return SystemError();
+  }
+  std::uint64_t Holder() const override {
+    return disk_.held_elsewhere.count(path_) != 0 ? kOtherRun : 0;
+  }
+  void NoteHolder() override { disk_.log.push_back("note " + path_); }
+  void ForgetHolder() override { disk_.log.push_back("forget " + path_); }
+
+ private:
+  MemoryDisk& disk_;
+  const std::string path_;
+};
+
+bool MemoryDisk::IsDirectory(const std::string& path) const {
+  if (directories_.count(path) != 0) return true;
+  const auto after = files_.lower_bound(path + "/");
+  return after != files_.end() && after->first.compare(0, path.size() + 1, path + "/") == 0;
+}
+
+SystemError MemoryDisk::MakeDirectories(const RootedPath& directory) {
+  for (std::string path = directory.Whole(); !path.empty() && path != ".";
+       path = DirectoryOf(path)) {
+    if (files_.count(path) != 0) return SystemError(ErrorKind::kPathNotFound);
+    directories_.insert(path);
+    if (DirectoryOf(path) == path) break;
+  }
+  return SystemError();
+}
+
+SystemError MemoryDisk::OpenLock(const RootedPath& path, std::unique_ptr<DiskLock>* lock) {
+  if (!IsDirectory(path.Parent().Whole())) return SystemError(ErrorKind::kPathNotFound);
+  if (files_.count(path.Whole()) == 0) Write(path.Whole(), "");
+  *lock = std::make_unique<Lock>(*this, path.Whole());
+  return SystemError();
+}
+
+SystemError MemoryDisk::DescribePath(const RootedPath& path, FileInfo* info) {
+  const auto found = files_.find(path.Whole());
+  if (found != files_.end()) {
+    *info = found->second.info;
+    return SystemError();
+  }
+  if (!IsDirectory(path.Whole())) return SystemError(ErrorKind::kNotFound);
+  *info = FileInfo();
+  info->kind = FileKind::kDirectory;
+  info->id = FileId{2, std::hash<std::string>()(path.Whole())};
+  return SystemError();
+}
+
+SystemError MemoryDisk::ReadStateFile(const RootedPath& path, std::size_t limit,
+                                      std::string* text) {
+  const auto error = read_errors.find(path.Whole());
+  if (error != read_errors.end()) return error->second;
+  const auto found = files_.find(path.Whole());
+  if (found == files_.end()) return SystemError(ErrorKind::kNotFound);
+  if (found->second.bytes.size() > limit) return SystemError(ErrorKind::kTooLarge);
+  *text = found->second.bytes;
+  return SystemError();
+}
+
+SystemError MemoryDisk::RemoveAbandonedTemporaryFiles(const RootedPath& directory,
+                                                      std::size_t* removed) {
+  *removed = 0;
+  if (!IsDirectory(directory.Whole())) return SystemError(ErrorKind::kNotFound);
+  log.push_back("sweep " + directory.Whole());
+  for (auto it = files_.begin(); it != files_.end();) {
+    if (DirectoryOf(it->first) == directory.Whole() && IsTemporaryFileName(NameOf(it->first))) {
+      it = files_.erase(it);
+      ++*removed;
+    } else {
+      ++it;
+    }
+  }
+  return SystemError();
+}
+
 SystemError MemoryDisk::SyncFileSystems(const std::vector<RootedPath>& directories) {
   std::string line = "sync";
   for (const RootedPath& directory : directories) line += " " + directory.Whole();
@@ -56,10 +147,11 @@ SystemError MemoryDisk::SyncFileSystems(const std::vector<RootedPath>& directori
   return sync_error;
 }
 
-SystemError MemoryDisk::OpenFolder(const RootedPath& directory,
+SystemError MemoryDisk::OpenFolder(const RootedPath& directory, FileAccess,
                                    std::unique_ptr<DiskFolder>* folder) {
   const auto error = open_errors.find(directory.Whole());
   if (error != open_errors.end()) return error->second;
+  if (!IsDirectory(directory.Whole())) return SystemError(ErrorKind::kNotFound);
   *folder = std::make_unique<MemoryFolder>(directory.Whole());
   return SystemError();
 }
@@ -80,14 +172,18 @@ SystemError MemoryDisk::OpenToRead(const DiskFolder& folder, const std::string& 
   return SystemError();
 }
 
-SystemError MemoryDisk::List(const RootedPath& directory, std::vector<DirectoryEntry>* entries) {
+SystemError MemoryDisk::List(const DiskFolder& folder, std::vector<DirectoryEntry>* entries) {
   entries->clear();
   for (const auto& [path, entry] : files_) {
-    if (DirectoryOf(path) == directory.Whole()) {
+    if (DirectoryOf(path) == PathOf(folder)) {
       entries->push_back(DirectoryEntry{NameOf(path), entry.info, SystemError()});
     }
   }
   return SystemError();
+}
+
+SystemError MemoryDisk::RemoveIn(const DiskFolder& folder, const std::string& name) {
+  return Remove(RootedPath{PathOf(folder), name});
 }
 
 SystemError MemoryDisk::Put(StagedFile& file, const std::string& path) {

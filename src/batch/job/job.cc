@@ -1253,7 +1253,7 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
     const auto [it, first] = opened.try_emplace(target.Parent());
     std::unique_ptr<DiskFolder>& folder = it->second.first;
     SystemError& open_error = it->second.second;
-    if (first) open_error = disk.OpenFolder(target.Parent(), &folder);
+    if (first) open_error = disk.OpenFolder(target.Parent(), FileAccess::kNamesIn, &folder);
     if (open_error) {
       fail(*result, ErrorText(open_error));
       continue;

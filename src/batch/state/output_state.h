@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -117,7 +118,7 @@ class OutputStates {
   std::map<std::string, Directory> directories_;
   // The names of directories named before in another way, with that way.
   std::map<std::string, std::string> aliases_;
-  std::vector<File> locks_;
+  std::vector<std::unique_ptr<DiskLock>> locks_;
   std::size_t locks_held_ = 0;
   std::vector<std::string> notes_;
   std::vector<std::string> warnings_;
