@@ -998,18 +998,24 @@ class Job {
     return context_.new_file_mode & source_info_.permissions & 0666;
   }
 
+  // Where the output's state is kept: the state's disk, or the system's for
+  // a job given no state.
+  Disk& StateDisk() const {
+    return context_.states != nullptr ? context_.states->disk() : SystemDisk();
+  }
+
   RootedPath BasePlace() const {
     return StatePath(file_.output_place, kBasesFolderName).Below(file_.output_name);
   }
 
   bool BaseExists() const {
     FileInfo info;
-    return !PathInfoBelow(BasePlace(), Links::kNotFollowed, &info);
+    return !StateDisk().DescribePath(BasePlace(), &info);
   }
 
   // Reads the output's base; `*has_base` false when there is none.
   bool ReadBase(std::string* base, bool* has_base) {
-    const SystemError error = ReadStateFile(BasePlace(), kMergeLimit, base);
+    const SystemError error = StateDisk().ReadStateFile(BasePlace(), kMergeLimit, base);
     *has_base = !error;
     if (!error || error.kind() == ErrorKind::kNotFound ||
         error.kind() == ErrorKind::kPathNotFound) {
@@ -1056,7 +1062,8 @@ class Job {
   bool StageBaseFrom(File& conversion) {
     const std::string shown = ShownStatePath(
         file_.output_directory, JoinPath(std::string(kBasesFolderName), file_.output_name));
-    const SystemError error = MakeDirectoriesBelow(StatePath(file_.output_place, kBasesFolderName));
+    const SystemError error =
+        StateDisk().MakeDirectories(StatePath(file_.output_place, kBasesFolderName));
     if (error) {
       Fail(shown, ErrorText(error));
       return false;

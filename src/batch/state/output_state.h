@@ -85,6 +85,9 @@ class OutputStates {
   // run that is being stopped.
   void StopAndSave(unsigned mode);
 
+  // The files the state is kept in, for what reads state beside it.
+  Disk& disk() const { return disk_; }
+
   // The lock files held open.
   std::size_t locks_held() const { return locks_held_; }
 
