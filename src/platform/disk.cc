@@ -48,8 +48,7 @@ class RealDisk final : public Disk {
     return PathInfoBelow(path, Links::kNotFollowed, info);
   }
 
-  SystemError ReadStateFile(const RootedPath& path, std::size_t limit,
-                            std::string* text) override {
+  SystemError ReadStateFile(const RootedPath& path, std::size_t limit, std::string* text) override {
     return prg2zarvo::ReadStateFile(path, limit, text);
   }
 
@@ -71,8 +70,7 @@ class RealDisk final : public Disk {
     return error;
   }
 
-  SystemError Describe(const DiskFolder& folder, const std::string& name,
-                       FileInfo* info) override {
+  SystemError Describe(const DiskFolder& folder, const std::string& name, FileInfo* info) override {
     return PathInfoIn(DirectoryOf(folder), name, Links::kNotFollowed, info);
   }
 

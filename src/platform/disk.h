@@ -101,8 +101,8 @@ class Disk {
   // Writes BYTES to a new staged file for TARGET, made beside it as
   // TemporaryFile makes one, and gives it `permissions`, complete for a
   // rename once its file system was flushed.
-  virtual SystemError Stage(const RootedPath& target, std::string_view bytes,
-                            unsigned permissions, std::unique_ptr<StagedFile>* file) = 0;
+  virtual SystemError Stage(const RootedPath& target, std::string_view bytes, unsigned permissions,
+                            std::unique_ptr<StagedFile>* file) = 0;
 
   // Removes the last name of PATH from its directory, reached as OpenFolder
   // reaches it; a link is removed itself, and a name that is missing counts

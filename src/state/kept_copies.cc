@@ -63,7 +63,8 @@ SystemError KeepNumberedCopy(const RootedPath& output, std::string* kept) {
   if (error) return error;
   // A copy another process keeps meanwhile takes the number: the next is
   // tried.
-  for (long n = NextKeptNumber(SystemDisk(), output.Parent(), output.Name()); n <= kMostKeptCopies; ++n) {
+  for (long n = NextKeptNumber(SystemDisk(), output.Parent(), output.Name()); n <= kMostKeptCopies;
+       ++n) {
     bool taken = false;
     *kept = KeptName(output.Name(), n);
     error = copy.RenameToNewName(directory, *kept, &taken);

@@ -20,7 +20,9 @@ using test_support::MemoryDisk;
 constexpr char kOutput[] = "out/a.pgm";
 const RootedPath kTarget{"out", "a.pgm"};
 
-RootedPath BaseTarget() { return StatePath(RootedPath{"out", ""}, kBasesFolderName).Below("a.pgm"); }
+RootedPath BaseTarget() {
+  return StatePath(RootedPath{"out", ""}, kBasesFolderName).Below("a.pgm");
+}
 std::string BasePath() { return BaseTarget().Whole(); }
 
 // A disk where the output and its base hold what the last run wrote, OLD,
@@ -73,7 +75,9 @@ TEST(CommitOutputs, EachFailureLeavesTheOutputAndItsBaseWhole) {
   const Case cases[] = {
       {"nothing happens", nullptr, FileStatus::kConverted, "", "new\n", "new\n"},
       {"the disk is full at the flush",
-       [&](MemoryDisk& disk, OutputStates&) { disk.sync_error = SystemError(ErrorKind::kDiskFull); },
+       [&](MemoryDisk& disk, OutputStates&) {
+         disk.sync_error = SystemError(ErrorKind::kDiskFull);
+       },
        FileStatus::kFailed, full_disk, "old\n", "old\n"},
       {"the directory cannot be opened",
        [](MemoryDisk& disk, OutputStates&) {
@@ -93,9 +97,8 @@ TEST(CommitOutputs, EachFailureLeavesTheOutputAndItsBaseWhole) {
        },
        FileStatus::kFailed, denied, "new\n", "old\n"},
       {"a person edits the output",
-       [](MemoryDisk& disk, OutputStates&) { disk.Write(kOutput, "mine\n"); },
-       FileStatus::kSkipped, "it was changed while prg2zarvo converted its source", "mine\n",
-       "old\n"},
+       [](MemoryDisk& disk, OutputStates&) { disk.Write(kOutput, "mine\n"); }, FileStatus::kSkipped,
+       "it was changed while prg2zarvo converted its source", "mine\n", "old\n"},
       {"an editor saves the output unchanged",
        [](MemoryDisk& disk, OutputStates&) { disk.Write(kOutput, "old\n"); },
        FileStatus::kConverted, "", "new\n", "new\n"},
@@ -147,7 +150,11 @@ TEST(CommitOutputs, TheEditedTextIsKeptUnderTheNextFreeNumberOrNothingIsReplaced
   };
   const Case cases[] = {
       {"none kept before", {}, "", "", "a.pgm.~1~"},
-      {"after the highest", {"a.pgm.~1~", "a.pgm.~3~", "a.pgm.~x~", "b.pgm.~9~"}, "", "", "a.pgm.~4~"},
+      {"after the highest",
+       {"a.pgm.~1~", "a.pgm.~3~", "a.pgm.~x~", "b.pgm.~9~"},
+       "",
+       "",
+       "a.pgm.~4~"},
       {"another takes the number first", {}, "a.pgm.~1~", "", "a.pgm.~2~"},
       {"the copy cannot be renamed", {}, "", "a.pgm.~1~", ""},
       {"no number is left", {"a.pgm.~100000~"}, "", "", ""},

@@ -1,14 +1,13 @@
 // The state of the output directories, against a disk in memory: taken
 // under each directory's lock, read whole or left alone, and saved with
 // every record put in place.
-#include "batch/state/output_state.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "batch/state/output_state.h"
 #include "state/manifest.h"
 #include "state/state_ignore_file.h"
 #include "support/memory_disk.h"

@@ -1,14 +1,13 @@
 // Saving the manifests of a run, against a disk in memory: a manifest is
 // replaced whole or not at all, and the records are never left only in a
 // place that is then removed.
-#include "batch/state/manifest_writer.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "batch/state/manifest_writer.h"
 #include "state/manifest.h"
 #include "state/state_ignore_file.h"
 #include "support/memory_disk.h"
@@ -54,20 +53,34 @@ TEST(SaveManifests, AManifestIsReplacedWholeAndItsOlderPlaceGoesOnlyOnceItIsSafe
       {"the disk is full before any is written",
        [](MemoryDisk& disk) { disk.room = 0; },
        {"a/.prg2zarvo/manifest: " + full, "b/.prg2zarvo/manifest: " + full},
-       false, false, false, false},
+       false,
+       false,
+       false,
+       false},
       {"the disk fills up after the first",
        [&](MemoryDisk& disk) { disk.room = a_text.size(); },
-       {"b/.prg2zarvo/manifest: " + full}, true, false, true, false},
+       {"b/.prg2zarvo/manifest: " + full},
+       true,
+       false,
+       true,
+       false},
       {"the flush before the renames fails",
        [](MemoryDisk& disk) { disk.sync_error = SystemError(ErrorKind::kInputOutput); },
        {"a/.prg2zarvo/manifest: " + broken, "b/.prg2zarvo/manifest: " + broken},
-       false, false, false, false},
+       false,
+       false,
+       false,
+       false},
       // The records are safe only in the older place: it stays.
       {"a rename fails",
        [](MemoryDisk& disk) {
          disk.rename_errors[ManifestOf(kA)] = SystemError(ErrorKind::kAccessDenied);
        },
-       {"a/.prg2zarvo/manifest: " + denied}, false, true, false, true},
+       {"a/.prg2zarvo/manifest: " + denied},
+       false,
+       true,
+       false,
+       true},
       {"the flush of the renames fails",
        [](MemoryDisk& disk) {
          disk.before_rename = [&disk](const std::string&) {
@@ -75,13 +88,20 @@ TEST(SaveManifests, AManifestIsReplacedWholeAndItsOlderPlaceGoesOnlyOnceItIsSafe
          };
        },
        {"a/.prg2zarvo/manifest: " + broken, "b/.prg2zarvo/manifest: " + broken},
-       true, true, false, true},
+       true,
+       true,
+       false,
+       true},
       // The records matter more than the file that hides them from git.
       {"the ignore file cannot be renamed",
        [](MemoryDisk& disk) {
          disk.rename_errors[IgnoreFileOf(kB)] = SystemError(ErrorKind::kAccessDenied);
        },
-       {"b/.prg2zarvo/.gitignore: " + denied}, true, true, true, false},
+       {"b/.prg2zarvo/.gitignore: " + denied},
+       true,
+       true,
+       true,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1206,8 +1206,8 @@ bool KeepCopy(Disk& disk, FileResult& result, const DiskFolder& folder, SystemEr
 
 }  // namespace
 
-std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
-                                      OutputStates& states, Disk& disk) {
+std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results, OutputStates& states,
+                                      Disk& disk) {
   auto fail = [](FileResult& result, const std::string& reason) {
     MarkFailed(result, result.output_path, reason);
     result.pending_output.reset();

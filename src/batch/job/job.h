@@ -97,8 +97,8 @@ FileResult ConvertFile(const SourceFile& file, const JobContext& context);
 // goes through `disk`, whose staged files the results hold. Returns the
 // output directories renamed into, for the caller to make the renames
 // themselves durable.
-std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
-                                      OutputStates& states, Disk& disk);
+std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results, OutputStates& states,
+                                      Disk& disk);
 
 }  // namespace prg2zarvo
 

@@ -8,8 +8,8 @@
 
 namespace prg2zarvo {
 
-std::vector<std::string> SaveManifests(const std::vector<ManifestToSave>& manifests,
-                                       unsigned mode, Disk& disk) {
+std::vector<std::string> SaveManifests(const std::vector<ManifestToSave>& manifests, unsigned mode,
+                                       Disk& disk) {
   std::vector<std::string> errors;
   auto fail = [&](const ManifestToSave& entry, const SystemError& error) {
     errors.push_back(FormatFileError(ShownStatePath(entry.shown, kManifestName), ErrorText(error)));
@@ -23,8 +23,8 @@ std::vector<std::string> SaveManifests(const std::vector<ManifestToSave>& manife
   std::vector<RootedPath> directories;
   for (const ManifestToSave& entry : manifests) {
     std::unique_ptr<StagedFile> file;
-    SystemError error =
-        disk.Stage(StatePath(entry.directory, kManifestName), entry.manifest->Serialize(), mode, &file);
+    SystemError error = disk.Stage(StatePath(entry.directory, kManifestName),
+                                   entry.manifest->Serialize(), mode, &file);
     if (error) {
       fail(entry, error);
       continue;

@@ -60,8 +60,8 @@ std::optional<RenamedFrom> FindRenamedFrom(std::string_view converted,
     from.orphan = &orphan;
     // Outputs are read as state is: a link, a FIFO or a device in the
     // place of one is not read.
-    if (states.disk().ReadStateFile(orphan.output_place.Below(orphan.output_name),
-                                    kOrphanTextLimit, &from.edited) ||
+    if (states.disk().ReadStateFile(orphan.output_place.Below(orphan.output_name), kOrphanTextLimit,
+                                    &from.edited) ||
         HashBytes(from.edited) == *recorded) {
       continue;
     }
