@@ -237,8 +237,8 @@ class JobRunner {
   const SourceFileRange files_;
   const JobContext& context_;
   OutputStates& states_;
-  // The files the outputs are put in place in: the system's.
-  Disk& disk_ = SystemDisk();
+  // The files the outputs are put in place in: those the state is kept in.
+  Disk& disk_ = states_.disk();
   const std::function<void(std::size_t index, FileResult result)>& consume_;
   const std::function<void()>& waiting_;
   const std::size_t threads_;
