@@ -227,5 +227,55 @@ TEST(CommitOutputs, AFailedFlushFailsEveryPendingOutput) {
   EXPECT_EQ(disk.log, (std::vector<std::string>{"sync out"}));
 }
 
+// The commit and the state saved after it, on one disk: the manifest names
+// an output's new bytes exactly when they were put in place.
+TEST(CommitOutputs, TheSavedStateNamesWhatWasPutInPlaceAndNothingElse) {
+  struct Case {
+    const char* name;
+    std::function<void(MemoryDisk&)> fault;
+    std::string output;
+    std::string recorded;  // what the saved manifest records of it
+  };
+  const Case cases[] = {
+      {"put in place", nullptr, "new\n", "new\n"},
+      {"the disk is full at the flush",
+       [](MemoryDisk& disk) { disk.sync_error = SystemError(ErrorKind::kDiskFull); }, "old\n",
+       "old\n"},
+      {"the output cannot be renamed",
+       [](MemoryDisk& disk) {
+         disk.rename_errors[kOutput] = SystemError(ErrorKind::kAccessDenied);
+       },
+       "old\n", "old\n"},
+      {"the base cannot be renamed",
+       [](MemoryDisk& disk) {
+         disk.rename_errors[BasePath()] = SystemError(ErrorKind::kAccessDenied);
+       },
+       "new\n", "old\n"},
+  };
+  const std::string manifest_path = StatePath(RootedPath{"out", ""}, kManifestName).Whole();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryDisk disk;
+    Prepare(disk);
+    Manifest recorded;
+    recorded.Record("a.pgm", HashBytes("old\n"));
+    disk.Write(manifest_path, recorded.Serialize());
+    OutputStates states(disk);
+    SourceFile file;
+    file.output_directory = "out";
+    file.output_place = RootedPath{"out", ""};
+    bool refused = false;
+    ASSERT_TRUE(states.Open({&file, 1}, false, LockWait::kDoNotWait, &refused).empty());
+    FileResult result = Staged(disk, "new\n", "new\n");
+    if (c.fault) c.fault(disk);
+    CommitOutputs({&result}, states, disk);
+    disk.sync_error = SystemError();  // the save itself goes well
+    EXPECT_TRUE(states.Close(0644).empty());
+    EXPECT_EQ(disk.Read(kOutput), c.output);
+    const LoadedManifest saved = LoadManifest(disk, RootedPath{"out", ""});
+    EXPECT_EQ(saved.manifest.Find("a.pgm"), HashBytes(c.recorded));
+  }
+}
+
 }  // namespace
 }  // namespace prg2zarvo
