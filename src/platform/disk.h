@@ -1,8 +1,10 @@
-// One door to the files of the batch run's commit: the calls that flush
-// the staged outputs, look again at what they replace, keep an edited
-// output's copy and rename them into place, behind an interface, so that
-// the rules built on them run against a disk in memory as well as against
-// the system's.
+// One door to the files a batch run keeps its state in and puts its outputs
+// in place with: the lock of an output directory, the state files read,
+// swept and replaced, and the staged outputs flushed, looked at again, kept
+// a copy of and renamed into place. Behind an interface, so that the rules
+// built on these calls run against a disk in memory as well as against the
+// system's. Conversions read their sources and write their outputs through
+// Files, outside it.
 #ifndef PRG2ZARVO_PLATFORM_DISK_H_
 #define PRG2ZARVO_PLATFORM_DISK_H_
 
