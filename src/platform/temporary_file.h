@@ -14,6 +14,7 @@
 
 #include "platform/file.h"
 #include "platform/paths.h"
+#include "platform/staged_file.h"
 #include "platform/system_error.h"
 
 namespace prg2zarvo {
@@ -59,10 +60,10 @@ inline bool IsTemporaryFileName(std::string_view name) {
 // on the file from Create while the file is open, and through Rename, so
 // that RemoveAbandonedTemporaryFiles tells a file in use from one left
 // behind.
-class TemporaryFile {
+class TemporaryFile final : public StagedFile {
  public:
   TemporaryFile() = default;
-  ~TemporaryFile();
+  ~TemporaryFile() override;
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
@@ -75,7 +76,7 @@ class TemporaryFile {
   SystemError Create(const RootedPath& target, const File& directory);
   // The file to write, open until Complete, Rename, Commit or Discard.
   File& file() { return file_; }
-  const RootedPath& target() const { return target_; }
+  const RootedPath& target() const override { return target_; }
 
   // Gives the complete file `permissions` and closes it, for Rename once its
   // file system was flushed (see SyncFileSystems). Closed, the file is no

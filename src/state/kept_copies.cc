@@ -1,6 +1,7 @@
 #include "state/kept_copies.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/directory.h"
@@ -31,12 +32,12 @@ std::string KeptName(const std::string& name, long n) {
   return name + ".~" + std::to_string(n) + "~";
 }
 
-long NextKeptNumber(const RootedPath& directory, const std::string& name) {
-  File listing;
+long NextKeptNumber(Disk& disk, const RootedPath& directory, const std::string& name) {
+  std::unique_ptr<DiskFolder> listing;
   std::vector<DirectoryEntry> entries;
-  if (OpenFileBelow(directory, FileAccess::kDirectory, Links::kNotFollowed, &listing)) return 1;
+  if (disk.OpenFolder(directory, FileAccess::kDirectory, &listing)) return 1;
   // A listing that fails part way still names what it found.
-  ListDirectory(listing, &entries);
+  disk.List(*listing, &entries);
   long highest = 0;
   for (const DirectoryEntry& entry : entries) {
     highest = std::max(highest, KeptNumber(name, entry.name));
@@ -62,7 +63,8 @@ SystemError KeepNumberedCopy(const RootedPath& output, std::string* kept) {
   if (error) return error;
   // A copy another process keeps meanwhile takes the number: the next is
   // tried.
-  for (long n = NextKeptNumber(output.Parent(), output.Name()); n <= kMostKeptCopies; ++n) {
+  for (long n = NextKeptNumber(SystemDisk(), output.Parent(), output.Name()); n <= kMostKeptCopies;
+       ++n) {
     bool taken = false;
     *kept = KeptName(output.Name(), n);
     error = copy.RenameToNewName(directory, *kept, &taken);

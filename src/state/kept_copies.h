@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/disk.h"
 #include "platform/paths.h"
 #include "platform/system_error.h"
 
@@ -18,8 +19,8 @@ std::string KeptName(const std::string& name, long n);
 
 // The number after the highest of the kept copies of NAME in DIRECTORY
 // (1 when there is none): found in one listing, not by a look at each
-// number.
-long NextKeptNumber(const RootedPath& directory, const std::string& name);
+// number, on `disk`.
+long NextKeptNumber(Disk& disk, const RootedPath& directory, const std::string& name);
 
 // Copies the regular file OUTPUT, with its read and write bits, to the next
 // free kept name beside it, into `*kept`; kTooManyFiles when no number is

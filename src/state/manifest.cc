@@ -207,16 +207,21 @@ std::string Manifest::Parse(std::string_view text, std::vector<long>* dropped) {
 }
 
 LoadedManifest LoadManifest(const RootedPath& directory) {
+  return LoadManifest(SystemDisk(), directory);
+}
+
+LoadedManifest LoadManifest(Disk& disk, const RootedPath& directory) {
   LoadedManifest loaded;
   auto missing = [](const SystemError& error) {
     return error.kind() == ErrorKind::kNotFound || error.kind() == ErrorKind::kPathNotFound;
   };
   std::string text;
   loaded.path = JoinPath(std::string(kStateFolderName), std::string(kManifestName));
-  SystemError error = ReadStateFile(StatePath(directory, kManifestName), kManifestLimit, &text);
+  SystemError error =
+      disk.ReadStateFile(StatePath(directory, kManifestName), kManifestLimit, &text);
   if (missing(error)) {
     loaded.path = std::string(kOlderManifestName);
-    error = ReadStateFile(directory.Below(loaded.path), kManifestLimit, &text);
+    error = disk.ReadStateFile(directory.Below(loaded.path), kManifestLimit, &text);
     if (missing(error)) {
       loaded.path.clear();
       return loaded;

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/disk.h"
 #include "platform/paths.h"
 #include "platform/system_error.h"
 #include "state/output_settings.h"
@@ -112,6 +113,8 @@ struct LoadedManifest {
 // from the older place when the state folder holds none. A missing file
 // gives an empty manifest and no failure.
 LoadedManifest LoadManifest(const RootedPath& directory);
+// The same from the files of `disk`.
+LoadedManifest LoadManifest(Disk& disk, const RootedPath& directory);
 
 }  // namespace prg2zarvo
 

@@ -18,10 +18,10 @@ std::string_view StateIgnoreFileText() {
   return kText;
 }
 
-bool StateIgnoreFileMissing(const RootedPath& directory) {
+bool StateIgnoreFileMissing(Disk& disk, const RootedPath& directory) {
   FileInfo info;
-  return PathInfoBelow(StatePath(directory, kStateIgnoreFileName), Links::kNotFollowed, &info)
-             .kind() == ErrorKind::kNotFound;
+  return disk.DescribePath(StatePath(directory, kStateIgnoreFileName), &info).kind() ==
+         ErrorKind::kNotFound;
 }
 
 }  // namespace prg2zarvo

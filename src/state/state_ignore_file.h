@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "platform/disk.h"
 #include "platform/paths.h"
 
 namespace prg2zarvo {
@@ -16,7 +17,7 @@ std::string_view StateIgnoreFileText();
 
 // Whether the state folder of DIRECTORY has no such file (one there,
 // whatever it holds, is a person's and stays).
-bool StateIgnoreFileMissing(const RootedPath& directory);
+bool StateIgnoreFileMissing(Disk& disk, const RootedPath& directory);
 
 }  // namespace prg2zarvo
 

@@ -19,7 +19,7 @@
 #include "batch/core/spill.h"
 #include "batch/core/work_item.h"
 #include "platform/file.h"
-#include "platform/temporary_file.h"
+#include "platform/staged_file.h"
 #include "state/manifest.h"
 
 namespace prg2zarvo {
@@ -110,13 +110,13 @@ struct FileResult {
   std::vector<ConflictRegion> conflict_regions;
   // The text the output was generated from (the new conversion), to put in
   // the state folder with the output; null when the base stays as it is.
-  std::unique_ptr<TemporaryFile> pending_base;
+  std::unique_ptr<StagedFile> pending_base;
   // A copy of the edited output, to keep beside it before it is replaced
   // (as NAME.~N~); null when nothing is replaced that a person wrote.
-  std::unique_ptr<TemporaryFile> pending_kept;
+  std::unique_ptr<StagedFile> pending_kept;
   // The complete new output, not yet renamed over output_path (see
   // CommitOutputs); null when there is nothing to rename.
-  std::unique_ptr<TemporaryFile> pending_output;
+  std::unique_ptr<StagedFile> pending_output;
   // What the pending output may replace; unset with --force, which
   // replaces whatever is there.
   std::optional<OutputSeen> replaces;

@@ -24,6 +24,7 @@
 #include "convert/conversion_loop.h"
 #include "convert/line_reader.h"
 #include "platform/directory.h"
+#include "platform/disk.h"
 #include "platform/paths.h"
 #include "platform/standard_streams.h"
 #include "state/content_hash.h"
@@ -174,22 +175,20 @@ bool SameContentsSeen(const FileInfo& a, const FileInfo& b) {
          a.changed_ns == b.changed_ns;
 }
 
-// Whether NAME in `directory` still holds what `seen` describes.
-bool StillAsSeen(const File& directory, const std::string& name, const OutputSeen& seen) {
+// Whether NAME in `folder` still holds what `seen` describes.
+bool StillAsSeen(Disk& disk, const DiskFolder& folder, const std::string& name,
+                 const OutputSeen& seen) {
   FileInfo now;
-  const SystemError error = PathInfoIn(directory, name, Links::kNotFollowed, &now);
+  const SystemError error = disk.Describe(folder, name, &now);
   if (error) return !seen.exists && error.kind() == ErrorKind::kNotFound;
   if (!seen.exists) return false;
   if (SameContentsSeen(now, seen.info)) return true;
   if (!seen.hash || now.kind != FileKind::kRegular) return false;
   // Written again, perhaps with the same bytes (an editor saving a file it
   // did not change): the bytes decide.
-  File file;
+  std::unique_ptr<ByteSource> file;
   std::uint64_t hash = 0;
-  if (OpenFileIn(directory, name, FileAccess::kReadWithoutWaiting, Links::kNotFollowed, &file) ||
-      HashFile(file, &hash)) {
-    return false;
-  }
+  if (disk.OpenToRead(folder, name, &file) || HashFile(*file, &hash)) return false;
   return hash == *seen.hash;
 }
 
@@ -999,18 +998,24 @@ class Job {
     return context_.new_file_mode & source_info_.permissions & 0666;
   }
 
+  // Where the output's state is kept: the state's disk, or the system's for
+  // a job given no state.
+  Disk& StateDisk() const {
+    return context_.states != nullptr ? context_.states->disk() : SystemDisk();
+  }
+
   RootedPath BasePlace() const {
     return StatePath(file_.output_place, kBasesFolderName).Below(file_.output_name);
   }
 
   bool BaseExists() const {
     FileInfo info;
-    return !PathInfoBelow(BasePlace(), Links::kNotFollowed, &info);
+    return !StateDisk().DescribePath(BasePlace(), &info);
   }
 
   // Reads the output's base; `*has_base` false when there is none.
   bool ReadBase(std::string* base, bool* has_base) {
-    const SystemError error = ReadStateFile(BasePlace(), kMergeLimit, base);
+    const SystemError error = StateDisk().ReadStateFile(BasePlace(), kMergeLimit, base);
     *has_base = !error;
     if (!error || error.kind() == ErrorKind::kNotFound ||
         error.kind() == ErrorKind::kPathNotFound) {
@@ -1057,7 +1062,8 @@ class Job {
   bool StageBaseFrom(File& conversion) {
     const std::string shown = ShownStatePath(
         file_.output_directory, JoinPath(std::string(kBasesFolderName), file_.output_name));
-    const SystemError error = MakeDirectoriesBelow(StatePath(file_.output_place, kBasesFolderName));
+    const SystemError error =
+        StateDisk().MakeDirectories(StatePath(file_.output_place, kBasesFolderName));
     if (error) {
       Fail(shown, ErrorText(error));
       return false;
@@ -1169,15 +1175,16 @@ namespace {
 // output, and names it in the output's diagnostics, or in a message when it
 // has none. Returns false, with `*error` or `*reason` set, when it cannot be
 // kept.
-bool KeepCopy(FileResult& result, const File& directory, SystemError* error, std::string* reason) {
+bool KeepCopy(Disk& disk, FileResult& result, const DiskFolder& folder, SystemError* error,
+              std::string* reason) {
   const RootedPath target = result.pending_kept->target();
   const std::string name = target.Name();
   // A copy another process keeps meanwhile takes the number: the next is
   // tried.
-  for (long n = NextKeptNumber(target.Parent(), name); n <= kMostKeptCopies; ++n) {
+  for (long n = NextKeptNumber(disk, target.Parent(), name); n <= kMostKeptCopies; ++n) {
     const std::string kept = KeptName(name, n);
     bool taken = false;
-    *error = result.pending_kept->RenameToNewName(directory, kept, &taken);
+    *error = disk.RenameToNewName(*result.pending_kept, folder, kept, &taken);
     if (*error) return false;
     if (taken) continue;
     const std::string shown = JoinPath(DirectoryOf(result.output_path), kept);
@@ -1199,8 +1206,8 @@ bool KeepCopy(FileResult& result, const File& directory, SystemError* error, std
 
 }  // namespace
 
-std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
-                                      OutputStates& states) {
+std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results, OutputStates& states,
+                                      Disk& disk) {
   auto fail = [](FileResult& result, const std::string& reason) {
     MarkFailed(result, result.output_path, reason);
     result.pending_output.reset();
@@ -1208,7 +1215,7 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
   // One flush for them all, and none renamed whose bytes are not surely on
   // disk.
   std::vector<RootedPath> directories;
-  auto add_directory = [&directories](const std::unique_ptr<TemporaryFile>& file) {
+  auto add_directory = [&directories](const std::unique_ptr<StagedFile>& file) {
     if (!file) return;
     const RootedPath directory = file->target().Parent();
     if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
@@ -1220,7 +1227,7 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
     add_directory(result->pending_base);
   }
   if (directories.empty()) return {};
-  const SystemError flush_error = SyncFileSystems(directories);
+  const SystemError flush_error = disk.SyncFileSystems(directories);
   if (flush_error) {
     for (FileResult* result : results) {
       if (HasPendingFiles(*result)) fail(*result, ErrorText(flush_error));
@@ -1228,7 +1235,7 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
     return {};
   }
   // Each directory is opened once for the outputs renamed into it.
-  std::map<RootedPath, std::pair<File, SystemError>> opened;
+  std::map<RootedPath, std::pair<std::unique_ptr<DiskFolder>, SystemError>> opened;
   std::set<RootedPath> renamed_into;
   for (FileResult* result : results) {
     if (!HasPendingFiles(*result)) continue;
@@ -1238,7 +1245,7 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
       SystemError error;
       const bool renamed = states.PutInPlace(result->output_directory, NameOf(result->output_path),
                                              result->record, [&] {
-                                               error = result->pending_base->Rename();
+                                               error = disk.Rename(*result->pending_base);
                                                return !error;
                                              });
       if (!renamed || error) {
@@ -1251,19 +1258,16 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
     }
     const RootedPath target = result->pending_output->target();
     const auto [it, first] = opened.try_emplace(target.Parent());
-    File& directory = it->second.first;
+    std::unique_ptr<DiskFolder>& folder = it->second.first;
     SystemError& open_error = it->second.second;
-    if (first) {
-      open_error =
-          OpenFileBelow(target.Parent(), FileAccess::kNamesIn, Links::kNotFollowed, &directory);
-    }
+    if (first) open_error = disk.OpenFolder(target.Parent(), FileAccess::kNamesIn, &folder);
     if (open_error) {
       fail(*result, ErrorText(open_error));
       continue;
     }
     // The output was hashed when its job began; a person may have edited it
     // since.
-    if (result->replaces && !StillAsSeen(directory, target.Name(), *result->replaces)) {
+    if (result->replaces && !StillAsSeen(disk, *folder, target.Name(), *result->replaces)) {
       result->status = FileStatus::kSkipped;
       result->errors.push_back(FormatFileError(
           result->output_path,
@@ -1283,11 +1287,11 @@ std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
     // its old base, which the next run merges again to the same text.
     const bool renamed =
         states.PutInPlace(result->output_directory, target.Name(), result->record, [&] {
-          if (result->pending_kept && !KeepCopy(*result, directory, &error, &reason)) {
+          if (result->pending_kept && !KeepCopy(disk, *result, *folder, &error, &reason)) {
             return false;
           }
-          error = result->pending_output->Rename(directory);
-          if (!error && result->pending_base) error = result->pending_base->Rename();
+          error = disk.Rename(*result->pending_output, *folder);
+          if (!error && result->pending_base) error = disk.Rename(*result->pending_base);
           return !error;
         });
     if (!renamed) {

@@ -23,6 +23,7 @@
 #include "batch/core/file_result.h"
 #include "batch/core/spill.h"
 #include "batch/state/output_state.h"
+#include "platform/disk.h"
 #include "platform/file.h"
 #include "platform/temporary_file.h"
 #include "state/manifest.h"
@@ -92,11 +93,12 @@ FileResult ConvertFile(const SourceFile& file, const JobContext& context);
 // at it (a person edited it meanwhile) is not put in place: its result
 // becomes skipped. A result whose output cannot be put in place becomes
 // failed (its diagnostics and diff dropped, nothing recorded; its review
-// page, written before, still shows the conversion). Returns the output
-// directories renamed into, for the caller to make the renames themselves
-// durable.
-std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results,
-                                      OutputStates& states);
+// page, written before, still shows the conversion). Every file operation
+// goes through `disk`, whose staged files the results hold. Returns the
+// output directories renamed into, for the caller to make the renames
+// themselves durable.
+std::vector<RootedPath> CommitOutputs(const std::vector<FileResult*>& results, OutputStates& states,
+                                      Disk& disk);
 
 }  // namespace prg2zarvo
 

@@ -122,7 +122,7 @@ class JobRunner {
   FileResult PutInPlace(FileResult result) {
     if (HasPendingFiles(result)) {
       FileResult* pointer = &result;
-      const std::vector<RootedPath> renamed = CommitOutputs({pointer}, states_);
+      const std::vector<RootedPath> renamed = CommitOutputs({pointer}, states_, disk_);
       std::lock_guard<std::mutex> lock(mutex_);
       renamed_into_.insert(renamed.begin(), renamed.end());
     } else {
@@ -186,7 +186,7 @@ class JobRunner {
       lock.unlock();
       pointers.clear();
       for (const std::unique_ptr<FileResult>& result : results) pointers.push_back(result.get());
-      const std::vector<RootedPath> renamed = CommitOutputs(pointers, states_);
+      const std::vector<RootedPath> renamed = CommitOutputs(pointers, states_, disk_);
       lock.lock();
       renamed_into_.insert(renamed.begin(), renamed.end());
       for (std::size_t k = 0; k < batch.size(); ++k) ready_[batch[k]] = std::move(results[k]);
@@ -229,7 +229,7 @@ class JobRunner {
   std::vector<std::string> SyncDirectories() const {
     if (renamed_into_.empty()) return {};
     const std::vector<RootedPath> directories(renamed_into_.begin(), renamed_into_.end());
-    const SystemError error = SyncFileSystems(directories);
+    const SystemError error = disk_.SyncFileSystems(directories);
     if (!error) return {};
     return {FormatFileError(directories.front().Whole(), ErrorText(error))};
   }
@@ -237,6 +237,8 @@ class JobRunner {
   const SourceFileRange files_;
   const JobContext& context_;
   OutputStates& states_;
+  // The files the outputs are put in place in: those the state is kept in.
+  Disk& disk_ = states_.disk();
   const std::function<void(std::size_t index, FileResult result)>& consume_;
   const std::function<void()>& waiting_;
   const std::size_t threads_;

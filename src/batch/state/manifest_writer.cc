@@ -3,45 +3,36 @@
 #include <memory>
 
 #include "batch/core/file_error.h"
-#include "platform/file.h"
-#include "platform/temporary_file.h"
+#include "platform/staged_file.h"
 #include "state/state_ignore_file.h"
 
 namespace prg2zarvo {
 
-std::vector<std::string> SaveManifests(const std::vector<ManifestToSave>& manifests,
-                                       unsigned mode) {
+std::vector<std::string> SaveManifests(const std::vector<ManifestToSave>& manifests, unsigned mode,
+                                       Disk& disk) {
   std::vector<std::string> errors;
   auto fail = [&](const ManifestToSave& entry, const SystemError& error) {
     errors.push_back(FormatFileError(ShownStatePath(entry.shown, kManifestName), ErrorText(error)));
   };
   struct Pending {
     const ManifestToSave* entry;
-    std::unique_ptr<TemporaryFile> file;
+    std::unique_ptr<StagedFile> file;
   };
   std::vector<Pending> pending;
   std::vector<Pending> ignore_files;
   std::vector<RootedPath> directories;
   for (const ManifestToSave& entry : manifests) {
-    auto file = std::make_unique<TemporaryFile>();
-    SystemError error = file->Create(StatePath(entry.directory, kManifestName));
-    if (!error) {
-      const std::string text = entry.manifest->Serialize();
-      if (!file->file().Write(text.data(), text.size())) error = file->file().error();
-    }
-    if (!error) error = file->Complete(mode);
+    std::unique_ptr<StagedFile> file;
+    SystemError error = disk.Stage(StatePath(entry.directory, kManifestName),
+                                   entry.manifest->Serialize(), mode, &file);
     if (error) {
       fail(entry, error);
       continue;
     }
     if (entry.add_ignore_file) {
-      auto ignore = std::make_unique<TemporaryFile>();
-      const std::string_view text = StateIgnoreFileText();
-      SystemError ignore_error = ignore->Create(StatePath(entry.directory, kStateIgnoreFileName));
-      if (!ignore_error && !ignore->file().Write(text.data(), text.size())) {
-        ignore_error = ignore->file().error();
-      }
-      if (!ignore_error) ignore_error = ignore->Complete(mode);
+      std::unique_ptr<StagedFile> ignore;
+      const SystemError ignore_error = disk.Stage(StatePath(entry.directory, kStateIgnoreFileName),
+                                                  StateIgnoreFileText(), mode, &ignore);
       if (ignore_error) {
         // The records matter; the manifest is saved without it.
         errors.push_back(FormatFileError(ShownStatePath(entry.shown, kStateIgnoreFileName),
@@ -54,7 +45,7 @@ std::vector<std::string> SaveManifests(const std::vector<ManifestToSave>& manife
     directories.push_back(StateFolder(entry.directory));
   }
   if (pending.empty()) return errors;
-  SystemError error = SyncFileSystems(directories);
+  SystemError error = disk.SyncFileSystems(directories);
   if (error) {
     for (const Pending& each : pending) fail(*each.entry, error);
     return errors;
@@ -62,14 +53,14 @@ std::vector<std::string> SaveManifests(const std::vector<ManifestToSave>& manife
   std::vector<const ManifestToSave*> renamed;
   directories.clear();
   for (Pending& each : ignore_files) {
-    error = each.file->Rename();
+    error = disk.Rename(*each.file);
     if (error) {
       errors.push_back(FormatFileError(ShownStatePath(each.entry->shown, kStateIgnoreFileName),
                                        ErrorText(error)));
     }
   }
   for (Pending& each : pending) {
-    error = each.file->Rename();
+    error = disk.Rename(*each.file);
     if (error) {
       fail(*each.entry, error);
     } else {
@@ -77,7 +68,7 @@ std::vector<std::string> SaveManifests(const std::vector<ManifestToSave>& manife
       directories.push_back(StateFolder(each.entry->directory));
     }
   }
-  error = SyncFileSystems(directories);
+  error = disk.SyncFileSystems(directories);
   if (error) {
     for (const ManifestToSave* entry : renamed) fail(*entry, error);
     return errors;
@@ -85,9 +76,7 @@ std::vector<std::string> SaveManifests(const std::vector<ManifestToSave>& manife
   // The records are safe in the state folder: the older manifest goes.
   for (const ManifestToSave* entry : renamed) {
     if (!entry->older) continue;
-    File directory;
-    error = OpenFileBelow(entry->directory, FileAccess::kNamesIn, Links::kNotFollowed, &directory);
-    if (!error) error = RemoveFileIn(directory, std::string(kOlderManifestName));
+    error = disk.Remove(entry->directory.Below(std::string(kOlderManifestName)));
     if (error) {
       errors.push_back(FormatFileError(JoinPath(entry->shown, std::string(kOlderManifestName)),
                                        ErrorText(error)));

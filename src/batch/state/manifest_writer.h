@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/disk.h"
 #include "platform/paths.h"
 #include "state/manifest.h"
 
@@ -30,7 +31,9 @@ struct ManifestToSave {
 // are flushed. A .gitignore that a state folder lacks is written alongside,
 // the same way, and renamed ahead of the manifest. Returns the error lines ("prg2zarvo:
 // DIR/.prg2zarvo/manifest: reason") of those that could not be replaced.
-std::vector<std::string> SaveManifests(const std::vector<ManifestToSave>& manifests, unsigned mode);
+// Every file operation goes through `disk`.
+std::vector<std::string> SaveManifests(const std::vector<ManifestToSave>& manifests, unsigned mode,
+                                       Disk& disk);
 
 }  // namespace prg2zarvo
 

@@ -19,9 +19,9 @@ struct OutputDirectory {
   std::map<RootedPath, std::string> source_directories;
 };
 
-bool Exists(const RootedPath& path) {
+bool Exists(Disk& disk, const RootedPath& path) {
   FileInfo info;
-  const SystemError error = PathInfoBelow(path, Links::kNotFollowed, &info);
+  const SystemError error = disk.DescribePath(path, &info);
   // Only a path known to be missing is gone: one that cannot be looked at
   // may still be there.
   return !error ||
@@ -73,10 +73,10 @@ std::vector<SourceFile> FindOrphans(SourceFileRange files, const OutputStates& s
       const std::optional<std::string> source = SourceNameOf(name);
       if (!source) continue;
       const SourceFile& first = *directory.first;
-      if (!Exists(first.output_place.Below(name))) continue;
+      if (!Exists(states.disk(), first.output_place.Below(name))) continue;
       bool gone = true;
       for (const auto& [place, shown_directory] : directory.source_directories) {
-        if (Exists(place.Below(*source))) gone = false;
+        if (Exists(states.disk(), place.Below(*source))) gone = false;
       }
       if (!gone) continue;
       SourceFile orphan;

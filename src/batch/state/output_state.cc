@@ -1,6 +1,7 @@
 #include "batch/state/output_state.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -19,30 +20,29 @@ namespace {
 // their bases: a person removed them, and a new conversion there starts
 // afresh. The bases removed are those found in the bases folder, never a
 // name read from a file. A base that cannot be removed stays, unused.
-void DropOutputsGone(const RootedPath& directory, Manifest& manifest) {
-  File opened;
-  if (OpenFileBelow(directory, FileAccess::kNamesIn, Links::kNotFollowed, &opened)) return;
-  const auto gone = [&opened](const std::string& name) {
+void DropOutputsGone(Disk& disk, const RootedPath& directory, Manifest& manifest) {
+  std::unique_ptr<DiskFolder> opened;
+  if (disk.OpenFolder(directory, FileAccess::kNamesIn, &opened)) return;
+  const auto gone = [&disk, &opened](const std::string& name) {
     FileInfo info;
-    return PathInfoIn(opened, name, Links::kNotFollowed, &info).kind() == ErrorKind::kNotFound;
+    return disk.Describe(*opened, name, &info).kind() == ErrorKind::kNotFound;
   };
   for (const std::string& name : manifest.Names()) {
     if (gone(name)) manifest.Drop(name);
   }
-  File bases;
-  if (OpenFileBelow(StatePath(directory, kBasesFolderName), FileAccess::kDirectory,
-                    Links::kNotFollowed, &bases)) {
+  std::unique_ptr<DiskFolder> bases;
+  if (disk.OpenFolder(StatePath(directory, kBasesFolderName), FileAccess::kDirectory, &bases)) {
     return;
   }
   // A listing that fails part way still names what it found.
   std::vector<DirectoryEntry> entries;
-  ListDirectory(bases, &entries);
+  disk.List(*bases, &entries);
   for (const DirectoryEntry& entry : entries) {
     if (entry.error || entry.info.kind == FileKind::kDirectory || IsTemporaryFileName(entry.name) ||
         !gone(entry.name)) {
       continue;
     }
-    RemoveFileIn(bases, entry.name);
+    disk.RemoveIn(*bases, entry.name);
   }
 }
 
@@ -67,14 +67,14 @@ std::vector<std::string> OutputStates::Open(SourceFileRange files, bool dry_run,
   struct Lock {
     FileId id;
     Directory* directory;
-    File file;
+    std::unique_ptr<DiskLock> file;
   };
   std::vector<Lock> locks;
   // Made apart and put in place at the end, under the mutex: a run being
   // stopped saves the directories it has meanwhile.
   std::map<std::string, Directory> opened;
   std::map<std::string, std::string> aliases;
-  std::vector<File> held;
+  std::vector<std::unique_ptr<DiskLock>> held;
   const auto publish = [&] {
     std::lock_guard<std::mutex> guard(mutex_);
     directories_ = std::move(opened);
@@ -86,14 +86,14 @@ std::vector<std::string> OutputStates::Open(SourceFileRange files, bool dry_run,
   // not exist yet (in a dry run) is known by its name alone.
   std::map<FileId, std::string> first_names;
   for (const auto& [shown, place] : named) {
-    File file;
+    std::unique_ptr<DiskLock> file;
     FileInfo info;
     bool known = false;
     if (!dry_run) {
       const RootedPath path = StatePath(place, kStateLockName);
-      SystemError error = MakeDirectoriesBelow(StateFolder(place));
-      if (!error) error = OpenLockFile(path, &file);
-      if (!error) error = file.Info(&info);
+      SystemError error = disk_.MakeDirectories(StateFolder(place));
+      if (!error) error = disk_.OpenLock(path, &file);
+      if (!error) error = file->Info(&info);
       if (error) {
         // Reported once: the manifest beside it is not read either.
         errors.push_back(FormatFileError(path.Whole(), ErrorText(error)));
@@ -105,8 +105,7 @@ std::vector<std::string> OutputStates::Open(SourceFileRange files, bool dry_run,
       }
       known = true;
     } else {
-      known =
-          !PathInfoBelow(place, Links::kNotFollowed, &info) && info.kind == FileKind::kDirectory;
+      known = !disk_.DescribePath(place, &info) && info.kind == FileKind::kDirectory;
     }
     if (known) {
       const auto [it, first] = first_names.emplace(info.id, shown);
@@ -121,7 +120,7 @@ std::vector<std::string> OutputStates::Open(SourceFileRange files, bool dry_run,
     if (!dry_run) locks.push_back({info.id, &directory, std::move(file)});
   }
   auto load = [&](Directory& directory) {
-    LoadedManifest loaded = LoadManifest(directory.place);
+    LoadedManifest loaded = LoadManifest(disk_, directory.place);
     const std::string path = JoinPath(directory.shown, loaded.path);
     if (!loaded.failure.empty()) {
       errors.push_back(FormatFileError(path, loaded.failure + "; nothing is converted into " +
@@ -150,7 +149,7 @@ std::vector<std::string> OutputStates::Open(SourceFileRange files, bool dry_run,
   std::sort(locks.begin(), locks.end(), [](const Lock& a, const Lock& b) { return a.id < b.id; });
   for (Lock& lock : locks) {
     const std::string& shown = Shown(lock.directory->shown);
-    SystemError error = LockFile(lock.file, LockWait::kDoNotWait);
+    SystemError error = lock.file->Take(LockWait::kDoNotWait);
     if (error.kind() == ErrorKind::kBusy) {
       if (wait == LockWait::kDoNotWait) {
         errors.push_back(FormatFileError(
@@ -159,27 +158,27 @@ std::vector<std::string> OutputStates::Open(SourceFileRange files, bool dry_run,
         publish();
         return errors;
       }
-      const std::uint64_t holder = LockHolder(lock.file);
+      const std::uint64_t holder = lock.file->Holder();
       PrintError(FormatFileError(shown, "waiting for another prg2zarvo run" +
                                             (holder != 0 ? " (pid " + std::to_string(holder) + ")"
                                                          : std::string()) +
                                             " to finish with it") +
                  "\n");
-      error = LockFile(lock.file, LockWait::kWait);
+      error = lock.file->Take(LockWait::kWait);
     }
     if (error) {
       errors.push_back(FormatFileError(shown, ErrorText(error)));
       lock.directory->usable = false;
       continue;
     }
-    NoteLockHolder(lock.file);
+    lock.file->NoteHolder();
     held.push_back(std::move(lock.file));
     // Read only now, under the lock: another run may have written it while
     // this one waited.
     load(*lock.directory);
     if (lock.directory->usable) RemoveAbandoned(*lock.directory);
     // A state folder gets its .gitignore with the next save of its manifest.
-    if (lock.directory->usable && StateIgnoreFileMissing(lock.directory->place)) {
+    if (lock.directory->usable && StateIgnoreFileMissing(disk_, lock.directory->place)) {
       lock.directory->add_ignore_file = true;
       lock.directory->saved = false;
     }
@@ -198,7 +197,7 @@ std::vector<std::string> OutputStates::Close(unsigned mode) {
 }
 
 void OutputStates::LetGo() {
-  for (File& lock : locks_) ForgetLockHolder(lock);
+  for (std::unique_ptr<DiskLock>& lock : locks_) lock->ForgetHolder();
   locks_.clear();
   locks_held_ = 0;
 }
@@ -224,7 +223,7 @@ void OutputStates::RemoveAbandoned(const Directory& directory) {
     std::size_t removed_here = 0;
     // A directory that cannot be listed keeps what it holds; the run meets
     // it again where it matters.
-    RemoveAbandonedTemporaryFiles(place, &removed_here);
+    disk_.RemoveAbandonedTemporaryFiles(place, &removed_here);
     removed += removed_here;
   }
   if (removed == 0) return;
@@ -287,7 +286,7 @@ std::vector<std::string> OutputStates::SaveLocked(unsigned mode) {
     for (const auto& [name, record] : directory.recorded) {
       manifest.Record(name, record);
     }
-    DropOutputsGone(directory.place, manifest);
+    DropOutputsGone(disk_, directory.place, manifest);
     merged.push_back(std::move(manifest));
     changed.push_back(&directory);
   }
@@ -298,7 +297,7 @@ std::vector<std::string> OutputStates::SaveLocked(unsigned mode) {
   }
   // A manifest decides what may be overwritten, so it gets no more write
   // permission than the outputs it describes.
-  std::vector<std::string> errors = SaveManifests(to_save, mode);
+  std::vector<std::string> errors = SaveManifests(to_save, mode, disk_);
   for (Directory* directory : changed) {
     directory->saved = true;
     directory->older = false;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "batch/config/discovery.h"
 #include "batch/state/manifest_writer.h"
+#include "platform/disk.h"
 #include "platform/file.h"
 #include "platform/file_lock.h"
 #include "platform/paths.h"
@@ -27,7 +29,8 @@ namespace prg2zarvo {
 
 class OutputStates {
  public:
-  OutputStates() = default;
+  // Keeps the state in the files of `disk`.
+  explicit OutputStates(Disk& disk = SystemDisk()) : disk_(disk) {}
   OutputStates(const OutputStates&) = delete;
   OutputStates& operator=(const OutputStates&) = delete;
   ~OutputStates() { LetGo(); }
@@ -82,6 +85,9 @@ class OutputStates {
   // run that is being stopped.
   void StopAndSave(unsigned mode);
 
+  // The files the state is kept in, for what reads state beside it.
+  Disk& disk() const { return disk_; }
+
   // The lock files held open.
   std::size_t locks_held() const { return locks_held_; }
 
@@ -111,10 +117,11 @@ class OutputStates {
   void LetGo();
   void RemoveAbandoned(const Directory& directory);
 
+  Disk& disk_;
   std::map<std::string, Directory> directories_;
   // The names of directories named before in another way, with that way.
   std::map<std::string, std::string> aliases_;
-  std::vector<File> locks_;
+  std::vector<std::unique_ptr<DiskLock>> locks_;
   std::size_t locks_held_ = 0;
   std::vector<std::string> notes_;
   std::vector<std::string> warnings_;

@@ -60,14 +60,14 @@ std::optional<RenamedFrom> FindRenamedFrom(std::string_view converted,
     from.orphan = &orphan;
     // Outputs are read as state is: a link, a FIFO or a device in the
     // place of one is not read.
-    if (ReadStateFile(orphan.output_place.Below(orphan.output_name), kOrphanTextLimit,
-                      &from.edited) ||
+    if (states.disk().ReadStateFile(orphan.output_place.Below(orphan.output_name), kOrphanTextLimit,
+                                    &from.edited) ||
         HashBytes(from.edited) == *recorded) {
       continue;
     }
     const RootedPath base =
         StatePath(orphan.output_place, kBasesFolderName).Below(orphan.output_name);
-    if (ReadStateFile(base, kOrphanTextLimit, &from.base)) continue;
+    if (states.disk().ReadStateFile(base, kOrphanTextLimit, &from.base)) continue;
     const double similarity = LineSimilarity(from.base, converted);
     if (similarity < kRenameSimilarity || similarity <= best_similarity) continue;
     best_similarity = similarity;
