@@ -11,6 +11,7 @@
 #include "convert/line_memo.h"
 #include "convert/line_reader.h"
 #include "convert/line_runs.h"
+#include "convert/line_writer.h"
 #include "convert_buffer.h"
 #include "prg_gen.h"
 #include "rules/output_sink.h"
@@ -138,6 +139,46 @@ void BM_ConvertedLines(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
 }
 BENCHMARK(BM_ConvertedLines)->ArgsProduct({{0, 1}, {0, 1}});
+
+// The same converted lines, met before, replayed from a memo of the size the
+// loop takes (the share of lines replayed is counted), into a LineWriter: through the sink's calls (second
+// argument 0), as any sink takes them, or put straight in the writer (1), as
+// the interactive run does; and converted afresh without a memo (2), the
+// yardstick. Run side by side, their ratios are what a replay costs.
+void BM_ReplayedLines(benchmark::State& state) {
+  const std::string text = prg2zarvo::bench::OrdinaryText(2, 1u << 20, ProfileOf(state));
+  std::vector<std::string_view> lines;
+  prg2zarvo::LineReader reader(text, prg2zarvo::LineEnds::kDos);
+  prg2zarvo::LineRuns runs(reader, "\r\n");
+  prg2zarvo::LineRuns::Piece piece;
+  while (runs.Next(&piece)) {
+    if (piece.untouched == 0) lines.push_back(piece.bytes);
+  }
+  prg2zarvo::bench::CountingByteSink bytes;
+  prg2zarvo::LineWriter writer(bytes, "\r\n");
+  prg2zarvo::Converter converter(writer);
+  prg2zarvo::LineMemo memo;
+  const long way = state.range(1);
+  if (way != 2) {
+    converter.set_memo(&memo);
+    if (way == 1) converter.set_writer(&writer);
+    // Met twice, kept: every later meeting is a replay.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (std::string_view line : lines) converter.ConvertLine(line);
+    }
+  }
+  const long replayed = memo.replayed();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    converter.ConvertLine(lines[i]);
+    if (++i == lines.size()) i = 0;
+  }
+  writer.Flush();
+  state.SetItemsProcessed(state.iterations());
+  state.counters["replayed"] = benchmark::Counter(
+      static_cast<double>(memo.replayed() - replayed) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_ReplayedLines)->ArgsProduct({{0, 1}, {0, 1, 2}});
 
 // Bytes to bytes: reader, converter and writer over 16 MB of generated text,
 // on 1, 2, 4 and 8 threads and with the threads the interactive run takes

@@ -186,6 +186,12 @@ class Conversion {
     return true;
   }
   void set_memo(LineMemo* memo) { converter_.set_memo(memo); }
+  // Says that the sink the lines go to is `writer`; unless the caller's
+  // BatchSink stands ahead of it, the converter then puts the lines it
+  // remembers straight in it.
+  void set_writer(LineWriter* writer) {
+    if (!sink_) converter_.set_writer(writer);
+  }
   void DropLine() {
     if (sink_) sink_->DropSourceLine();
   }
@@ -547,6 +553,7 @@ ConversionLoopOutcome RunConversionLoop(LineReader& reader, ByteSink& output,
   Conversion in_order(writer, options, make_sink);
   LineMemo* memo = options.remember_lines ? &ThreadObject<LineMemo>() : nullptr;
   in_order.set_memo(memo);
+  in_order.set_writer(&writer);
   const int threads = ThreadsFor(options);
   const std::size_t batch_bytes = BatchBytesFor(options, threads);
   std::size_t bytes = 0;

@@ -68,7 +68,10 @@ void Converter::ConvertLine(std::string_view source_line, bool rewrite_keys) {
   // search.
   const LineMemo::Key key =
       LineMemo::KeyOf(source_line, static_cast<std::uint8_t>(options_.abbreviations));
-  if (memo_->Replay(key, sink_, state_)) return;
+  if (writer_ != nullptr ? memo_->ReplayLines(key, *writer_, state_)
+                         : memo_->Replay(key, sink_, state_)) {
+    return;
+  }
   if (!memo_->MetBefore(key)) {
     Convert(source_line, rewrite_keys, sink_);
     return;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "convert/line_memo.h"
+#include "convert/line_writer.h"
 #include "rewrite/picture.h"
 #include "rules/output_sink.h"
 #include "statements/abbreviations.h"
@@ -72,6 +73,10 @@ class Converter {
   // are made again from the memo, exactly as converting it makes them. The
   // memo must outlive its use here.
   void set_memo(LineMemo* memo) { memo_ = memo; }
+  // Says that the sink given to the constructor is `writer` (null: not
+  // known to be one), which makes nothing of origins and reports: a line the
+  // memo holds is then put in it straight, without the calls.
+  void set_writer(LineWriter* writer) { writer_ = writer; }
 
   const TableState& state() const { return state_; }
   // Replaces the texts carried from line to line, as if the lines before had
@@ -98,6 +103,7 @@ class Converter {
   ConverterOptions options_;
   TableState state_;
   LineMemo* memo_ = nullptr;
+  LineWriter* writer_ = nullptr;
   LineMemo::Recorder recorder_;
   // Buffers reused from line to line.
   std::string line_;

@@ -195,7 +195,8 @@ bool LineMemo::MetBefore(const Key& key) {
   return false;
 }
 
-bool LineMemo::Replay(const Key& key, OutputSink& sink, TableState& state) {
+template <typename Make>
+inline bool LineMemo::Find(const Key& key, TableState& state, Make make) {
   Way* set = SetOf(key.hash);
   for (std::size_t w = 0; w < kWays; ++w) {
     Way& way = set[w];
@@ -213,7 +214,7 @@ bool LineMemo::Replay(const Key& key, OutputSink& sink, TableState& state) {
     for (std::string* text : TextsSet(head.set, state)) {
       if (text != nullptr) text->assign(TakeText(at, Take<std::uint16_t>(at)));
     }
-    MakeCalls(calls, head.lines, sink);
+    make(calls, head.lines);
     ++replayed_;
 
     // A line met again in the older half of the store is written anew at
@@ -226,6 +227,20 @@ bool LineMemo::Replay(const Key& key, OutputSink& sink, TableState& state) {
     return true;
   }
   return false;
+}
+
+bool LineMemo::Replay(const Key& key, OutputSink& sink, TableState& state) {
+  return Find(key, state,
+              [&](const char* calls, std::size_t lines) { MakeCalls(calls, lines, sink); });
+}
+
+bool LineMemo::ReplayLines(const Key& key, LineWriter& writer, TableState& state) {
+  return Find(key, state, [&](const char* calls, std::size_t lines) {
+    for (std::size_t i = 0; i < lines; ++i) {
+      const NotedLine line = Take<NotedLine>(calls);
+      writer.PutOutputLine(line.blank_count, TakeText(calls, line.text_size));
+    }
+  });
 }
 
 void LineMemo::MakeCalls(const char* calls, std::size_t lines, OutputSink& sink) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string_view>
 
+#include "convert/line_writer.h"
 #include "rules/output_sink.h"
 #include "statements/table_state.h"
 
@@ -66,6 +67,10 @@ class LineMemo {
   // kept. The texts of the report's views are the memo's and stay valid
   // during EndSourceLine.
   bool Replay(const Key& key, OutputSink& sink, TableState& state);
+  // The same for a converter whose one sink is `writer`, which makes nothing
+  // of the origins and the reports: the lines kept for `key` are put in it
+  // with no call through the sink's table and no report made.
+  bool ReplayLines(const Key& key, LineWriter& writer, TableState& state);
 
   // Whether the calls of the line of `key`, which Replay did not find,
   // are worth recording: true when it was met before. Notes it as met.
@@ -140,6 +145,11 @@ class LineMemo {
   std::uint64_t Allocate(std::size_t size);
   // The place in the set of `hash` a new record takes.
   Way& PlaceFor(std::uint64_t hash);
+  // Finds the record kept for `key`, sets the carried texts it holds in
+  // `state` and calls `make(calls, lines)` with its calls as noted and the
+  // number of its output lines; false when none is kept.
+  template <typename Make>
+  bool Find(const Key& key, TableState& state, Make make);
   // Makes the calls noted at `calls` on `sink`.
   void MakeCalls(const char* calls, std::size_t lines, OutputSink& sink);
 

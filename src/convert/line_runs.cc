@@ -53,12 +53,31 @@ LineRuns::LineRuns(LineReader& reader, std::string_view line_end, bool tabs_in_i
       tabs_in_indent_(tabs_in_indent),
       runs_(line_end == (dos_ ? std::string_view("\r\n") : std::string_view("\n"))),
 #if defined(PRG2ZARVO_HAVE_AVX2_SCAN) && !defined(__POPCNT__)
-      bit_count_(byte_scan_internal::ProcessorHasPopcount()) {
-}
+      bit_count_(byte_scan_internal::ProcessorHasPopcount()),
 #else
-      bit_count_(false) {
-}
+      bit_count_(false),
 #endif
+      pair_marks_(PairMarksAvailable()) {
+  namespace internal = statement_table_internal;
+  // Every key start, folded, as MayBeginWithKeyStartFolded takes them.
+  for (const auto& bucket : internal::kKeyStartBuckets.buckets) {
+    for (const internal::KeyStartEntry& entry : bucket) {
+      if ((entry.mask & 0xff) == 0) continue;
+      const auto first = static_cast<char>(entry.word & 0xff);
+      if ((entry.mask & 0xff00) == 0) {
+        acting_pairs_.AddFirst(first);
+        acting_pairs_.AddFirst(static_cast<char>(first ^ 0x20));
+      } else {
+        acting_pairs_.Add(first, static_cast<char>(entry.word >> 8 & 0xff), /*fold=*/true);
+      }
+    }
+  }
+  // The statements that begin with SET, which the words behind it tell
+  // apart, and the suppress marker.
+  acting_pairs_.Add('s', 'e', /*fold=*/true);
+  acting_pairs_.Add(kSuppressMarker[0], kSuppressMarker[1], /*fold=*/false);
+  if (tabs_in_indent_) acting_pairs_.AddFirst('\t');
+}
 
 namespace {
 
@@ -121,6 +140,22 @@ void LineRuns::MarkFrom(std::size_t line_start) {
     MarkCharacters<kMarked>(last, 1, raw + whole);
     ++marked_count_;
   }
+  // The pairs of the marked pieces, where the processor makes them; the
+  // byte behind the last piece may lie outside the window, so its pairs are
+  // made from a copy, ahead of a blank.
+  std::uint64_t pairs[kMarkedPieces + 1];
+  if (pair_marks_ && marked_count_ > 0) {
+    const std::size_t direct = whole * kMarkedPieceBytes < left ? whole : whole - (whole > 0);
+    MarkPairs(window_.data() + marked_from_, direct, acting_pairs_, pairs);
+    for (std::size_t j = direct; j < marked_count_; ++j) {
+      char copy[kMarkedPieceBytes + 1];
+      std::memset(copy, ' ', sizeof copy);
+      const std::size_t from = j * kMarkedPieceBytes;
+      std::memcpy(copy, window_.data() + marked_from_ + from,
+                  std::min(kMarkedPieceBytes, left - from));
+      MarkPairs(copy, 1, acting_pairs_, pairs + j);
+    }
+  }
   // Behind the last piece: no line feed is known there.
   raw[marked_count_][kLineFeed] = 0;
 
@@ -175,7 +210,11 @@ void LineRuns::MarkFrom(std::size_t line_start) {
     // and is converted on its own.
     const std::size_t base = marked_from_ + j * kMarkedPieceBytes;
     std::uint64_t acting = 0;
-    for (std::uint64_t s = statements; s != 0; s &= s - 1) {
+    std::uint64_t tested = statements;
+    // The pairs mark every statement that may act; those near the window's
+    // end are taken to act below.
+    if (pair_marks_ && base + kMarkedPieceBytes + 4 <= window_.size()) tested &= pairs[j];
+    for (std::uint64_t s = tested; s != 0; s &= s - 1) {
       const std::size_t at = base + LowestBit(s);
       const bool may = at + 4 > window_.size() || StatementMayActAt(data + at, window_.size() - at);
       acting |= std::uint64_t{may} << LowestBit(s);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "convert/line_reader.h"
+#include "text/block_marks.h"
 
 namespace prg2zarvo {
 
@@ -92,6 +93,11 @@ class LineRuns {
   // The processor counts bits with one instruction that the build may not
   // use everywhere.
   const bool bit_count_;
+  // The first two bytes of every statement that may act (see
+  // StatementMayActAt) are among these pairs: the pairs' marks spare the
+  // test of the other statements, where the processor makes them.
+  const bool pair_marks_;
+  PairTables acting_pairs_;
   // The reader's buffered bytes; at_ is where its read position stands in them.
   std::string_view window_;
   std::size_t at_ = 0;

@@ -61,6 +61,10 @@ void LineWriter::AppendBlanks(std::size_t count) {
 
 void LineWriter::WriteOutputLine(std::size_t blank_count, std::string_view text,
                                  const LineOrigin& /*origin*/) {
+  PutOutputLine(blank_count, text);
+}
+
+void LineWriter::PutOutputLine(std::size_t blank_count, std::string_view text) {
   if (error_) return;
   // The usual line fits in the piece and is put there in one go (the buffer
   // holds PutLine's slack behind its capacity).

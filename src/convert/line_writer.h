@@ -111,6 +111,8 @@ class LineWriter : public OutputSink {
 
   void WriteOutputLine(std::size_t blank_count, std::string_view text,
                        const LineOrigin& origin) override;
+  // WriteOutputLine, for a caller that knows it writes to a LineWriter.
+  void PutOutputLine(std::size_t blank_count, std::string_view text);
   // The lines' bytes go on as they are (their line end must be this
   // writer's).
   void WritePassedLines(const PassedLines& lines) override;

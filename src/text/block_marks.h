@@ -194,6 +194,150 @@ void MarkCharacters(const char* begin, std::size_t pieces, PieceMarks<kWanted.si
 #endif
 }
 
+// Marks of pairs of bytes over a block: bit i of a piece's word is set when
+// byte i and the byte behind it (byte 0 of the next piece for byte 63) may
+// be one of a set of pairs. A pair is given to one of eight groups; each
+// byte is looked up by its low and by its high four bits, for the first and
+// for the second byte of a pair, each lookup giving the groups the bits may
+// stand in. A pair of bytes is marked when some group has all four: every
+// pair of the set is marked, and some others are (the first bytes of one
+// group with the second bytes of another pair of it), which the caller sorts
+// out byte by byte. The lookups take one instruction for 16, 32 or 64 bytes
+// where the processor has a byte shuffle (AVX2 or AVX-512); without one,
+// PairMarksAvailable() is false and the caller looks at every place itself.
+class PairTables {
+ public:
+  // Adds the pair (first, second); with `fold`, also the pairs of the bytes
+  // that differ from them in bit 5 alone (the other case of a letter).
+  void Add(char first, char second, bool fold);
+  // Adds `first` followed by any byte, in a group of its own kind.
+  void AddFirst(char first);
+
+  // Whether the pair (first, second) is marked: the lookups of the two bytes.
+  bool Marks(char first, char second) const {
+    const auto b0 = static_cast<unsigned char>(first);
+    const auto b1 = static_cast<unsigned char>(second);
+    return (first_low[b0 & 15] & first_high[b0 >> 4] & second_low[b1 & 15] &
+            second_high[b1 >> 4]) != 0;
+  }
+
+  std::uint8_t first_low[16] = {};
+  std::uint8_t first_high[16] = {};
+  std::uint8_t second_low[16] = {};
+  std::uint8_t second_high[16] = {};
+
+ private:
+  // The group of pairs that begin with `first`: the same for both cases of
+  // a letter; the last group is kept for AddFirst.
+  static unsigned GroupOf(unsigned char first) { return ((first | 0x20u) * 5u >> 2) % 7u; }
+  void Put(unsigned group, unsigned char first, unsigned char second);
+  void PutFirst(unsigned group, unsigned char first);
+};
+
+// Marks `pieces` pieces of 64 bytes from `begin` for the pairs of `tables`
+// (64 * pieces + 1 bytes readable, for the byte behind the last piece),
+// one byte at a time.
+inline void MarkPairsPlainly(const char* begin, std::size_t pieces, const PairTables& tables,
+                             std::uint64_t* marks) {
+  for (std::size_t j = 0; j < pieces; ++j) {
+    const char* const piece = begin + kMarkedPieceBytes * j;
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < kMarkedPieceBytes; ++i) {
+      if (tables.Marks(piece[i], piece[i + 1])) bits |= std::uint64_t{1} << i;
+    }
+    marks[j] = bits;
+  }
+}
+
+namespace byte_scan_internal {
+#if defined(PRG2ZARVO_HAVE_AVX2_SCAN)
+// Each lane of 16 bytes is looked up in the same table of 16.
+__attribute__((target("avx2"))) inline __m256i LookUp32(const std::uint8_t* table, __m256i index) {
+  const __m256i lanes =
+      _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
+  return _mm256_shuffle_epi8(lanes, index);
+}
+
+__attribute__((target("avx2"))) inline void MarkPairsAvx2(const char* begin, std::size_t pieces,
+                                                          const PairTables& tables,
+                                                          std::uint64_t* marks) {
+  const __m256i low_bits = _mm256_set1_epi8(0x0f);
+  for (std::size_t j = 0; j < pieces; ++j) {
+    std::uint64_t bits = 0;
+    for (std::size_t h = 0; h < 2; ++h) {
+      const char* const at = begin + kMarkedPieceBytes * j + 32 * h;
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+      const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+      const __m256i first =
+          _mm256_and_si256(LookUp32(tables.first_low, _mm256_and_si256(x, low_bits)),
+                           LookUp32(tables.first_high,
+                                    _mm256_and_si256(_mm256_srli_epi16(x, 4), low_bits)));
+      const __m256i second =
+          _mm256_and_si256(LookUp32(tables.second_low, _mm256_and_si256(y, low_bits)),
+                           LookUp32(tables.second_high,
+                                    _mm256_and_si256(_mm256_srli_epi16(y, 4), low_bits)));
+      const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(first, second),
+                                             _mm256_setzero_si256());
+      bits |= std::uint64_t{~static_cast<std::uint32_t>(_mm256_movemask_epi8(none))} << (32 * h);
+    }
+    marks[j] = bits;
+  }
+}
+
+__attribute__((target("avx512bw"))) inline __m512i LookUp64(const std::uint8_t* table,
+                                                           __m512i index) {
+  // The zeroing form: the plain one leaves GCC 12 warning of undefined lanes.
+  const __m512i lanes = _mm512_maskz_broadcast_i32x4(
+      0xffff, _mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
+  return _mm512_shuffle_epi8(lanes, index);
+}
+
+__attribute__((target("avx512bw"))) inline void MarkPairsAvx512(const char* begin,
+                                                                std::size_t pieces,
+                                                                const PairTables& tables,
+                                                                std::uint64_t* marks) {
+  const __m512i low_bits = _mm512_set1_epi8(0x0f);
+  for (std::size_t j = 0; j < pieces; ++j) {
+    const char* const at = begin + kMarkedPieceBytes * j;
+    const __m512i x = _mm512_loadu_si512(at);
+    const __m512i y = _mm512_loadu_si512(at + 1);
+    const __m512i first = _mm512_and_si512(
+        LookUp64(tables.first_low, _mm512_and_si512(x, low_bits)),
+        LookUp64(tables.first_high, _mm512_and_si512(_mm512_srli_epi16(x, 4), low_bits)));
+    const __m512i second = _mm512_and_si512(
+        LookUp64(tables.second_low, _mm512_and_si512(y, low_bits)),
+        LookUp64(tables.second_high, _mm512_and_si512(_mm512_srli_epi16(y, 4), low_bits)));
+    marks[j] = _mm512_test_epi8_mask(first, second);
+  }
+}
+#endif
+}  // namespace byte_scan_internal
+
+// Whether MarkPairs runs on this processor.
+inline bool PairMarksAvailable() {
+#if defined(PRG2ZARVO_HAVE_AVX2_SCAN)
+  return byte_scan_internal::ProcessorHasAvx2();
+#else
+  return false;
+#endif
+}
+
+// MarkPairsPlainly, many bytes at a time; only where PairMarksAvailable().
+inline void MarkPairs(const char* begin, std::size_t pieces, const PairTables& tables,
+                      std::uint64_t* marks) {
+#if defined(PRG2ZARVO_HAVE_AVX2_SCAN)
+  if (byte_scan_internal::ProcessorHasAvx512()) {
+    byte_scan_internal::MarkPairsAvx512(begin, pieces, tables, marks);
+    return;
+  }
+  if (byte_scan_internal::ProcessorHasAvx2()) {
+    byte_scan_internal::MarkPairsAvx2(begin, pieces, tables, marks);
+    return;
+  }
+#endif
+  MarkPairsPlainly(begin, pieces, tables, marks);
+}
+
 }  // namespace prg2zarvo
 
 #endif  // PRG2ZARVO_TEXT_BLOCK_MARKS_H_

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "convert/converter.h"
+#include "convert/line_writer.h"
+#include "platform/byte_stream.h"
 #include "statements/statement_table.h"
 #include "support/sinks.h"
 #include "support/statement_rows.h"
@@ -166,6 +168,44 @@ TEST(LineMemo, MakesTheCallsOfConvertingTheLine) {
       }
     }
     EXPECT_GT(memo.replayed(), 200) << memo_case.name;
+  }
+}
+
+// A converter that puts the lines it remembers straight in its writer
+// writes the bytes that converting every line writes, whatever the memo's
+// size and the writer's buffer.
+TEST(LineMemo, LinesPutStraightInTheWriterAreTheLinesConverted) {
+  const std::vector<std::string> lines = VariedLines();
+  std::mt19937 random(21);
+  for (const MemoCase& memo_case : kMemoSizes) {
+    LineMemo memo(memo_case.size);
+    for (int round = 0; round < 6; ++round) {
+      const auto mode = static_cast<Abbreviations>(round % 3);
+      const std::size_t buffer = round % 2 == 0 ? LineWriter::kDefaultBufferSize : 7;
+      SCOPED_TRACE(std::string(memo_case.name) + ", round " + std::to_string(round));
+      StringSink plain_bytes;
+      StringSink memo_bytes;
+      LineWriter plain_writer(plain_bytes, "\r\n", buffer);
+      LineWriter memo_writer(memo_bytes, "\r\n", buffer);
+      Converter plain(plain_writer, ConverterOptions{mode});
+      Converter remembering(memo_writer, ConverterOptions{mode});
+      remembering.set_memo(&memo);
+      remembering.set_writer(&memo_writer);
+      const long replayed = memo.replayed();
+      for (int n = 0; n < 3000; ++n) {
+        const std::string line = std::string(random() % 4 == 0 ? random() % 12 : 0, ' ') +
+                                 lines[random() % lines.size()];
+        plain.ConvertLine(line);
+        remembering.ConvertLine(line);
+        ASSERT_EQ(Describe(remembering.state()), Describe(plain.state()))
+            << "line «" << line << "»";
+      }
+      ASSERT_TRUE(plain_writer.Flush());
+      ASSERT_TRUE(memo_writer.Flush());
+      EXPECT_EQ(memo_bytes.bytes(), plain_bytes.bytes());
+      EXPECT_EQ(memo_writer.lines_written(), plain_writer.lines_written());
+      EXPECT_GT(memo.replayed() - replayed, 20);
+    }
   }
 }
 

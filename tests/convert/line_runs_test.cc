@@ -249,6 +249,28 @@ TEST(LineRuns, LooksPastLookalikesOnly) {
   }
 }
 
+// A statement that begins with a key of the table, whole, shortened to its
+// first four characters or in lower case, sends its line to the converter,
+// whatever stands around it in the marked bytes.
+TEST(LineRuns, EveryKeyOfTheTableSendsItsLineToTheConverter) {
+  for (const StatementKey* key = StatementKeysBegin(); key != StatementKeysEnd(); ++key) {
+    std::string whole(key->key);
+    std::string lower = whole;
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    for (const std::string& statement : {whole, lower, whole.substr(0, 4), lower.substr(0, 4)}) {
+      for (std::size_t indent : {0, 1, 3, 61, 62, 63}) {
+        const std::string line = std::string(indent, ' ') + statement + " x";
+        SCOPED_TRACE("«" + line + "»");
+        const std::string text =
+            "* before\r\n" + line + "\r\n" + std::string(200, '*') + "\r\n* after\r\n";
+        LineReader reader(text, LineEnds::kDos);
+        const Reading read = ReadInRuns(reader, "\r\n");
+        for (const std::string& untouched : read.untouched) ASSERT_NE(untouched, line);
+      }
+    }
+  }
+}
+
 // A line handed out to convert says whether a rewriting key can stand in it,
 // exactly as the key places of its own bytes tell, however long it is and
 // whatever the lines around it in the same 64 bytes hold. A reader that holds

@@ -170,6 +170,38 @@ const Twin kTwins[] = {
        }
        return {};
      }},
+    {"MarkPairs",
+     [](std::string_view text) -> std::string {
+       if (!PairMarksAvailable() || text.size() <= kMarkedPieceBytes) return {};
+       // Pairs of letters in either case, exact pairs, and a first byte
+       // followed by anything, among the bytes the texts are made of.
+       PairTables tables;
+       tables.Add('v', 'p', /*fold=*/true);
+       tables.Add('(', '\r', /*fold=*/false);
+       tables.Add('a', 'a', /*fold=*/true);
+       tables.Add('\xe1', ' ', /*fold=*/false);
+       tables.AddFirst('\x1a');
+       const std::size_t pieces = (text.size() - 1) / kMarkedPieceBytes;
+       std::vector<std::uint64_t> plain(pieces), fast(pieces);
+       MarkPairsPlainly(text.data(), pieces, tables, plain.data());
+       using Marker = void (*)(const char*, std::size_t, const PairTables&, std::uint64_t*);
+       std::vector<std::pair<const char*, Marker>> markers = {{"dispatched", MarkPairs}};
+#if defined(PRG2ZARVO_HAVE_AVX2_SCAN)
+       markers.emplace_back("AVX2", byte_scan_internal::MarkPairsAvx2);
+       if (byte_scan_internal::ProcessorHasAvx512()) {
+         markers.emplace_back("AVX-512", byte_scan_internal::MarkPairsAvx512);
+       }
+#endif
+       for (const auto& [name, mark] : markers) {
+         mark(text.data(), pieces, tables, fast.data());
+         for (std::size_t j = 0; j < pieces; ++j) {
+           if (fast[j] != plain[j]) {
+             return std::string(name) + ": " + Differs("piece", j, 0, fast[j], plain[j]);
+           }
+         }
+       }
+       return {};
+     }},
     {"FindUpper",
      [](std::string_view text) -> std::string {
        for (std::size_t k = 0; k < std::size(kKeys); ++k) {
