@@ -281,6 +281,10 @@ class ParallelLoop {
     for (std::size_t i = 0; i < ring_.slot_count(); ++i) {
       Batch& batch = ring_.slot(i);
       batch.slot = std::make_unique<SlotConversion>(batch.output, options, make_sink);
+      // Room for the block read and for its output, a little longer, made
+      // at once rather than grown.
+      batch.bytes.Reserve(batch_bytes);
+      batch.output.Reserve(batch_bytes + batch_bytes / 4);
     }
     if (memo != nullptr) {
       in_order_.set_memo(nullptr);

@@ -16,6 +16,7 @@
 
 #include "convert/line_reader.h"
 #include "statements/table_state.h"
+#include "text/page_memory.h"
 
 namespace prg2zarvo {
 
@@ -29,19 +30,31 @@ TableState UnknownState();
 
 // Bytes appended without being set first: std::string would write every
 // byte twice when it grows, and keep the bytes set ahead of a read that
-// returned fewer.
+// returned fewer. The bytes may begin part way into a page (ClearAt).
 class ByteBuffer {
  public:
-  const char* data() const { return data_.get(); }
+  const char* data() const { return data_.get() + begin_; }
   std::size_t size() const { return size_; }
-  std::string_view view() const { return std::string_view(data_.get(), size_); }
+  std::string_view view() const { return std::string_view(data(), size_); }
   void clear() { size_ = 0; }
+  // Empties the buffer and lets its bytes begin `page_offset` (mod a page)
+  // bytes into a page: bytes read from a file into the buffer are copied
+  // page to page when the buffer holds them at the places they have within
+  // the file's pages.
+  void ClearAt(std::size_t page_offset) {
+    size_ = 0;
+    begin_ = page_offset % kPageBytes;
+  }
+  // Room for `size` bytes, wherever in a page they begin.
+  void Reserve(std::size_t size) {
+    if (kPageBytes + size > capacity_) Grow(kPageBytes + size);
+  }
   // Drops the bytes from `size` on.
   void Truncate(std::size_t size) { size_ = size; }
   // Room for `n` more bytes at the end, to be written by the caller.
   char* Extend(std::size_t n) {
-    if (n > capacity_ - size_) Grow(std::max(size_ + n, 2 * capacity_));
-    char* at = data_.get() + size_;
+    if (begin_ + size_ + n > capacity_) Grow(std::max(size_ + n, 2 * capacity_));
+    char* at = data_.get() + begin_ + size_;
     size_ += n;
     return at;
   }
@@ -50,16 +63,18 @@ class ByteBuffer {
   }
   // Drops the first `n` bytes (at most size()), moving the rest to the front.
   void DropFront(std::size_t n) {
-    if (n < size_) std::memmove(data_.get(), data_.get() + n, size_ - n);
+    if (n < size_) std::memmove(data_.get() + begin_, data() + n, size_ - n);
     size_ -= n;
   }
 
  private:
-  void Grow(std::size_t capacity);
+  // Room for `size` bytes from begin_.
+  void Grow(std::size_t size);
 
-  std::unique_ptr<char[]> data_;
+  PageMemory data_;
+  std::size_t begin_ = 0;
   std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+  std::size_t capacity_ = 0;  // of data_, from its start
 };
 
 // Reads a source in blocks of whole lines: each block begins where the line
