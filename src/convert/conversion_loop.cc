@@ -336,10 +336,10 @@ class ParallelLoop {
   std::vector<LineMemo*> memos_;
   std::vector<std::unique_ptr<LineMemo>> own_memos_;
 
-  // The writing thread's (one at a time): the first failed write, the carried texts and the counts
-  // of lines after the batches written, the bytes put and not yet written
-  // (less than a page, or the output of holes behind them), and the
-  // conversion of the holes, one at a time.
+  // The writing thread's (one at a time): the first failed write, the
+  // carried texts and the counts of lines after the batches written, the
+  // bytes put and not yet written (less than a page, or the output of holes
+  // behind them), and the conversion of the holes, one at a time.
   SystemError write_error_;
   long failed_line_ = 0;
   TableState state_;

@@ -101,8 +101,8 @@ using BatchSinkFactory = std::function<std::unique_ptr<BatchSink>(OutputSink& li
 // With `make_sink`, the lines of each batch (and of the lines converted in
 // order) go through a BatchSink of the caller's, and each batch's sink hands
 // on what it gathered, in the order of the source, on the thread that writes
-// the output at the time (one at a time). With options.threads 1 the loop makes one sink only, and every
-// line goes through it in order.
+// the output at the time (one thread at a time). With options.threads 1 the
+// loop makes one sink only, and every line goes through it in order.
 ConversionLoopOutcome RunConversionLoop(LineReader& reader, ByteSink& output,
                                         const ConversionLoopOptions& options = {},
                                         const BatchSinkFactory& make_sink = nullptr);

@@ -209,8 +209,8 @@ class BatchRing {
   std::condition_variable slot_freed_;
   int waiting_for_slot_ = 0;
   std::vector<Slot> slots_;
-  long filled_ = 0;   // batches read
-  long written_ = 0;  // batches written and freed
+  long filled_ = 0;       // batches read
+  long written_ = 0;      // batches written and freed
   bool writing_ = false;  // a thread is writing batches
   bool reading_done_ = false;
   bool stopped_ = false;

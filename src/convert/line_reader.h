@@ -82,7 +82,9 @@ class LineReader {
 
   // Where the bytes behind the lines read so far begin in the source: the
   // bytes taken from the source less those buffered and not read yet.
-  std::uint64_t position() const { return source_ != nullptr ? source_bytes_ - (end_ - pos_) : pos_; }
+  std::uint64_t position() const {
+    return source_ != nullptr ? source_bytes_ - (end_ - pos_) : pos_;
+  }
 
   // The first failed read, if any.
   SystemError error() const { return error_; }

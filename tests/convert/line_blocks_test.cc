@@ -34,8 +34,8 @@ TEST(BlockReader, BlocksLieInTheirPagesAsTheSourceDoes) {
   };
   const Case cases[] = {{16, 0, 1}, {4096, 3, 5000}, {1000, 10, 300}, {1 << 16, 100, 1 << 15}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.reader_buffer) + " " + std::to_string(c.lines_read_first) +
-                 " " + std::to_string(c.block_bytes));
+    SCOPED_TRACE(std::to_string(c.reader_buffer) + " " + std::to_string(c.lines_read_first) + " " +
+                 std::to_string(c.block_bytes));
     MemorySource source(source_text.data(), source_text.size());
     LineReader reader(source, LineEnds::kDos, c.reader_buffer);
     std::string joined;
