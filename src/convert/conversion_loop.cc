@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "convert/line_blocks.h"
@@ -281,9 +282,8 @@ class ParallelLoop {
     for (std::size_t i = 0; i < ring_.slot_count(); ++i) {
       Batch& batch = ring_.slot(i);
       batch.slot = std::make_unique<SlotConversion>(batch.output, options, make_sink);
-      // Room for the block read and for its output, a little longer, made
+      // Room for the output of a block, a little longer than the block, made
       // at once rather than grown.
-      batch.bytes.Reserve(batch_bytes);
       batch.output.Reserve(batch_bytes + batch_bytes / 4);
     }
     if (memo != nullptr) {
@@ -420,9 +420,14 @@ void ParallelLoop::ConvertBatch(Batch& batch) {
 
 void ParallelLoop::ConvertBatches(BlockReader& blocks, LineMemo* memo) {
   Catching([&] {
-    while (Batch* batch = ring_.Read(blocks)) {
+    ByteBuffer own;  // where this thread reads its blocks
+    while (Batch* batch = ring_.Read(blocks, own)) {
       batch->slot->conversion.set_memo(memo);
-      if (!batch->in_order) ConvertBatch(*batch);
+      if (!batch->in_order) {
+        ConvertBatch(*batch);
+        // Its lines are converted: the bytes are not needed any more.
+        std::swap(own, batch->bytes);
+      }
       ring_.Converted(*batch, [this](Batch& next) { return WriteBatch(next); });
     }
   });

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "convert/line_reader.h"
@@ -126,8 +127,11 @@ class BatchRing {
 
   // Reads the next block into the next slot once it is free, and hands it
   // to the calling thread to convert; null when the source ended before it
-  // or the ring stopped.
-  Batch* Read(BlockReader& blocks) {
+  // or the ring stopped. The block is read into `own`, the calling thread's
+  // buffer, which the batch then holds in exchange for its own: a thread
+  // that takes its buffer back once the batch is converted reads every
+  // block into the same memory, which its core holds in its cache.
+  Batch* Read(BlockReader& blocks, ByteBuffer& own) {
     std::lock_guard<std::mutex> reading(read_mutex_);
     Slot* slot;
     {
@@ -140,6 +144,7 @@ class BatchRing {
       if (reading_done_) return nullptr;
       slot = &At(filled_);
     }
+    std::swap(own, slot->bytes);
     const bool end = blocks.ReadBlock(slot->bytes, &slot->read_error);
     slot->in_order = blocks.HoldsLongLine(slot->bytes);
     std::lock_guard<std::mutex> lock(mutex_);
