@@ -38,6 +38,11 @@ constexpr int kMostChosenThreads = 3;
 // classification; a batch and its output fit in the cache of the core that
 // reads, converts and mostly writes it.
 constexpr std::size_t kBatchBytes = 256 << 10;
+// The same where the caller's sinks gather what they learn about each
+// batch's lines (the batch front end's diagnostics) until it is handed on:
+// what they hold grows with the batch, and their work on every line makes
+// what a batch costs its thread count for less.
+constexpr std::size_t kGatheringBatchBytes = 96 << 10;
 // The memory that the memos of the conversion threads other than the
 // calling one (which keeps its own) share: more threads remember fewer
 // lines each, so that the memory of the run stays about the same.
@@ -524,8 +529,9 @@ int ThreadsFor(const ConversionLoopOptions& options) {
   return std::clamp(ProcessorsAvailable(), 1, kMostChosenThreads);
 }
 
-std::size_t BatchBytesFor(const ConversionLoopOptions& options) {
-  return options.batch_bytes > 0 ? options.batch_bytes : kBatchBytes;
+std::size_t BatchBytesFor(const ConversionLoopOptions& options, bool gathering) {
+  if (options.batch_bytes > 0) return options.batch_bytes;
+  return gathering ? kGatheringBatchBytes : kBatchBytes;
 }
 
 }  // namespace
@@ -540,7 +546,7 @@ ConversionLoopOutcome RunConversionLoop(LineReader& reader, ByteSink& output,
   LineMemo* memo = options.remember_lines ? &ThreadObject<LineMemo>() : nullptr;
   in_order.set_memo(memo);
   const int threads = ThreadsFor(options);
-  const std::size_t batch_bytes = BatchBytesFor(options);
+  const std::size_t batch_bytes = BatchBytesFor(options, make_sink != nullptr);
   std::size_t bytes = 0;
   // What the sink gathered is handed on a batch's worth of source at a
   // time, so that it holds little.

@@ -26,7 +26,7 @@ struct ConversionLoopOptions {
   std::size_t sequential_bytes = 1 << 20;
   // Source bytes a conversion thread reads and converts at a time (whole
   // lines), and converted line by line before what the sink gathered is
-  // handed on; 0 takes 256 KiB.
+  // handed on; 0 takes 256 KiB, or 96 KiB with a BatchSinkFactory.
   std::size_t batch_bytes = 0;
   std::string_view line_end = "\r\n";
   ConverterOptions converter;
