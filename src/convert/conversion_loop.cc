@@ -31,13 +31,21 @@ constexpr int kMostThreads = 8;
 // leaves the choice to it. Three convert, read and write a large file in
 // about the time a copy takes; each thread more spares little time and
 // costs CPU time, in lines that come from another core's cache and in the
-// turns the threads wait for each other.
+// turns the threads wait for each other. Where many of the lines reach the
+// rules (this share of those converted on the calling thread, in percent,
+// or more), converting takes the larger part of each thread's time, and
+// five threads take about the time three take on ordinary text.
 constexpr int kMostChosenThreads = 3;
-// Unless the caller sets the batch size: the source bytes of a batch. Each
-// batch costs its thread a read, a wait or two and a start of the line
+constexpr int kMostChosenThreadsForBusyLines = 5;
+constexpr long kBusyLinesPercent = 30;
+// Unless the caller sets the batch size: the source bytes of a batch, and
+// those the batches of all threads hold together (so that more threads take
+// smaller batches, and the run's memory stays about the same). Each batch
+// costs its thread a read, a wait or two and a start of the line
 // classification; a batch and its output fit in the cache of the core that
 // reads, converts and mostly writes it.
 constexpr std::size_t kBatchBytes = 256 << 10;
+constexpr std::size_t kAllBatchesBytes = 768 << 10;
 // The same where the caller's sinks gather what they learn about each
 // batch's lines (the batch front end's diagnostics) until it is handed on:
 // what they hold grows with the batch, and their work on every line makes
@@ -523,15 +531,20 @@ bool ParallelLoop::ConvertInOrder(Batch& batch) {
   return true;
 }
 
-int ThreadsFor(const ConversionLoopOptions& options) {
+// `lines` were converted on the calling thread so far, `converted_lines` of
+// them by the rules.
+int ThreadsFor(const ConversionLoopOptions& options, long lines, long converted_lines) {
   if (options.threads > 0) return std::min(options.threads, kMostThreads);
+  const bool busy = lines > 0 && converted_lines * 100 >= kBusyLinesPercent * lines;
   // Threads beyond the processors the process may use only take turns.
-  return std::clamp(ProcessorsAvailable(), 1, kMostChosenThreads);
+  return std::clamp(ProcessorsAvailable(), 1,
+                    busy ? kMostChosenThreadsForBusyLines : kMostChosenThreads);
 }
 
-std::size_t BatchBytesFor(const ConversionLoopOptions& options, bool gathering) {
+std::size_t BatchBytesFor(const ConversionLoopOptions& options, bool gathering, int threads) {
   if (options.batch_bytes > 0) return options.batch_bytes;
-  return gathering ? kGatheringBatchBytes : kBatchBytes;
+  if (gathering) return kGatheringBatchBytes;
+  return std::min(kBatchBytes, kAllBatchesBytes / static_cast<std::size_t>(std::max(threads, 1)));
 }
 
 }  // namespace
@@ -545,13 +558,14 @@ ConversionLoopOutcome RunConversionLoop(LineReader& reader, ByteSink& output,
   Conversion in_order(writer, options, make_sink);
   LineMemo* memo = options.remember_lines ? &ThreadObject<LineMemo>() : nullptr;
   in_order.set_memo(memo);
-  const int threads = ThreadsFor(options);
-  const std::size_t batch_bytes = BatchBytesFor(options, make_sink != nullptr);
+  const int threads = ThreadsFor(options, 0, 0);
+  const std::size_t batch_bytes = BatchBytesFor(options, make_sink != nullptr, threads);
   std::size_t bytes = 0;
   // What the sink gathered is handed on a batch's worth of source at a
   // time, so that it holds little.
   std::size_t bytes_handed_on = 0;
   bool parallel_tried = false;
+  long converted_lines = 0;  // lines that reached the rules
   LineRuns runs(reader, options.line_end, TabsInIndent(options));
   LineRuns::Piece piece;
   while (!reader.AtEnd()) {
@@ -564,13 +578,16 @@ ConversionLoopOutcome RunConversionLoop(LineReader& reader, ByteSink& output,
         return outcome;
       }
       in_order.HandOn(0, outcome.lines);
-      ParallelLoop parallel(reader, counted, writer, in_order, options, make_sink, threads,
-                            batch_bytes, in_order.state(), outcome.lines, memo);
+      const int parallel_threads = ThreadsFor(options, outcome.lines, converted_lines);
+      ParallelLoop parallel(reader, counted, writer, in_order, options, make_sink, parallel_threads,
+                            BatchBytesFor(options, make_sink != nullptr, parallel_threads),
+                            in_order.state(), outcome.lines, memo);
       if (parallel.Run(&outcome)) return outcome;
       in_order.set_memo(memo);
     }
     if (!in_order.ConvertNext(runs, &piece)) break;
     outcome.lines += LinesOf(piece);
+    if (piece.untouched == 0) ++converted_lines;
     bytes += piece.untouched > 0 ? piece.bytes.size() : piece.bytes.size() + 1;
     if (writer.error()) {
       outcome.write_error = writer.error();

@@ -18,15 +18,17 @@ namespace prg2zarvo {
 struct ConversionLoopOptions {
   // Threads that convert lines once the source has proved large, the
   // calling thread among them: this many, at most 8; 0 picks from the
-  // processors the process may run on, at most 3; 1 converts every line on
-  // the calling thread, in order.
+  // processors the process may run on, at most 3, or 5 where many of the
+  // lines converted first reached the rules; 1 converts every line on the
+  // calling thread, in order.
   int threads = 0;
   // Source bytes converted on the calling thread, line by line, before any
   // other thread starts; a source no longer than this never starts one.
   std::size_t sequential_bytes = 1 << 20;
   // Source bytes a conversion thread reads and converts at a time (whole
   // lines), and converted line by line before what the sink gathered is
-  // handed on; 0 takes 256 KiB, or 96 KiB with a BatchSinkFactory.
+  // handed on; 0 takes 256 KiB, less for more than three threads, and
+  // 96 KiB with a BatchSinkFactory.
   std::size_t batch_bytes = 0;
   std::string_view line_end = "\r\n";
   ConverterOptions converter;
