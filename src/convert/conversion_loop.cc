@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "convert/line_blocks.h"
@@ -23,26 +24,35 @@ namespace prg2zarvo {
 
 namespace {
 
-// More threads than this only wait for the reader and the writer, and the
-// batches they hold cost memory.
+// More threads than this only wait for each other's reads and writes, and
+// the batches they hold cost memory.
 constexpr int kMostThreads = 8;
 // The most the loop takes of the processors it may run on when the caller
-// leaves the choice to it: four convert a batch in less time than the
-// reader and the writer take to move it, and each thread more costs the
-// run CPU time in wakeups and in lines that come from another core's cache.
-constexpr int kMostChosenThreads = 4;
-// Unless the caller sets the batch size: the source bytes that the batches of
-// all conversion threads hold together, and the least a batch holds. Eight
-// threads (which only a caller asks for) take batches of 48 KiB, four take
-// 96 KiB, two 192 KiB: a batch costs the threads and the writer a few
-// wakeups, which a machine of few processors pays for in turns, and the
-// ring holds two batches and their output a thread. Larger batches cost
-// the peak memory more than they spare in wakeups (256 KiB on four
-// threads: about 3 MB more, over the run's 8 MB, for 9% less CPU time).
-constexpr std::size_t kAllBatchesBytes = 384 << 10;
-constexpr std::size_t kLeastBatchBytes = 48 << 10;
-// The memory that the memos of the conversion threads other than the first
-// (which takes the calling thread's) share: more threads remember fewer
+// leaves the choice to it. Three convert, read and write a large file in
+// about the time a copy takes; each thread more spares little time and
+// costs CPU time, in lines that come from another core's cache and in the
+// turns the threads wait for each other. Where many of the lines reach the
+// rules (this share of those converted on the calling thread, in percent,
+// or more), converting takes the larger part of each thread's time, and
+// five threads take about the time three take on ordinary text.
+constexpr int kMostChosenThreads = 3;
+constexpr int kMostChosenThreadsForBusyLines = 5;
+constexpr long kBusyLinesPercent = 30;
+// Unless the caller sets the batch size: the source bytes of a batch, and
+// those the batches of all threads hold together (so that more threads take
+// smaller batches, and the run's memory stays about the same). Each batch
+// costs its thread a read, a wait or two and a start of the line
+// classification; a batch and its output fit in the cache of the core that
+// reads, converts and mostly writes it.
+constexpr std::size_t kBatchBytes = 256 << 10;
+constexpr std::size_t kAllBatchesBytes = 768 << 10;
+// The same where the caller's sinks gather what they learn about each
+// batch's lines (the batch front end's diagnostics) until it is handed on:
+// what they hold grows with the batch, and their work on every line makes
+// what a batch costs its thread count for less.
+constexpr std::size_t kGatheringBatchBytes = 96 << 10;
+// The memory that the memos of the conversion threads other than the
+// calling one (which keeps its own) share: more threads remember fewer
 // lines each, so that the memory of the run stays about the same.
 constexpr std::size_t kOtherMemosBytes = 512 << 10;
 
@@ -61,13 +71,14 @@ class TextsSetInBatch {
     const bool unset = (read == CarriedText::kProcedureStatement && !procedure_set_) ||
                        (read == CarriedText::kTableStatement && !table_set_);
     if (!procedure_set_ || !table_set_) {
-      procedure_set_ = after.procedure_statement != UnknownText();
-      table_set_ = after.table_statement != UnknownText() && after.table_keyword != UnknownText();
+      procedure_set_ = after.procedure_statement != unknown_;
+      table_set_ = after.table_statement != unknown_ && after.table_keyword != unknown_;
     }
     return unset;
   }
 
  private:
+  const std::string& unknown_ = UnknownText();
   bool procedure_set_ = false;
   bool table_set_ = false;
 };
@@ -244,8 +255,9 @@ struct alignas(kDestructiveInterferenceSize) Batch {
   // Source bytes that begin at the start of a line and end at the end of
   // one (or at the end of the input).
   ByteBuffer bytes;
-  // A block that holds a long line is converted by the writer, in order,
-  // straight to the output, so that its line is not copied once more.
+  // A block that holds a long line is converted by the thread that writes
+  // it, in order, straight to the output, so that its line is not copied
+  // once more.
   bool in_order = false;
   SystemError read_error;  // the failure of the read behind the bytes, if any
   long lines = 0;          // lines converted
@@ -257,16 +269,17 @@ struct alignas(kDestructiveInterferenceSize) Batch {
   std::unique_ptr<SlotConversion> slot;
 };
 
-// One thread (the caller's) reads the source in blocks cut at line ends,
-// conversion threads convert blocks side by side, each from unknown carried
-// texts, and one thread writes the batches in order, converting the holes
-// and the blocks that hold a long line with the carried texts known by then.
+// The caller's thread and the threads the loop starts take turns at reading
+// the source in blocks cut at line ends, convert their blocks side by side,
+// each from unknown carried texts, and take turns at writing the batches in
+// order, converting the holes and the blocks that hold a long line with the
+// carried texts known by then.
 class ParallelLoop {
  public:
   // `writer` and `in_order` convert in order straight to `output`; the
   // lines before the loop left the carried texts `state` after
   // `lines_before` lines. With `memo`, the memo `in_order` used, the
-  // conversion threads remember lines, the first of them in `memo`, and
+  // conversion threads remember lines, the calling one in `memo`, and
   // `in_order` no longer does.
   ParallelLoop(LineReader& reader, CountingSink& output, LineWriter& writer, Conversion& in_order,
                const ConversionLoopOptions& options, const BatchSinkFactory& make_sink, int threads,
@@ -278,9 +291,9 @@ class ParallelLoop {
         options_(options),
         threads_(threads),
         batch_bytes_(batch_bytes),
-        // Room for every thread to hold a batch and one more waiting, so
-        // that a slow thread or a slow write does not stall the others.
-        ring_(static_cast<std::size_t>(2 * threads)),
+        // Room for every thread to hold a batch and for one more converted
+        // and waiting for the batch ahead of it.
+        ring_(static_cast<std::size_t>(threads + 1)),
         state_(state),
         lines_(lines_before),
         hole_lines_(options.line_end, hole_output_),
@@ -288,6 +301,9 @@ class ParallelLoop {
     for (std::size_t i = 0; i < ring_.slot_count(); ++i) {
       Batch& batch = ring_.slot(i);
       batch.slot = std::make_unique<SlotConversion>(batch.output, options, make_sink);
+      // Room for the output of a block, a little longer than the block, made
+      // at once rather than grown.
+      batch.output.Reserve(batch_bytes + batch_bytes / 4);
     }
     if (memo != nullptr) {
       in_order_.set_memo(nullptr);
@@ -300,9 +316,9 @@ class ParallelLoop {
     }
   }
 
-  // False when no conversion thread could be started; nothing was read then.
-  // What a thread throws (memory running out) stops the loop and is thrown
-  // on once every thread ended.
+  // False when no thread could be started beside the caller's; nothing was
+  // read then. What a thread throws (memory running out) stops the loop and
+  // is thrown on once every thread ended.
   bool Run(ConversionLoopOutcome* outcome);
 
  private:
@@ -310,9 +326,10 @@ class ParallelLoop {
   template <typename Work>
   void Catching(Work work);
   // A conversion thread's loop; it remembers lines in `memo` (null: none).
-  void ConvertBatches(LineMemo* memo);
+  void ConvertBatches(BlockReader& blocks, LineMemo* memo);
   void ConvertBatch(Batch& batch);
-  void WriteBatches();
+  // Writes a converted batch, the next in order; false when a write failed.
+  bool WriteBatch(Batch& batch);
   bool ConvertInOrder(Batch& batch);
   bool WriteBytes(const char* data, std::size_t size, long line);
   // Writes `size` bytes behind those put before, in pieces that end on page
@@ -333,15 +350,15 @@ class ParallelLoop {
   const std::size_t batch_bytes_;
 
   BatchRing<Batch> ring_;
-  // Each conversion thread's memo, if they remember lines, and those of
-  // them the loop made.
+  // Each conversion thread's memo, if they remember lines (the calling
+  // thread's first), and those of them the loop made.
   std::vector<LineMemo*> memos_;
   std::vector<std::unique_ptr<LineMemo>> own_memos_;
 
-  // The writer's: the first failed write, the carried texts and the counts
-  // of lines after the batches written, the bytes put and not yet written
-  // (less than a page, or the output of holes behind them), and the
-  // conversion of the holes, one at a time.
+  // The writing thread's (one at a time): the first failed write, the
+  // carried texts and the counts of lines after the batches written, the
+  // bytes put and not yet written (less than a page, or the output of holes
+  // behind them), and the conversion of the holes, one at a time.
   SystemError write_error_;
   long failed_line_ = 0;
   TableState state_;
@@ -370,26 +387,22 @@ void ParallelLoop::Catching(Work work) {
 }
 
 bool ParallelLoop::Run(ConversionLoopOutcome* outcome) {
-  // The writer and as many conversion threads as can be started.
+  // The caller's thread converts beside as many threads as can be started.
+  BlockReader blocks(reader_, batch_bytes_);
   std::vector<std::thread> threads;
-  threads.reserve(static_cast<std::size_t>(threads_) + 1);
+  threads.reserve(static_cast<std::size_t>(threads_ - 1));
   try {
-    threads.emplace_back([this] { Catching([this] { WriteBatches(); }); });
-    for (int i = 0; i < threads_; ++i) {
+    for (int i = 1; i < threads_; ++i) {
       LineMemo* memo = memos_.empty() ? nullptr : memos_[static_cast<std::size_t>(i)];
-      threads.emplace_back([this, memo] { Catching([this, memo] { ConvertBatches(memo); }); });
+      threads.emplace_back([this, &blocks, memo] { ConvertBatches(blocks, memo); });
     }
   } catch (const std::system_error&) {
-    if (threads.size() < 2) {
-      ring_.Stop();
-      for (std::thread& thread : threads) thread.join();
-      return false;
-    }
+    if (threads.empty()) return false;
   }
-  BlockReader blocks(reader_, batch_bytes_);
-  Catching([&] { ring_.Fill(blocks); });
+  ConvertBatches(blocks, memos_.empty() ? nullptr : memos_[0]);
   for (std::thread& thread : threads) thread.join();
   if (failure_) std::rethrow_exception(failure_);
+  if (!ring_.stopped()) WriteJoint(lines_);
   outcome->lines = lines_;
   outcome->lines_written = static_cast<long>(writer_.lines_written()) + lines_written_;
   outcome->read_error = ring_.read_error();
@@ -424,12 +437,19 @@ void ParallelLoop::ConvertBatch(Batch& batch) {
   batch.end_state = conversion.state();
 }
 
-void ParallelLoop::ConvertBatches(LineMemo* memo) {
-  while (Batch* batch = ring_.Take()) {
-    batch->slot->conversion.set_memo(memo);
-    if (!batch->in_order) ConvertBatch(*batch);
-    ring_.Converted(*batch);
-  }
+void ParallelLoop::ConvertBatches(BlockReader& blocks, LineMemo* memo) {
+  Catching([&] {
+    ByteBuffer own;  // where this thread reads its blocks
+    while (Batch* batch = ring_.Read(blocks, own)) {
+      batch->slot->conversion.set_memo(memo);
+      if (!batch->in_order) {
+        ConvertBatch(*batch);
+        // Its lines are converted: the bytes are not needed any more.
+        std::swap(own, batch->bytes);
+      }
+      ring_.Converted(*batch, [this](Batch& next) { return WriteBatch(next); });
+    }
+  });
 }
 
 bool ParallelLoop::WriteBytes(const char* data, std::size_t size, long line) {
@@ -466,43 +486,31 @@ bool ParallelLoop::WriteJoint(long line) {
   return true;
 }
 
-void ParallelLoop::WriteBatches() {
-  for (long index = 0;; ++index) {
-    Batch* batch = ring_.Next(index);
-    if (batch == nullptr) {
-      // The end of the source (or no conversion thread could be started, and
-      // nothing was staged).
-      WriteJoint(lines_);
-      return;
-    }
-    if (batch->in_order) {
-      if (!WriteJoint(lines_ + 1) || !ConvertInOrder(*batch)) return;
-      continue;
-    }
-    const long before = lines_;
-    std::size_t from = 0;
-    for (const Hole& hole : batch->holes) {
-      const long line = before + hole.line + 1;
-      if (!Put(batch->output.data() + from, hole.output_offset - from, line)) return;
-      batch->slot->conversion.HandOn(before, hole.line);
-      // Nothing in the batch ahead of the hole set the text its row reads,
-      // so the texts as they were ahead of the batch give its output.
-      holes_.Begin(state_);
-      holes_.Convert(hole.text, true, hole.dropped_nul_column);
-      holes_.HandOn(line - 1, 1);
-      lines_written_ += hole_lines_.lines();
-      const bool put = Put(hole_output_.data(), hole_output_.size(), line);
-      hole_lines_.Clear();
-      if (!put) return;
-      from = hole.output_offset;
-    }
-    lines_ += batch->lines;
-    lines_written_ += batch->slot->lines.lines();
-    if (!Put(batch->output.data() + from, batch->output.size() - from, lines_)) return;
-    batch->slot->conversion.HandOn(before, batch->lines);
-    CarryPast(batch->end_state, state_);
-    ring_.Release(*batch);
+bool ParallelLoop::WriteBatch(Batch& batch) {
+  if (batch.in_order) return WriteJoint(lines_ + 1) && ConvertInOrder(batch);
+  const long before = lines_;
+  std::size_t from = 0;
+  for (const Hole& hole : batch.holes) {
+    const long line = before + hole.line + 1;
+    if (!Put(batch.output.data() + from, hole.output_offset - from, line)) return false;
+    batch.slot->conversion.HandOn(before, hole.line);
+    // Nothing in the batch ahead of the hole set the text its row reads,
+    // so the texts as they were ahead of the batch give its output.
+    holes_.Begin(state_);
+    holes_.Convert(hole.text, true, hole.dropped_nul_column);
+    holes_.HandOn(line - 1, 1);
+    lines_written_ += hole_lines_.lines();
+    const bool put = Put(hole_output_.data(), hole_output_.size(), line);
+    hole_lines_.Clear();
+    if (!put) return false;
+    from = hole.output_offset;
   }
+  lines_ += batch.lines;
+  lines_written_ += batch.slot->lines.lines();
+  if (!Put(batch.output.data() + from, batch.output.size() - from, lines_)) return false;
+  batch.slot->conversion.HandOn(before, batch.lines);
+  CarryPast(batch.end_state, state_);
+  return true;
 }
 
 bool ParallelLoop::ConvertInOrder(Batch& batch) {
@@ -526,20 +534,23 @@ bool ParallelLoop::ConvertInOrder(Batch& batch) {
   }
   in_order_.HandOn(before, lines_ - before);
   state_ = in_order_.state();
-  ring_.Release(batch);
   return true;
 }
 
-int ThreadsFor(const ConversionLoopOptions& options) {
+// `lines` were converted on the calling thread so far, `converted_lines` of
+// them by the rules.
+int ThreadsFor(const ConversionLoopOptions& options, long lines, long converted_lines) {
   if (options.threads > 0) return std::min(options.threads, kMostThreads);
+  const bool busy = lines > 0 && converted_lines * 100 >= kBusyLinesPercent * lines;
   // Threads beyond the processors the process may use only take turns.
-  return std::clamp(ProcessorsAvailable(), 1, kMostChosenThreads);
+  return std::clamp(ProcessorsAvailable(), 1,
+                    busy ? kMostChosenThreadsForBusyLines : kMostChosenThreads);
 }
 
-std::size_t BatchBytesFor(const ConversionLoopOptions& options, int threads) {
+std::size_t BatchBytesFor(const ConversionLoopOptions& options, bool gathering, int threads) {
   if (options.batch_bytes > 0) return options.batch_bytes;
-  if (threads <= 1) return kLeastBatchBytes;
-  return std::max(kLeastBatchBytes, kAllBatchesBytes / static_cast<std::size_t>(threads));
+  if (gathering) return kGatheringBatchBytes;
+  return std::min(kBatchBytes, kAllBatchesBytes / static_cast<std::size_t>(std::max(threads, 1)));
 }
 
 }  // namespace
@@ -554,13 +565,14 @@ ConversionLoopOutcome RunConversionLoop(LineReader& reader, ByteSink& output,
   LineMemo* memo = options.remember_lines ? &ThreadObject<LineMemo>() : nullptr;
   in_order.set_memo(memo);
   in_order.set_writer(&writer);
-  const int threads = ThreadsFor(options);
-  const std::size_t batch_bytes = BatchBytesFor(options, threads);
+  const int threads = ThreadsFor(options, 0, 0);
+  const std::size_t batch_bytes = BatchBytesFor(options, make_sink != nullptr, threads);
   std::size_t bytes = 0;
   // What the sink gathered is handed on a batch's worth of source at a
   // time, so that it holds little.
   std::size_t bytes_handed_on = 0;
   bool parallel_tried = false;
+  long converted_lines = 0;  // lines that reached the rules
   LineRuns runs(reader, options.line_end, TabsInIndent(options));
   LineRuns::Piece piece;
   while (!reader.AtEnd()) {
@@ -573,12 +585,16 @@ ConversionLoopOutcome RunConversionLoop(LineReader& reader, ByteSink& output,
         return outcome;
       }
       in_order.HandOn(0, outcome.lines);
-      ParallelLoop parallel(reader, counted, writer, in_order, options, make_sink, threads,
-                            batch_bytes, in_order.state(), outcome.lines, memo);
+      const int parallel_threads = ThreadsFor(options, outcome.lines, converted_lines);
+      ParallelLoop parallel(reader, counted, writer, in_order, options, make_sink, parallel_threads,
+                            BatchBytesFor(options, make_sink != nullptr, parallel_threads),
+                            in_order.state(), outcome.lines, memo);
       if (parallel.Run(&outcome)) return outcome;
+      in_order.set_memo(memo);
     }
     if (!in_order.ConvertNext(runs, &piece)) break;
     outcome.lines += LinesOf(piece);
+    if (piece.untouched == 0) ++converted_lines;
     bytes += piece.untouched > 0 ? piece.bytes.size() : piece.bytes.size() + 1;
     if (writer.error()) {
       outcome.write_error = writer.error();

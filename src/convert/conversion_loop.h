@@ -16,24 +16,26 @@
 namespace prg2zarvo {
 
 struct ConversionLoopOptions {
-  // Threads that convert lines once the source has proved large: this many,
-  // at most 8; 0 picks from the processors the process may run on, at most 4; 1
-  // converts every line on the calling thread, in order.
+  // Threads that convert lines once the source has proved large, the
+  // calling thread among them: this many, at most 8; 0 picks from the
+  // processors the process may run on, at most 3, or 5 where many of the
+  // lines converted first reached the rules; 1 converts every line on the
+  // calling thread, in order.
   int threads = 0;
   // Source bytes converted on the calling thread, line by line, before any
   // other thread starts; a source no longer than this never starts one.
   std::size_t sequential_bytes = 1 << 20;
-  // Source bytes handed to a conversion thread at a time (whole lines), and
-  // converted line by line before what the sink gathered is handed on; 0
-  // shares one amount among the threads, so that fewer threads take larger
-  // batches, and wait for each other fewer times, in the same memory.
+  // Source bytes a conversion thread reads and converts at a time (whole
+  // lines), and converted line by line before what the sink gathered is
+  // handed on; 0 takes 256 KiB, less for more than three threads, and
+  // 96 KiB with a BatchSinkFactory.
   std::size_t batch_bytes = 0;
   std::string_view line_end = "\r\n";
   ConverterOptions converter;
   // Each thread that converts lines remembers the conversions of the lines
-  // it meets (a LineMemo of its own, which the calling thread keeps from
-  // run to run) and makes the calls of a line met again without converting
-  // it; false converts every line afresh. Either way gives the same calls.
+  // it meets (a LineMemo of its own; the calling thread's is kept from run
+  // to run) and makes the calls of a line met again without converting it;
+  // false converts every line afresh. Either way gives the same calls.
   bool remember_lines = true;
 };
 
@@ -101,8 +103,8 @@ using BatchSinkFactory = std::function<std::unique_ptr<BatchSink>(OutputSink& li
 // With `make_sink`, the lines of each batch (and of the lines converted in
 // order) go through a BatchSink of the caller's, and each batch's sink hands
 // on what it gathered, in the order of the source, on the thread that writes
-// the output. With options.threads 1 the loop makes one sink only, and every
-// line goes through it in order.
+// the output at the time (one thread at a time). With options.threads 1 the
+// loop makes one sink only, and every line goes through it in order.
 ConversionLoopOutcome RunConversionLoop(LineReader& reader, ByteSink& output,
                                         const ConversionLoopOptions& options = {},
                                         const BatchSinkFactory& make_sink = nullptr);

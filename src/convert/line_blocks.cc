@@ -45,15 +45,19 @@ TableState UnknownState() {
   return state;
 }
 
-void ByteBuffer::Grow(std::size_t capacity) {
-  std::unique_ptr<char[]> data(new char[capacity]);
-  if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+void ByteBuffer::Grow(std::size_t size) {
+  const std::size_t capacity = begin_ + size;
+  PageMemory data = AllocatePageMemory(capacity);
+  if (size_ > 0) std::memcpy(data.get() + begin_, data_.get() + begin_, size_);
   data_ = std::move(data);
   capacity_ = capacity;
 }
 
 bool BlockReader::ReadBlock(ByteBuffer& bytes, SystemError* read_error) {
-  bytes.clear();
+  // The block's bytes lie within their pages as they lie within the
+  // source's, so that the reads copy page to page.
+  bytes.Reserve(want_);
+  bytes.ClearAt(static_cast<std::size_t>((reader_.position() - carry_.size()) % kPageBytes));
   bytes.Append(carry_.data(), carry_.size());
   carry_.clear();
   *read_error = SystemError();

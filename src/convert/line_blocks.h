@@ -12,10 +12,12 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "convert/line_reader.h"
 #include "statements/table_state.h"
+#include "text/page_memory.h"
 
 namespace prg2zarvo {
 
@@ -29,19 +31,31 @@ TableState UnknownState();
 
 // Bytes appended without being set first: std::string would write every
 // byte twice when it grows, and keep the bytes set ahead of a read that
-// returned fewer.
+// returned fewer. The bytes may begin part way into a page (ClearAt).
 class ByteBuffer {
  public:
-  const char* data() const { return data_.get(); }
+  const char* data() const { return data_.get() + begin_; }
   std::size_t size() const { return size_; }
-  std::string_view view() const { return std::string_view(data_.get(), size_); }
+  std::string_view view() const { return std::string_view(data(), size_); }
   void clear() { size_ = 0; }
+  // Empties the buffer and lets its bytes begin `page_offset` (mod a page)
+  // bytes into a page: bytes read from a file into the buffer are copied
+  // page to page when the buffer holds them at the places they have within
+  // the file's pages.
+  void ClearAt(std::size_t page_offset) {
+    size_ = 0;
+    begin_ = page_offset % kPageBytes;
+  }
+  // Room for `size` bytes, wherever in a page they begin.
+  void Reserve(std::size_t size) {
+    if (kPageBytes + size > capacity_) Grow(kPageBytes + size);
+  }
   // Drops the bytes from `size` on.
   void Truncate(std::size_t size) { size_ = size; }
   // Room for `n` more bytes at the end, to be written by the caller.
   char* Extend(std::size_t n) {
-    if (n > capacity_ - size_) Grow(std::max(size_ + n, 2 * capacity_));
-    char* at = data_.get() + size_;
+    if (begin_ + size_ + n > capacity_) Grow(std::max(size_ + n, 2 * capacity_));
+    char* at = data_.get() + begin_ + size_;
     size_ += n;
     return at;
   }
@@ -50,16 +64,18 @@ class ByteBuffer {
   }
   // Drops the first `n` bytes (at most size()), moving the rest to the front.
   void DropFront(std::size_t n) {
-    if (n < size_) std::memmove(data_.get(), data_.get() + n, size_ - n);
+    if (n < size_) std::memmove(data_.get() + begin_, data() + n, size_ - n);
     size_ -= n;
   }
 
  private:
-  void Grow(std::size_t capacity);
+  // Room for `size` bytes from begin_.
+  void Grow(std::size_t size);
 
-  std::unique_ptr<char[]> data_;
+  PageMemory data_;
+  std::size_t begin_ = 0;
   std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+  std::size_t capacity_ = 0;  // of data_, from its start
 };
 
 // Reads a source in blocks of whole lines: each block begins where the line
@@ -92,11 +108,14 @@ class BlockReader {
 };
 
 // The batches of a conversion on several threads, kept in a ring of slots.
-// One thread (the reader) fills the free slots in order with blocks of
-// whole lines, conversion threads take the filled ones in order and convert
-// them side by side, and one thread (the writer) takes them back in order
-// once converted and frees them. `Batch` holds at least `ByteBuffer bytes`,
-// `SystemError read_error` and `bool in_order` (the block holds a long line).
+// Every conversion thread takes its turn at reading the next block into the
+// next free slot and converts it; the thread that converts the batch next
+// in order writes it, and the converted batches behind it, one thread at a
+// time, and frees them. So a block is read, converted and mostly written by
+// one thread, with its bytes in that core's cache, and a thread waits only
+// when another is reading or every slot is taken. `Batch` holds at least
+// `ByteBuffer bytes`, `SystemError read_error` and `bool in_order` (the
+// block holds a long line).
 template <typename Batch>
 class BatchRing {
  public:
@@ -106,76 +125,61 @@ class BatchRing {
   std::size_t slot_count() const { return slots_.size(); }
   Batch& slot(std::size_t index) { return slots_[index]; }
 
-  // The reader's loop: fills slots until the source ends or the ring stops.
-  void Fill(BlockReader& blocks) {
-    bool end = false;
-    while (!end) {
-      Slot* slot;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
+  // Reads the next block into the next slot once it is free, and hands it
+  // to the calling thread to convert; null when the source ended before it
+  // or the ring stopped. The block is read into `own`, the calling thread's
+  // buffer, which the batch then holds in exchange for its own: a thread
+  // that takes its buffer back once the batch is converted reads every
+  // block into the same memory, which its core holds in its cache.
+  Batch* Read(BlockReader& blocks, ByteBuffer& own) {
+    std::lock_guard<std::mutex> reading(read_mutex_);
+    Slot* slot;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!reading_done_ && At(filled_).state != SlotState::kFree) {
+        ++waiting_for_slot_;
         slot_freed_.wait(lock, [&] { return stopped_ || At(filled_).state == SlotState::kFree; });
-        if (stopped_) return;
-        slot = &At(filled_);
+        --waiting_for_slot_;
       }
-      end = blocks.ReadBlock(slot->bytes, &slot->read_error);
-      slot->in_order = blocks.HoldsLongLine(slot->bytes);
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        slot->state = SlotState::kFilled;
-        ++filled_;
-        if (end) reading_done_ = true;
-      }
-      if (end) {
-        batch_filled_.notify_all();
-        batch_converted_.notify_all();
-      } else {
-        batch_filled_.notify_one();
-      }
+      if (reading_done_) return nullptr;
+      slot = &At(filled_);
     }
+    std::swap(own, slot->bytes);
+    const bool end = blocks.ReadBlock(slot->bytes, &slot->read_error);
+    slot->in_order = blocks.HoldsLongLine(slot->bytes);
+    std::lock_guard<std::mutex> lock(mutex_);
+    slot->state = SlotState::kConverting;
+    ++filled_;
+    if (end) reading_done_ = true;
+    return slot;
   }
 
-  // A conversion thread's next batch, in order; null when every batch was
-  // taken or the ring stopped.
-  Batch* Take() {
+  // Hands on a batch that Read gave and that was converted. When no other
+  // thread is writing, the calling thread writes it, if it is next in
+  // order, and every converted batch behind it: `write(batch)` for each, in
+  // the order they were read, on one thread at a time. A write that fails
+  // stops the ring.
+  template <typename Write>
+  void Converted(Batch& batch, Write write) {
     std::unique_lock<std::mutex> lock(mutex_);
-    batch_filled_.wait(lock, [&] { return stopped_ || taken_ < filled_ || reading_done_; });
-    if (stopped_ || taken_ == filled_) return nullptr;
-    return &At(taken_++);
-  }
-
-  // Hands a taken batch on to the writer.
-  void Converted(Batch& batch) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      static_cast<Slot&>(batch).state = SlotState::kConverted;
+    static_cast<Slot&>(batch).state = SlotState::kConverted;
+    if (writing_) return;
+    writing_ = true;
+    while (!stopped_ && written_ < filled_ && At(written_).state == SlotState::kConverted) {
+      Slot& next = At(written_);
+      lock.unlock();
+      const bool written = write(static_cast<Batch&>(next));
+      lock.lock();
+      if (!written) break;
+      next.state = SlotState::kFree;
+      if (next.read_error) read_error_ = next.read_error;
+      ++written_;
+      if (waiting_for_slot_ > 0) slot_freed_.notify_one();
     }
-    batch_converted_.notify_one();
+    writing_ = false;
   }
 
-  // The writer's batch number `index` (from 0) once it is converted; null
-  // when the source ended before it or the ring stopped.
-  Batch* Next(long index) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    batch_converted_.wait(lock, [&] {
-      return stopped_ || (index < filled_ && At(index).state == SlotState::kConverted) ||
-             (reading_done_ && index == filled_);
-    });
-    if (stopped_ || index == filled_) return nullptr;
-    return &At(index);
-  }
-
-  // Frees a batch the writer is done with, keeping the failure of the read
-  // behind it.
-  void Release(Batch& batch) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      static_cast<Slot&>(batch).state = SlotState::kFree;
-      if (batch.read_error) read_error_ = batch.read_error;
-    }
-    slot_freed_.notify_one();
-  }
-
-  // Wakes every thread waiting: from now on nothing is filled or handed out.
+  // Wakes every thread waiting: from now on nothing is read or written.
   void Stop() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -183,31 +187,36 @@ class BatchRing {
       reading_done_ = true;
     }
     slot_freed_.notify_all();
-    batch_filled_.notify_all();
-    batch_converted_.notify_all();
   }
 
-  // The failed read behind a released batch, if any; read once the threads
+  // Whether the ring stopped; read once the threads are joined.
+  bool stopped() const { return stopped_; }
+
+  // The failed read behind a written batch, if any; read once the threads
   // are joined.
   SystemError read_error() const { return read_error_; }
 
  private:
-  // Where a slot's batch stands: free for the reader, filled and waiting
-  // for a conversion thread, or converted and waiting for the writer.
-  enum class SlotState { kFree, kFilled, kConverted };
+  // Where a slot's batch stands: free for the next read, being converted by
+  // the thread that read it, or converted and waiting to be written.
+  enum class SlotState { kFree, kConverting, kConverted };
   struct Slot : Batch {
     SlotState state = SlotState::kFree;
   };
 
   Slot& At(long index) { return slots_[static_cast<std::size_t>(index) % slots_.size()]; }
 
+  // Held by the thread that reads a block, from waiting for its slot to
+  // handing it out.
+  std::mutex read_mutex_;
+  // Guards the slots' states and the counts below.
   std::mutex mutex_;
   std::condition_variable slot_freed_;
-  std::condition_variable batch_filled_;
-  std::condition_variable batch_converted_;
+  int waiting_for_slot_ = 0;
   std::vector<Slot> slots_;
-  long filled_ = 0;  // batches the reader filled
-  long taken_ = 0;   // batches a conversion thread took
+  long filled_ = 0;       // batches read
+  long written_ = 0;      // batches written and freed
+  bool writing_ = false;  // a thread is writing batches
   bool reading_done_ = false;
   bool stopped_ = false;
   SystemError read_error_;

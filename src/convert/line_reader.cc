@@ -40,6 +40,7 @@ bool LineReader::Fill() {
   }
   const long n = source_->Read(buffer_.get(), capacity_);
   if (n > 0) {
+    source_bytes_ += static_cast<std::uint64_t>(n);
     pos_ = 0;
     end_ = static_cast<std::size_t>(n);
     return true;
@@ -79,7 +80,10 @@ std::size_t LineReader::ReadRaw(char* out, std::size_t size) {
     }
     // Nothing is buffered: straight from the source.
     const long n = source_->Read(out, size);
-    if (n > 0) return static_cast<std::size_t>(n);
+    if (n > 0) {
+      source_bytes_ += static_cast<std::uint64_t>(n);
+      return static_cast<std::size_t>(n);
+    }
     if (n == 0) {
       eof_ = true;
     } else {

@@ -3,6 +3,7 @@
 #define PRG2ZARVO_CONVERT_LINE_READER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,6 +80,12 @@ class LineReader {
 
   LineEnds line_ends() const { return line_ends_; }
 
+  // Where the bytes behind the lines read so far begin in the source: the
+  // bytes taken from the source less those buffered and not read yet.
+  std::uint64_t position() const {
+    return source_ != nullptr ? source_bytes_ - (end_ - pos_) : pos_;
+  }
+
   // The first failed read, if any.
   SystemError error() const { return error_; }
 
@@ -110,6 +117,7 @@ class LineReader {
   SystemError error_;
   std::string assembled_;
   std::size_t dropped_nul_column_ = 0;
+  std::uint64_t source_bytes_ = 0;  // bytes taken from source_
 };
 
 }  // namespace prg2zarvo

@@ -188,7 +188,7 @@ const Setting kSettings[] = {
     {8, 50, 2},
     {1, 0, 1, LineReader::kDefaultBufferSize},
     {3, 1000, 700, 4096},
-    // Batches as large as the threads share.
+    // Batches of the size the loop picks.
     {2, 0, 0, LineReader::kDefaultBufferSize},
 };
 
