@@ -51,7 +51,7 @@ void WorkItemCollector::SeePassedLines(const PassedLines& lines) {
   ForEachPassedLine(lines, [&](std::string_view line) {
     const std::string_view trimmed = Trim(line);
     if (trimmed.empty()) return;
-    if (sealed_ < items_.size()) Seal(trimmed);
+    if (!items_.empty()) Seal(trimmed);
     last = trimmed;
   });
   if (!last.empty()) last_source_.assign(last);
@@ -123,7 +123,7 @@ void WorkItemCollector::EndSourceLine(const Diagnostic* diagnostics, std::size_t
 }
 
 void WorkItemCollector::Seal(std::string_view next) {
-  for (std::size_t i = sealed_; i < items_.size(); ++i) {
+  for (std::size_t i = 0; i < items_.size(); ++i) {
     WorkItem& item = items_[i];
     std::string key(RuleId(item.rule));
     key += '\0';
@@ -131,19 +131,82 @@ void WorkItemCollector::Seal(std::string_view next) {
     key += '\0';
     key.append(Trim(item.source_text));
     key += '\0';
-    key.append(previous_[i - sealed_]);
+    key.append(previous_[i]);
     key += '\0';
     key.append(next);
     const std::uint64_t line_key = HashBytes(key);
     item.fingerprint = FingerprintOf(line_key, occurrences_[line_key]++);
+    ledger_.Add(item);
   }
-  sealed_ = items_.size();
+  items_.clear();
+  kinds_.clear();
   previous_.clear();
 }
 
 std::vector<WorkItem> WorkItemCollector::Finish() {
+  const WorkItemLedger ledger = TakeLedger();
+  std::vector<WorkItem> items;
+  ledger.ReadAll(&items);
+  return items;
+}
+
+WorkItemLedger WorkItemCollector::TakeLedger() {
   Seal({});
-  return std::move(items_);
+  return std::move(ledger_);
+}
+
+namespace {
+
+// A record of the ledger: the numbers, then each text behind its length.
+struct Record {
+  std::uint8_t rule;
+  std::uint8_t severity;
+  std::int64_t output_line;
+  std::int64_t source_line;
+  std::uint64_t fingerprint;
+  std::uint32_t sizes[3];  // of the message, the text and the source text
+};
+
+}  // namespace
+
+void WorkItemLedger::Add(const WorkItem& item) {
+  Record record{};
+  record.rule = static_cast<std::uint8_t>(item.rule);
+  record.severity = static_cast<std::uint8_t>(item.severity);
+  record.output_line = item.output_line;
+  record.source_line = item.source_line;
+  record.fingerprint = item.fingerprint;
+  record.sizes[0] = static_cast<std::uint32_t>(item.message.size());
+  record.sizes[1] = static_cast<std::uint32_t>(item.text.size());
+  record.sizes[2] = static_cast<std::uint32_t>(item.source_text.size());
+  records_.Write(reinterpret_cast<const char*>(&record), sizeof record);
+  records_.Append(item.message);
+  records_.Append(item.text);
+  records_.Append(item.source_text);
+  ++count_;
+}
+
+SystemError WorkItemLedger::ReadAll(std::vector<WorkItem>* items) const {
+  SpillBuffer::Reader reader(records_);
+  items->reserve(items->size() + count_);
+  for (std::size_t n = 0; n < count_; ++n) {
+    Record record;
+    WorkItem item;
+    if (!reader.Read(reinterpret_cast<char*>(&record), sizeof record) ||
+        !reader.ReadInto(record.sizes[0], item.message) ||
+        !reader.ReadInto(record.sizes[1], item.text) ||
+        !reader.ReadInto(record.sizes[2], item.source_text)) {
+      return reader.error();
+    }
+    item.rule = static_cast<Rule>(record.rule);
+    item.severity = static_cast<Severity>(record.severity);
+    item.output_line = static_cast<long>(record.output_line);
+    item.line = item.output_line;
+    item.source_line = static_cast<long>(record.source_line);
+    item.fingerprint = record.fingerprint;
+    items->push_back(std::move(item));
+  }
+  return reader.error();
 }
 
 std::string ItemId(const WorkItem& item) { return HashHex(item.fingerprint); }

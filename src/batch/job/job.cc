@@ -584,6 +584,8 @@ class Job {
       Fail(file_.path, ErrorText(FailureOf(*tap)));
       return false;
     }
+    item_ledger_ = item_collector_.TakeLedger();
+    if (!spill_error) spill_error = item_ledger_.error();
     if (!spill_error) spill_error = result_.diff.error();
     if (!spill_error) spill_error = result_.diagnostics.error();
     if (!spill_error && page_) spill_error = page_->error();
@@ -595,7 +597,7 @@ class Job {
       Fail(file_.path, "changed while being converted");
       return false;
     }
-    result_.work_items = item_collector_.Finish();
+    if (ItemsListed() && !LoadItems()) return false;
     if (items_only_) return true;
     result_.lines_read = outcome.lines;
     result_.lines_written = outcome.lines_written;
@@ -622,9 +624,10 @@ class Job {
     if (!items_only_ &&
         (result_.status == FileStatus::kConverted || result_.status == FileStatus::kUnchanged)) {
       for (WorkItem& item : items) item.line = item.output_line;
-      result_.work_left = static_cast<long>(items.size());
+      result_.work_left = static_cast<long>(item_ledger_.size());
       return;
     }
+    if (!LoadItems()) return;
     // An output that is no regular file is not read: its count stays.
     if (!seen_.hash) return;
     File existing;
@@ -643,6 +646,25 @@ class Job {
     FileInfo now;
     if (source_.Info(&now)) return true;
     return now.size != source_info_.size || now.modified_ns != source_info_.modified_ns;
+  }
+
+  // Whether something lists the conversion's items: a report, the file's
+  // page, --status. Else only their number is wanted, unless a merge
+  // places them.
+  bool ItemsListed() const {
+    return items_only_ || page_wanted() || !options_.reports.empty();
+  }
+
+  // Reads the conversion's items back from their ledger, once.
+  bool LoadItems() {
+    if (items_loaded_) return true;
+    items_loaded_ = true;
+    const SystemError error = item_ledger_.ReadAll(&result_.work_items);
+    if (error) {
+      Fail(SpillBuffer::Directory(), ErrorText(error));
+      return false;
+    }
+    return true;
   }
 
   bool WantsFingerprints() const {
@@ -899,6 +921,7 @@ class Job {
       Refuse("not merged with the new conversion: " + outcome.error + " (--force overwrites it)");
       return;
     }
+    if (!LoadItems()) return;
     result_.work_left = PlaceItems(result_.work_items, outcome.text);
     items_placed_ = true;
     if (outcome.clean) {
@@ -975,6 +998,7 @@ class Job {
       }
     }
     for (Diagnostic& diagnostic : result_.output_diagnostics) diagnostic.message += whose;
+    if (!LoadItems()) return true;
     result_.work_left = PlaceItems(result_.work_items, outcome.text);
     items_placed_ = true;
     if (!StageBaseFrom(temporary_->file())) return true;
@@ -1149,6 +1173,8 @@ class Job {
   bool merge_conflicts_ = false;
   // The conversion's work items, as they are written.
   WorkItemCollector item_collector_;
+  WorkItemLedger item_ledger_;
+  bool items_loaded_ = false;
   // Converting only to find the work items (--status): nothing is written
   // or reported.
   bool items_only_ = false;
