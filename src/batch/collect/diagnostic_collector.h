@@ -30,6 +30,15 @@ class LineObserver {
   // line, as long as every observer does.
   virtual bool TakesPassedLines() const { return false; }
   virtual void SeePassedLines(const PassedLines& /*lines*/) {}
+  // An observer shown the lines later, in order (see OrderedDiagnostics),
+  // may need only the output lines of some kinds, and output statements
+  // (`output_statement`) or the lines ahead of them: the others are kept
+  // only as a count and shown through SkipOutputLines, where each stands.
+  // Asked once, before the lines.
+  virtual bool NeedsOutputLines(LineKind /*kind*/, bool /*output_statement*/) const {
+    return true;
+  }
+  virtual void SkipOutputLines(std::size_t /*count*/) {}
 };
 
 // An OutputSink between the converter and the writer: passes every line on to

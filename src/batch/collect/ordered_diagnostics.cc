@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,20 +20,37 @@ class LineRecording final : public LineObserver {
   LineRecording(OrderedDiagnostics& order, const long& line) : order_(order), line_(line) {
     for (const LineObserver* observer : order.ordered_observers()) {
       takes_passed_lines_ = takes_passed_lines_ && observer->TakesPassedLines();
+      for (std::size_t kind = 0; kind < kLineKinds; ++kind) {
+        for (int statement = 0; statement < 2; ++statement) {
+          needed_[kind][statement] =
+              needed_[kind][statement] ||
+              observer->NeedsOutputLines(static_cast<LineKind>(kind), statement != 0);
+        }
+      }
     }
   }
 
   void SourceLine(std::string_view text) override { Add(Event::kSource, text); }
   void OutputLine(std::size_t blank_count, std::string_view text,
                   const LineOrigin& origin) override {
+    // A line no observer needs is only counted, with the lines after it.
+    // (The observers are not asked here: another thread changes them.)
+    if (!needed_[static_cast<std::size_t>(origin.kind)][origin.is_output_statement ? 1 : 0]) {
+      if (events_.empty() || events_.back().kind != Event::kSkipped ||
+          events_.back().line != line_) {
+        Add(Event::kSkipped, {});
+      }
+      ++events_.back().count;
+      return;
+    }
     Event& event = Add(Event::kOutput, text);
-    event.count = blank_count;
+    event.count = static_cast<std::uint32_t>(blank_count);
     event.origin = origin;
   }
   void EndSourceLine(const Diagnostic* diagnostics, std::size_t count) override {
     Event& event = Add(Event::kEnd, {});
-    event.first = diagnostics_count_;
-    event.count = count;
+    event.first = static_cast<std::uint32_t>(diagnostics_count_);
+    event.count = static_cast<std::uint32_t>(count);
     for (std::size_t i = 0; i < count; ++i) {
       if (diagnostics_count_ == diagnostics_.size()) diagnostics_.emplace_back();
       Diagnostic& kept = diagnostics_[diagnostics_count_++];
@@ -43,9 +61,9 @@ class LineRecording final : public LineObserver {
   bool TakesPassedLines() const override { return takes_passed_lines_; }
   void SeePassedLines(const PassedLines& lines) override {
     Event& event = Add(Event::kPassed, lines.bytes);
-    event.count = static_cast<std::size_t>(lines.count);
-    event.line_end = lines.line_end;
+    event.count = static_cast<std::uint32_t>(lines.count);
     event.origin.row = lines.row;
+    line_end_ = lines.line_end;
   }
 
   // The line begun now may be dropped.
@@ -79,6 +97,9 @@ class LineRecording final : public LineObserver {
             observer->OutputLine(event.count, text, event.origin);
           }
           break;
+        case Event::kSkipped:
+          for (LineObserver* observer : observers) observer->SkipOutputLines(event.count);
+          break;
         case Event::kEnd:
           for (std::size_t i = event.first; i < event.first + event.count; ++i) {
             diagnostics_[i].line += lines_before;
@@ -89,7 +110,7 @@ class LineRecording final : public LineObserver {
           PassedLines lines;
           lines.bytes = text;
           lines.count = static_cast<long>(event.count);
-          lines.line_end = event.line_end;
+          lines.line_end = line_end_;
           lines.row = event.origin.row;
           for (LineObserver* observer : observers) observer->SeePassedLines(lines);
           break;
@@ -101,15 +122,16 @@ class LineRecording final : public LineObserver {
   }
 
  private:
+  // Small, as there is one for about every line of a batch. A batch holds
+  // far fewer than 2^32 lines and bytes.
   struct Event {
-    enum Kind : unsigned char { kSource, kOutput, kEnd, kPassed } kind = kSource;
-    long line = 0;
-    std::size_t text = 0;  // where its text starts in text_
-    std::size_t size = 0;
-    std::size_t count = 0;  // blanks, diagnostics or lines passed
-    std::size_t first = 0;  // its first diagnostic
+    enum Kind : unsigned char { kSource, kOutput, kSkipped, kEnd, kPassed } kind = kSource;
     LineOrigin origin;
-    std::string_view line_end;
+    std::uint32_t line = 0;
+    std::uint32_t text = 0;  // where its text starts in text_
+    std::uint32_t size = 0;
+    std::uint32_t count = 0;  // blanks, output lines skipped, diagnostics or lines passed
+    std::uint32_t first = 0;  // its first diagnostic
   };
   struct Mark {
     std::size_t events = 0;
@@ -120,9 +142,9 @@ class LineRecording final : public LineObserver {
   Event& Add(Event::Kind kind, std::string_view text) {
     Event& event = events_.emplace_back();
     event.kind = kind;
-    event.line = line_;
-    event.text = text_.size();
-    event.size = text.size();
+    event.line = static_cast<std::uint32_t>(line_);
+    event.text = static_cast<std::uint32_t>(text_.size());
+    event.size = static_cast<std::uint32_t>(text.size());
     text_.append(text);
     return event;
   }
@@ -130,8 +152,13 @@ class LineRecording final : public LineObserver {
   OrderedDiagnostics& order_;
   const long& line_;
   bool takes_passed_lines_ = true;
+  // Whether some observer needs the output lines of a kind, [1] output
+  // statements, [0] the others.
+  static constexpr std::size_t kLineKinds = static_cast<std::size_t>(LineKind::kBlanked) + 1;
+  bool needed_[kLineKinds][2] = {};
   std::vector<Event> events_;
   std::string text_;
+  std::string_view line_end_;  // of the lines passed
   std::vector<Diagnostic> diagnostics_;
   std::size_t diagnostics_count_ = 0;
   std::size_t shown_ = 0;

@@ -134,9 +134,7 @@ void WorkItemCollector::Seal(std::string_view next) {
     key.append(previous_[i]);
     key += '\0';
     key.append(next);
-    const std::uint64_t line_key = HashBytes(key);
-    item.fingerprint = FingerprintOf(line_key, occurrences_[line_key]++);
-    ledger_.Add(item);
+    ledger_.Add(item, HashBytes(key));
   }
   items_.clear();
   kinds_.clear();
@@ -163,19 +161,19 @@ struct Record {
   std::uint8_t severity;
   std::int64_t output_line;
   std::int64_t source_line;
-  std::uint64_t fingerprint;
+  std::uint64_t line_key;
   std::uint32_t sizes[3];  // of the message, the text and the source text
 };
 
 }  // namespace
 
-void WorkItemLedger::Add(const WorkItem& item) {
+void WorkItemLedger::Add(const WorkItem& item, std::uint64_t line_key) {
   Record record{};
   record.rule = static_cast<std::uint8_t>(item.rule);
   record.severity = static_cast<std::uint8_t>(item.severity);
   record.output_line = item.output_line;
   record.source_line = item.source_line;
-  record.fingerprint = item.fingerprint;
+  record.line_key = line_key;
   record.sizes[0] = static_cast<std::uint32_t>(item.message.size());
   record.sizes[1] = static_cast<std::uint32_t>(item.text.size());
   record.sizes[2] = static_cast<std::uint32_t>(item.source_text.size());
@@ -189,6 +187,8 @@ void WorkItemLedger::Add(const WorkItem& item) {
 SystemError WorkItemLedger::ReadAll(std::vector<WorkItem>* items) const {
   SpillBuffer::Reader reader(records_);
   items->reserve(items->size() + count_);
+  // How many items read so far had each key.
+  std::unordered_map<std::uint64_t, int> occurrences;
   for (std::size_t n = 0; n < count_; ++n) {
     Record record;
     WorkItem item;
@@ -203,7 +203,7 @@ SystemError WorkItemLedger::ReadAll(std::vector<WorkItem>* items) const {
     item.output_line = static_cast<long>(record.output_line);
     item.line = item.output_line;
     item.source_line = static_cast<long>(record.source_line);
-    item.fingerprint = record.fingerprint;
+    item.fingerprint = FingerprintOf(record.line_key, occurrences[record.line_key]++);
     items->push_back(std::move(item));
   }
   return reader.error();

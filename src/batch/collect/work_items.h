@@ -33,8 +33,11 @@ class WorkItemLedger {
   explicit WorkItemLedger(std::size_t memory_limit = kDefaultSpillMemory)
       : records_(memory_limit) {}
 
-  // Appends `item` (its line is not kept: it is where the item is found).
-  void Add(const WorkItem& item);
+  // Appends `item` (neither its line, which is where the item is found, nor
+  // its fingerprint, which ReadAll makes of `line_key` and the number of
+  // items before it with the same key: a run that only counts the items
+  // keeps none of their keys in memory).
+  void Add(const WorkItem& item, std::uint64_t line_key);
   std::size_t size() const { return count_; }
   // The first failure to keep a record; none while all were kept.
   SystemError error() const { return records_.error(); }
@@ -66,6 +69,11 @@ class WorkItemCollector : public LineObserver {
   // the texts around items matter.
   bool TakesPassedLines() const override { return true; }
   void SeePassedLines(const PassedLines& lines) override;
+  // Only warning lines, placeholders and output statements can be items.
+  bool NeedsOutputLines(LineKind kind, bool output_statement) const override {
+    return kind == LineKind::kWarning || kind == LineKind::kPlaceholder || output_statement;
+  }
+  void SkipOutputLines(std::size_t count) override { output_line_ += static_cast<long>(count); }
 
   // The items, once the last line was seen, each open at the line it was
   // written at (see also TakeLedger).
@@ -105,8 +113,6 @@ class WorkItemCollector : public LineObserver {
   std::vector<char> kinds_;  // of each item's line: 'w'arning, 'p'laceholder, 's'tatement
   std::vector<std::string> previous_;
   WorkItemLedger ledger_;
-  // How many items sealed so far had each key.
-  std::unordered_map<std::uint64_t, int> occurrences_;
 };
 
 // The text of an item's fingerprint: 16 lower-case hex digits.
