@@ -15,6 +15,16 @@
 
 namespace prg2zarvo {
 
+// Source lines shown together to an observer that takes them (see
+// LineObserver::TakesQuietLines).
+struct QuietLines {
+  long count = 0;         // source lines
+  long output_count = 0;  // output lines written for them
+  // The first and the last of them not blank, trimmed; empty when all are.
+  std::string_view first;
+  std::string_view last;
+};
+
 // Sees every source line, the output lines written for it and, after its
 // last output line, the line's diagnostics (a diagnostic about the whole
 // file comes with line 1's).
@@ -39,6 +49,16 @@ class LineObserver {
     return true;
   }
   virtual void SkipOutputLines(std::size_t /*count*/) {}
+  // An observer shown the lines later, in order, that needs of the source
+  // lines with no diagnostic and only statement output lines (kStatement,
+  // kBlanked), and of the lines passed through, only how many they are,
+  // how many output lines they have and their first and last texts not
+  // blank, is shown runs of them together through SeeQuietLines, as long
+  // as every such observer takes them. (A diagnostic about the whole file
+  // then comes with the first line shown one by one, as it does when the
+  // first lines are passed through.)
+  virtual bool TakesQuietLines() const { return false; }
+  virtual void SeeQuietLines(const QuietLines& /*lines*/) {}
 };
 
 // An OutputSink between the converter and the writer: passes every line on to

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/text.h"
+
 namespace prg2zarvo {
 
 namespace {
@@ -20,6 +22,7 @@ class LineRecording final : public LineObserver {
   LineRecording(OrderedDiagnostics& order, const long& line) : order_(order), line_(line) {
     for (const LineObserver* observer : order.ordered_observers()) {
       takes_passed_lines_ = takes_passed_lines_ && observer->TakesPassedLines();
+      takes_quiet_lines_ = takes_quiet_lines_ && observer->TakesQuietLines();
       for (std::size_t kind = 0; kind < kLineKinds; ++kind) {
         for (int statement = 0; statement < 2; ++statement) {
           needed_[kind][statement] =
@@ -30,9 +33,17 @@ class LineRecording final : public LineObserver {
     }
   }
 
-  void SourceLine(std::string_view text) override { Add(Event::kSource, text); }
+  void SourceLine(std::string_view text) override {
+    line_start_ = {events_.size(), text_.size(), diagnostics_count_};
+    line_outputs_ = 0;
+    line_marked_ = false;
+    Add(Event::kSource, text);
+  }
   void OutputLine(std::size_t blank_count, std::string_view text,
                   const LineOrigin& origin) override {
+    ++line_outputs_;
+    line_marked_ = line_marked_ || (origin.kind != LineKind::kStatement &&
+                                    origin.kind != LineKind::kBlanked);
     // A line no observer needs is only counted, with the lines after it.
     // (The observers are not asked here: another thread changes them.)
     if (!needed_[static_cast<std::size_t>(origin.kind)][origin.is_output_statement ? 1 : 0]) {
@@ -48,6 +59,19 @@ class LineRecording final : public LineObserver {
     event.origin = origin;
   }
   void EndSourceLine(const Diagnostic* diagnostics, std::size_t count) override {
+    if (takes_quiet_lines_ && count == 0 && !line_marked_) {
+      // What was kept of the line gives way to its run of quiet lines.
+      const Event& source = events_[line_start_.events];
+      const std::string_view text = Trim(std::string_view(text_).substr(source.text, source.size));
+      const std::size_t at = line_start_.text + static_cast<std::size_t>(text.data() - text_.data() -
+                                                                        source.text);
+      events_.resize(line_start_.events);
+      text_.erase(text_.begin() + static_cast<long>(line_start_.text),
+                  text_.begin() + static_cast<long>(at));
+      text_.resize(line_start_.text + text.size());
+      AddQuiet(1, line_outputs_, line_start_.text, text.size(), line_start_.text, text.size());
+      return;
+    }
     Event& event = Add(Event::kEnd, {});
     event.first = static_cast<std::uint32_t>(diagnostics_count_);
     event.count = static_cast<std::uint32_t>(count);
@@ -60,6 +84,26 @@ class LineRecording final : public LineObserver {
   }
   bool TakesPassedLines() const override { return takes_passed_lines_; }
   void SeePassedLines(const PassedLines& lines) override {
+    if (takes_quiet_lines_) {
+      std::string_view first;
+      std::string_view last;
+      ForEachPassedLine(lines, [&](std::string_view line) {
+        const std::string_view trimmed = Trim(line);
+        if (trimmed.empty()) return;
+        if (first.empty()) first = trimmed;
+        last = trimmed;
+      });
+      const std::size_t first_at = text_.size();
+      text_.append(first);
+      std::size_t last_at = first_at;
+      if (last.data() != first.data()) {
+        last_at = text_.size();
+        text_.append(last);
+      }
+      const auto count = static_cast<std::size_t>(lines.count);
+      AddQuiet(count, count, first_at, first.size(), last_at, last.size());
+      return;
+    }
     Event& event = Add(Event::kPassed, lines.bytes);
     event.count = static_cast<std::uint32_t>(lines.count);
     event.origin.row = lines.row;
@@ -67,17 +111,26 @@ class LineRecording final : public LineObserver {
   }
 
   // The line begun now may be dropped.
-  void MarkLine() { mark_ = {events_.size(), text_.size(), diagnostics_count_}; }
+  void MarkLine() {
+    mark_ = {events_.size(), text_.size(), diagnostics_count_};
+    mark_in_run_ = in_run_;
+    if (in_run_) run_at_mark_ = events_.back();
+  }
   void DropLine() {
     events_.resize(mark_.events);
     text_.resize(mark_.text);
     diagnostics_count_ = mark_.diagnostics;
+    if (mark_in_run_) events_.back() = run_at_mark_;
+    // The line is converted again through another sink and shown between
+    // the lines before it and those after: a run does not reach across it.
+    in_run_ = false;
   }
   void Clear() {
     events_.clear();
     text_.clear();
     diagnostics_count_ = 0;
     shown_ = 0;
+    in_run_ = false;
   }
 
   // Shows the ordered observers what was kept about the batch's lines up to
@@ -106,6 +159,15 @@ class LineRecording final : public LineObserver {
           }
           order_.ShowOrderedEnd(diagnostics_.data() + event.first, event.count);
           break;
+        case Event::kQuiet: {
+          QuietLines lines;
+          lines.count = event.count;
+          lines.output_count = event.first;
+          lines.first = text;
+          lines.last = std::string_view(text_.data() + event.last_text, event.last_size);
+          for (LineObserver* observer : observers) observer->SeeQuietLines(lines);
+          break;
+        }
         case Event::kPassed: {
           PassedLines lines;
           lines.bytes = text;
@@ -117,6 +179,8 @@ class LineRecording final : public LineObserver {
         }
       }
     }
+    // A run shown takes no more lines.
+    in_run_ = false;
     // Nothing is kept past the lines shown: room for the next ones.
     if (shown_ == events_.size()) Clear();
   }
@@ -125,13 +189,17 @@ class LineRecording final : public LineObserver {
   // Small, as there is one for about every line of a batch. A batch holds
   // far fewer than 2^32 lines and bytes.
   struct Event {
-    enum Kind : unsigned char { kSource, kOutput, kSkipped, kEnd, kPassed } kind = kSource;
+    enum Kind : unsigned char { kSource, kOutput, kSkipped, kEnd, kPassed, kQuiet } kind = kSource;
     LineOrigin origin;
-    std::uint32_t line = 0;
-    std::uint32_t text = 0;  // where its text starts in text_
+    std::uint32_t line = 0;  // the last it is about
+    // Where its text starts in text_ (a run's first line not blank).
+    std::uint32_t text = 0;
     std::uint32_t size = 0;
-    std::uint32_t count = 0;  // blanks, output lines skipped, diagnostics or lines passed
-    std::uint32_t first = 0;  // its first diagnostic
+    // Blanks, output lines skipped, diagnostics, lines passed or quiet.
+    std::uint32_t count = 0;
+    std::uint32_t first = 0;  // its first diagnostic; a run's output lines
+    std::uint32_t last_text = 0;  // a run's last line not blank
+    std::uint32_t last_size = 0;
   };
   struct Mark {
     std::size_t events = 0;
@@ -139,7 +207,31 @@ class LineRecording final : public LineObserver {
     std::size_t diagnostics = 0;
   };
 
+  // Quiet lines join the run of those before them, unless something came
+  // between; their texts are in text_ already.
+  void AddQuiet(std::size_t count, std::size_t output_count, std::size_t first_at,
+                std::size_t first_size, std::size_t last_at, std::size_t last_size) {
+    if (!in_run_) {
+      Event& event = Add(Event::kQuiet, {});
+      event.text = static_cast<std::uint32_t>(first_at);
+      event.size = 0;
+      in_run_ = true;
+    }
+    Event& run = events_.back();
+    run.line = static_cast<std::uint32_t>(line_);
+    run.count += static_cast<std::uint32_t>(count);
+    run.first += static_cast<std::uint32_t>(output_count);
+    if (first_size == 0) return;
+    if (run.size == 0) {
+      run.text = static_cast<std::uint32_t>(first_at);
+      run.size = static_cast<std::uint32_t>(first_size);
+    }
+    run.last_text = static_cast<std::uint32_t>(last_at);
+    run.last_size = static_cast<std::uint32_t>(last_size);
+  }
+
   Event& Add(Event::Kind kind, std::string_view text) {
+    in_run_ = false;
     Event& event = events_.emplace_back();
     event.kind = kind;
     event.line = static_cast<std::uint32_t>(line_);
@@ -152,6 +244,7 @@ class LineRecording final : public LineObserver {
   OrderedDiagnostics& order_;
   const long& line_;
   bool takes_passed_lines_ = true;
+  bool takes_quiet_lines_ = true;
   // Whether some observer needs the output lines of a kind, [1] output
   // statements, [0] the others.
   static constexpr std::size_t kLineKinds = static_cast<std::size_t>(LineKind::kBlanked) + 1;
@@ -163,6 +256,15 @@ class LineRecording final : public LineObserver {
   std::size_t diagnostics_count_ = 0;
   std::size_t shown_ = 0;
   Mark mark_;
+  // The current line: where it began, its output lines, whether one of
+  // them is no statement line.
+  Mark line_start_;
+  std::size_t line_outputs_ = 0;
+  bool line_marked_ = false;
+  // The last event is a run that the next quiet lines join.
+  bool in_run_ = false;
+  bool mark_in_run_ = false;
+  Event run_at_mark_;
 };
 
 // A collector for the lines of a batch that keeps what it collects, each

@@ -59,6 +59,15 @@ void WorkItemCollector::SeePassedLines(const PassedLines& lines) {
   output_line_ += lines.count;
 }
 
+void WorkItemCollector::SeeQuietLines(const QuietLines& lines) {
+  if (!lines.first.empty()) {
+    if (!items_.empty()) Seal(lines.first);
+    last_source_.assign(lines.last);
+  }
+  source_line_ += lines.count;
+  output_line_ += lines.output_count;
+}
+
 void WorkItemCollector::OutputLine(std::size_t blank_count, std::string_view text,
                                    const LineOrigin& origin) {
   ++output_line_;

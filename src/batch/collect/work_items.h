@@ -74,6 +74,9 @@ class WorkItemCollector : public LineObserver {
     return kind == LineKind::kWarning || kind == LineKind::kPlaceholder || output_statement;
   }
   void SkipOutputLines(std::size_t count) override { output_line_ += static_cast<long>(count); }
+  // Lines with no diagnostic, warning line or placeholder hold no item.
+  bool TakesQuietLines() const override { return true; }
+  void SeeQuietLines(const QuietLines& lines) override;
 
   // The items, once the last line was seen, each open at the line it was
   // written at (see also TakeLedger).
