@@ -12,6 +12,36 @@ namespace prg2zarvo {
 
 namespace {
 
+// The first and the last of `lines` not blank, trimmed; looked for from
+// either end, as runs of lines passed through are long.
+void FirstAndLastNotBlank(const PassedLines& lines, std::string_view* first,
+                          std::string_view* last) {
+  const std::string_view end = lines.line_end;
+  std::string_view rest = lines.bytes;
+  long seen = 0;
+  for (; seen < lines.count && first->empty(); ++seen) {
+    const std::size_t at = rest.find(end);
+    *first = Trim(rest.substr(0, at));
+    rest.remove_prefix(at == std::string_view::npos ? rest.size() : at + end.size());
+  }
+  if (first->empty()) return;
+  *last = *first;
+  // The lines after the first not blank, from the last back.
+  if (rest.size() >= end.size() && rest.substr(rest.size() - end.size()) == end) {
+    rest.remove_suffix(end.size());
+  }
+  for (; seen < lines.count; ++seen) {
+    const std::size_t at = rest.rfind(end);
+    const std::string_view line =
+        Trim(at == std::string_view::npos ? rest : rest.substr(at + end.size()));
+    if (!line.empty()) {
+      *last = line;
+      return;
+    }
+    rest.remove_suffix(at == std::string_view::npos ? rest.size() : rest.size() - at);
+  }
+}
+
 // What a batch's collector shows its observers, kept line by line until
 // the loop hands the lines on, then shown to the file's ordered observers.
 // The texts are kept in one buffer and the events point into it; all are
@@ -87,12 +117,7 @@ class LineRecording final : public LineObserver {
     if (takes_quiet_lines_) {
       std::string_view first;
       std::string_view last;
-      ForEachPassedLine(lines, [&](std::string_view line) {
-        const std::string_view trimmed = Trim(line);
-        if (trimmed.empty()) return;
-        if (first.empty()) first = trimmed;
-        last = trimmed;
-      });
+      FirstAndLastNotBlank(lines, &first, &last);
       const std::size_t first_at = text_.size();
       text_.append(first);
       std::size_t last_at = first_at;
@@ -115,12 +140,18 @@ class LineRecording final : public LineObserver {
     mark_ = {events_.size(), text_.size(), diagnostics_count_};
     mark_in_run_ = in_run_;
     if (in_run_) run_at_mark_ = events_.back();
+    undo_last_valid_ = false;
   }
   void DropLine() {
     events_.resize(mark_.events);
     text_.resize(mark_.text);
     diagnostics_count_ = mark_.diagnostics;
     if (mark_in_run_) events_.back() = run_at_mark_;
+    if (undo_last_valid_) {
+      text_.resize(run_at_mark_.last_text);
+      text_.append(undo_last_);
+      undo_last_valid_ = false;
+    }
     // The line is converted again through another sink and shown between
     // the lines before it and those after: a run does not reach across it.
     in_run_ = false;
@@ -225,8 +256,21 @@ class LineRecording final : public LineObserver {
     if (run.size == 0) {
       run.text = static_cast<std::uint32_t>(first_at);
       run.size = static_cast<std::uint32_t>(first_size);
+      run.last_text = static_cast<std::uint32_t>(last_at);
+      run.last_size = static_cast<std::uint32_t>(last_size);
+      return;
     }
-    run.last_text = static_cast<std::uint32_t>(last_at);
+    // A run keeps only its first text and its last, right behind it: the
+    // new last text (at the end of text_) takes the old one's place. The
+    // old one is kept aside while the line may still be dropped.
+    const std::size_t behind_first = run.text + run.size;
+    if (run.last_text != run.text) {
+      undo_last_.assign(text_, run.last_text, run.last_size);
+      undo_last_valid_ = true;
+    }
+    text_.erase(behind_first, last_at - behind_first);
+    text_.resize(behind_first + last_size);
+    run.last_text = static_cast<std::uint32_t>(behind_first);
     run.last_size = static_cast<std::uint32_t>(last_size);
   }
 
@@ -265,6 +309,10 @@ class LineRecording final : public LineObserver {
   bool in_run_ = false;
   bool mark_in_run_ = false;
   Event run_at_mark_;
+  // The last text of the run at the mark, when the line begun there took
+  // its place.
+  std::string undo_last_;
+  bool undo_last_valid_ = false;
 };
 
 // A collector for the lines of a batch that keeps what it collects, each
