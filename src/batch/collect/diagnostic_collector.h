@@ -31,6 +31,7 @@ struct QuietLines {
 class LineObserver {
  public:
   virtual ~LineObserver() = default;
+  // `text` stays valid until the line's EndSourceLine.
   virtual void SourceLine(std::string_view text) = 0;
   virtual void OutputLine(std::size_t blank_count, std::string_view text,
                           const LineOrigin& origin) = 0;

@@ -12,6 +12,18 @@ namespace prg2zarvo {
 
 namespace {
 
+// Where the last `end` in `text` starts (npos: none), looked for a byte at a
+// time from the end.
+std::size_t FindLast(std::string_view text, std::string_view end) {
+  if (end.empty()) return std::string_view::npos;
+  for (std::size_t i = text.size(); i >= end.size() && i > 0; --i) {
+    if (text[i - 1] == end.back() && text.substr(i - end.size(), end.size()) == end) {
+      return i - end.size();
+    }
+  }
+  return std::string_view::npos;
+}
+
 // The first and the last of `lines` not blank, trimmed; looked for from
 // either end, as runs of lines passed through are long.
 void FirstAndLastNotBlank(const PassedLines& lines, std::string_view* first,
@@ -31,7 +43,7 @@ void FirstAndLastNotBlank(const PassedLines& lines, std::string_view* first,
     rest.remove_suffix(end.size());
   }
   for (; seen < lines.count; ++seen) {
-    const std::size_t at = rest.rfind(end);
+    const std::size_t at = FindLast(rest, end);
     const std::string_view line =
         Trim(at == std::string_view::npos ? rest : rest.substr(at + end.size()));
     if (!line.empty()) {
@@ -63,25 +75,41 @@ class LineRecording final : public LineObserver {
     }
   }
 
+  // A line that may turn out quiet is held back (its text stays valid until
+  // its end) and kept only once it is known not to be.
   void SourceLine(std::string_view text) override {
-    line_start_ = {events_.size(), text_.size(), diagnostics_count_};
+    source_ = text;
     line_outputs_ = 0;
-    line_marked_ = false;
-    Add(Event::kSource, text);
+    held_ = takes_quiet_lines_;
+    held_statement_ = false;
+    skipped_before_ = skipped_after_ = 0;
+    if (!held_) Add(Event::kSource, text);
   }
   void OutputLine(std::size_t blank_count, std::string_view text,
                   const LineOrigin& origin) override {
     ++line_outputs_;
-    line_marked_ = line_marked_ || (origin.kind != LineKind::kStatement &&
-                                    origin.kind != LineKind::kBlanked);
-    // A line no observer needs is only counted, with the lines after it.
     // (The observers are not asked here: another thread changes them.)
-    if (!needed_[static_cast<std::size_t>(origin.kind)][origin.is_output_statement ? 1 : 0]) {
-      if (events_.empty() || events_.back().kind != Event::kSkipped ||
-          events_.back().line != line_) {
-        Add(Event::kSkipped, {});
+    const bool needed =
+        needed_[static_cast<std::size_t>(origin.kind)][origin.is_output_statement ? 1 : 0];
+    if (held_) {
+      const bool statement_line =
+          origin.kind == LineKind::kStatement || origin.kind == LineKind::kBlanked;
+      if (statement_line && !needed) {
+        ++(held_statement_ ? skipped_after_ : skipped_before_);
+        return;
       }
-      ++events_.back().count;
+      if (statement_line && !held_statement_) {
+        held_statement_ = true;
+        statement_.assign(text);
+        statement_blanks_ = blank_count;
+        statement_origin_ = origin;
+        return;
+      }
+      KeepLine();
+    }
+    // A line no observer needs is only counted, with the lines after it.
+    if (!needed) {
+      Skip(1);
       return;
     }
     Event& event = Add(Event::kOutput, text);
@@ -89,19 +117,16 @@ class LineRecording final : public LineObserver {
     event.origin = origin;
   }
   void EndSourceLine(const Diagnostic* diagnostics, std::size_t count) override {
-    if (takes_quiet_lines_ && count == 0 && !line_marked_) {
-      // What was kept of the line gives way to its run of quiet lines.
-      const Event& source = events_[line_start_.events];
-      const std::string_view text = Trim(std::string_view(text_).substr(source.text, source.size));
-      const std::size_t at = line_start_.text + static_cast<std::size_t>(text.data() - text_.data() -
-                                                                        source.text);
-      events_.resize(line_start_.events);
-      text_.erase(text_.begin() + static_cast<long>(line_start_.text),
-                  text_.begin() + static_cast<long>(at));
-      text_.resize(line_start_.text + text.size());
-      AddQuiet(1, line_outputs_, line_start_.text, text.size(), line_start_.text, text.size());
+    if (held_ && count == 0) {
+      // The line joins the run of quiet lines before it.
+      const std::string_view text = Trim(source_);
+      const std::size_t at = text_.size();
+      text_.append(text);
+      AddQuiet(1, line_outputs_, at, text.size(), at, text.size());
+      held_ = false;
       return;
     }
+    if (held_) KeepLine();
     Event& event = Add(Event::kEnd, {});
     event.first = static_cast<std::uint32_t>(diagnostics_count_);
     event.count = static_cast<std::uint32_t>(count);
@@ -238,6 +263,29 @@ class LineRecording final : public LineObserver {
     std::size_t diagnostics = 0;
   };
 
+  // Keeps the line held back so far, as it was shown.
+  void KeepLine() {
+    held_ = false;
+    Add(Event::kSource, source_);
+    Skip(skipped_before_);
+    if (held_statement_) {
+      Event& event = Add(Event::kOutput, statement_);
+      event.count = static_cast<std::uint32_t>(statement_blanks_);
+      event.origin = statement_origin_;
+    }
+    Skip(skipped_after_);
+  }
+
+  // Counts `count` output lines no observer needs where they stand.
+  void Skip(std::size_t count) {
+    if (count == 0) return;
+    if (events_.empty() || events_.back().kind != Event::kSkipped ||
+        events_.back().line != static_cast<std::uint32_t>(line_)) {
+      Add(Event::kSkipped, {});
+    }
+    events_.back().count += static_cast<std::uint32_t>(count);
+  }
+
   // Quiet lines join the run of those before them, unless something came
   // between; their texts are in text_ already.
   void AddQuiet(std::size_t count, std::size_t output_count, std::size_t first_at,
@@ -300,11 +348,18 @@ class LineRecording final : public LineObserver {
   std::size_t diagnostics_count_ = 0;
   std::size_t shown_ = 0;
   Mark mark_;
-  // The current line: where it began, its output lines, whether one of
-  // them is no statement line.
-  Mark line_start_;
+  // The current line, its number of output lines and, while it is held
+  // back, its output statement and how many lines not needed came before
+  // and after it.
+  std::string_view source_;
   std::size_t line_outputs_ = 0;
-  bool line_marked_ = false;
+  bool held_ = false;
+  bool held_statement_ = false;
+  std::string statement_;
+  std::size_t statement_blanks_ = 0;
+  LineOrigin statement_origin_;
+  std::size_t skipped_before_ = 0;
+  std::size_t skipped_after_ = 0;
   // The last event is a run that the next quiet lines join.
   bool in_run_ = false;
   bool mark_in_run_ = false;
