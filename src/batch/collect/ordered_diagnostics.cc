@@ -120,9 +120,7 @@ class LineRecording final : public LineObserver {
     if (held_ && count == 0) {
       // The line joins the run of quiet lines before it.
       const std::string_view text = Trim(source_);
-      const std::size_t at = text_.size();
-      text_.append(text);
-      AddQuiet(1, line_outputs_, at, text.size(), at, text.size());
+      AddQuiet(1, line_outputs_, text, text);
       held_ = false;
       return;
     }
@@ -143,15 +141,8 @@ class LineRecording final : public LineObserver {
       std::string_view first;
       std::string_view last;
       FirstAndLastNotBlank(lines, &first, &last);
-      const std::size_t first_at = text_.size();
-      text_.append(first);
-      std::size_t last_at = first_at;
-      if (last.data() != first.data()) {
-        last_at = text_.size();
-        text_.append(last);
-      }
       const auto count = static_cast<std::size_t>(lines.count);
-      AddQuiet(count, count, first_at, first.size(), last_at, last.size());
+      AddQuiet(count, count, first, last);
       return;
     }
     Event& event = Add(Event::kPassed, lines.bytes);
@@ -164,22 +155,26 @@ class LineRecording final : public LineObserver {
   void MarkLine() {
     mark_ = {events_.size(), text_.size(), diagnostics_count_};
     mark_in_run_ = in_run_;
-    if (in_run_) run_at_mark_ = events_.back();
-    undo_last_valid_ = false;
+    if (in_run_) {
+      run_at_mark_ = events_.back();
+      run_had_last_ = run_has_last_;
+    }
+    last_changed_ = false;
   }
   void DropLine() {
     events_.resize(mark_.events);
     text_.resize(mark_.text);
     diagnostics_count_ = mark_.diagnostics;
-    if (mark_in_run_) events_.back() = run_at_mark_;
-    if (undo_last_valid_) {
-      text_.resize(run_at_mark_.last_text);
-      text_.append(undo_last_);
-      undo_last_valid_ = false;
-    }
     // The line is converted again through another sink and shown between
     // the lines before it and those after: a run does not reach across it.
     in_run_ = false;
+    if (mark_in_run_) {
+      events_.back() = run_at_mark_;
+      if (last_changed_) last_now_ ^= 1;
+      run_has_last_ = run_had_last_;
+      in_run_ = true;
+      CloseRun();
+    }
   }
   void Clear() {
     events_.clear();
@@ -193,6 +188,8 @@ class LineRecording final : public LineObserver {
   // `up_to` and not shown before, the diagnostics numbered by their lines in
   // the file (the batch's line n is the file's line lines_before + n).
   void Show(long lines_before, long up_to) {
+    // A run shown takes no more lines.
+    CloseRun();
     const std::vector<LineObserver*>& observers = order_.ordered_observers();
     for (; shown_ < events_.size() && events_[shown_].line <= up_to; ++shown_) {
       const Event& event = events_[shown_];
@@ -235,8 +232,6 @@ class LineRecording final : public LineObserver {
         }
       }
     }
-    // A run shown takes no more lines.
-    in_run_ = false;
     // Nothing is kept past the lines shown: room for the next ones.
     if (shown_ == events_.size()) Clear();
   }
@@ -287,43 +282,47 @@ class LineRecording final : public LineObserver {
   }
 
   // Quiet lines join the run of those before them, unless something came
-  // between; their texts are in text_ already.
-  void AddQuiet(std::size_t count, std::size_t output_count, std::size_t first_at,
-                std::size_t first_size, std::size_t last_at, std::size_t last_size) {
+  // between; `first` and `last` are the first and last of them not blank.
+  void AddQuiet(std::size_t count, std::size_t output_count, std::string_view first,
+                std::string_view last) {
     if (!in_run_) {
       Event& event = Add(Event::kQuiet, {});
-      event.text = static_cast<std::uint32_t>(first_at);
       event.size = 0;
       in_run_ = true;
+      run_has_last_ = false;
     }
     Event& run = events_.back();
     run.line = static_cast<std::uint32_t>(line_);
     run.count += static_cast<std::uint32_t>(count);
     run.first += static_cast<std::uint32_t>(output_count);
-    if (first_size == 0) return;
+    if (first.empty()) return;
     if (run.size == 0) {
-      run.text = static_cast<std::uint32_t>(first_at);
-      run.size = static_cast<std::uint32_t>(first_size);
-      run.last_text = static_cast<std::uint32_t>(last_at);
-      run.last_size = static_cast<std::uint32_t>(last_size);
-      return;
+      run.text = static_cast<std::uint32_t>(text_.size());
+      run.size = static_cast<std::uint32_t>(first.size());
+      text_.append(first);
     }
-    // A run keeps only its first text and its last, right behind it: the
-    // new last text (at the end of text_) takes the old one's place. The
-    // old one is kept aside while the line may still be dropped.
-    const std::size_t behind_first = run.text + run.size;
-    if (run.last_text != run.text) {
-      undo_last_.assign(text_, run.last_text, run.last_size);
-      undo_last_valid_ = true;
-    }
-    text_.erase(behind_first, last_at - behind_first);
-    text_.resize(behind_first + last_size);
-    run.last_text = static_cast<std::uint32_t>(behind_first);
-    run.last_size = static_cast<std::uint32_t>(last_size);
+    // The open run's last text is kept apart until the run ends, in one of
+    // two buffers by turns, so that the one before stays while the line
+    // may still be dropped.
+    last_now_ ^= 1;
+    run_last_[last_now_].assign(last);
+    run_has_last_ = true;
+    last_changed_ = true;
+  }
+
+  // Ends the open run (the last event): its last text goes to text_.
+  void CloseRun() {
+    if (!in_run_) return;
+    in_run_ = false;
+    Event& run = events_.back();
+    if (!run_has_last_) return;
+    run.last_text = static_cast<std::uint32_t>(text_.size());
+    run.last_size = static_cast<std::uint32_t>(run_last_[last_now_].size());
+    text_.append(run_last_[last_now_]);
   }
 
   Event& Add(Event::Kind kind, std::string_view text) {
-    in_run_ = false;
+    CloseRun();
     Event& event = events_.emplace_back();
     event.kind = kind;
     event.line = static_cast<std::uint32_t>(line_);
@@ -360,14 +359,19 @@ class LineRecording final : public LineObserver {
   LineOrigin statement_origin_;
   std::size_t skipped_before_ = 0;
   std::size_t skipped_after_ = 0;
-  // The last event is a run that the next quiet lines join.
+  // The last event is a run that the next quiet lines join; its last text
+  // not blank, if any, is run_last_[last_now_].
   bool in_run_ = false;
+  bool run_has_last_ = false;
+  std::string run_last_[2];
+  int last_now_ = 0;
+  // The run and its last text at the mark; whether the line begun there
+  // changed the last text. (The line dropped is only ever the one begun
+  // last.)
   bool mark_in_run_ = false;
   Event run_at_mark_;
-  // The last text of the run at the mark, when the line begun there took
-  // its place.
-  std::string undo_last_;
-  bool undo_last_valid_ = false;
+  bool run_had_last_ = false;
+  bool last_changed_ = false;
 };
 
 // A collector for the lines of a batch that keeps what it collects, each
