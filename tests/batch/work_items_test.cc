@@ -294,7 +294,8 @@ TEST(WorkItems, PassedLinesTogetherOrOneByOneAlike) {
 // A long file with an item on every few lines: the collector holds only the
 // items still waiting for their fingerprints, and its ledger, with little
 // memory, keeps the others in its temporary file and gives them all back as
-// a collector with room for all gives them.
+// a collector with room for all gives them. One that only counts them keeps
+// none.
 TEST(WorkItems, ALongFileKeepsFewItemsInMemory) {
   std::string program;
   for (int i = 0; i < 4000; ++i) program += "x = " + std::to_string(i) + "\nZAP\n\nSELECT 1\n";
@@ -316,13 +317,14 @@ TEST(WorkItems, ALongFileKeepsFewItemsInMemory) {
     std::size_t most_ = 0;
   };
 
-  auto convert = [&](std::size_t memory, std::size_t* most, bool* spilled) {
+  auto convert = [&](std::size_t memory, std::size_t* most, bool* spilled, bool keep = true) {
     MemorySource input(program.data(), program.size());
     LineReader reader(input, LineEnds::kLineFeed);
     StringSink sink;
     DiagnosticLog log;
     OrderedDiagnostics diagnostics(log, Fingerprints::kNone);
     WorkItemCollector collector(memory);
+    collector.set_keep_items(keep);
     HeldItems held(collector);
     diagnostics.AddOrderedObserver(&collector);
     diagnostics.AddOrderedObserver(&held);
@@ -336,6 +338,12 @@ TEST(WorkItems, ALongFileKeepsFewItemsInMemory) {
     WorkItemLedger ledger = collector.TakeLedger();
     *spilled = ledger.spilled();
     std::vector<WorkItem> items;
+    if (!keep) {
+      EXPECT_EQ(ledger.size(), 8000u);
+      EXPECT_FALSE(ledger.kept());
+      EXPECT_TRUE(ledger.ReadAll(&items));
+      return items;
+    }
     EXPECT_FALSE(ledger.ReadAll(&items));
     return items;
   };
@@ -345,6 +353,8 @@ TEST(WorkItems, ALongFileKeepsFewItemsInMemory) {
   EXPECT_LE(most, 2u);
   EXPECT_TRUE(spilled);
   const std::vector<WorkItem> large = convert(std::size_t{64} << 20, &most, &spilled);
+  EXPECT_FALSE(spilled);
+  EXPECT_TRUE(convert(4096, &most, &spilled, false).empty());
   EXPECT_FALSE(spilled);
   ASSERT_EQ(small.size(), 8000u);
   ASSERT_EQ(large.size(), small.size());

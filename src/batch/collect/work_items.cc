@@ -26,13 +26,13 @@ char KindLetter(LineKind kind) {
 
 // What an item says when no diagnostic of its line does (its rule is not
 // reported): a warning line's own words, or its rule's sentence.
-std::string OwnMessage(std::string_view text, LineKind kind, Rule rule) {
+std::string_view OwnMessage(std::string_view text, LineKind kind, Rule rule) {
   const std::string_view line = TrimLeft(text);
   if (kind == LineKind::kWarning && line.substr(0, kWarningMarks.size()) == kWarningMarks) {
-    return std::string(Trim(line.substr(kWarningMarks.size())));
+    return Trim(line.substr(kWarningMarks.size()));
   }
-  if (rule != Rule::kNone) return std::string(InfoOf(rule).short_description);
-  return std::string(Trim(line));
+  if (rule != Rule::kNone) return InfoOf(rule).short_description;
+  return Trim(line);
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ void WorkItemCollector::SeePassedLines(const PassedLines& lines) {
   ForEachPassedLine(lines, [&](std::string_view line) {
     const std::string_view trimmed = Trim(line);
     if (trimmed.empty()) return;
-    if (!items_.empty()) Seal(trimmed);
+    if (held_ > 0) Seal(trimmed);
     last = trimmed;
   });
   if (!last.empty()) last_source_.assign(last);
@@ -61,7 +61,7 @@ void WorkItemCollector::SeePassedLines(const PassedLines& lines) {
 
 void WorkItemCollector::SeeQuietLines(const QuietLines& lines) {
   if (!lines.first.empty()) {
-    if (!items_.empty()) Seal(lines.first);
+    if (held_ > 0) Seal(lines.first);
     last_source_.assign(lines.last);
   }
   source_line_ += lines.count;
@@ -82,19 +82,24 @@ void WorkItemCollector::OutputLine(std::size_t blank_count, std::string_view tex
 }
 
 void WorkItemCollector::EndSourceLine(const Diagnostic* diagnostics, std::size_t count) {
-  const std::size_t first = items_.size();
-  auto add = [&](const Written& line, Rule rule, Severity severity, std::string message) {
-    WorkItem item;
+  const std::size_t first = held_;
+  auto add = [&](const Written& line, Rule rule, Severity severity, std::string_view message) {
+    if (held_ == items_.size()) {
+      items_.emplace_back();
+      kinds_.emplace_back();
+      previous_.emplace_back();
+    }
+    kinds_[held_] = KindLetter(line.kind);
+    WorkItem& item = items_[held_++];
     item.rule = rule;
     item.severity = severity;
-    item.message = std::move(message);
-    item.text = line.text;
+    item.message.assign(message);
+    item.text.assign(line.text);
     item.output_line = line.line;
     item.line = line.line;
     item.source_line = source_line_;
-    item.source_text = current_source_;
-    items_.push_back(std::move(item));
-    kinds_.push_back(KindLetter(line.kind));
+    item.source_text.assign(current_source_);
+    item.fingerprint = 0;
   };
   for (std::size_t w = 0; w < written_count_; ++w) {
     const Written& line = written_[w];
@@ -107,7 +112,7 @@ void WorkItemCollector::EndSourceLine(const Diagnostic* diagnostics, std::size_t
     const Diagnostic& diagnostic = diagnostics[d];
     if (diagnostic.severity < Severity::kWarning) continue;
     bool has_lines = false;
-    for (std::size_t i = first; i < items_.size(); ++i) {
+    for (std::size_t i = first; i < held_; ++i) {
       if (items_[i].rule != diagnostic.rule) continue;
       // A placeholder keeps its rule's sentence: the warning line above it
       // says what the diagnostic says.
@@ -122,32 +127,38 @@ void WorkItemCollector::EndSourceLine(const Diagnostic* diagnostics, std::size_t
     add(written_[static_cast<std::size_t>(statement_index_)], diagnostic.rule, diagnostic.severity,
         diagnostic.message);
   }
-  // The items in the order of their output lines.
-  std::stable_sort(
-      items_.begin() + static_cast<long>(first), items_.end(),
-      [](const WorkItem& a, const WorkItem& b) { return a.output_line < b.output_line; });
-  for (std::size_t i = first; i < items_.size(); ++i) previous_.push_back(last_source_);
+  // The items in the order of their output lines (their kinds stay in the
+  // order they were found in, which their fingerprints have always been
+  // made with).
+  if (held_ - first > 1) {
+    std::stable_sort(
+        items_.begin() + static_cast<long>(first), items_.begin() + static_cast<long>(held_),
+        [](const WorkItem& a, const WorkItem& b) { return a.output_line < b.output_line; });
+  }
+  for (std::size_t i = first; i < held_; ++i) previous_[i].assign(last_source_);
   const std::string_view trimmed = Trim(current_source_);
   if (!trimmed.empty()) last_source_.assign(trimmed);
 }
 
 void WorkItemCollector::Seal(std::string_view next) {
-  for (std::size_t i = 0; i < items_.size(); ++i) {
+  for (std::size_t i = 0; i < held_; ++i) {
     WorkItem& item = items_[i];
-    std::string key(RuleId(item.rule));
-    key += '\0';
-    key += kinds_[i];
-    key += '\0';
-    key.append(Trim(item.source_text));
-    key += '\0';
-    key.append(previous_[i]);
-    key += '\0';
-    key.append(next);
-    ledger_.Add(item, HashBytes(key));
+    if (!keep_items_) {
+      ledger_.Count();
+      continue;
+    }
+    key_.assign(RuleId(item.rule));
+    key_ += '\0';
+    key_ += kinds_[i];
+    key_ += '\0';
+    key_.append(Trim(item.source_text));
+    key_ += '\0';
+    key_.append(previous_[i]);
+    key_ += '\0';
+    key_.append(next);
+    ledger_.Add(item, HashBytes(key_));
   }
-  items_.clear();
-  kinds_.clear();
-  previous_.clear();
+  held_ = 0;
 }
 
 std::vector<WorkItem> WorkItemCollector::Finish() {
@@ -176,6 +187,11 @@ struct Record {
 
 }  // namespace
 
+void WorkItemLedger::Count() {
+  kept_ = false;
+  ++count_;
+}
+
 void WorkItemLedger::Add(const WorkItem& item, std::uint64_t line_key) {
   Record record{};
   record.rule = static_cast<std::uint8_t>(item.rule);
@@ -194,6 +210,7 @@ void WorkItemLedger::Add(const WorkItem& item, std::uint64_t line_key) {
 }
 
 SystemError WorkItemLedger::ReadAll(std::vector<WorkItem>* items) const {
+  if (!kept_) return SystemError(ErrorKind::kOther);
   SpillBuffer::Reader reader(records_);
   items->reserve(items->size() + count_);
   // How many items read so far had each key.

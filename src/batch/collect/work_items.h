@@ -38,18 +38,24 @@ class WorkItemLedger {
   // items before it with the same key: a run that only counts the items
   // keeps none of their keys in memory).
   void Add(const WorkItem& item, std::uint64_t line_key);
+  // Counts one more item without keeping it: the ledger then only counts.
+  void Count();
   std::size_t size() const { return count_; }
+  // False once an item was only counted.
+  bool kept() const { return kept_; }
   // The first failure to keep a record; none while all were kept.
   SystemError error() const { return records_.error(); }
   bool spilled() const { return records_.spilled(); }
 
   // Appends every item to `items`, in order, each open at the line it was
-  // written at. Returns the failure of a read of the spill.
+  // written at. Returns the failure of a read of the spill, or an error
+  // when the items were only counted.
   SystemError ReadAll(std::vector<WorkItem>* items) const;
 
  private:
   SpillBuffer records_;
   std::size_t count_ = 0;
+  bool kept_ = true;
 };
 
 // Watches a conversion (as an observer of its DiagnosticCollector) and
@@ -84,8 +90,12 @@ class WorkItemCollector : public LineObserver {
   // The ledger of the items, once the last line was seen.
   WorkItemLedger TakeLedger();
 
+  // On unless set: off, the items are only counted (for a run that wants
+  // no more than their number), and the ledger holds none of them.
+  void set_keep_items(bool keep) { keep_items_ = keep; }
+
   // How many items are held in memory now, waiting for their fingerprints.
-  std::size_t items_held() const { return items_.size(); }
+  std::size_t items_held() const { return held_; }
 
  private:
   // Gives the items held their fingerprints, now that the source line not
@@ -111,10 +121,14 @@ class WorkItemCollector : public LineObserver {
   std::size_t written_count_ = 0;
   long statement_index_ = -1;
   // The items with no fingerprint yet; `previous_` holds the last source
-  // line not blank before each one's.
+  // line not blank before each one's. Reused, so that their texts keep
+  // their room: only the first `held_` are current.
   std::vector<WorkItem> items_;
   std::vector<char> kinds_;  // of each item's line: 'w'arning, 'p'laceholder, 's'tatement
   std::vector<std::string> previous_;
+  std::size_t held_ = 0;
+  std::string key_;  // what a fingerprint is made from
+  bool keep_items_ = true;
   WorkItemLedger ledger_;
 };
 

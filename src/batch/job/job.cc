@@ -536,6 +536,7 @@ class Job {
         items_only_ ? unkept : result_.diagnostics,
         WantsFingerprints() && !items_only_ ? Fingerprints::kFull : Fingerprints::kNone,
         settings_.selection);
+    item_collector_.set_keep_items(ItemsMayBeRead());
     diagnostics.AddOrderedObserver(&item_collector_);
     std::unique_ptr<DiffBuilder> diff;
     if (tap) {
@@ -653,6 +654,14 @@ class Job {
   // places them.
   bool ItemsListed() const {
     return items_only_ || page_wanted() || !options_.reports.empty();
+  }
+
+  // Whether the items may be read back: to be listed, or to be found in an
+  // output there already (edited by hand, merged) or in one that an
+  // orphan's edits are carried into. Else only their number is kept.
+  bool ItemsMayBeRead() const {
+    return ItemsListed() || seen_.exists ||
+           (context_.orphans != nullptr && !context_.orphans->empty());
   }
 
   // Reads the conversion's items back from their ledger, once.
