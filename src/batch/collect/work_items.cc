@@ -38,15 +38,22 @@ std::string_view OwnMessage(std::string_view text, LineKind kind, Rule rule) {
 }  // namespace
 
 void WorkItemCollector::SourceLine(std::string_view text) {
-  const std::string_view trimmed = Trim(text);
-  if (!trimmed.empty()) Seal(trimmed);
   ++source_line_;
-  current_source_.assign(text);
   written_count_ = 0;
   statement_index_ = -1;
+  // Items only counted need no texts.
+  if (!keep_items_) return;
+  const std::string_view trimmed = Trim(text);
+  if (!trimmed.empty()) Seal(trimmed);
+  current_source_.assign(text);
 }
 
 void WorkItemCollector::SeePassedLines(const PassedLines& lines) {
+  if (!keep_items_) {
+    source_line_ += lines.count;
+    output_line_ += lines.count;
+    return;
+  }
   std::string_view last;
   ForEachPassedLine(lines, [&](std::string_view line) {
     const std::string_view trimmed = Trim(line);
@@ -60,7 +67,7 @@ void WorkItemCollector::SeePassedLines(const PassedLines& lines) {
 }
 
 void WorkItemCollector::SeeQuietLines(const QuietLines& lines) {
-  if (!lines.first.empty()) {
+  if (keep_items_ && !lines.first.empty()) {
     if (held_ > 0) Seal(lines.first);
     last_source_.assign(lines.last);
   }
@@ -74,8 +81,10 @@ void WorkItemCollector::OutputLine(std::size_t blank_count, std::string_view tex
   if (origin.is_output_statement) statement_index_ = static_cast<long>(written_count_);
   if (written_count_ == written_.size()) written_.emplace_back();
   Written& line = written_[written_count_++];
-  line.text.assign(blank_count, ' ');
-  line.text.append(text);
+  if (keep_items_) {
+    line.text.assign(blank_count, ' ');
+    line.text.append(text);
+  }
   line.line = output_line_;
   line.kind = origin.kind;
   line.rule = origin.rule;
@@ -93,20 +102,22 @@ void WorkItemCollector::EndSourceLine(const Diagnostic* diagnostics, std::size_t
     WorkItem& item = items_[held_++];
     item.rule = rule;
     item.severity = severity;
-    item.message.assign(message);
-    item.text.assign(line.text);
     item.output_line = line.line;
     item.line = line.line;
     item.source_line = source_line_;
-    item.source_text.assign(current_source_);
     item.fingerprint = 0;
+    if (!keep_items_) return;
+    item.message.assign(message);
+    item.text.assign(line.text);
+    item.source_text.assign(current_source_);
   };
   for (std::size_t w = 0; w < written_count_; ++w) {
     const Written& line = written_[w];
     if (line.kind != LineKind::kWarning && line.kind != LineKind::kPlaceholder) continue;
     const Severity severity =
         line.rule != Rule::kNone ? InfoOf(line.rule).severity : Severity::kWarning;
-    add(line, line.rule, severity, OwnMessage(line.text, line.kind, line.rule));
+    add(line, line.rule, severity,
+        keep_items_ ? OwnMessage(line.text, line.kind, line.rule) : std::string_view());
   }
   for (std::size_t d = 0; d < count; ++d) {
     const Diagnostic& diagnostic = diagnostics[d];
@@ -116,7 +127,7 @@ void WorkItemCollector::EndSourceLine(const Diagnostic* diagnostics, std::size_t
       if (items_[i].rule != diagnostic.rule) continue;
       // A placeholder keeps its rule's sentence: the warning line above it
       // says what the diagnostic says.
-      if (kinds_[i] != 'p') items_[i].message = diagnostic.message;
+      if (kinds_[i] != 'p' && keep_items_) items_[i].message = diagnostic.message;
       items_[i].severity = diagnostic.severity;
       has_lines = true;
     }
@@ -130,6 +141,10 @@ void WorkItemCollector::EndSourceLine(const Diagnostic* diagnostics, std::size_t
   // The items in the order of their output lines (their kinds stay in the
   // order they were found in, which their fingerprints have always been
   // made with).
+  if (!keep_items_) {
+    Seal({});
+    return;
+  }
   if (held_ - first > 1) {
     std::stable_sort(
         items_.begin() + static_cast<long>(first), items_.begin() + static_cast<long>(held_),
