@@ -60,6 +60,10 @@ class LineObserver {
   // first lines are passed through.)
   virtual bool TakesQuietLines() const { return false; }
   virtual void SeeQuietLines(const QuietLines& /*lines*/) {}
+  // An observer shown the lines later, in order, that needs none of their
+  // texts (source and output lines, the diagnostics' messages) says so: it
+  // is shown them empty, as long as every such observer needs none.
+  virtual bool NeedsTexts() const { return true; }
 };
 
 // An OutputSink between the converter and the writer: passes every line on to

@@ -65,6 +65,7 @@ class LineRecording final : public LineObserver {
     for (const LineObserver* observer : order.ordered_observers()) {
       takes_passed_lines_ = takes_passed_lines_ && observer->TakesPassedLines();
       takes_quiet_lines_ = takes_quiet_lines_ && observer->TakesQuietLines();
+      needs_texts_ = needs_texts_ || observer->NeedsTexts();
       for (std::size_t kind = 0; kind < kLineKinds; ++kind) {
         for (int statement = 0; statement < 2; ++statement) {
           needed_[kind][statement] =
@@ -100,7 +101,7 @@ class LineRecording final : public LineObserver {
       }
       if (statement_line && !held_statement_) {
         held_statement_ = true;
-        statement_.assign(text);
+        if (needs_texts_) statement_.assign(text);
         statement_blanks_ = blank_count;
         statement_origin_ = origin;
         return;
@@ -119,7 +120,7 @@ class LineRecording final : public LineObserver {
   void EndSourceLine(const Diagnostic* diagnostics, std::size_t count) override {
     if (held_ && count == 0) {
       // The line joins the run of quiet lines before it.
-      const std::string_view text = Trim(source_);
+      const std::string_view text = needs_texts_ ? Trim(source_) : std::string_view();
       AddQuiet(1, line_outputs_, text, text);
       held_ = false;
       return;
@@ -131,7 +132,14 @@ class LineRecording final : public LineObserver {
     for (std::size_t i = 0; i < count; ++i) {
       if (diagnostics_count_ == diagnostics_.size()) diagnostics_.emplace_back();
       Diagnostic& kept = diagnostics_[diagnostics_count_++];
-      kept = diagnostics[i];
+      if (needs_texts_) {
+        kept = diagnostics[i];
+      } else {
+        kept.column = diagnostics[i].column;
+        kept.severity = diagnostics[i].severity;
+        kept.rule = diagnostics[i].rule;
+        kept.fingerprint = diagnostics[i].fingerprint;
+      }
       kept.line = line_;
     }
   }
@@ -140,7 +148,7 @@ class LineRecording final : public LineObserver {
     if (takes_quiet_lines_) {
       std::string_view first;
       std::string_view last;
-      FirstAndLastNotBlank(lines, &first, &last);
+      if (needs_texts_) FirstAndLastNotBlank(lines, &first, &last);
       const auto count = static_cast<std::size_t>(lines.count);
       AddQuiet(count, count, first, last);
       return;
@@ -323,6 +331,7 @@ class LineRecording final : public LineObserver {
 
   Event& Add(Event::Kind kind, std::string_view text) {
     CloseRun();
+    if (!needs_texts_) text = {};
     Event& event = events_.emplace_back();
     event.kind = kind;
     event.line = static_cast<std::uint32_t>(line_);
@@ -336,6 +345,7 @@ class LineRecording final : public LineObserver {
   const long& line_;
   bool takes_passed_lines_ = true;
   bool takes_quiet_lines_ = true;
+  bool needs_texts_ = false;
   // Whether some observer needs the output lines of a kind, [1] output
   // statements, [0] the others.
   static constexpr std::size_t kLineKinds = static_cast<std::size_t>(LineKind::kBlanked) + 1;

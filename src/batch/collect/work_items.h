@@ -83,6 +83,7 @@ class WorkItemCollector : public LineObserver {
   // Lines with no diagnostic, warning line or placeholder hold no item.
   bool TakesQuietLines() const override { return true; }
   void SeeQuietLines(const QuietLines& lines) override;
+  bool NeedsTexts() const override { return keep_items_; }
 
   // The items, once the last line was seen, each open at the line it was
   // written at (see also TakeLedger).
@@ -91,7 +92,8 @@ class WorkItemCollector : public LineObserver {
   WorkItemLedger TakeLedger();
 
   // On unless set: off, the items are only counted (for a run that wants
-  // no more than their number), and the ledger holds none of them.
+  // no more than their number), and the ledger holds none of them. Set
+  // before the lines are shown.
   void set_keep_items(bool keep) { keep_items_ = keep; }
 
   // How many items are held in memory now, waiting for their fingerprints.
