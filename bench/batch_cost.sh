@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # What the batch front end costs on one large file beyond the conversion
-# itself: the batch run (`prg2zarvo -n FILE`, `prg2zarvo FILE`) against the
-# interactive run of the same file (`printf 'BASE\n' | prg2zarvo`), side by
-# side in one run, alternating. The batch run keeps a file's diagnostics
-# and work items in spill buffers, so its peak memory must not grow with
-# the file, and its CPU time should stay near the interactive run's.
+# itself: the batch run (`prg2zarvo -n FILE`, `prg2zarvo FILE` writing a new
+# output, and again over the output it wrote, whose work items may then be
+# looked for in it) against the interactive run of the same file
+# (`printf 'BASE\n' | prg2zarvo`), side by side in one run, alternating.
+# The batch run keeps a file's diagnostics and work items in spill buffers,
+# so its peak memory must not grow with the file, and its CPU time should
+# stay near the interactive run's.
 #
 #   bench/batch_cost.sh [--size 100M] [--runs 5] [--seed 1] [--profile real|adversarial]
 #                       [--compare OTHER_BINARY]
@@ -53,6 +55,7 @@ for ((run = 0; run < runs; run++)); do
     timed "$name.dry" "$bin" -n "$work/in/BIG.prg" >/dev/null 2>"$work/stderr" || true
     rm -f "$work/in/BIG.pgm"
     timed "$name.batch" "$bin" "$work/in/BIG.prg" >/dev/null 2>"$work/stderr" || true
+    timed "$name.again" "$bin" "$work/in/BIG.prg" >/dev/null 2>"$work/stderr" || true
   done
 done
 
@@ -64,7 +67,7 @@ for entry in "${binaries[@]}"; do
   base_wall=$(median "$TIMES_DIR/$name.interactive")
   base_cpu=$(median "$TIMES_DIR/$name.interactive.cpu")
   base_rss=$(maximum "$TIMES_DIR/$name.interactive.rss")
-  for kind in interactive dry batch; do
+  for kind in interactive dry batch again; do
     wall=$(median "$TIMES_DIR/$name.$kind")
     cpu=$(median "$TIMES_DIR/$name.$kind.cpu")
     rss=$(maximum "$TIMES_DIR/$name.$kind.rss")
@@ -76,7 +79,7 @@ for entry in "${binaries[@]}"; do
 done
 if [[ -n $compare ]]; then
   echo "this / other:"
-  for kind in interactive dry batch; do
+  for kind in interactive dry batch again; do
     label=$kind
     [[ $kind == dry ]] && label="-n"
     printf '  %-12s wall %s  cpu %s  peak %s\n' "$label" \
