@@ -55,9 +55,11 @@ void FirstAndLastNotBlank(const PassedLines& lines, std::string_view* first,
 }
 
 // What a batch's collector shows its observers, kept line by line until
-// the loop hands the lines on, then shown to the file's ordered observers.
-// The texts are kept in one buffer and the events point into it; all are
-// reused from batch to batch.
+// the loop hands the lines on, then shown to the file's ordered observers;
+// only what they need of it: for observers that take them, runs of quiet
+// lines (see LineObserver::TakesQuietLines) make one event each, and the
+// output lines no observer needs are counted. The texts are kept in one
+// buffer and the events point into it; all are reused from batch to batch.
 class LineRecording final : public LineObserver {
  public:
   // `line` is the current line's place in the batch, read at each event.
