@@ -51,6 +51,7 @@ struct Conversion {
   long lines_written = 0;
   std::string observed;
   std::string items;  // the work items, one a line
+  std::size_t item_count = 0;
 };
 
 std::string ItemsText(const std::vector<WorkItem>& items) {
@@ -72,6 +73,8 @@ struct How {
   // Whether the loop's conversion is watched line by line as well as for its
   // work items (which take lines passed through untouched together).
   bool observe = true;
+  // Whether the work items are only counted.
+  bool count_items = false;
 };
 
 std::string_view LineEnd(const How& how) { return how.line_ends == LineEnds::kDos ? "\r\n" : "\n"; }
@@ -115,7 +118,11 @@ Conversion LineByLine(const std::string& input, const How& how) {
   result.lines_read = collector.lines_read();
   result.lines_written = collector.lines_written();
   result.observed = observer.record();
-  result.items = ItemsText(items.Finish());
+  const WorkItemLedger ledger = items.TakeLedger();
+  result.item_count = ledger.size();
+  std::vector<WorkItem> kept;
+  if (ledger.kept()) EXPECT_FALSE(ledger.ReadAll(&kept));
+  result.items = ItemsText(kept);
   return result;
 }
 
@@ -130,6 +137,7 @@ Conversion ByLoop(const std::string& input, const How& how, const ConversionLoop
   OrderedDiagnostics diagnostics(log, how.fingerprints);
   RecordingObserver observer;
   WorkItemCollector items;
+  items.set_keep_items(!how.count_items);
   if (how.observe) diagnostics.AddOrderedObserver(&observer);
   diagnostics.AddOrderedObserver(&items);
   if (how.file_note) diagnostics.AddFileNote(Rule::kLfLineEnds);
@@ -146,7 +154,11 @@ Conversion ByLoop(const std::string& input, const How& how, const ConversionLoop
   result.lines_read = outcome.lines;
   result.lines_written = outcome.lines_written;
   result.observed = observer.record();
-  result.items = ItemsText(items.Finish());
+  const WorkItemLedger ledger = items.TakeLedger();
+  result.item_count = ledger.size();
+  std::vector<WorkItem> kept;
+  if (ledger.kept()) EXPECT_FALSE(ledger.ReadAll(&kept));
+  result.items = ItemsText(kept);
   return result;
 }
 
@@ -257,7 +269,12 @@ TEST(OrderedDiagnostics, GiveWhatOneCollectorLineByLineGives) {
         EXPECT_EQ(expected.items.empty(), input.input.empty());
         ExpectSame(expected, ByLoop(input.input, how, options), true);
         how.observe = false;
-        ExpectSame(expected, ByLoop(input.input, how, options), false);
+        const Conversion unobserved = ByLoop(input.input, how, options);
+        ExpectSame(expected, unobserved, false);
+        how.count_items = true;
+        const Conversion counted = ByLoop(input.input, how, options);
+        EXPECT_EQ(counted.bytes, expected.bytes);
+        EXPECT_EQ(counted.item_count, unobserved.item_count);
       }
     }
   }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -290,6 +291,87 @@ TEST(WorkItems, PassedLinesTogetherOrOneByOneAlike) {
     EXPECT_EQ(together.items[i].fingerprint, each.items[i].fingerprint) << i;
     EXPECT_EQ(together.items[i].output_line, each.items[i].output_line) << i;
     EXPECT_EQ(together.items[i].source_line, each.items[i].source_line) << i;
+  }
+}
+
+// A long file with an item on every few lines: the collector holds only the
+// items still waiting for their fingerprints, and its ledger, with little
+// memory, keeps the others in its temporary file and gives them all back as
+// a collector with room for all gives them. One that only counts them keeps
+// none.
+TEST(WorkItems, ALongFileKeepsFewItemsInMemory) {
+  std::string program;
+  for (int i = 0; i < 4000; ++i) program += "x = " + std::to_string(i) + "\nZAP\n\nSELECT 1\n";
+
+  // Sees how many items the collector holds after each line.
+  class HeldItems : public LineObserver {
+   public:
+    explicit HeldItems(const WorkItemCollector& items) : items_(items) {}
+    void SourceLine(std::string_view) override {}
+    void OutputLine(std::size_t, std::string_view, const LineOrigin&) override {}
+    void EndSourceLine(const Diagnostic*, std::size_t) override {
+      most_ = std::max(most_, items_.items_held());
+    }
+    bool TakesPassedLines() const override { return true; }
+    std::size_t most() const { return most_; }
+
+   private:
+    const WorkItemCollector& items_;
+    std::size_t most_ = 0;
+  };
+
+  auto convert = [&](std::size_t memory, std::size_t* most, bool* spilled, bool keep = true) {
+    MemorySource input(program.data(), program.size());
+    LineReader reader(input, LineEnds::kLineFeed);
+    StringSink sink;
+    DiagnosticLog log;
+    OrderedDiagnostics diagnostics(log, Fingerprints::kNone);
+    WorkItemCollector collector(memory);
+    collector.set_keep_items(keep);
+    HeldItems held(collector);
+    diagnostics.AddOrderedObserver(&collector);
+    diagnostics.AddOrderedObserver(&held);
+    ConversionLoopOptions options;
+    options.threads = 4;
+    options.batch_bytes = 4096;
+    options.line_end = "\n";
+    RunConversionLoop(reader, sink, options,
+                      [&](OutputSink& lines) { return diagnostics.MakeSink(lines); });
+    *most = held.most();
+    WorkItemLedger ledger = collector.TakeLedger();
+    *spilled = ledger.spilled();
+    std::vector<WorkItem> items;
+    if (!keep) {
+      EXPECT_EQ(ledger.size(), 8000u);
+      EXPECT_FALSE(ledger.kept());
+      EXPECT_TRUE(ledger.ReadAll(&items));
+      return items;
+    }
+    EXPECT_FALSE(ledger.ReadAll(&items));
+    return items;
+  };
+  std::size_t most = 0;
+  bool spilled = false;
+  const std::vector<WorkItem> small = convert(4096, &most, &spilled);
+  EXPECT_LE(most, 2u);
+  EXPECT_TRUE(spilled);
+  const std::vector<WorkItem> large = convert(std::size_t{64} << 20, &most, &spilled);
+  EXPECT_FALSE(spilled);
+  EXPECT_TRUE(convert(4096, &most, &spilled, false).empty());
+  EXPECT_FALSE(spilled);
+  ASSERT_EQ(small.size(), 8000u);
+  ASSERT_EQ(large.size(), small.size());
+  for (std::size_t i = 0; i < small.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(small[i].fingerprint, large[i].fingerprint);
+    EXPECT_EQ(small[i].rule, large[i].rule);
+    EXPECT_EQ(small[i].severity, large[i].severity);
+    EXPECT_EQ(small[i].message, large[i].message);
+    EXPECT_EQ(small[i].text, large[i].text);
+    EXPECT_EQ(small[i].source_text, large[i].source_text);
+    EXPECT_EQ(small[i].output_line, large[i].output_line);
+    EXPECT_EQ(small[i].source_line, large[i].source_line);
+    EXPECT_EQ(small[i].line, small[i].output_line);
   }
 }
 

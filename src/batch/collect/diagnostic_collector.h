@@ -15,12 +15,23 @@
 
 namespace prg2zarvo {
 
+// Source lines shown together to an observer that takes them (see
+// LineObserver::TakesQuietLines).
+struct QuietLines {
+  long count = 0;         // source lines
+  long output_count = 0;  // output lines written for them
+  // The first and the last of them not blank, trimmed; empty when all are.
+  std::string_view first;
+  std::string_view last;
+};
+
 // Sees every source line, the output lines written for it and, after its
 // last output line, the line's diagnostics (a diagnostic about the whole
 // file comes with line 1's).
 class LineObserver {
  public:
   virtual ~LineObserver() = default;
+  // `text` stays valid until the line's EndSourceLine.
   virtual void SourceLine(std::string_view text) = 0;
   virtual void OutputLine(std::size_t blank_count, std::string_view text,
                           const LineOrigin& origin) = 0;
@@ -30,6 +41,29 @@ class LineObserver {
   // line, as long as every observer does.
   virtual bool TakesPassedLines() const { return false; }
   virtual void SeePassedLines(const PassedLines& /*lines*/) {}
+  // An observer shown the lines later, in order (see OrderedDiagnostics),
+  // may need only the output lines of some kinds, and output statements
+  // (`output_statement`) or the lines ahead of them: the others are kept
+  // only as a count and shown through SkipOutputLines, where each stands.
+  // Asked once, before the lines.
+  virtual bool NeedsOutputLines(LineKind /*kind*/, bool /*output_statement*/) const {
+    return true;
+  }
+  virtual void SkipOutputLines(std::size_t /*count*/) {}
+  // An observer shown the lines later, in order, that needs of the source
+  // lines with no diagnostic and only statement output lines (kStatement,
+  // kBlanked), and of the lines passed through, only how many they are,
+  // how many output lines they have and their first and last texts not
+  // blank, is shown runs of them together through SeeQuietLines, as long
+  // as every such observer takes them. (A diagnostic about the whole file
+  // then comes with the first line shown one by one, as it does when the
+  // first lines are passed through.)
+  virtual bool TakesQuietLines() const { return false; }
+  virtual void SeeQuietLines(const QuietLines& /*lines*/) {}
+  // An observer shown the lines later, in order, that needs none of their
+  // texts (source and output lines, the diagnostics' messages) says so: it
+  // is shown them empty, as long as every such observer needs none.
+  virtual bool NeedsTexts() const { return true; }
 };
 
 // An OutputSink between the converter and the writer: passes every line on to

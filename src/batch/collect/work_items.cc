@@ -26,37 +26,53 @@ char KindLetter(LineKind kind) {
 
 // What an item says when no diagnostic of its line does (its rule is not
 // reported): a warning line's own words, or its rule's sentence.
-std::string OwnMessage(std::string_view text, LineKind kind, Rule rule) {
+std::string_view OwnMessage(std::string_view text, LineKind kind, Rule rule) {
   const std::string_view line = TrimLeft(text);
   if (kind == LineKind::kWarning && line.substr(0, kWarningMarks.size()) == kWarningMarks) {
-    return std::string(Trim(line.substr(kWarningMarks.size())));
+    return Trim(line.substr(kWarningMarks.size()));
   }
-  if (rule != Rule::kNone) return std::string(InfoOf(rule).short_description);
-  return std::string(Trim(line));
+  if (rule != Rule::kNone) return InfoOf(rule).short_description;
+  return Trim(line);
 }
 
 }  // namespace
 
 void WorkItemCollector::SourceLine(std::string_view text) {
-  const std::string_view trimmed = Trim(text);
-  if (!trimmed.empty()) Seal(trimmed);
   ++source_line_;
-  current_source_.assign(text);
   written_count_ = 0;
   statement_index_ = -1;
+  // Items only counted need no texts.
+  if (!keep_items_) return;
+  const std::string_view trimmed = Trim(text);
+  if (!trimmed.empty()) Seal(trimmed);
+  current_source_.assign(text);
 }
 
 void WorkItemCollector::SeePassedLines(const PassedLines& lines) {
+  if (!keep_items_) {
+    source_line_ += lines.count;
+    output_line_ += lines.count;
+    return;
+  }
   std::string_view last;
   ForEachPassedLine(lines, [&](std::string_view line) {
     const std::string_view trimmed = Trim(line);
     if (trimmed.empty()) return;
-    if (sealed_ < items_.size()) Seal(trimmed);
+    if (held_ > 0) Seal(trimmed);
     last = trimmed;
   });
   if (!last.empty()) last_source_.assign(last);
   source_line_ += lines.count;
   output_line_ += lines.count;
+}
+
+void WorkItemCollector::SeeQuietLines(const QuietLines& lines) {
+  if (keep_items_ && !lines.first.empty()) {
+    if (held_ > 0) Seal(lines.first);
+    last_source_.assign(lines.last);
+  }
+  source_line_ += lines.count;
+  output_line_ += lines.output_count;
 }
 
 void WorkItemCollector::OutputLine(std::size_t blank_count, std::string_view text,
@@ -65,44 +81,53 @@ void WorkItemCollector::OutputLine(std::size_t blank_count, std::string_view tex
   if (origin.is_output_statement) statement_index_ = static_cast<long>(written_count_);
   if (written_count_ == written_.size()) written_.emplace_back();
   Written& line = written_[written_count_++];
-  line.text.assign(blank_count, ' ');
-  line.text.append(text);
+  if (keep_items_) {
+    line.text.assign(blank_count, ' ');
+    line.text.append(text);
+  }
   line.line = output_line_;
   line.kind = origin.kind;
   line.rule = origin.rule;
 }
 
 void WorkItemCollector::EndSourceLine(const Diagnostic* diagnostics, std::size_t count) {
-  const std::size_t first = items_.size();
-  auto add = [&](const Written& line, Rule rule, Severity severity, std::string message) {
-    WorkItem item;
+  const std::size_t first = held_;
+  auto add = [&](const Written& line, Rule rule, Severity severity, std::string_view message) {
+    if (held_ == items_.size()) {
+      items_.emplace_back();
+      kinds_.emplace_back();
+      previous_.emplace_back();
+    }
+    kinds_[held_] = KindLetter(line.kind);
+    WorkItem& item = items_[held_++];
     item.rule = rule;
     item.severity = severity;
-    item.message = std::move(message);
-    item.text = line.text;
     item.output_line = line.line;
     item.line = line.line;
     item.source_line = source_line_;
-    item.source_text = current_source_;
-    items_.push_back(std::move(item));
-    kinds_.push_back(KindLetter(line.kind));
+    item.fingerprint = 0;
+    if (!keep_items_) return;
+    item.message.assign(message);
+    item.text.assign(line.text);
+    item.source_text.assign(current_source_);
   };
   for (std::size_t w = 0; w < written_count_; ++w) {
     const Written& line = written_[w];
     if (line.kind != LineKind::kWarning && line.kind != LineKind::kPlaceholder) continue;
     const Severity severity =
         line.rule != Rule::kNone ? InfoOf(line.rule).severity : Severity::kWarning;
-    add(line, line.rule, severity, OwnMessage(line.text, line.kind, line.rule));
+    add(line, line.rule, severity,
+        keep_items_ ? OwnMessage(line.text, line.kind, line.rule) : std::string_view());
   }
   for (std::size_t d = 0; d < count; ++d) {
     const Diagnostic& diagnostic = diagnostics[d];
     if (diagnostic.severity < Severity::kWarning) continue;
     bool has_lines = false;
-    for (std::size_t i = first; i < items_.size(); ++i) {
+    for (std::size_t i = first; i < held_; ++i) {
       if (items_[i].rule != diagnostic.rule) continue;
       // A placeholder keeps its rule's sentence: the warning line above it
       // says what the diagnostic says.
-      if (kinds_[i] != 'p') items_[i].message = diagnostic.message;
+      if (kinds_[i] != 'p' && keep_items_) items_[i].message = diagnostic.message;
       items_[i].severity = diagnostic.severity;
       has_lines = true;
     }
@@ -113,37 +138,116 @@ void WorkItemCollector::EndSourceLine(const Diagnostic* diagnostics, std::size_t
     add(written_[static_cast<std::size_t>(statement_index_)], diagnostic.rule, diagnostic.severity,
         diagnostic.message);
   }
-  // The items in the order of their output lines.
-  std::stable_sort(
-      items_.begin() + static_cast<long>(first), items_.end(),
-      [](const WorkItem& a, const WorkItem& b) { return a.output_line < b.output_line; });
-  for (std::size_t i = first; i < items_.size(); ++i) previous_.push_back(last_source_);
+  // The items in the order of their output lines (their kinds stay in the
+  // order they were found in, which their fingerprints have always been
+  // made with).
+  if (!keep_items_) {
+    Seal({});
+    return;
+  }
+  if (held_ - first > 1) {
+    std::stable_sort(
+        items_.begin() + static_cast<long>(first), items_.begin() + static_cast<long>(held_),
+        [](const WorkItem& a, const WorkItem& b) { return a.output_line < b.output_line; });
+  }
+  for (std::size_t i = first; i < held_; ++i) previous_[i].assign(last_source_);
   const std::string_view trimmed = Trim(current_source_);
   if (!trimmed.empty()) last_source_.assign(trimmed);
 }
 
 void WorkItemCollector::Seal(std::string_view next) {
-  for (std::size_t i = sealed_; i < items_.size(); ++i) {
+  for (std::size_t i = 0; i < held_; ++i) {
     WorkItem& item = items_[i];
-    std::string key(RuleId(item.rule));
-    key += '\0';
-    key += kinds_[i];
-    key += '\0';
-    key.append(Trim(item.source_text));
-    key += '\0';
-    key.append(previous_[i - sealed_]);
-    key += '\0';
-    key.append(next);
-    const std::uint64_t line_key = HashBytes(key);
-    item.fingerprint = FingerprintOf(line_key, occurrences_[line_key]++);
+    if (!keep_items_) {
+      ledger_.Count();
+      continue;
+    }
+    key_.assign(RuleId(item.rule));
+    key_ += '\0';
+    key_ += kinds_[i];
+    key_ += '\0';
+    key_.append(Trim(item.source_text));
+    key_ += '\0';
+    key_.append(previous_[i]);
+    key_ += '\0';
+    key_.append(next);
+    ledger_.Add(item, HashBytes(key_));
   }
-  sealed_ = items_.size();
-  previous_.clear();
+  held_ = 0;
 }
 
 std::vector<WorkItem> WorkItemCollector::Finish() {
+  const WorkItemLedger ledger = TakeLedger();
+  std::vector<WorkItem> items;
+  ledger.ReadAll(&items);
+  return items;
+}
+
+WorkItemLedger WorkItemCollector::TakeLedger() {
   Seal({});
-  return std::move(items_);
+  return std::move(ledger_);
+}
+
+namespace {
+
+// A record of the ledger: the numbers, then each text behind its length.
+struct Record {
+  std::uint8_t rule;
+  std::uint8_t severity;
+  std::int64_t output_line;
+  std::int64_t source_line;
+  std::uint64_t line_key;
+  std::uint32_t sizes[3];  // of the message, the text and the source text
+};
+
+}  // namespace
+
+void WorkItemLedger::Count() {
+  kept_ = false;
+  ++count_;
+}
+
+void WorkItemLedger::Add(const WorkItem& item, std::uint64_t line_key) {
+  Record record{};
+  record.rule = static_cast<std::uint8_t>(item.rule);
+  record.severity = static_cast<std::uint8_t>(item.severity);
+  record.output_line = item.output_line;
+  record.source_line = item.source_line;
+  record.line_key = line_key;
+  record.sizes[0] = static_cast<std::uint32_t>(item.message.size());
+  record.sizes[1] = static_cast<std::uint32_t>(item.text.size());
+  record.sizes[2] = static_cast<std::uint32_t>(item.source_text.size());
+  records_.Write(reinterpret_cast<const char*>(&record), sizeof record);
+  records_.Append(item.message);
+  records_.Append(item.text);
+  records_.Append(item.source_text);
+  ++count_;
+}
+
+SystemError WorkItemLedger::ReadAll(std::vector<WorkItem>* items) const {
+  if (!kept_) return SystemError(ErrorKind::kOther);
+  SpillBuffer::Reader reader(records_);
+  items->reserve(items->size() + count_);
+  // How many items read so far had each key.
+  std::unordered_map<std::uint64_t, int> occurrences;
+  for (std::size_t n = 0; n < count_; ++n) {
+    Record record;
+    WorkItem item;
+    if (!reader.Read(reinterpret_cast<char*>(&record), sizeof record) ||
+        !reader.ReadInto(record.sizes[0], item.message) ||
+        !reader.ReadInto(record.sizes[1], item.text) ||
+        !reader.ReadInto(record.sizes[2], item.source_text)) {
+      return reader.error();
+    }
+    item.rule = static_cast<Rule>(record.rule);
+    item.severity = static_cast<Severity>(record.severity);
+    item.output_line = static_cast<long>(record.output_line);
+    item.line = item.output_line;
+    item.source_line = static_cast<long>(record.source_line);
+    item.fingerprint = FingerprintOf(record.line_key, occurrences[record.line_key]++);
+    items->push_back(std::move(item));
+  }
+  return reader.error();
 }
 
 std::string ItemId(const WorkItem& item) { return HashHex(item.fingerprint); }

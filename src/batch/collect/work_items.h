@@ -18,15 +18,55 @@
 
 #include "batch/collect/diagnostic_collector.h"
 #include "batch/core/diagnostic.h"
+#include "batch/core/spill.h"
 #include "batch/core/work_item.h"
+#include "platform/file.h"
 #include "rules/rule.h"
 
 namespace prg2zarvo {
 
+// The items of a conversion, a record each in a spill buffer, so that the
+// items of a long file take no more memory than the buffer's until they are
+// read back (for a report, a page, --status or a merge).
+class WorkItemLedger {
+ public:
+  explicit WorkItemLedger(std::size_t memory_limit = kDefaultSpillMemory)
+      : records_(memory_limit) {}
+
+  // Appends `item` (neither its line, which is where the item is found, nor
+  // its fingerprint, which ReadAll makes of `line_key` and the number of
+  // items before it with the same key: a run that only counts the items
+  // keeps none of their keys in memory).
+  void Add(const WorkItem& item, std::uint64_t line_key);
+  // Counts one more item without keeping it: the ledger then only counts.
+  void Count();
+  std::size_t size() const { return count_; }
+  // False once an item was only counted.
+  bool kept() const { return kept_; }
+  // The first failure to keep a record; none while all were kept.
+  SystemError error() const { return records_.error(); }
+  bool spilled() const { return records_.spilled(); }
+
+  // Appends every item to `items`, in order, each open at the line it was
+  // written at. Returns the failure of a read of the spill, or an error
+  // when the items were only counted.
+  SystemError ReadAll(std::vector<WorkItem>* items) const;
+
+ private:
+  SpillBuffer records_;
+  std::size_t count_ = 0;
+  bool kept_ = true;
+};
+
 // Watches a conversion (as an observer of its DiagnosticCollector) and
-// collects its items in the order of the output lines.
+// collects its items in the order of the output lines. Only the items of
+// the lines still to be seen for their fingerprints are held in memory;
+// the others go to a ledger.
 class WorkItemCollector : public LineObserver {
  public:
+  explicit WorkItemCollector(std::size_t memory_limit = kDefaultSpillMemory)
+      : ledger_(memory_limit) {}
+
   void SourceLine(std::string_view text) override;
   void OutputLine(std::size_t blank_count, std::string_view text,
                   const LineOrigin& origin) override;
@@ -35,14 +75,34 @@ class WorkItemCollector : public LineObserver {
   // the texts around items matter.
   bool TakesPassedLines() const override { return true; }
   void SeePassedLines(const PassedLines& lines) override;
+  // Only warning lines, placeholders and output statements can be items.
+  bool NeedsOutputLines(LineKind kind, bool output_statement) const override {
+    return kind == LineKind::kWarning || kind == LineKind::kPlaceholder || output_statement;
+  }
+  void SkipOutputLines(std::size_t count) override { output_line_ += static_cast<long>(count); }
+  // Lines with no diagnostic, warning line or placeholder hold no item.
+  bool TakesQuietLines() const override { return true; }
+  void SeeQuietLines(const QuietLines& lines) override;
+  bool NeedsTexts() const override { return keep_items_; }
 
   // The items, once the last line was seen, each open at the line it was
-  // written at.
+  // written at (see also TakeLedger).
   std::vector<WorkItem> Finish();
+  // The ledger of the items, once the last line was seen.
+  WorkItemLedger TakeLedger();
+
+  // On unless set: off, the items are only counted (for a run that wants
+  // no more than their number), and the ledger holds none of them. Set
+  // before the lines are shown.
+  void set_keep_items(bool keep) { keep_items_ = keep; }
+
+  // How many items are held in memory now, waiting for their fingerprints.
+  std::size_t items_held() const { return held_; }
 
  private:
-  // Gives the items not sealed yet their fingerprints, now that the source
-  // line not blank after theirs (`next`, trimmed) is known.
+  // Gives the items held their fingerprints, now that the source line not
+  // blank after theirs (`next`, trimmed) is known, and moves them to the
+  // ledger.
   void Seal(std::string_view next);
 
   long source_line_ = 0;
@@ -62,14 +122,16 @@ class WorkItemCollector : public LineObserver {
   std::vector<Written> written_;
   std::size_t written_count_ = 0;
   long statement_index_ = -1;
+  // The items with no fingerprint yet; `previous_` holds the last source
+  // line not blank before each one's. Reused, so that their texts keep
+  // their room: only the first `held_` are current.
   std::vector<WorkItem> items_;
   std::vector<char> kinds_;  // of each item's line: 'w'arning, 'p'laceholder, 's'tatement
-  // Items from `sealed_` on have no fingerprint yet; `previous_` holds the
-  // last source line not blank before each one's.
-  std::size_t sealed_ = 0;
   std::vector<std::string> previous_;
-  // How many items sealed so far had each key.
-  std::unordered_map<std::uint64_t, int> occurrences_;
+  std::size_t held_ = 0;
+  std::string key_;  // what a fingerprint is made from
+  bool keep_items_ = true;
+  WorkItemLedger ledger_;
 };
 
 // The text of an item's fingerprint: 16 lower-case hex digits.

@@ -535,6 +535,7 @@ class Job {
         items_only_ ? unkept : result_.diagnostics,
         WantsFingerprints() && !items_only_ ? Fingerprints::kFull : Fingerprints::kNone,
         settings_.selection);
+    item_collector_.set_keep_items(ItemsMayBeRead());
     diagnostics.AddOrderedObserver(&item_collector_);
     std::unique_ptr<DiffBuilder> diff;
     if (tap) {
@@ -583,6 +584,8 @@ class Job {
       Fail(file_.path, ErrorText(FailureOf(*tap)));
       return false;
     }
+    item_ledger_ = item_collector_.TakeLedger();
+    if (!spill_error) spill_error = item_ledger_.error();
     if (!spill_error) spill_error = result_.diff.error();
     if (!spill_error) spill_error = result_.diagnostics.error();
     if (!spill_error && page_) spill_error = page_->error();
@@ -594,7 +597,7 @@ class Job {
       Fail(file_.path, "changed while being converted");
       return false;
     }
-    result_.work_items = item_collector_.Finish();
+    if (ItemsListed() && !LoadItems()) return false;
     if (items_only_) return true;
     result_.lines_read = outcome.lines;
     result_.lines_written = outcome.lines_written;
@@ -621,9 +624,10 @@ class Job {
     if (!items_only_ &&
         (result_.status == FileStatus::kConverted || result_.status == FileStatus::kUnchanged)) {
       for (WorkItem& item : items) item.line = item.output_line;
-      result_.work_left = static_cast<long>(items.size());
+      result_.work_left = static_cast<long>(item_ledger_.size());
       return;
     }
+    if (!LoadItems()) return;
     // An output that is no regular file is not read: its count stays.
     if (!seen_.hash) return;
     File existing;
@@ -642,6 +646,33 @@ class Job {
     FileInfo now;
     if (source_.Info(&now)) return true;
     return now.size != source_info_.size || now.modified_ns != source_info_.modified_ns;
+  }
+
+  // Whether something lists the conversion's items: a report, the file's
+  // page, --status. Else only their number is wanted, unless a merge
+  // places them.
+  bool ItemsListed() const {
+    return items_only_ || page_wanted() || !options_.reports.empty();
+  }
+
+  // Whether the items may be read back: to be listed, or to be found in an
+  // output there already (edited by hand, merged) or in one that an
+  // orphan's edits are carried into. Else only their number is kept.
+  bool ItemsMayBeRead() const {
+    return ItemsListed() || seen_.exists ||
+           (context_.orphans != nullptr && !context_.orphans->empty());
+  }
+
+  // Reads the conversion's items back from their ledger, once.
+  bool LoadItems() {
+    if (items_loaded_) return true;
+    items_loaded_ = true;
+    const SystemError error = item_ledger_.ReadAll(&result_.work_items);
+    if (error) {
+      Fail(SpillBuffer::Directory(), ErrorText(error));
+      return false;
+    }
+    return true;
   }
 
   bool WantsFingerprints() const {
@@ -898,6 +929,7 @@ class Job {
       Refuse("not merged with the new conversion: " + outcome.error + " (--force overwrites it)");
       return;
     }
+    if (!LoadItems()) return;
     result_.work_left = PlaceItems(result_.work_items, outcome.text);
     items_placed_ = true;
     if (outcome.clean) {
@@ -974,6 +1006,7 @@ class Job {
       }
     }
     for (Diagnostic& diagnostic : result_.output_diagnostics) diagnostic.message += whose;
+    if (!LoadItems()) return true;
     result_.work_left = PlaceItems(result_.work_items, outcome.text);
     items_placed_ = true;
     if (!StageBaseFrom(temporary_->file())) return true;
@@ -1155,6 +1188,8 @@ class Job {
   bool merge_conflicts_ = false;
   // The conversion's work items, as they are written.
   WorkItemCollector item_collector_;
+  WorkItemLedger item_ledger_;
+  bool items_loaded_ = false;
   // Converting only to find the work items (--status): nothing is written
   // or reported.
   bool items_only_ = false;
