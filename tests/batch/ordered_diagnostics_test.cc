@@ -121,7 +121,9 @@ Conversion LineByLine(const std::string& input, const How& how) {
   const WorkItemLedger ledger = items.TakeLedger();
   result.item_count = ledger.size();
   std::vector<WorkItem> kept;
-  if (ledger.kept()) EXPECT_FALSE(ledger.ReadAll(&kept));
+  if (ledger.kept()) {
+    EXPECT_FALSE(ledger.ReadAll(&kept));
+  }
   result.items = ItemsText(kept);
   return result;
 }
@@ -157,7 +159,9 @@ Conversion ByLoop(const std::string& input, const How& how, const ConversionLoop
   const WorkItemLedger ledger = items.TakeLedger();
   result.item_count = ledger.size();
   std::vector<WorkItem> kept;
-  if (ledger.kept()) EXPECT_FALSE(ledger.ReadAll(&kept));
+  if (ledger.kept()) {
+    EXPECT_FALSE(ledger.ReadAll(&kept));
+  }
   result.items = ItemsText(kept);
   return result;
 }

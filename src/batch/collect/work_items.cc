@@ -141,14 +141,14 @@ void WorkItemCollector::EndSourceLine(const Diagnostic* diagnostics, std::size_t
   // The items in the order of their output lines (their kinds stay in the
   // order they were found in, which their fingerprints have always been
   // made with).
-  if (!keep_items_) {
-    Seal({});
-    return;
-  }
   if (held_ - first > 1) {
     std::stable_sort(
         items_.begin() + static_cast<long>(first), items_.begin() + static_cast<long>(held_),
         [](const WorkItem& a, const WorkItem& b) { return a.output_line < b.output_line; });
+  }
+  if (!keep_items_) {
+    Seal({});
+    return;
   }
   for (std::size_t i = first; i < held_; ++i) previous_[i].assign(last_source_);
   const std::string_view trimmed = Trim(current_source_);
@@ -158,6 +158,7 @@ void WorkItemCollector::EndSourceLine(const Diagnostic* diagnostics, std::size_t
 void WorkItemCollector::Seal(std::string_view next) {
   for (std::size_t i = 0; i < held_; ++i) {
     WorkItem& item = items_[i];
+    if (places_ != nullptr) places_->Add({item.source_line, item.output_line, item.rule});
     if (!keep_items_) {
       ledger_.Count();
       continue;

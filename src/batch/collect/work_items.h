@@ -18,6 +18,7 @@
 
 #include "batch/collect/diagnostic_collector.h"
 #include "batch/core/diagnostic.h"
+#include "batch/core/item_places.h"
 #include "batch/core/spill.h"
 #include "batch/core/work_item.h"
 #include "platform/file.h"
@@ -95,6 +96,8 @@ class WorkItemCollector : public LineObserver {
   // no more than their number), and the ledger holds none of them. Set
   // before the lines are shown.
   void set_keep_items(bool keep) { keep_items_ = keep; }
+  // Where each item was written goes to `places` too (null: nowhere).
+  void set_places(ItemPlaces* places) { places_ = places; }
 
   // How many items are held in memory now, waiting for their fingerprints.
   std::size_t items_held() const { return held_; }
@@ -131,6 +134,7 @@ class WorkItemCollector : public LineObserver {
   std::size_t held_ = 0;
   std::string key_;  // what a fingerprint is made from
   bool keep_items_ = true;
+  ItemPlaces* places_ = nullptr;
   WorkItemLedger ledger_;
 };
 

@@ -16,6 +16,7 @@
 #include "batch/core/code_page.h"
 #include "batch/core/diagnostic.h"
 #include "batch/core/diagnostic_log.h"
+#include "batch/core/item_places.h"
 #include "batch/core/spill.h"
 #include "batch/core/work_item.h"
 #include "platform/file.h"
@@ -67,7 +68,7 @@ struct ConflictRegion {
 // size of its file. Moves, does not copy.
 struct FileResult {
   explicit FileResult(std::size_t spill_memory = kDefaultSpillMemory)
-      : diagnostics(spill_memory), diff(spill_memory) {}
+      : diagnostics(spill_memory), diff(spill_memory), item_places(spill_memory) {}
 
   std::string path;              // the source, as shown
   std::string output_path;       // empty for standard output
@@ -102,6 +103,9 @@ struct FileResult {
   // again), each found in the output as the run leaves it; work_left counts
   // the open ones.
   std::vector<WorkItem> work_items;
+  // Where the conversion wrote each item, kept instead of the items when
+  // nothing lists them and the output is the conversion as written.
+  ItemPlaces item_places;
   // Diagnostics about the output itself, at its own lines (merge notes and
   // conflicts), printed with output_path; they name the kept copy, which
   // CommitOutputs chooses.

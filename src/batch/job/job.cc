@@ -536,6 +536,11 @@ class Job {
         WantsFingerprints() && !items_only_ ? Fingerprints::kFull : Fingerprints::kNone,
         settings_.selection);
     item_collector_.set_keep_items(ItemsMayBeRead());
+    // Printed diagnostics name where their items were written; a run that
+    // lists no items keeps only those places.
+    if (!items_only_ && !ItemsListed() && !options_.dry_run && !file_.standard_input) {
+      item_collector_.set_places(&result_.item_places);
+    }
     diagnostics.AddOrderedObserver(&item_collector_);
     std::unique_ptr<DiffBuilder> diff;
     if (tap) {
@@ -586,6 +591,7 @@ class Job {
     }
     item_ledger_ = item_collector_.TakeLedger();
     if (!spill_error) spill_error = item_ledger_.error();
+    if (!spill_error) spill_error = result_.item_places.error();
     if (!spill_error) spill_error = result_.diff.error();
     if (!spill_error) spill_error = result_.diagnostics.error();
     if (!spill_error && page_) spill_error = page_->error();

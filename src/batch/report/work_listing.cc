@@ -27,7 +27,39 @@ std::vector<Diagnostic> OpenItemDiagnostics(const FileResult& result) {
   return open;
 }
 
+void DiagnosticOutputLines::Reset(const FileResult& result) {
+  items_ = &result.work_items;
+  next_ = 0;
+  places_.reset();
+  line_places_.clear();
+  has_ahead_ = false;
+  const bool as_written =
+      result.status == FileStatus::kConverted || result.status == FileStatus::kUnchanged;
+  if (result.work_items.empty() && !result.item_places.empty() && as_written) {
+    items_ = nullptr;
+    places_.emplace(result.item_places);
+  }
+}
+
 long DiagnosticOutputLines::Of(const Diagnostic& diagnostic) {
+  if (places_) {
+    if (line_places_.empty() || line_places_.front().source_line != diagnostic.line) {
+      line_places_.clear();
+      for (;;) {
+        if (!has_ahead_) {
+          if (!places_->Next(&ahead_)) break;
+          has_ahead_ = true;
+        }
+        if (ahead_.source_line > diagnostic.line) break;
+        has_ahead_ = false;
+        if (ahead_.source_line == diagnostic.line) line_places_.push_back(ahead_);
+      }
+    }
+    for (const ItemPlace& place : line_places_) {
+      if (place.rule == diagnostic.rule) return place.output_line;
+    }
+    return 0;
+  }
   if (items_ == nullptr) return 0;
   const std::vector<WorkItem>& items = *items_;
   while (next_ < items.size() && items[next_].source_line < diagnostic.line) ++next_;

@@ -5,6 +5,7 @@
 #define PRG2ZARVO_BATCH_REPORT_WORK_LISTING_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,15 +28,18 @@ std::vector<Diagnostic> OpenItemDiagnostics(const FileResult& result);
 // hand.
 class DiagnosticOutputLines {
  public:
-  void Reset(const FileResult& result) {
-    items_ = &result.work_items;
-    next_ = 0;
-  }
+  void Reset(const FileResult& result);
   long Of(const Diagnostic& diagnostic);
 
  private:
   const std::vector<WorkItem>* items_ = nullptr;
   std::size_t next_ = 0;
+  // Without the items, the places they were written at (the output is the
+  // conversion as written), read along with the diagnostics.
+  std::optional<ItemPlaces::Reader> places_;
+  std::vector<ItemPlace> line_places_;  // those of the source line last asked about
+  ItemPlace ahead_;                     // read, of a later line
+  bool has_ahead_ = false;
 };
 
 // " (OUTPUT:LINE)": where a diagnostic shown at its source line lands in the
