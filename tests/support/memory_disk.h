@@ -24,6 +24,10 @@ namespace prg2zarvo::test_support {
 class MemoryDisk : public Disk {
  public:
   SystemError MakeDirectories(const RootedPath& directory) override;
+  SystemError MakeDirectories(const RootedPath& directory,
+                              std::unique_ptr<DiskFolder>* folder) override;
+  SystemError OpenToRead(const RootedPath& path, Links last,
+                         std::unique_ptr<DiskFile>* file) override;
   SystemError OpenLock(const RootedPath& path, std::unique_ptr<DiskLock>* lock) override;
   SystemError DescribePath(const RootedPath& path, FileInfo* info) override;
   SystemError ReadStateFile(const RootedPath& path, std::size_t limit, std::string* text) override;
@@ -33,12 +37,17 @@ class MemoryDisk : public Disk {
   SystemError OpenFolder(const RootedPath& directory, FileAccess access,
                          std::unique_ptr<DiskFolder>* folder) override;
   SystemError Describe(const DiskFolder& folder, const std::string& name, FileInfo* info) override;
+  SystemError DescribeReached(const DiskFolder& folder, const std::string& name,
+                              FileInfo* info) override;
   SystemError OpenToRead(const DiskFolder& folder, const std::string& name,
-                         std::unique_ptr<ByteSource>* file) override;
+                         std::unique_ptr<DiskFile>* file) override;
   SystemError List(const DiskFolder& folder, std::vector<DirectoryEntry>* entries) override;
   SystemError RemoveIn(const DiskFolder& folder, const std::string& name) override;
   SystemError Stage(const RootedPath& target, std::string_view bytes, unsigned permissions,
                     std::unique_ptr<StagedFile>* file) override;
+  SystemError StartStaging(const RootedPath& target, const DiskFolder* folder,
+                           std::unique_ptr<StagedFile>* file) override;
+  SystemError Copy(DiskFile& from, DiskFile& to) override;
   SystemError Remove(const RootedPath& path) override;
   SystemError Rename(StagedFile& file) override;
   SystemError Rename(StagedFile& file, const DiskFolder& folder) override;
