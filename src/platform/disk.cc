@@ -45,10 +45,10 @@ class RealDisk final : public Disk {
     return error;
   }
 
-  SystemError OpenToRead(const RootedPath& path, Links last,
+  SystemError OpenToRead(const RootedPath& path, FileAccess access, Links last,
                          std::unique_ptr<DiskFile>* file) override {
     auto opened = std::make_unique<File>();
-    const SystemError error = OpenFileBelow(path, FileAccess::kRead, last, opened.get());
+    const SystemError error = OpenFileBelow(path, access, last, opened.get());
     if (!error) *file = std::move(opened);
     return error;
   }

@@ -61,10 +61,11 @@ class Disk {
   virtual SystemError MakeDirectories(const RootedPath& directory,
                                       std::unique_ptr<DiskFolder>* folder) = 0;
 
-  // Opens PATH for reading, reached without following a link below its
-  // root, and at its end only with `last` kFollow (see OpenFileBelow). A
-  // FIFO waits for its writer.
-  virtual SystemError OpenToRead(const RootedPath& path, Links last,
+  // Opens PATH for reading (`access` FileAccess::kRead, or
+  // kReadWithoutWaiting so that a FIFO does not wait for its writer),
+  // reached without following a link below its root, and at its end only
+  // with `last` kFollow (see OpenFileBelow).
+  virtual SystemError OpenToRead(const RootedPath& path, FileAccess access, Links last,
                                  std::unique_ptr<DiskFile>* file) = 0;
 
   // Opens the lock file PATH, made for its owner alone when absent (see

@@ -69,6 +69,7 @@ class DiskFile : public ByteSource, public ByteSink {
   // Starts writing `length` bytes from `offset` to disk without waiting
   // (length 0: all of the file). Only a hint: nothing says when it is done.
   virtual void StartWriteBack(std::uint64_t offset, std::uint64_t length) = 0;
+  virtual SystemError SetPermissions(unsigned permissions) = 0;
 };
 
 // An open file, pipe or stream. Move-only; closes what it owns when it dies.
@@ -117,7 +118,7 @@ class File final : public DiskFile {
   SystemError Info(FileInfo* info) const override;
   SystemError Position(std::uint64_t* offset) const override;
   SystemError Seek(std::uint64_t offset) override;
-  SystemError SetPermissions(unsigned permissions);
+  SystemError SetPermissions(unsigned permissions) override;
   // Waits until the bytes written are on disk. A file that cannot be
   // flushed (on a special file system) counts as flushed.
   SystemError FlushToDisk();

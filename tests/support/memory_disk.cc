@@ -67,6 +67,11 @@ class MemoryFile final : public DiskFile {
     return SystemError();
   }
   void StartWriteBack(std::uint64_t, std::uint64_t) override {}
+  SystemError SetPermissions(unsigned permissions) override {
+    info_.permissions = permissions;
+    return SystemError();
+  }
+  unsigned permissions() const { return info_.permissions; }
 
   std::string bytes;
 
@@ -83,20 +88,20 @@ class MemoryStaged final : public StagedFile {
       : target_(target), contents_(std::move(bytes), RegularInfo(), room) {}
   const RootedPath& target() const override { return target_; }
   DiskFile& file() override { return contents_; }
-  SystemError Complete(unsigned mode) override {
-    permissions = mode;
-    return SystemError();
+  SystemError Complete(unsigned permissions) override {
+    return contents_.SetPermissions(permissions);
   }
   void Discard() override { gone = true; }
   std::string& bytes() { return contents_.bytes; }
+  unsigned permissions() const { return contents_.permissions(); }
 
-  unsigned permissions = 0644;
   bool gone = false;  // renamed, discarded, or removed after a failed rename
 
  private:
   static FileInfo RegularInfo() {
     FileInfo info;
     info.kind = FileKind::kRegular;
+    info.permissions = 0644;
     return info;
   }
 
@@ -155,7 +160,7 @@ SystemError MemoryDisk::MakeDirectories(const RootedPath& directory,
   return error ? error : OpenFolder(directory, FileAccess::kNamesIn, folder);
 }
 
-SystemError MemoryDisk::OpenToRead(const RootedPath& path, Links,
+SystemError MemoryDisk::OpenToRead(const RootedPath& path, FileAccess, Links,
                                    std::unique_ptr<DiskFile>* file) {
   FileInfo info;
   const SystemError error = DescribePath(path, &info);
@@ -279,7 +284,7 @@ SystemError MemoryDisk::Put(StagedFile& file, const std::string& path) {
   staged.gone = true;
   files_.erase(path);
   Write(path, bytes);
-  files_[path].info.permissions = staged.permissions;
+  files_[path].info.permissions = staged.permissions();
   return SystemError();
 }
 

@@ -26,7 +26,7 @@ class MemoryDisk : public Disk {
   SystemError MakeDirectories(const RootedPath& directory) override;
   SystemError MakeDirectories(const RootedPath& directory,
                               std::unique_ptr<DiskFolder>* folder) override;
-  SystemError OpenToRead(const RootedPath& path, Links last,
+  SystemError OpenToRead(const RootedPath& path, FileAccess access, Links last,
                          std::unique_ptr<DiskFile>* file) override;
   SystemError OpenLock(const RootedPath& path, std::unique_ptr<DiskLock>* lock) override;
   SystemError DescribePath(const RootedPath& path, FileInfo* info) override;

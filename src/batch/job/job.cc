@@ -264,7 +264,8 @@ class Job {
     if (file_.standard_input) {
       source_ = std::make_unique<File>(StandardInput());
     } else {
-      const SystemError error = disk().OpenToRead(file_.source_place, file_.source_links, &source_);
+      const SystemError error =
+          disk().OpenToRead(file_.source_place, FileAccess::kRead, file_.source_links, &source_);
       if (error) {
         Fail(file_.path, ErrorText(error));
         return false;
