@@ -144,6 +144,10 @@ class RealDisk final : public Disk {
     return error;
   }
 
+  SystemError Commit(StagedFile& file, unsigned permissions) override {
+    return TemporaryOf(file).Commit(permissions);
+  }
+
   SystemError Rename(StagedFile& file) override { return TemporaryOf(file).Rename(); }
 
   SystemError Rename(StagedFile& file, const DiskFolder& folder) override {

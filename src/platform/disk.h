@@ -136,6 +136,12 @@ class Disk {
   // as removed.
   virtual SystemError Remove(const RootedPath& path) = 0;
 
+  // Gives `file` `permissions`, flushes it to disk, renames it over its
+  // target and flushes the target's directory (see TemporaryFile::Commit):
+  // for a file replaced alone, not among outputs flushed together. On
+  // failure the file is removed.
+  virtual SystemError Commit(StagedFile& file, unsigned permissions) = 0;
+
   // Renames `file` over its target: in the directory it was made in,
   // reached again by its path, or in `folder`, which must be that
   // directory. On failure the file is removed.

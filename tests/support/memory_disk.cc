@@ -288,6 +288,12 @@ SystemError MemoryDisk::Put(StagedFile& file, const std::string& path) {
   return SystemError();
 }
 
+SystemError MemoryDisk::Commit(StagedFile& file, unsigned permissions) {
+  file.file().SetPermissions(permissions);
+  log.push_back("flush " + file.target().Whole());
+  return sync_error ? sync_error : Put(file, file.target().Whole());
+}
+
 SystemError MemoryDisk::Rename(StagedFile& file) { return Put(file, file.target().Whole()); }
 
 SystemError MemoryDisk::Rename(StagedFile& file, const DiskFolder& folder) {

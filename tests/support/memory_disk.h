@@ -49,6 +49,7 @@ class MemoryDisk : public Disk {
                            std::unique_ptr<StagedFile>* file) override;
   SystemError Copy(DiskFile& from, DiskFile& to) override;
   SystemError Remove(const RootedPath& path) override;
+  SystemError Commit(StagedFile& file, unsigned permissions) override;
   SystemError Rename(StagedFile& file) override;
   SystemError Rename(StagedFile& file, const DiskFolder& folder) override;
   SystemError RenameToNewName(StagedFile& file, const DiskFolder& folder, const std::string& name,
