@@ -1,8 +1,8 @@
 // One door to the files of a batch run: its sources opened and read, the
 // outputs found and read, staged beside their targets, flushed, looked at
-// again, kept a copy of and renamed into place, and the state the run keeps
-// (the lock of an output directory, the state files read, swept and
-// replaced). Behind an interface, so that the rules built on these calls
+// again, kept a copy of and renamed into place, the state the run keeps
+// (the lock of an output directory, the state files and the work history
+// read, swept and replaced) and its report files. Behind an interface, so that the rules built on these calls
 // run against a disk in memory as well as against the system's. The
 // standard streams, and the unnamed files a job keeps a pipe's or a dry
 // run's bytes in, stay outside it.
