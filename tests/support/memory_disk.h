@@ -1,6 +1,8 @@
-// A Disk held in memory, with the faults a real one has at will: a flush
-// that finds the disk full, an open or a rename that fails, and another
-// process (or a person) that writes a file between the look and the rename.
+// A Disk held in memory, with the faults a real one has at will: a write or
+// a flush that finds the disk full, an open or a rename that fails, and
+// another process (or a person) that writes a file between the look and the
+// rename. Its open files are copies of a file's bytes taken when opened;
+// its staged files take their bytes from the room left.
 #ifndef PRG2ZARVO_TESTS_SUPPORT_MEMORY_DISK_H_
 #define PRG2ZARVO_TESTS_SUPPORT_MEMORY_DISK_H_
 
@@ -81,8 +83,9 @@ class MemoryDisk : public Disk {
   std::map<std::string, SystemError> rename_errors;
   // Called with the path renamed onto just before each rename.
   std::function<void(const std::string& path)> before_rename;
-  // What was done, in order: "sync DIRECTORY...", "rename PATH", "remove
-  // PATH", "wait LOCK", "note LOCK", "forget LOCK", "sweep DIRECTORY".
+  // What was done, in order: "sync DIRECTORY...", "flush PATH" (a file
+  // committed alone), "rename PATH", "remove PATH", "wait LOCK", "note
+  // LOCK", "forget LOCK", "sweep DIRECTORY".
   std::vector<std::string> log;
 
  private:
