@@ -45,7 +45,10 @@ TEST(ReportOutputs, EachReportReplacesTheOldOneWholeOrNotAtAll) {
       EXPECT_EQ(disk.Read("r/run.json").rfind("{", 0), 0u);
       EXPECT_NE(disk.Read("r/run.sarif").find("\"version\": \"2.1.0\""), std::string::npos)
           << disk.Read("r/run.sarif");
-      EXPECT_EQ(disk.log.back(), "rename r/run.sarif");
+      // Each is flushed before it replaces the old one.
+      EXPECT_EQ(std::vector<std::string>(disk.log.end() - 4, disk.log.end()),
+                (std::vector<std::string>{"flush r/run.json", "rename r/run.json",
+                                          "flush r/run.sarif", "rename r/run.sarif"}));
     } else {
       EXPECT_EQ(disk.Read("r/run.json"), "old json");
       EXPECT_EQ(disk.Read("r/run.sarif"), "old sarif");
