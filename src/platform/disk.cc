@@ -37,6 +37,22 @@ class RealDisk final : public Disk {
     return MakeDirectoriesBelow(directory);
   }
 
+  SystemError MakeDirectories(const RootedPath& directory,
+                              std::unique_ptr<DiskFolder>* folder) override {
+    auto made = std::make_unique<SystemFolder>();
+    const SystemError error = MakeDirectoriesBelow(directory, &made->directory);
+    if (!error) *folder = std::move(made);
+    return error;
+  }
+
+  SystemError OpenToRead(const RootedPath& path, FileAccess access, Links last,
+                         std::unique_ptr<DiskFile>* file) override {
+    auto opened = std::make_unique<File>();
+    const SystemError error = OpenFileBelow(path, access, last, opened.get());
+    if (!error) *file = std::move(opened);
+    return error;
+  }
+
   SystemError OpenLock(const RootedPath& path, std::unique_ptr<DiskLock>* lock) override {
     auto opened = std::make_unique<SystemLock>();
     const SystemError error = OpenLockFile(path, &opened->file);
@@ -74,8 +90,13 @@ class RealDisk final : public Disk {
     return PathInfoIn(DirectoryOf(folder), name, Links::kNotFollowed, info);
   }
 
+  SystemError DescribeReached(const DiskFolder& folder, const std::string& name,
+                              FileInfo* info) override {
+    return PathInfoIn(DirectoryOf(folder), name, Links::kFollow, info);
+  }
+
   SystemError OpenToRead(const DiskFolder& folder, const std::string& name,
-                         std::unique_ptr<ByteSource>* file) override {
+                         std::unique_ptr<DiskFile>* file) override {
     auto opened = std::make_unique<File>();
     const SystemError error = OpenFileIn(DirectoryOf(folder), name, FileAccess::kReadWithoutWaiting,
                                          Links::kNotFollowed, opened.get());
@@ -101,12 +122,30 @@ class RealDisk final : public Disk {
     return error;
   }
 
+  SystemError StartStaging(const RootedPath& target, const DiskFolder* folder,
+                           std::unique_ptr<StagedFile>* file) override {
+    auto staged = std::make_unique<TemporaryFile>();
+    const SystemError error = folder != nullptr
+                                  ? staged->Create(target, DirectoryOf(*folder))
+                                  : staged->Create(target);
+    if (!error) *file = std::move(staged);
+    return error;
+  }
+
+  SystemError Copy(DiskFile& from, DiskFile& to) override {
+    return CopyFileContents(static_cast<File&>(from), static_cast<File&>(to));
+  }
+
   SystemError Remove(const RootedPath& path) override {
     File directory;
     SystemError error =
         OpenFileBelow(path.Parent(), FileAccess::kNamesIn, Links::kNotFollowed, &directory);
     if (!error) error = RemoveFileIn(directory, path.Name());
     return error;
+  }
+
+  SystemError Commit(StagedFile& file, unsigned permissions) override {
+    return TemporaryOf(file).Commit(permissions);
   }
 
   SystemError Rename(StagedFile& file) override { return TemporaryOf(file).Rename(); }

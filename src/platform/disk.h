@@ -1,10 +1,11 @@
-// One door to the files a batch run keeps its state in and puts its outputs
-// in place with: the lock of an output directory, the state files read,
-// swept and replaced, and the staged outputs flushed, looked at again, kept
-// a copy of and renamed into place. Behind an interface, so that the rules
-// built on these calls run against a disk in memory as well as against the
-// system's. Conversions read their sources and write their outputs through
-// Files, outside it.
+// One door to the files of a batch run: its sources opened and read, the
+// outputs found and read, staged beside their targets, flushed, looked at
+// again, kept a copy of and renamed into place, the state the run keeps
+// (the lock of an output directory, the state files and the work history
+// read, swept and replaced) and its report files. Behind an interface, so that the rules built on these calls
+// run against a disk in memory as well as against the system's. The
+// standard streams, and the unnamed files a job keeps a pipe's or a dry
+// run's bytes in, stay outside it.
 #ifndef PRG2ZARVO_PLATFORM_DISK_H_
 #define PRG2ZARVO_PLATFORM_DISK_H_
 
@@ -54,8 +55,18 @@ class Disk {
   virtual ~Disk() = default;
 
   // Makes DIRECTORY and its missing parents, none reached through a link
-  // below the root (see MakeDirectoriesBelow).
+  // below the root (see MakeDirectoriesBelow); the second form opens it too,
+  // as OpenFolder does with FileAccess::kNamesIn.
   virtual SystemError MakeDirectories(const RootedPath& directory) = 0;
+  virtual SystemError MakeDirectories(const RootedPath& directory,
+                                      std::unique_ptr<DiskFolder>* folder) = 0;
+
+  // Opens PATH for reading (`access` FileAccess::kRead, or
+  // kReadWithoutWaiting so that a FIFO does not wait for its writer),
+  // reached without following a link below its root, and at its end only
+  // with `last` kFollow (see OpenFileBelow).
+  virtual SystemError OpenToRead(const RootedPath& path, FileAccess access, Links last,
+                                 std::unique_ptr<DiskFile>* file) = 0;
 
   // Opens the lock file PATH, made for its owner alone when absent (see
   // OpenLockFile); the lock is not taken yet.
@@ -84,14 +95,17 @@ class Disk {
   virtual SystemError OpenFolder(const RootedPath& directory, FileAccess access,
                                  std::unique_ptr<DiskFolder>* folder) = 0;
 
-  // What NAME in `folder` is; a link there is described itself.
+  // What NAME in `folder` is; a link there is described itself. What a link
+  // there reaches.
   virtual SystemError Describe(const DiskFolder& folder, const std::string& name,
                                FileInfo* info) = 0;
+  virtual SystemError DescribeReached(const DiskFolder& folder, const std::string& name,
+                                      FileInfo* info) = 0;
 
   // Opens NAME in `folder` for reading, without following a link at it and
   // without waiting for a FIFO's writer.
   virtual SystemError OpenToRead(const DiskFolder& folder, const std::string& name,
-                                 std::unique_ptr<ByteSource>* file) = 0;
+                                 std::unique_ptr<DiskFile>* file) = 0;
 
   // The entries of `folder`, opened for listing, into `entries` (see
   // ListDirectory): on a failure part way the entries read before are kept.
@@ -106,10 +120,27 @@ class Disk {
   virtual SystemError Stage(const RootedPath& target, std::string_view bytes, unsigned permissions,
                             std::unique_ptr<StagedFile>* file) = 0;
 
+  // Makes a new staged file for TARGET, open to be written and completed by
+  // its caller: in `folder`, TARGET's directory as OpenFolder opened it, or
+  // with none, reaching that directory from TARGET's root.
+  virtual SystemError StartStaging(const RootedPath& target, const DiskFolder* folder,
+                                   std::unique_ptr<StagedFile>* file) = 0;
+
+  // Writes the whole of `from`, from its start, to `to` where it stands
+  // (see CopyFileContents); both are this Disk's. The positions of both are
+  // left undefined.
+  virtual SystemError Copy(DiskFile& from, DiskFile& to) = 0;
+
   // Removes the last name of PATH from its directory, reached as OpenFolder
   // reaches it; a link is removed itself, and a name that is missing counts
   // as removed.
   virtual SystemError Remove(const RootedPath& path) = 0;
+
+  // Gives `file` `permissions`, flushes it to disk, renames it over its
+  // target and flushes the target's directory (see TemporaryFile::Commit):
+  // for a file replaced alone, not among outputs flushed together. On
+  // failure the file is removed.
+  virtual SystemError Commit(StagedFile& file, unsigned permissions) = 0;
 
   // Renames `file` over its target: in the directory it was made in,
   // reached again by its path, or in `folder`, which must be that

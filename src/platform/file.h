@@ -54,10 +54,28 @@ struct FileInfo {
   std::uint32_t owner = 0;
 };
 
+// An open file as the code above the platform reads and writes it, whether
+// the system's (File) or one a test holds in memory: read and written from
+// where it stands, described, and moved in. Read is called once per block,
+// never per line.
+class DiskFile : public ByteSource, public ByteSink {
+ public:
+  // Why the last Read or Write that failed did.
+  SystemError error() const override = 0;
+  virtual SystemError Info(FileInfo* info) const = 0;
+  // Where the next Read reads, and moving it.
+  virtual SystemError Position(std::uint64_t* offset) const = 0;
+  virtual SystemError Seek(std::uint64_t offset) = 0;
+  // Starts writing `length` bytes from `offset` to disk without waiting
+  // (length 0: all of the file). Only a hint: nothing says when it is done.
+  virtual void StartWriteBack(std::uint64_t offset, std::uint64_t length) = 0;
+  virtual SystemError SetPermissions(unsigned permissions) = 0;
+};
+
 // An open file, pipe or stream. Move-only; closes what it owns when it dies.
 // Read and Write retry after interruptions and short counts, so a Write
 // returns only when every byte was taken or the system refused one.
-class File final : public ByteSource, public ByteSink {
+class File final : public DiskFile {
  public:
   // A descriptor on POSIX, a HANDLE on Windows.
   using NativeHandle = std::intptr_t;
@@ -97,17 +115,14 @@ class File final : public ByteSource, public ByteSink {
   // of Read; `*count` is 0 at the end. Safe to call from several threads.
   SystemError ReadAt(std::uint64_t offset, char* buffer, std::size_t size,
                      std::size_t* count) const;
-  SystemError Info(FileInfo* info) const;
-  // Where the next Read reads, and moving it.
-  SystemError Position(std::uint64_t* offset) const;
-  SystemError Seek(std::uint64_t offset);
-  SystemError SetPermissions(unsigned permissions);
+  SystemError Info(FileInfo* info) const override;
+  SystemError Position(std::uint64_t* offset) const override;
+  SystemError Seek(std::uint64_t offset) override;
+  SystemError SetPermissions(unsigned permissions) override;
   // Waits until the bytes written are on disk. A file that cannot be
   // flushed (on a special file system) counts as flushed.
   SystemError FlushToDisk();
-  // Starts writing `length` bytes from `offset` to disk without waiting
-  // (length 0: all of the file). Only a hint: nothing says when it is done.
-  void StartWriteBack(std::uint64_t offset, std::uint64_t length);
+  void StartWriteBack(std::uint64_t offset, std::uint64_t length) override;
   // Closes the file and returns what the system reported on closing. A
   // success says the bytes were handed to the system, not that they are on
   // disk (see FlushToDisk). Closing a File that is not open succeeds.

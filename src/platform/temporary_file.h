@@ -75,14 +75,14 @@ class TemporaryFile final : public StagedFile {
   // (FileAccess::kDirectory), which saves reaching it again.
   SystemError Create(const RootedPath& target, const File& directory);
   // The file to write, open until Complete, Rename, Commit or Discard.
-  File& file() { return file_; }
+  File& file() override { return file_; }
   const RootedPath& target() const override { return target_; }
 
   // Gives the complete file `permissions` and closes it, for Rename once its
   // file system was flushed (see SyncFileSystems). Closed, the file is no
   // longer held: complete only files in a directory that nothing sweeps
   // until the rename, as the batch front end's under its state lock.
-  SystemError Complete(unsigned permissions);
+  SystemError Complete(unsigned permissions) override;
   // Renames the file over the target, in the directory it was made in; on
   // failure the file is removed.
   SystemError Rename();
@@ -101,7 +101,7 @@ class TemporaryFile final : public StagedFile {
   // failure the file is removed.
   SystemError Commit(unsigned permissions, Durability durability = Durability::kSynced);
   // Removes the file.
-  void Discard();
+  void Discard() override;
 
  private:
   // The target's directory as the platform reaches it, and the calls made

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/disk.h"
 #include "platform/file.h"
 #include "state/content_hash.h"
 #include "state/manifest.h"
@@ -13,7 +14,7 @@ namespace prg2zarvo {
 namespace {
 
 // The content hash of `file` from where it stands to its end.
-SystemError HashWhole(File& file, std::uint64_t* digest) {
+SystemError HashWhole(DiskFile& file, std::uint64_t* digest) {
   constexpr std::size_t kChunk = 1 << 16;
   std::unique_ptr<char[]> buffer(new char[kChunk]);
   ContentHash hash;
@@ -30,24 +31,28 @@ SystemError HashWhole(File& file, std::uint64_t* digest) {
 }  // namespace
 
 bool EditedSinceRecorded(const RootedPath& output) {
-  const LoadedManifest loaded = LoadManifest(output.Parent());
+  return EditedSinceRecorded(SystemDisk(), output);
+}
+
+bool EditedSinceRecorded(Disk& disk, const RootedPath& output) {
+  const LoadedManifest loaded = LoadManifest(disk, output.Parent());
   if (!loaded.failure.empty()) return false;
   const std::optional<std::uint64_t> recorded = loaded.manifest.Find(output.Name());
   if (!recorded) return false;
-  File file;
+  std::unique_ptr<DiskFile> file;
   FileInfo info;
-  if (OpenFileBelow(output, FileAccess::kReadWithoutWaiting, Links::kNotFollowed, &file) ||
-      file.Info(&info) || info.kind != FileKind::kRegular) {
+  if (disk.OpenToRead(output, FileAccess::kReadWithoutWaiting, Links::kNotFollowed, &file) ||
+      file->Info(&info) || info.kind != FileKind::kRegular) {
     return false;
   }
   std::uint64_t hash = 0;
-  if (HashWhole(file, &hash) || hash == *recorded) return false;
+  if (HashWhole(*file, &hash) || hash == *recorded) return false;
   // Put in place with its base before the manifest was saved: not edited.
-  File base;
+  std::unique_ptr<DiskFile> base;
   std::uint64_t base_hash = 0;
-  return OpenFileBelow(StatePath(output.Parent(), kBasesFolderName).Below(output.Name()),
-                       FileAccess::kReadWithoutWaiting, Links::kNotFollowed, &base) ||
-         base.Info(&info) || info.kind != FileKind::kRegular || HashWhole(base, &base_hash) ||
+  return disk.OpenToRead(StatePath(output.Parent(), kBasesFolderName).Below(output.Name()),
+                         FileAccess::kReadWithoutWaiting, Links::kNotFollowed, &base) ||
+         base->Info(&info) || info.kind != FileKind::kRegular || HashWhole(*base, &base_hash) ||
          base_hash != hash;
 }
 

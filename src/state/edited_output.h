@@ -4,6 +4,7 @@
 #ifndef PRG2ZARVO_STATE_EDITED_OUTPUT_H_
 #define PRG2ZARVO_STATE_EDITED_OUTPUT_H_
 
+#include "platform/disk.h"
 #include "platform/paths.h"
 
 namespace prg2zarvo {
@@ -13,6 +14,8 @@ namespace prg2zarvo {
 // when there is no state, no record, or no such file, and when the state
 // cannot be read: then nothing says it was edited.
 bool EditedSinceRecorded(const RootedPath& output);
+// The same on the files of `disk`.
+bool EditedSinceRecorded(Disk& disk, const RootedPath& output);
 
 }  // namespace prg2zarvo
 

@@ -6,7 +6,6 @@
 
 #include "platform/directory.h"
 #include "platform/file.h"
-#include "platform/temporary_file.h"
 
 namespace prg2zarvo {
 
@@ -46,28 +45,29 @@ long NextKeptNumber(Disk& disk, const RootedPath& directory, const std::string& 
 }
 
 SystemError KeepNumberedCopy(const RootedPath& output, std::string* kept) {
-  File edited;
+  return KeepNumberedCopy(SystemDisk(), output, kept);
+}
+
+SystemError KeepNumberedCopy(Disk& disk, const RootedPath& output, std::string* kept) {
+  std::unique_ptr<DiskFile> edited;
   SystemError error =
-      OpenFileBelow(output, FileAccess::kReadWithoutWaiting, Links::kNotFollowed, &edited);
+      disk.OpenToRead(output, FileAccess::kReadWithoutWaiting, Links::kNotFollowed, &edited);
   FileInfo info;
-  if (!error) error = edited.Info(&info);
+  if (!error) error = edited->Info(&info);
   if (!error && info.kind != FileKind::kRegular) error = SystemError(ErrorKind::kNotRegularFile);
-  File directory;
-  if (!error) {
-    error = OpenFileBelow(output.Parent(), FileAccess::kNamesIn, Links::kNotFollowed, &directory);
-  }
-  TemporaryFile copy;
-  if (!error) error = copy.Create(output, directory);
-  if (!error) error = CopyFileContents(edited, copy.file());
-  if (!error) error = copy.file().SetPermissions(info.permissions & 0666);
+  std::unique_ptr<DiskFolder> directory;
+  if (!error) error = disk.OpenFolder(output.Parent(), FileAccess::kNamesIn, &directory);
+  std::unique_ptr<StagedFile> copy;
+  if (!error) error = disk.StartStaging(output, directory.get(), &copy);
+  if (!error) error = disk.Copy(*edited, copy->file());
+  if (!error) error = copy->file().SetPermissions(info.permissions & 0666);
   if (error) return error;
   // A copy another process keeps meanwhile takes the number: the next is
   // tried.
-  for (long n = NextKeptNumber(SystemDisk(), output.Parent(), output.Name()); n <= kMostKeptCopies;
-       ++n) {
+  for (long n = NextKeptNumber(disk, output.Parent(), output.Name()); n <= kMostKeptCopies; ++n) {
     bool taken = false;
     *kept = KeptName(output.Name(), n);
-    error = copy.RenameToNewName(directory, *kept, &taken);
+    error = disk.RenameToNewName(*copy, *directory, *kept, &taken);
     if (error || !taken) return error;
   }
   kept->clear();

@@ -26,6 +26,8 @@ long NextKeptNumber(Disk& disk, const RootedPath& directory, const std::string& 
 // free kept name beside it, into `*kept`; kTooManyFiles when no number is
 // left. A link at OUTPUT is not followed (kSymbolicLink).
 SystemError KeepNumberedCopy(const RootedPath& output, std::string* kept);
+// The same on the files of `disk`.
+SystemError KeepNumberedCopy(Disk& disk, const RootedPath& output, std::string* kept);
 
 }  // namespace prg2zarvo
 

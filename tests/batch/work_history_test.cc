@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "state/manifest.h"
+#include "support/memory_disk.h"
+
 namespace prg2zarvo {
 namespace {
 
@@ -88,6 +91,57 @@ TEST(WorkHistory, DirectoriesTogetherDayByDay) {
   EXPECT_EQ(last.find("2027-01-01:"), std::string::npos);
   EXPECT_NE(last.find("2027-01-02:"), std::string::npos);
   EXPECT_NE(last.find("2027-01-31:"), std::string::npos);
+}
+
+// A run's entries saved beside its outputs: appended to the history of each
+// directory that has a state folder, the oldest dropped past the runs kept,
+// and an old history left whole when the new one cannot be written.
+TEST(WorkHistory, SavedToEachDirectoryWithAState) {
+  test_support::MemoryDisk disk;
+  const RootedPath a{"a", ""};
+  const RootedPath b{"b", ""};
+  disk.MakeDirectories(StateFolder(a));
+  const std::string history = StatePath(a, kHistoryName).Whole();
+  const auto run = [&disk, &a, &b](const char* date) {
+    WorkHistory work(disk);
+    for (const RootedPath* place : {&a, &b}) {
+      SourceFile file;
+      file.output_directory = place->root;
+      file.output_place = *place;
+      file.output_name = "x.pgm";
+      FileResult result;
+      result.work_left = 4;
+      work.Add(file, result);
+    }
+    return std::make_pair(work.Save(date, 0644), work.LastEntries());
+  };
+
+  EXPECT_TRUE(run("2027-01-03").first.empty());
+  const auto [errors, last] = run("2027-01-04");
+  EXPECT_TRUE(errors.empty());
+  std::vector<HistoryEntry> saved = ParseHistory(disk.Read(history));
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[1].date, "2027-01-04");
+  EXPECT_EQ(saved[1].open, 4);
+  EXPECT_EQ(disk.Read(StatePath(b, kHistoryName).Whole()), "<none>");
+  // What this run is compared with: the run before, a directory without a
+  // history left out.
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_EQ(last[0].date, "2027-01-03");
+
+  saved.assign(kHistoryRuns, saved[0]);
+  disk.Write(history, SerializeHistory(saved));
+  run("2027-01-05");
+  saved = ParseHistory(disk.Read(history));
+  ASSERT_EQ(saved.size(), kHistoryRuns);
+  EXPECT_EQ(saved.back().date, "2027-01-05");
+
+  const std::string before = disk.Read(history);
+  disk.room = 10;
+  EXPECT_EQ(run("2027-01-06").first,
+            (std::vector<std::string>{"prg2zarvo: a/.prg2zarvo/history: " +
+                                      ErrorText(SystemError(ErrorKind::kDiskFull))}));
+  EXPECT_EQ(disk.Read(history), before);
 }
 
 }  // namespace

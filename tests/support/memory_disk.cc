@@ -21,34 +21,95 @@ const std::string& PathOf(const DiskFolder& folder) {
   return static_cast<const MemoryFolder&>(folder).path;
 }
 
-class MemoryStaged final : public StagedFile {
+// A file opened on the disk: a copy of its bytes and of what it was when
+// opened, read and written from where it stands. Written only when given
+// the room left on the disk, which its writes take from.
+class MemoryFile final : public DiskFile {
  public:
-  MemoryStaged(const RootedPath& target, std::string bytes)
-      : target_(target), bytes(std::move(bytes)) {}
-  const RootedPath& target() const override { return target_; }
+  MemoryFile(std::string bytes, const FileInfo& info, std::size_t* room)
+      : bytes(std::move(bytes)), info_(info), room_(room) {}
 
-  const RootedPath target_;
-  std::string bytes;
-  bool gone = false;  // renamed, or removed after a failed rename
-};
-
-MemoryStaged& StagedOf(StagedFile& file) { return static_cast<MemoryStaged&>(file); }
-
-class StringSource final : public ByteSource {
- public:
-  explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
   long Read(char* buffer, std::size_t size) override {
-    const std::size_t n = std::min(size, bytes_.size() - at_);
-    std::memcpy(buffer, bytes_.data() + at_, n);
+    if (at_ >= bytes.size()) return 0;
+    const std::size_t n = std::min(size, bytes.size() - at_);
+    std::memcpy(buffer, bytes.data() + at_, n);
     at_ += n;
     return static_cast<long>(n);
   }
-  SystemError error() const override { return SystemError(); }
+  bool Write(const char* data, std::size_t size) override {
+    if (room_ == nullptr) {
+      error_ = SystemError(ErrorKind::kAccessDenied);
+      return false;
+    }
+    const std::size_t fits = std::min(size, *room_);
+    *room_ -= fits;
+    if (at_ > bytes.size()) bytes.resize(at_);
+    bytes.replace(at_, std::min(fits, bytes.size() - at_), data, fits);
+    at_ += fits;
+    if (fits < size) {
+      error_ = SystemError(ErrorKind::kDiskFull);
+      return false;
+    }
+    return true;
+  }
+  SystemError error() const override { return error_; }
+  SystemError Info(FileInfo* info) const override {
+    *info = info_;
+    info->size = bytes.size();
+    return SystemError();
+  }
+  SystemError Position(std::uint64_t* offset) const override {
+    *offset = at_;
+    return SystemError();
+  }
+  SystemError Seek(std::uint64_t offset) override {
+    at_ = static_cast<std::size_t>(offset);
+    return SystemError();
+  }
+  void StartWriteBack(std::uint64_t, std::uint64_t) override {}
+  SystemError SetPermissions(unsigned permissions) override {
+    info_.permissions = permissions;
+    return SystemError();
+  }
+  unsigned permissions() const { return info_.permissions; }
+
+  std::string bytes;
 
  private:
-  std::string bytes_;
+  FileInfo info_;
+  std::size_t* room_;
   std::size_t at_ = 0;
+  SystemError error_;
 };
+
+class MemoryStaged final : public StagedFile {
+ public:
+  MemoryStaged(const RootedPath& target, std::string bytes, std::size_t* room)
+      : target_(target), contents_(std::move(bytes), RegularInfo(), room) {}
+  const RootedPath& target() const override { return target_; }
+  DiskFile& file() override { return contents_; }
+  SystemError Complete(unsigned permissions) override {
+    return contents_.SetPermissions(permissions);
+  }
+  void Discard() override { gone = true; }
+  std::string& bytes() { return contents_.bytes; }
+  unsigned permissions() const { return contents_.permissions(); }
+
+  bool gone = false;  // renamed, discarded, or removed after a failed rename
+
+ private:
+  static FileInfo RegularInfo() {
+    FileInfo info;
+    info.kind = FileKind::kRegular;
+    info.permissions = 0644;
+    return info;
+  }
+
+  const RootedPath target_;
+  MemoryFile contents_;
+};
+
+MemoryStaged& StagedOf(StagedFile& file) { return static_cast<MemoryStaged&>(file); }
 
 }  // namespace
 
@@ -90,6 +151,23 @@ SystemError MemoryDisk::MakeDirectories(const RootedPath& directory) {
     directories_.insert(path);
     if (DirectoryOf(path) == path) break;
   }
+  return SystemError();
+}
+
+SystemError MemoryDisk::MakeDirectories(const RootedPath& directory,
+                                       std::unique_ptr<DiskFolder>* folder) {
+  const SystemError error = MakeDirectories(directory);
+  return error ? error : OpenFolder(directory, FileAccess::kNamesIn, folder);
+}
+
+SystemError MemoryDisk::OpenToRead(const RootedPath& path, FileAccess, Links,
+                                   std::unique_ptr<DiskFile>* file) {
+  FileInfo info;
+  const SystemError error = DescribePath(path, &info);
+  if (error) return error;
+  const auto found = files_.find(path.Whole());
+  *file = std::make_unique<MemoryFile>(found != files_.end() ? found->second.bytes : "", info,
+                                       nullptr);
   return SystemError();
 }
 
@@ -164,11 +242,16 @@ SystemError MemoryDisk::Describe(const DiskFolder& folder, const std::string& na
   return SystemError();
 }
 
+SystemError MemoryDisk::DescribeReached(const DiskFolder& folder, const std::string& name,
+                                        FileInfo* info) {
+  return Describe(folder, name, info);
+}
+
 SystemError MemoryDisk::OpenToRead(const DiskFolder& folder, const std::string& name,
-                                   std::unique_ptr<ByteSource>* file) {
+                                   std::unique_ptr<DiskFile>* file) {
   const auto found = files_.find(JoinPath(PathOf(folder), name));
   if (found == files_.end()) return SystemError(ErrorKind::kNotFound);
-  *file = std::make_unique<StringSource>(found->second.bytes);
+  *file = std::make_unique<MemoryFile>(found->second.bytes, found->second.info, nullptr);
   return SystemError();
 }
 
@@ -197,11 +280,18 @@ SystemError MemoryDisk::Put(StagedFile& file, const std::string& path) {
     return error->second;
   }
   // A rename puts another file in the place: a new identity.
-  const std::string bytes = std::move(staged.bytes);
+  const std::string bytes = std::move(staged.bytes());
   staged.gone = true;
   files_.erase(path);
   Write(path, bytes);
+  files_[path].info.permissions = staged.permissions();
   return SystemError();
+}
+
+SystemError MemoryDisk::Commit(StagedFile& file, unsigned permissions) {
+  file.file().SetPermissions(permissions);
+  log.push_back("flush " + file.target().Whole());
+  return sync_error ? sync_error : Put(file, file.target().Whole());
 }
 
 SystemError MemoryDisk::Rename(StagedFile& file) { return Put(file, file.target().Whole()); }
@@ -245,7 +335,27 @@ FileInfo MemoryDisk::Info(const std::string& path) const { return files_.at(path
 
 std::unique_ptr<StagedFile> MemoryDisk::MakeStaged(const RootedPath& target,
                                                    const std::string& bytes) {
-  return std::make_unique<MemoryStaged>(target, bytes);
+  return std::make_unique<MemoryStaged>(target, bytes, &room);
+}
+
+SystemError MemoryDisk::StartStaging(const RootedPath& target, const DiskFolder* folder,
+                                     std::unique_ptr<StagedFile>* file) {
+  if (folder != nullptr && PathOf(*folder) != target.Parent().Whole()) {
+    return SystemError(ErrorKind::kOther);
+  }
+  if (!IsDirectory(target.Parent().Whole())) return SystemError(ErrorKind::kPathNotFound);
+  *file = MakeStaged(target, "");
+  return SystemError();
+}
+
+SystemError MemoryDisk::Copy(DiskFile& from, DiskFile& to) {
+  SystemError error = from.Seek(0);
+  char buffer[4096];
+  for (long n = 0; !error && (n = from.Read(buffer, sizeof buffer)) != 0;) {
+    if (n < 0) return FailureOf(from);
+    if (!to.Write(buffer, static_cast<std::size_t>(n))) return FailureOf(to);
+  }
+  return error;
 }
 
 SystemError MemoryDisk::Stage(const RootedPath& target, std::string_view bytes, unsigned,

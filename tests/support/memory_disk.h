@@ -1,6 +1,8 @@
-// A Disk held in memory, with the faults a real one has at will: a flush
-// that finds the disk full, an open or a rename that fails, and another
-// process (or a person) that writes a file between the look and the rename.
+// A Disk held in memory, with the faults a real one has at will: a write or
+// a flush that finds the disk full, an open or a rename that fails, and
+// another process (or a person) that writes a file between the look and the
+// rename. Its open files are copies of a file's bytes taken when opened;
+// its staged files take their bytes from the room left.
 #ifndef PRG2ZARVO_TESTS_SUPPORT_MEMORY_DISK_H_
 #define PRG2ZARVO_TESTS_SUPPORT_MEMORY_DISK_H_
 
@@ -24,6 +26,10 @@ namespace prg2zarvo::test_support {
 class MemoryDisk : public Disk {
  public:
   SystemError MakeDirectories(const RootedPath& directory) override;
+  SystemError MakeDirectories(const RootedPath& directory,
+                              std::unique_ptr<DiskFolder>* folder) override;
+  SystemError OpenToRead(const RootedPath& path, FileAccess access, Links last,
+                         std::unique_ptr<DiskFile>* file) override;
   SystemError OpenLock(const RootedPath& path, std::unique_ptr<DiskLock>* lock) override;
   SystemError DescribePath(const RootedPath& path, FileInfo* info) override;
   SystemError ReadStateFile(const RootedPath& path, std::size_t limit, std::string* text) override;
@@ -33,13 +39,19 @@ class MemoryDisk : public Disk {
   SystemError OpenFolder(const RootedPath& directory, FileAccess access,
                          std::unique_ptr<DiskFolder>* folder) override;
   SystemError Describe(const DiskFolder& folder, const std::string& name, FileInfo* info) override;
+  SystemError DescribeReached(const DiskFolder& folder, const std::string& name,
+                              FileInfo* info) override;
   SystemError OpenToRead(const DiskFolder& folder, const std::string& name,
-                         std::unique_ptr<ByteSource>* file) override;
+                         std::unique_ptr<DiskFile>* file) override;
   SystemError List(const DiskFolder& folder, std::vector<DirectoryEntry>* entries) override;
   SystemError RemoveIn(const DiskFolder& folder, const std::string& name) override;
   SystemError Stage(const RootedPath& target, std::string_view bytes, unsigned permissions,
                     std::unique_ptr<StagedFile>* file) override;
+  SystemError StartStaging(const RootedPath& target, const DiskFolder* folder,
+                           std::unique_ptr<StagedFile>* file) override;
+  SystemError Copy(DiskFile& from, DiskFile& to) override;
   SystemError Remove(const RootedPath& path) override;
+  SystemError Commit(StagedFile& file, unsigned permissions) override;
   SystemError Rename(StagedFile& file) override;
   SystemError Rename(StagedFile& file, const DiskFolder& folder) override;
   SystemError RenameToNewName(StagedFile& file, const DiskFolder& folder, const std::string& name,
@@ -71,8 +83,9 @@ class MemoryDisk : public Disk {
   std::map<std::string, SystemError> rename_errors;
   // Called with the path renamed onto just before each rename.
   std::function<void(const std::string& path)> before_rename;
-  // What was done, in order: "sync DIRECTORY...", "rename PATH", "remove
-  // PATH", "wait LOCK", "note LOCK", "forget LOCK", "sweep DIRECTORY".
+  // What was done, in order: "sync DIRECTORY...", "flush PATH" (a file
+  // committed alone), "rename PATH", "remove PATH", "wait LOCK", "note
+  // LOCK", "forget LOCK", "sweep DIRECTORY".
   std::vector<std::string> log;
 
  private:

@@ -17,7 +17,7 @@ class WorkLeftCounter;
 // what it writes; given a counter, counts the work left in it too.
 class HashingSink : public ByteSink {
  public:
-  explicit HashingSink(File* file) : file_(file) {}
+  explicit HashingSink(DiskFile* file) : file_(file) {}
   bool Write(const char* data, std::size_t size) override;
   SystemError error() const override { return file_ != nullptr ? file_->error() : SystemError(); }
   std::uint64_t Digest() const { return hash_.Digest(); }
@@ -38,7 +38,7 @@ class HashingSink : public ByteSink {
   void set_work_left_counter(WorkLeftCounter* counter) { work_left_ = counter; }
 
  private:
-  File* file_;
+  DiskFile* file_;
   ContentHash hash_;
   WorkLeftCounter* work_left_ = nullptr;
   std::size_t writeback_interval_ = 0;

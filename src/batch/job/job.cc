@@ -125,7 +125,7 @@ SystemError HashFile(ByteSource& source, std::uint64_t* hash, long* work_left = 
 }
 
 // Reads `source` from its start to its end into `text`.
-SystemError ReadWhole(File& source, std::string* text) {
+SystemError ReadWhole(DiskFile& source, std::string* text) {
   text->clear();
   SystemError error = source.Seek(0);
   if (error) return error;
@@ -186,7 +186,7 @@ bool StillAsSeen(Disk& disk, const DiskFolder& folder, const std::string& name,
   if (!seen.hash || now.kind != FileKind::kRegular) return false;
   // Written again, perhaps with the same bytes (an editor saving a file it
   // did not change): the bytes decide.
-  std::unique_ptr<ByteSource> file;
+  std::unique_ptr<DiskFile> file;
   std::uint64_t hash = 0;
   if (disk.OpenToRead(folder, name, &file) || HashFile(*file, &hash)) return false;
   return hash == *seen.hash;
@@ -262,17 +262,17 @@ class Job {
 
   bool OpenSource() {
     if (file_.standard_input) {
-      source_ = StandardInput();
+      source_ = std::make_unique<File>(StandardInput());
     } else {
       const SystemError error =
-          OpenFileBelow(file_.source_place, FileAccess::kRead, file_.source_links, &source_);
+          disk().OpenToRead(file_.source_place, FileAccess::kRead, file_.source_links, &source_);
       if (error) {
         Fail(file_.path, ErrorText(error));
         return false;
       }
     }
-    input_ = &source_;
-    const SystemError error = source_.Info(&source_info_);
+    input_ = source_.get();
+    const SystemError error = source_->Info(&source_info_);
     if (error) {
       Fail(file_.path, ErrorText(error));
       return false;
@@ -295,8 +295,8 @@ class Job {
   bool CheckExistingOutput() {
     // The output's directory is opened once for everything the job does
     // in it; a missing one is made when the output is written.
-    SystemError error = OpenFileBelow(file_.output_place, FileAccess::kNamesIn, Links::kNotFollowed,
-                                      &output_directory_);
+    SystemError error =
+        disk().OpenFolder(file_.output_place, FileAccess::kNamesIn, &output_directory_);
     if (error.kind() == ErrorKind::kNotFound) return true;
     if (error) {
       Fail(file_.output_path, ErrorText(error));
@@ -306,15 +306,14 @@ class Job {
     // Opened without waiting, so that a FIFO in the output's place cannot
     // hang the job, and without following a link, which prg2zarvo never
     // writes and so never takes for an output of its own.
-    File existing;
-    error = OpenFileIn(output_directory_, name, FileAccess::kReadWithoutWaiting,
-                       Links::kNotFollowed, &existing);
+    std::unique_ptr<DiskFile> existing;
+    error = disk().OpenToRead(*output_directory_, name, &existing);
     if (error.kind() == ErrorKind::kNotFound) return true;
     if (error.kind() == ErrorKind::kSymbolicLink) {
-      error = PathInfoIn(output_directory_, name, Links::kNotFollowed, &seen_.info);
+      error = disk().Describe(*output_directory_, name, &seen_.info);
       seen_.exists = !error;
     } else if (!error) {
-      error = existing.Info(&seen_.info);
+      error = existing->Info(&seen_.info);
       seen_.exists = true;
     }
     if (error) {
@@ -325,7 +324,7 @@ class Job {
     // link was made to reach it: the output is refused as the source is.
     FileInfo reached;
     const bool link_to_a_file = seen_.info.kind == FileKind::kSymbolicLink &&
-                                !PathInfoIn(output_directory_, name, Links::kFollow, &reached);
+                                !disk().DescribeReached(*output_directory_, name, &reached);
     if (context_.source_ids->count(link_to_a_file ? reached.id : seen_.info.id) > 0) {
       Fail(file_.output_path, "not written: it is a source file");
       return false;
@@ -341,7 +340,7 @@ class Job {
     }
     std::uint64_t hash = 0;
     long work_left = 0;
-    error = HashFile(existing, &hash, &work_left, &seen_conflicts_);
+    error = HashFile(*existing, &hash, &work_left, &seen_conflicts_);
     if (error) {
       Fail(file_.output_path, ErrorText(error));
       return false;
@@ -407,7 +406,7 @@ class Job {
 
   bool ChooseLineEnds() {
     if (source_is_regular_) {
-      const SystemError error = source_.Position(&input_start_);
+      const SystemError error = source_->Position(&input_start_);
       if (error) {
         Fail(file_.path, ErrorText(error));
         return false;
@@ -416,8 +415,8 @@ class Job {
     if (settings_.dos_line_ends) return true;
     bool line_feed_text = false;
     if (source_is_regular_) {
-      SystemError error = ScanForLineFeedText(source_, nullptr, &line_feed_text);
-      if (!error) error = source_.Seek(input_start_);
+      SystemError error = ScanForLineFeedText(*source_, nullptr, &line_feed_text);
+      if (!error) error = source_->Seek(input_start_);
       if (error) {
         Fail(file_.path, ErrorText(error));
         return false;
@@ -431,7 +430,7 @@ class Job {
         Fail(directory, ErrorText(error));
         return false;
       }
-      error = ScanForLineFeedText(source_, &spool_, &line_feed_text);
+      error = ScanForLineFeedText(*source_, &spool_, &line_feed_text);
       if (error) {
         // The copy is bounded by the room its directory has: say so when
         // that ran out.
@@ -494,15 +493,15 @@ class Job {
       output_ = &standard_output_;
       return true;
     }
-    if (!output_directory_.is_open()) {
-      const SystemError error = MakeDirectoriesBelow(file_.output_place, &output_directory_);
+    if (output_directory_ == nullptr) {
+      const SystemError error = disk().MakeDirectories(file_.output_place, &output_directory_);
       if (error) {
         Fail(file_.output_directory.empty() ? "." : file_.output_directory, ErrorText(error));
         return false;
       }
     }
-    temporary_ = std::make_unique<TemporaryFile>();
-    const SystemError error = temporary_->Create(OutputPlace(), output_directory_);
+    const SystemError error =
+        disk().StartStaging(OutputPlace(), output_directory_.get(), &temporary_);
     if (error) {
       Fail(file_.output_path, ErrorText(error));
       return false;
@@ -636,11 +635,10 @@ class Job {
     if (!LoadItems()) return;
     // An output that is no regular file is not read: its count stays.
     if (!seen_.hash) return;
-    File existing;
+    std::unique_ptr<DiskFile> existing;
     std::string text;
-    if (OpenFileIn(output_directory_, file_.output_name, FileAccess::kReadWithoutWaiting,
-                   Links::kNotFollowed, &existing) ||
-        ReadWhole(existing, &text)) {
+    if (disk().OpenToRead(*output_directory_, file_.output_name, &existing) ||
+        ReadWhole(*existing, &text)) {
       return;
     }
     result_.work_left = PlaceItems(items, text);
@@ -650,7 +648,7 @@ class Job {
   // hold parts of two versions.
   bool SourceChanged() const {
     FileInfo now;
-    if (source_.Info(&now)) return true;
+    if (source_->Info(&now)) return true;
     return now.size != source_info_.size || now.modified_ns != source_info_.modified_ns;
   }
 
@@ -917,7 +915,7 @@ class Job {
     std::string edited;
     std::string converted;
     if (!ReadOutput(&edited)) return;
-    File& conversion = temporary_ ? temporary_->file() : dry_copy_;
+    DiskFile& conversion = temporary_ ? temporary_->file() : dry_copy_;
     SystemError error = ReadWhole(conversion, &converted);
     if (error) {
       Fail(file_.output_path, ErrorText(error));
@@ -955,8 +953,8 @@ class Job {
     }
     if (!StageKeptCopy() || !StageBaseFrom(temporary_->file())) return;
     // The merged text goes where the conversion was.
-    auto merged = std::make_unique<TemporaryFile>();
-    error = merged->Create(OutputPlace(), output_directory_);
+    std::unique_ptr<StagedFile> merged;
+    error = disk().StartStaging(OutputPlace(), output_directory_.get(), &merged);
     if (!error && !merged->file().Write(outcome.text.data(), outcome.text.size())) {
       error = merged->file().error();
     }
@@ -1016,8 +1014,8 @@ class Job {
     result_.work_left = PlaceItems(result_.work_items, outcome.text);
     items_placed_ = true;
     if (!StageBaseFrom(temporary_->file())) return true;
-    auto merged = std::make_unique<TemporaryFile>();
-    error = merged->Create(OutputPlace(), output_directory_);
+    std::unique_ptr<StagedFile> merged;
+    error = disk().StartStaging(OutputPlace(), output_directory_.get(), &merged);
     if (!error && !merged->file().Write(outcome.text.data(), outcome.text.size())) {
       error = merged->file().error();
     }
@@ -1037,9 +1035,9 @@ class Job {
     return context_.new_file_mode & source_info_.permissions & 0666;
   }
 
-  // Where the output's state is kept: the state's disk, or the system's for
-  // a job given no state.
-  Disk& StateDisk() const {
+  // What the job reads and writes files through: the disk the outputs'
+  // state is kept on, or the system's for a job given no state.
+  Disk& disk() const {
     return context_.states != nullptr ? context_.states->disk() : SystemDisk();
   }
 
@@ -1049,12 +1047,12 @@ class Job {
 
   bool BaseExists() const {
     FileInfo info;
-    return !StateDisk().DescribePath(BasePlace(), &info);
+    return !disk().DescribePath(BasePlace(), &info);
   }
 
   // Reads the output's base; `*has_base` false when there is none.
   bool ReadBase(std::string* base, bool* has_base) {
-    const SystemError error = StateDisk().ReadStateFile(BasePlace(), kMergeLimit, base);
+    const SystemError error = disk().ReadStateFile(BasePlace(), kMergeLimit, base);
     *has_base = !error;
     if (!error || error.kind() == ErrorKind::kNotFound ||
         error.kind() == ErrorKind::kPathNotFound) {
@@ -1068,10 +1066,9 @@ class Job {
 
   // Reads the output as it stands.
   bool ReadOutput(std::string* text) {
-    File existing;
-    SystemError error = OpenFileIn(output_directory_, file_.output_name,
-                                   FileAccess::kReadWithoutWaiting, Links::kNotFollowed, &existing);
-    if (!error) error = ReadWhole(existing, text);
+    std::unique_ptr<DiskFile> existing;
+    SystemError error = disk().OpenToRead(*output_directory_, file_.output_name, &existing);
+    if (!error) error = ReadWhole(*existing, text);
     if (error) Fail(file_.output_path, ErrorText(error));
     return !error;
   }
@@ -1079,15 +1076,14 @@ class Job {
   // Copies `from` whole into a new temporary file at the place of TARGET,
   // complete with `permissions`; null after a failure, which is reported
   // for `shown`. The position of `from` is left undefined.
-  std::unique_ptr<TemporaryFile> StageCopy(File& from, const RootedPath& target,
-                                           const File* directory, const std::string& shown,
-                                           unsigned permissions) {
-    auto copy = std::make_unique<TemporaryFile>();
-    SystemError error =
-        directory != nullptr ? copy->Create(target, *directory) : copy->Create(target);
+  std::unique_ptr<StagedFile> StageCopy(DiskFile& from, const RootedPath& target,
+                                        const DiskFolder* directory, const std::string& shown,
+                                        unsigned permissions) {
+    std::unique_ptr<StagedFile> copy;
+    SystemError error = disk().StartStaging(target, directory, &copy);
     // Copied by the system where it can: no pass of the bytes through this
     // process, and a file system that shares blocks copies none.
-    if (!error) error = CopyFileContents(from, copy->file());
+    if (!error) error = disk().Copy(from, copy->file());
     if (!error) error = copy->Complete(permissions);
     if (error) {
       Fail(shown, ErrorText(error));
@@ -1098,11 +1094,11 @@ class Job {
 
   // The new conversion, read from `conversion`, becomes the output's base
   // when the output is put in place.
-  bool StageBaseFrom(File& conversion) {
+  bool StageBaseFrom(DiskFile& conversion) {
     const std::string shown = ShownStatePath(
         file_.output_directory, JoinPath(std::string(kBasesFolderName), file_.output_name));
     const SystemError error =
-        StateDisk().MakeDirectories(StatePath(file_.output_place, kBasesFolderName));
+        disk().MakeDirectories(StatePath(file_.output_place, kBasesFolderName));
     if (error) {
       Fail(shown, ErrorText(error));
       return false;
@@ -1114,18 +1110,16 @@ class Job {
   // The output's bytes as they stand, copied beside it to keep once it is
   // replaced.
   bool StageKeptCopy() {
-    File existing;
-    const SystemError error =
-        OpenFileIn(output_directory_, file_.output_name, FileAccess::kReadWithoutWaiting,
-                   Links::kNotFollowed, &existing);
+    std::unique_ptr<DiskFile> existing;
+    const SystemError error = disk().OpenToRead(*output_directory_, file_.output_name, &existing);
     if (error) {
       Fail(file_.output_path, ErrorText(error));
       return false;
     }
     // The copy keeps the edited file's read and write bits, as a backup
     // copy does: what a person closed to others stays closed.
-    result_.pending_kept = StageCopy(existing, OutputPlace(), &output_directory_, file_.output_path,
-                                     seen_.info.permissions & 0666);
+    result_.pending_kept = StageCopy(*existing, OutputPlace(), output_directory_.get(),
+                                     file_.output_path, seen_.info.permissions & 0666);
     return result_.pending_kept != nullptr;
   }
 
@@ -1164,9 +1158,9 @@ class Job {
 
   // The source as opened (standard input not owned), the copy of a pipe
   // made to scan it, and the one of them that is converted.
-  File source_;
+  std::unique_ptr<DiskFile> source_;
   File spool_;
-  File* input_ = nullptr;
+  DiskFile* input_ = nullptr;
   // Where the input's text starts (0 for a copy of a pipe).
   std::uint64_t input_start_ = 0;
   // The source began with a UTF-8 byte-order mark, taken off it.
@@ -1175,12 +1169,12 @@ class Job {
   bool source_is_regular_ = false;
   OutputSeen seen_;
   // The output's directory, while the job works in it.
-  File output_directory_;
-  std::unique_ptr<TemporaryFile> temporary_;
+  std::unique_ptr<DiskFolder> output_directory_;
+  std::unique_ptr<StagedFile> temporary_;
   // Where the conversion goes: the temporary file or standard output; null
   // in a dry run.
   File standard_output_;
-  File* output_ = nullptr;
+  DiskFile* output_ = nullptr;
   // In a dry run, the conversion of an output that may be merged.
   File dry_copy_;
   std::unique_ptr<HashingSink> sink_;

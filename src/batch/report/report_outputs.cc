@@ -5,7 +5,6 @@
 
 #include "batch/core/file_error.h"
 #include "platform/paths.h"
-#include "platform/temporary_file.h"
 
 namespace prg2zarvo {
 
@@ -23,16 +22,18 @@ void ReportOutputs::Open(const std::vector<ReportRequest>& requests, bool dry_ru
     const RootedPath directory{DirectoryOf(request.path), ""};
     if (!swept.insert(directory.root).second) continue;
     std::size_t removed = 0;
-    RemoveAbandonedTemporaryFiles(directory, &removed);
+    disk_.RemoveAbandonedTemporaryFiles(directory, &removed);
   }
   for (const ReportRequest& request : requests) {
     auto output = std::make_unique<Output>();
     output->request = &request;
     const bool to_standard_output = request.path == kStandardOutputReport;
-    if (!to_standard_output) output->error = output->file.Create(request.path);
+    if (!to_standard_output) {
+      output->error = disk_.StartStaging(SplitAtName(request.path), nullptr, &output->file);
+    }
     if (!output->error) {
       ByteSink& out =
-          to_standard_output ? static_cast<ByteSink&>(standard_output_) : output->file.file();
+          to_standard_output ? static_cast<ByteSink&>(standard_output_) : output->file->file();
       output->writer = request.format == ReportFormat::kSarif ? MakeSarifReportWriter(out, links)
                                                               : MakeJsonReportWriter(out, dry_run);
     }
@@ -59,9 +60,9 @@ std::vector<std::string> ReportOutputs::Finish(const Summary& summary,
       output->writer->Finish(summary, run_errors);
       error = output->writer->error();
     }
-    if (!error && !to_standard_output) error = output->file.Commit(mode);
+    if (!error && !to_standard_output) error = disk_.Commit(*output->file, mode);
     if (error) {
-      if (!to_standard_output) output->file.Discard();
+      if (output->file) output->file->Discard();
       errors.push_back(FormatFileError(
           to_standard_output ? kStandardOutputName : output->request->path, ErrorText(error)));
     }

@@ -12,13 +12,17 @@
 #include "batch/config/printing.h"
 #include "batch/core/summary.h"
 #include "batch/report/report.h"
+#include "platform/disk.h"
+#include "platform/staged_file.h"
 #include "platform/system_error.h"
-#include "platform/temporary_file.h"
 
 namespace prg2zarvo {
 
+// The reports are written on `disk`.
 class ReportOutputs {
  public:
+  explicit ReportOutputs(Disk& disk = SystemDisk()) : disk_(disk) {}
+
   // Starts the report of each request; a SARIF report links as `links`
   // says. One that cannot be made is reported by Finish, where the report
   // would have been written. `requests` must outlive this.
@@ -37,11 +41,12 @@ class ReportOutputs {
  private:
   struct Output {
     const ReportRequest* request = nullptr;
-    TemporaryFile file;                    // unused for standard output
+    std::unique_ptr<StagedFile> file;      // null for standard output
     std::unique_ptr<ReportWriter> writer;  // null when the file could not be made
     SystemError error;
   };
 
+  Disk& disk_;
   std::vector<std::unique_ptr<Output>> outputs_;
   StandardOutputSink standard_output_;
 };

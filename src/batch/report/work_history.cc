@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 
 #include "batch/core/file_error.h"
 #include "batch/core/summary.h"
 #include "batch/report/bar_chart.h"
 #include "platform/file.h"
 #include "platform/system_error.h"
-#include "platform/temporary_file.h"
 #include "state/content_hash.h"
 #include "state/manifest.h"
 
@@ -200,7 +200,9 @@ std::vector<HistoryEntry> WorkHistory::LastEntries() const {
   std::vector<HistoryEntry> last;
   for (const auto& [shown, directory] : directories_) {
     std::string text;
-    if (ReadStateFile(StatePath(directory.place, kHistoryName), kMostHistoryBytes, &text)) continue;
+    if (disk_.ReadStateFile(StatePath(directory.place, kHistoryName), kMostHistoryBytes, &text)) {
+      continue;
+    }
     const std::vector<HistoryEntry> entries = ParseHistory(text);
     const HistoryEntry& now = directory.totals;
     const auto found =
@@ -216,7 +218,9 @@ std::vector<HistoryEntry> WorkHistory::Runs() const {
   std::vector<std::vector<HistoryEntry>> each;
   for (const auto& [shown, directory] : directories_) {
     std::string text;
-    if (ReadStateFile(StatePath(directory.place, kHistoryName), kMostHistoryBytes, &text)) continue;
+    if (disk_.ReadStateFile(StatePath(directory.place, kHistoryName), kMostHistoryBytes, &text)) {
+      continue;
+    }
     std::vector<HistoryEntry> same;
     for (HistoryEntry& entry : ParseHistory(text)) {
       if (SameOutputs(entry, directory.totals)) same.push_back(std::move(entry));
@@ -230,14 +234,14 @@ std::vector<std::string> WorkHistory::Save(const std::string& date, unsigned mod
   std::vector<std::string> errors;
   for (const auto& [shown, directory] : directories_) {
     FileInfo info;
-    if (PathInfoBelow(StateFolder(directory.place), Links::kNotFollowed, &info) ||
+    if (disk_.DescribePath(StateFolder(directory.place), &info) ||
         info.kind != FileKind::kDirectory) {
       continue;
     }
     const RootedPath path = StatePath(directory.place, kHistoryName);
     std::string text;
     std::vector<HistoryEntry> entries;
-    const SystemError read = ReadStateFile(path, kMostHistoryBytes, &text);
+    const SystemError read = disk_.ReadStateFile(path, kMostHistoryBytes, &text);
     if (!read) entries = ParseHistory(text);
     HistoryEntry entry = directory.totals;
     entry.date = date;
@@ -247,12 +251,14 @@ std::vector<std::string> WorkHistory::Save(const std::string& date, unsigned mod
                     entries.begin() + static_cast<long>(entries.size() - kHistoryRuns));
     }
     const std::string serialized = SerializeHistory(entries);
-    TemporaryFile file;
-    SystemError error = file.Create(path);
-    if (!error && !file.file().Write(serialized.data(), serialized.size())) {
-      error = file.file().error();
+    // Renamed into place unflushed: a history is worth no wait for the disk.
+    std::unique_ptr<StagedFile> file;
+    SystemError error = disk_.StartStaging(path, nullptr, &file);
+    if (!error && !file->file().Write(serialized.data(), serialized.size())) {
+      error = file->file().error();
     }
-    if (!error) error = file.Commit(mode, Durability::kRenameOnly);
+    if (!error) error = file->file().SetPermissions(mode);
+    if (!error) error = disk_.Rename(*file);
     if (error) {
       errors.push_back(
           FormatFileError(ShownStatePath(directory.shown, kHistoryName), ErrorText(error)));

@@ -15,6 +15,7 @@
 
 #include "batch/config/discovery.h"
 #include "batch/core/file_result.h"
+#include "platform/disk.h"
 #include "platform/paths.h"
 
 namespace prg2zarvo {
@@ -64,9 +65,12 @@ inline constexpr std::size_t kChartedRuns = 30;
 void AppendBurnDown(const std::vector<HistoryEntry>& runs, std::string& out);
 
 // Sees each file's result and keeps, per output directory, the open items
-// and finished outputs of the run's files there.
+// and finished outputs of the run's files there. The histories are read and
+// written on `disk`.
 class WorkHistory {
  public:
+  explicit WorkHistory(Disk& disk = SystemDisk()) : disk_(disk) {}
+
   void Add(const SourceFile& file, const FileResult& result);
 
   // For each directory, the last entry of its history that counted the same
@@ -93,6 +97,7 @@ class WorkHistory {
     std::string shown;
     HistoryEntry totals;
   };
+  Disk& disk_;
   std::map<std::string, Directory> directories_;  // by the directory as shown
 };
 
