@@ -115,7 +115,9 @@ TEST(KeepNumberedCopy, TheEditIsCopiedToTheNextFreeNumber) {
     EXPECT_EQ(disk.Info("out/" + c.kept).permissions, 0644u);
     EXPECT_EQ(disk.Read(kOutputPath), "mine\n");
     for (const std::string& copy : c.copies) EXPECT_EQ(disk.Read("out/" + copy), "earlier\n");
-    if (!c.appears.empty()) EXPECT_EQ(disk.Read("out/" + c.appears), "theirs\n");
+    if (!c.appears.empty()) {
+      EXPECT_EQ(disk.Read("out/" + c.appears), "theirs\n");
+    }
   }
 }
 
