@@ -545,10 +545,11 @@ class BatchRun {
   std::size_t notes_shown_ = 0;
   JobContext context_;
   std::optional<HtmlSite> site_;
-  ReportOutputs reports_;
+  // The reports and the history are written on the disk the states are kept on.
+  ReportOutputs reports_{states_.disk()};
   std::unique_ptr<ResultPrinter> printer_;
   std::optional<BaselineGate> baseline_gate_;
-  WorkHistory history_;
+  WorkHistory history_{states_.disk()};
   // For each output directory, the last run over the outputs this one
   // counted there (see WorkHistory::LastEntries); empty for a dry run.
   std::vector<HistoryEntry> last_runs_;
