@@ -79,6 +79,18 @@ struct How {
 
 std::string_view LineEnd(const How& how) { return how.line_ends == LineEnds::kDos ? "\r\n" : "\n"; }
 
+// The items the collector found, into `result`: how many, and their texts
+// when they were kept.
+void TakeItems(WorkItemCollector& items, Conversion* result) {
+  const WorkItemLedger ledger = items.TakeLedger();
+  result->item_count = ledger.size();
+  std::vector<WorkItem> kept;
+  if (ledger.kept()) {
+    EXPECT_FALSE(ledger.ReadAll(&kept));
+  }
+  result->items = ItemsText(kept);
+}
+
 // The reference: one collector over the whole file, line by line, and the
 // fingerprints made from its line keys by counting the occurrences of each
 // key in the order of the file (the file note, first, has its own).
@@ -118,13 +130,7 @@ Conversion LineByLine(const std::string& input, const How& how) {
   result.lines_read = collector.lines_read();
   result.lines_written = collector.lines_written();
   result.observed = observer.record();
-  const WorkItemLedger ledger = items.TakeLedger();
-  result.item_count = ledger.size();
-  std::vector<WorkItem> kept;
-  if (ledger.kept()) {
-    EXPECT_FALSE(ledger.ReadAll(&kept));
-  }
-  result.items = ItemsText(kept);
+  TakeItems(items, &result);
   return result;
 }
 
@@ -156,13 +162,7 @@ Conversion ByLoop(const std::string& input, const How& how, const ConversionLoop
   result.lines_read = outcome.lines;
   result.lines_written = outcome.lines_written;
   result.observed = observer.record();
-  const WorkItemLedger ledger = items.TakeLedger();
-  result.item_count = ledger.size();
-  std::vector<WorkItem> kept;
-  if (ledger.kept()) {
-    EXPECT_FALSE(ledger.ReadAll(&kept));
-  }
-  result.items = ItemsText(kept);
+  TakeItems(items, &result);
   return result;
 }
 
