@@ -415,6 +415,9 @@ void ParallelLoop::ConvertBatch(Batch& batch) {
   MemoryLineSink& lines = batch.slot->lines;
   Conversion& conversion = batch.slot->conversion;
   lines.Clear();
+  // A page free ahead of the output, for the bytes that the batches before
+  // leave short of a page boundary: the batch is then written in one call.
+  batch.output.ClearBehind(kPageBytes);
   batch.holes.clear();
   batch.lines = 0;
   conversion.Begin(UnknownState());
@@ -490,9 +493,18 @@ bool ParallelLoop::WriteBatch(Batch& batch) {
   if (batch.in_order) return WriteJoint(lines_ + 1) && ConvertInOrder(batch);
   const long before = lines_;
   std::size_t from = 0;
+  // The bytes put before and not written go ahead of the batch's output;
+  // the holes' places move with them.
+  std::size_t shift = 0;
+  if (joint_.size() > 0 && joint_.size() <= batch.output.room_ahead()) {
+    shift = joint_.size();
+    std::memcpy(batch.output.Prepend(shift), joint_.data(), shift);
+    joint_.clear();
+  }
   for (const Hole& hole : batch.holes) {
+    const std::size_t hole_offset = hole.output_offset + shift;
     const long line = before + hole.line + 1;
-    if (!Put(batch.output.data() + from, hole.output_offset - from, line)) return false;
+    if (!Put(batch.output.data() + from, hole_offset - from, line)) return false;
     batch.slot->conversion.HandOn(before, hole.line);
     // Nothing in the batch ahead of the hole set the text its row reads,
     // so the texts as they were ahead of the batch give its output.
@@ -503,7 +515,7 @@ bool ParallelLoop::WriteBatch(Batch& batch) {
     const bool put = Put(hole_output_.data(), hole_output_.size(), line);
     hole_lines_.Clear();
     if (!put) return false;
-    from = hole.output_offset;
+    from = hole_offset;
   }
   lines_ += batch.lines;
   lines_written_ += batch.slot->lines.lines();

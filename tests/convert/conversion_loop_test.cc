@@ -21,6 +21,7 @@
 #include "support/sinks.h"
 #include "support/sources.h"
 #include "support/statement_rows.h"
+#include "text/page_memory.h"
 
 namespace prg2zarvo {
 namespace {
@@ -413,6 +414,48 @@ TEST(ConversionLoop, FullDiskKeepsWhatFitted) {
       EXPECT_FALSE(result.outcome.read_error);
     }
   }
+}
+
+// Remembers where each write ended in the output.
+class WriteEndsSink : public ByteSink {
+ public:
+  bool Write(const char* data, std::size_t size) override {
+    bytes_.append(data, size);
+    ends_.push_back(bytes_.size());
+    return true;
+  }
+  SystemError error() const override { return SystemError(); }
+  const std::string& bytes() const { return bytes_; }
+  const std::vector<std::size_t>& ends() const { return ends_; }
+
+ private:
+  std::string bytes_;
+  std::vector<std::size_t> ends_;
+};
+
+TEST(ConversionLoop, WritesEachBatchInOneCallEndingOnAPageBoundary) {
+  // Lines that read no carried text, so that no batch leaves a line to be
+  // converted in order.
+  std::string input;
+  for (int i = 0; input.size() < 300000; ++i) {
+    input += "x" + std::to_string(i) + " = " + std::string(static_cast<std::size_t>(i % 50), 'y') +
+             "\r\n";
+  }
+  const std::string expected = ConvertPlainly(input, LineEnds::kDos);
+  const std::size_t batch_bytes = 10000;
+  ConversionLoopOptions options;
+  options.threads = 3;
+  options.sequential_bytes = 0;
+  options.batch_bytes = batch_bytes;
+  MemorySource source(input.data(), input.size());
+  WriteEndsSink sink;
+  ConvertByLoop(source, &sink, LineEnds::kDos, options, nullptr, LineReader::kDefaultBufferSize);
+  ASSERT_EQ(sink.bytes(), expected);
+  const std::vector<std::size_t>& ends = sink.ends();
+  for (std::size_t i = 0; i + 1 < ends.size(); ++i) EXPECT_EQ(ends[i] % kPageBytes, 0u) << i;
+  // A batch's output is a little longer than its source; one write for
+  // each, and one for the bytes behind the last page boundary.
+  EXPECT_LE(ends.size(), input.size() / batch_bytes + 2);
 }
 
 }  // namespace
