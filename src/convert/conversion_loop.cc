@@ -549,14 +549,8 @@ bool ParallelLoop::ConvertInOrder(Batch& batch) {
   return true;
 }
 
-// `lines` were converted on the calling thread so far, `converted_lines` of
-// them by the rules.
 int ThreadsFor(const ConversionLoopOptions& options, long lines, long converted_lines) {
-  if (options.threads > 0) return std::min(options.threads, kMostThreads);
-  const bool busy = lines > 0 && converted_lines * 100 >= kBusyLinesPercent * lines;
-  // Threads beyond the processors the process may use only take turns.
-  return std::clamp(ProcessorsAvailable(), 1,
-                    busy ? kMostChosenThreadsForBusyLines : kMostChosenThreads);
+  return ConversionThreads(options, ProcessorsAvailable(), lines, converted_lines);
 }
 
 std::size_t BatchBytesFor(const ConversionLoopOptions& options, bool gathering, int threads) {
@@ -566,6 +560,14 @@ std::size_t BatchBytesFor(const ConversionLoopOptions& options, bool gathering, 
 }
 
 }  // namespace
+
+int ConversionThreads(const ConversionLoopOptions& options, int processors, long lines,
+                      long converted_lines) {
+  if (options.threads > 0) return std::min(options.threads, kMostThreads);
+  const bool busy = lines > 0 && converted_lines * 100 >= kBusyLinesPercent * lines;
+  // Threads beyond the processors the process may use only take turns.
+  return std::clamp(processors, 1, busy ? kMostChosenThreadsForBusyLines : kMostChosenThreads);
+}
 
 ConversionLoopOutcome RunConversionLoop(LineReader& reader, ByteSink& output,
                                         const ConversionLoopOptions& options,

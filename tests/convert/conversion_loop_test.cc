@@ -416,6 +416,38 @@ TEST(ConversionLoop, FullDiskKeepsWhatFitted) {
   }
 }
 
+TEST(ConversionLoop, ThreadsAsAskedOrAsManyAsPay) {
+  struct Case {
+    int asked;
+    int processors;
+    long lines;
+    long converted_lines;
+    int threads;
+  };
+  const Case cases[] = {
+      // Asked for: as many, up to eight, whatever the processors.
+      {1, 16, 0, 0, 1},
+      {4, 1, 0, 0, 4},
+      {20, 16, 100, 100, 8},
+      // Left to the loop: no more than the processors, and three at most on
+      // ordinary text, five where 30% of the lines or more reached the rules.
+      {0, 1, 0, 0, 1},
+      {0, 2, 100, 90, 2},
+      {0, 16, 0, 0, 3},
+      {0, 16, 1000, 299, 3},
+      {0, 16, 1000, 300, 5},
+      {0, 4, 1000, 300, 4},
+      {0, 0, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    ConversionLoopOptions options;
+    options.threads = c.asked;
+    EXPECT_EQ(ConversionThreads(options, c.processors, c.lines, c.converted_lines), c.threads)
+        << c.asked << " asked, " << c.processors << " processors, " << c.converted_lines << " of "
+        << c.lines << " lines converted";
+  }
+}
+
 // Remembers where each write ended in the output.
 class WriteEndsSink : public ByteSink {
  public:
