@@ -304,7 +304,8 @@ struct alignas(kDestructiveInterferenceSize) Batch {
   SystemError read_error;  // the failure of the read behind the bytes, if any
   long lines = 0;          // lines converted
   // Taken from the OutputBuffers while the batch is converted and until it
-  // is written.
+  // is written: the buffer's bytes are swapped in and out, so the slot's
+  // sink, which holds this object, writes into whichever buffer it holds.
   ByteBuffer output;
   std::size_t output_place = 0;
   std::vector<Hole> holes;
@@ -605,6 +606,7 @@ bool ParallelLoop::ConvertInOrder(Batch& batch) {
   return true;
 }
 
+// ConversionThreads on the processors this process may run on.
 int ThreadsFor(const ConversionLoopOptions& options, long lines, long converted_lines) {
   return ConversionThreads(options, ProcessorsAvailable(), lines, converted_lines);
 }
