@@ -251,6 +251,48 @@ struct alignas(kDestructiveInterferenceSize) SlotConversion {
   Conversion conversion;
 };
 
+// The output buffers of the batches being converted or waiting to be
+// written, one for each slot of the ring. A thread that converts a batch
+// takes the free buffer it used last, if there is one: it then puts the
+// output into memory its core wrote last, not into memory that another
+// core's cache holds.
+class OutputBuffers {
+ public:
+  explicit OutputBuffers(std::size_t count) : buffers_(count) {}
+
+  // Swaps a free buffer into `output` (which holds none), the one `thread`
+  // used last if it is free; returns its place, for Give.
+  std::size_t Take(int thread, ByteBuffer& output) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::size_t taken = buffers_.size();
+    for (std::size_t i = 0; i < buffers_.size(); ++i) {
+      if (!buffers_[i].free) continue;
+      if (taken == buffers_.size() || buffers_[i].last_user == thread) taken = i;
+      if (buffers_[i].last_user == thread) break;
+    }
+    Buffer& buffer = buffers_[taken];
+    buffer.free = false;
+    buffer.last_user = thread;
+    std::swap(buffer.bytes, output);
+    return taken;
+  }
+  // Swaps the buffer taken at `place` out of `output` and frees it.
+  void Give(std::size_t place, ByteBuffer& output) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::swap(buffers_[place].bytes, output);
+    buffers_[place].free = true;
+  }
+
+ private:
+  struct Buffer {
+    ByteBuffer bytes;
+    int last_user = -1;
+    bool free = true;
+  };
+  std::mutex mutex_;
+  std::vector<Buffer> buffers_;
+};
+
 struct alignas(kDestructiveInterferenceSize) Batch {
   // Source bytes that begin at the start of a line and end at the end of
   // one (or at the end of the input).
@@ -261,7 +303,11 @@ struct alignas(kDestructiveInterferenceSize) Batch {
   bool in_order = false;
   SystemError read_error;  // the failure of the read behind the bytes, if any
   long lines = 0;          // lines converted
+  // Taken from the OutputBuffers while the batch is converted and until it
+  // is written: the buffer's bytes are swapped in and out, so the slot's
+  // sink, which holds this object, writes into whichever buffer it holds.
   ByteBuffer output;
+  std::size_t output_place = 0;
   std::vector<Hole> holes;
   // The carried texts after the batch; UnknownText() where the batch left a
   // text as it found it.
@@ -294,6 +340,7 @@ class ParallelLoop {
         // Room for every thread to hold a batch and for one more converted
         // and waiting for the batch ahead of it.
         ring_(static_cast<std::size_t>(threads + 1)),
+        outputs_(ring_.slot_count()),
         state_(state),
         lines_(lines_before),
         hole_lines_(options.line_end, hole_output_),
@@ -301,9 +348,6 @@ class ParallelLoop {
     for (std::size_t i = 0; i < ring_.slot_count(); ++i) {
       Batch& batch = ring_.slot(i);
       batch.slot = std::make_unique<SlotConversion>(batch.output, options, make_sink);
-      // Room for the output of a block, a little longer than the block, made
-      // at once rather than grown.
-      batch.output.Reserve(batch_bytes + batch_bytes / 4);
     }
     if (memo != nullptr) {
       in_order_.set_memo(nullptr);
@@ -326,10 +370,12 @@ class ParallelLoop {
   template <typename Work>
   void Catching(Work work);
   // A conversion thread's loop; it remembers lines in `memo` (null: none).
-  void ConvertBatches(BlockReader& blocks, LineMemo* memo);
+  // `thread` counts the conversion threads from 0, the calling one.
+  void ConvertBatches(BlockReader& blocks, LineMemo* memo, int thread);
   void ConvertBatch(Batch& batch);
   // Writes a converted batch, the next in order; false when a write failed.
   bool WriteBatch(Batch& batch);
+  bool WriteConverted(Batch& batch);
   bool ConvertInOrder(Batch& batch);
   bool WriteBytes(const char* data, std::size_t size, long line);
   // Writes `size` bytes behind those put before, in pieces that end on page
@@ -350,6 +396,7 @@ class ParallelLoop {
   const std::size_t batch_bytes_;
 
   BatchRing<Batch> ring_;
+  OutputBuffers outputs_;
   // Each conversion thread's memo, if they remember lines (the calling
   // thread's first), and those of them the loop made.
   std::vector<LineMemo*> memos_;
@@ -394,12 +441,12 @@ bool ParallelLoop::Run(ConversionLoopOutcome* outcome) {
   try {
     for (int i = 1; i < threads_; ++i) {
       LineMemo* memo = memos_.empty() ? nullptr : memos_[static_cast<std::size_t>(i)];
-      threads.emplace_back([this, &blocks, memo] { ConvertBatches(blocks, memo); });
+      threads.emplace_back([this, &blocks, memo, i] { ConvertBatches(blocks, memo, i); });
     }
   } catch (const std::system_error&) {
     if (threads.empty()) return false;
   }
-  ConvertBatches(blocks, memos_.empty() ? nullptr : memos_[0]);
+  ConvertBatches(blocks, memos_.empty() ? nullptr : memos_[0], 0);
   for (std::thread& thread : threads) thread.join();
   if (failure_) std::rethrow_exception(failure_);
   if (!ring_.stopped()) WriteJoint(lines_);
@@ -415,6 +462,12 @@ void ParallelLoop::ConvertBatch(Batch& batch) {
   MemoryLineSink& lines = batch.slot->lines;
   Conversion& conversion = batch.slot->conversion;
   lines.Clear();
+  // A page free ahead of the output, for the bytes that the batches before
+  // leave short of a page boundary: the batch is then written in one call.
+  batch.output.ClearBehind(kPageBytes);
+  // Room for the output of a block, a little longer than the block, made at
+  // once rather than grown.
+  batch.output.Reserve(batch_bytes_ + batch_bytes_ / 4);
   batch.holes.clear();
   batch.lines = 0;
   conversion.Begin(UnknownState());
@@ -437,12 +490,13 @@ void ParallelLoop::ConvertBatch(Batch& batch) {
   batch.end_state = conversion.state();
 }
 
-void ParallelLoop::ConvertBatches(BlockReader& blocks, LineMemo* memo) {
+void ParallelLoop::ConvertBatches(BlockReader& blocks, LineMemo* memo, int thread) {
   Catching([&] {
     ByteBuffer own;  // where this thread reads its blocks
     while (Batch* batch = ring_.Read(blocks, own)) {
       batch->slot->conversion.set_memo(memo);
       if (!batch->in_order) {
+        batch->output_place = outputs_.Take(thread, batch->output);
         ConvertBatch(*batch);
         // Its lines are converted: the bytes are not needed any more.
         std::swap(own, batch->bytes);
@@ -488,11 +542,26 @@ bool ParallelLoop::WriteJoint(long line) {
 
 bool ParallelLoop::WriteBatch(Batch& batch) {
   if (batch.in_order) return WriteJoint(lines_ + 1) && ConvertInOrder(batch);
+  const bool written = WriteConverted(batch);
+  outputs_.Give(batch.output_place, batch.output);
+  return written;
+}
+
+bool ParallelLoop::WriteConverted(Batch& batch) {
   const long before = lines_;
   std::size_t from = 0;
+  // The bytes put before and not written go ahead of the batch's output;
+  // the holes' places move with them.
+  std::size_t shift = 0;
+  if (joint_.size() > 0 && joint_.size() <= batch.output.room_ahead()) {
+    shift = joint_.size();
+    std::memcpy(batch.output.Prepend(shift), joint_.data(), shift);
+    joint_.clear();
+  }
   for (const Hole& hole : batch.holes) {
+    const std::size_t hole_offset = hole.output_offset + shift;
     const long line = before + hole.line + 1;
-    if (!Put(batch.output.data() + from, hole.output_offset - from, line)) return false;
+    if (!Put(batch.output.data() + from, hole_offset - from, line)) return false;
     batch.slot->conversion.HandOn(before, hole.line);
     // Nothing in the batch ahead of the hole set the text its row reads,
     // so the texts as they were ahead of the batch give its output.
@@ -503,7 +572,7 @@ bool ParallelLoop::WriteBatch(Batch& batch) {
     const bool put = Put(hole_output_.data(), hole_output_.size(), line);
     hole_lines_.Clear();
     if (!put) return false;
-    from = hole.output_offset;
+    from = hole_offset;
   }
   lines_ += batch.lines;
   lines_written_ += batch.slot->lines.lines();
@@ -537,14 +606,9 @@ bool ParallelLoop::ConvertInOrder(Batch& batch) {
   return true;
 }
 
-// `lines` were converted on the calling thread so far, `converted_lines` of
-// them by the rules.
+// ConversionThreads on the processors this process may run on.
 int ThreadsFor(const ConversionLoopOptions& options, long lines, long converted_lines) {
-  if (options.threads > 0) return std::min(options.threads, kMostThreads);
-  const bool busy = lines > 0 && converted_lines * 100 >= kBusyLinesPercent * lines;
-  // Threads beyond the processors the process may use only take turns.
-  return std::clamp(ProcessorsAvailable(), 1,
-                    busy ? kMostChosenThreadsForBusyLines : kMostChosenThreads);
+  return ConversionThreads(options, ProcessorsAvailable(), lines, converted_lines);
 }
 
 std::size_t BatchBytesFor(const ConversionLoopOptions& options, bool gathering, int threads) {
@@ -554,6 +618,14 @@ std::size_t BatchBytesFor(const ConversionLoopOptions& options, bool gathering, 
 }
 
 }  // namespace
+
+int ConversionThreads(const ConversionLoopOptions& options, int processors, long lines,
+                      long converted_lines) {
+  if (options.threads > 0) return std::min(options.threads, kMostThreads);
+  const bool busy = lines > 0 && converted_lines * 100 >= kBusyLinesPercent * lines;
+  // Threads beyond the processors the process may use only take turns.
+  return std::clamp(processors, 1, busy ? kMostChosenThreadsForBusyLines : kMostChosenThreads);
+}
 
 ConversionLoopOutcome RunConversionLoop(LineReader& reader, ByteSink& output,
                                         const ConversionLoopOptions& options,

@@ -90,6 +90,13 @@ class BatchSink : public OutputSink {
 // calling thread only, before it starts any other thread.
 using BatchSinkFactory = std::function<std::unique_ptr<BatchSink>(OutputSink& lines)>;
 
+// The threads that convert lines once the source has proved large, the
+// calling thread among them, as options.threads says, where the process may
+// run on `processors` processors and `converted_lines` of the `lines`
+// converted on the calling thread so far reached the rules.
+int ConversionThreads(const ConversionLoopOptions& options, int processors, long lines,
+                      long converted_lines);
+
 // Converts every line of `reader` as one Converter with options.converter
 // does, line by line, and writes the output lines to `output`, each followed
 // by options.line_end. Stops at the first failed read or write; what was

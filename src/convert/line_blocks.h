@@ -46,6 +46,20 @@ class ByteBuffer {
     size_ = 0;
     begin_ = page_offset % kPageBytes;
   }
+  // Empties the buffer and leaves `room` bytes free ahead of where its
+  // bytes begin (at most a page), for Prepend.
+  void ClearBehind(std::size_t room) {
+    size_ = 0;
+    begin_ = std::min(room, kPageBytes);
+  }
+  // Adds `n` bytes ahead of the first, to be written by the caller; at most
+  // the room left ahead of them (ClearBehind).
+  char* Prepend(std::size_t n) {
+    begin_ -= n;
+    size_ += n;
+    return data_.get() + begin_;
+  }
+  std::size_t room_ahead() const { return begin_; }
   // Room for `size` bytes, wherever in a page they begin.
   void Reserve(std::size_t size) {
     if (kPageBytes + size > capacity_) Grow(kPageBytes + size);

@@ -21,6 +21,7 @@
 #include "support/sinks.h"
 #include "support/sources.h"
 #include "support/statement_rows.h"
+#include "text/page_memory.h"
 
 namespace prg2zarvo {
 namespace {
@@ -413,6 +414,80 @@ TEST(ConversionLoop, FullDiskKeepsWhatFitted) {
       EXPECT_FALSE(result.outcome.read_error);
     }
   }
+}
+
+TEST(ConversionLoop, ThreadsAsAskedOrAsManyAsPay) {
+  struct Case {
+    int asked;
+    int processors;
+    long lines;
+    long converted_lines;
+    int threads;
+  };
+  const Case cases[] = {
+      // Asked for: as many, up to eight, whatever the processors.
+      {1, 16, 0, 0, 1},
+      {4, 1, 0, 0, 4},
+      {20, 16, 100, 100, 8},
+      // Left to the loop: no more than the processors, and three at most on
+      // ordinary text, five where 30% of the lines or more reached the rules.
+      {0, 1, 0, 0, 1},
+      {0, 2, 100, 90, 2},
+      {0, 16, 0, 0, 3},
+      {0, 16, 1000, 299, 3},
+      {0, 16, 1000, 300, 5},
+      {0, 4, 1000, 300, 4},
+      {0, 0, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    ConversionLoopOptions options;
+    options.threads = c.asked;
+    EXPECT_EQ(ConversionThreads(options, c.processors, c.lines, c.converted_lines), c.threads)
+        << c.asked << " asked, " << c.processors << " processors, " << c.converted_lines << " of "
+        << c.lines << " lines converted";
+  }
+}
+
+// Remembers where each write ended in the output.
+class WriteEndsSink : public ByteSink {
+ public:
+  bool Write(const char* data, std::size_t size) override {
+    bytes_.append(data, size);
+    ends_.push_back(bytes_.size());
+    return true;
+  }
+  SystemError error() const override { return SystemError(); }
+  const std::string& bytes() const { return bytes_; }
+  const std::vector<std::size_t>& ends() const { return ends_; }
+
+ private:
+  std::string bytes_;
+  std::vector<std::size_t> ends_;
+};
+
+TEST(ConversionLoop, WritesEachBatchInOneCallEndingOnAPageBoundary) {
+  // Lines that read no carried text, so that no batch leaves a line to be
+  // converted in order.
+  std::string input;
+  for (int i = 0; input.size() < 300000; ++i) {
+    input += "x" + std::to_string(i) + " = " + std::string(static_cast<std::size_t>(i % 50), 'y') +
+             "\r\n";
+  }
+  const std::string expected = ConvertPlainly(input, LineEnds::kDos);
+  const std::size_t batch_bytes = 10000;
+  ConversionLoopOptions options;
+  options.threads = 3;
+  options.sequential_bytes = 0;
+  options.batch_bytes = batch_bytes;
+  MemorySource source(input.data(), input.size());
+  WriteEndsSink sink;
+  ConvertByLoop(source, &sink, LineEnds::kDos, options, nullptr, LineReader::kDefaultBufferSize);
+  ASSERT_EQ(sink.bytes(), expected);
+  const std::vector<std::size_t>& ends = sink.ends();
+  for (std::size_t i = 0; i + 1 < ends.size(); ++i) EXPECT_EQ(ends[i] % kPageBytes, 0u) << i;
+  // A batch's output is a little longer than its source; one write for
+  // each, and one for the bytes behind the last page boundary.
+  EXPECT_LE(ends.size(), input.size() / batch_bytes + 2);
 }
 
 }  // namespace
