@@ -178,8 +178,8 @@ void BM_ReplayedLines(benchmark::State& state) {
   }
   writer.Flush();
   state.SetItemsProcessed(state.iterations());
-  state.counters["replayed"] = benchmark::Counter(
-      static_cast<double>(memo.replayed() - replayed) / static_cast<double>(state.iterations()));
+  state.counters["replayed"] = benchmark::Counter(static_cast<double>(memo.replayed() - replayed) /
+                                                  static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ReplayedLines)->ArgsProduct({{0, 1}, {0, 1, 2, 3}});
 

@@ -143,8 +143,7 @@ StatementResult Converter::ConvertIntoWriter(std::string_view source_line, bool 
 }
 
 template <typename Sink>
-StatementResult Converter::ConvertWith(std::string_view source_line, bool rewrite_keys,
-                                       Sink& out) {
+StatementResult Converter::ConvertWith(std::string_view source_line, bool rewrite_keys, Sink& out) {
   OutputSink& sink = out.sink();
   // Most lines hold nothing the in-line rewrites or a PICTURE clause act on;
   // those are read where they stand. The others are copied and changed.
@@ -152,10 +151,15 @@ StatementResult Converter::ConvertWith(std::string_view source_line, bool rewrit
   PictureResult picture;
   if (rewrite_keys) {
     const InlineRewriteKeys keys = FindInlineRewriteKeys(source_line);
-    if (keys.any() || HoldsPictureKeyword(source_line)) {
+    if (keys.any()) {
       line_.assign(source_line);
       ApplyInlineRewrites(line_, keys);
+      // The rewrites may have moved the PICTURE keyword, or made one.
       picture = TranslatePicture(line_, sink);
+      line = line_;
+    } else if (const std::size_t column = FindPictureKeyword(source_line); column != 0) {
+      line_.assign(source_line);
+      picture = TranslatePictureAt(line_, column, sink);
       line = line_;
     }
   }

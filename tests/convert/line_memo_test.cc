@@ -230,8 +230,8 @@ TEST(LineMemo, LinesConvertedStraightIntoTheWriterAreTheLinesWrittenThroughCalls
     Converter putting(put_writer, options);
     putting.set_writer(&put_writer);
     for (int n = 0; n < 2000; ++n) {
-      const std::string line = std::string(random() % 4 == 0 ? random() % 12 : 0, ' ') +
-                               lines[random() % lines.size()];
+      const std::string line =
+          std::string(random() % 4 == 0 ? random() % 12 : 0, ' ') + lines[random() % lines.size()];
       calling.ConvertLine(line);
       putting.ConvertLine(line);
       ASSERT_EQ(Describe(putting.state()), Describe(calling.state())) << "line «" << line << "»";
