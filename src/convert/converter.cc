@@ -18,6 +18,13 @@ bool IndentEndsAtTab(std::string_view line) {
   return blanks < line.size() && line[blanks] == '\t';
 }
 
+// Whether `head` and then `rest` make the suppress marker.
+bool IsSuppressMarker(std::string_view head, std::string_view rest) {
+  if (head.size() + rest.size() != kSuppressMarker.size()) return false;
+  return head == kSuppressMarker.substr(0, head.size()) &&
+         rest == kSuppressMarker.substr(head.size());
+}
+
 std::size_t CountLeadingTabsAndBlanks(std::string_view line) {
   std::size_t count = 0;
   while (count < line.size() && (line[count] == ' ' || line[count] == '\t')) ++count;
@@ -126,6 +133,9 @@ class Converter::WriterSink {
   void PutStatement(std::size_t indent, std::string_view text, const StatementResult& /*result*/) {
     writer_.PutOutputLine(indent, text);
   }
+  void PutStatement(std::size_t indent, std::string_view head, std::string_view rest) {
+    writer_.PutOutputLine(indent, head, rest);
+  }
 
  private:
   LineWriter& writer_;
@@ -188,6 +198,16 @@ StatementResult Converter::ConvertWith(std::string_view source_line, bool rewrit
         out.EndSourceLine(report);
       }
       return pass_through;
+    }
+  }
+  if constexpr (!Sink::kReports) {
+    // A row that only puts its text in place of the key is written in its
+    // two parts, with no output statement made, unless they make the
+    // suppress marker.
+    const ReplacedStatement replaced = ReplaceStatementKey(row, statement);
+    if (replaced.found && !IsSuppressMarker(replaced.head, replaced.rest)) {
+      out.PutStatement(indent, replaced.head, replaced.rest);
+      return replaced.result;
     }
   }
   StatementResult result =
