@@ -141,10 +141,13 @@ void BM_ConvertedLines(benchmark::State& state) {
 BENCHMARK(BM_ConvertedLines)->ArgsProduct({{0, 1}, {0, 1}});
 
 // The same converted lines, met before, replayed from a memo of the size the
-// loop takes (the share of lines replayed is counted), into a LineWriter: through the sink's calls (second
-// argument 0), as any sink takes them, or put straight in the writer (1), as
-// the interactive run does; and converted afresh without a memo (2), the
-// yardstick. Run side by side, their ratios are what a replay costs.
+// loop takes (the share of lines replayed is counted), into a LineWriter:
+// through the sink's calls (second argument 0), as any sink takes them, or
+// put straight in the writer (1), as the interactive run does; and converted
+// afresh without a memo, put straight in the writer (2), as the interactive
+// run does, or through the sink's calls (3), the yardsticks. Run side by
+// side, their ratios are what a replay costs and what putting a line
+// converted afresh straight in the writer spares.
 void BM_ReplayedLines(benchmark::State& state) {
   const std::string text = prg2zarvo::bench::OrdinaryText(2, 1u << 20, ProfileOf(state));
   std::vector<std::string_view> lines;
@@ -159,9 +162,9 @@ void BM_ReplayedLines(benchmark::State& state) {
   prg2zarvo::Converter converter(writer);
   prg2zarvo::LineMemo memo;
   const long way = state.range(1);
-  if (way != 2) {
+  if (way == 1 || way == 2) converter.set_writer(&writer);
+  if (way < 2) {
     converter.set_memo(&memo);
-    if (way == 1) converter.set_writer(&writer);
     // Met twice, kept: every later meeting is a replay.
     for (int pass = 0; pass < 2; ++pass) {
       for (std::string_view line : lines) converter.ConvertLine(line);
@@ -175,10 +178,10 @@ void BM_ReplayedLines(benchmark::State& state) {
   }
   writer.Flush();
   state.SetItemsProcessed(state.iterations());
-  state.counters["replayed"] = benchmark::Counter(
-      static_cast<double>(memo.replayed() - replayed) / static_cast<double>(state.iterations()));
+  state.counters["replayed"] = benchmark::Counter(static_cast<double>(memo.replayed() - replayed) /
+                                                  static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_ReplayedLines)->ArgsProduct({{0, 1}, {0, 1, 2}});
+BENCHMARK(BM_ReplayedLines)->ArgsProduct({{0, 1}, {0, 1, 2, 3}});
 
 // Bytes to bytes: reader, converter and writer over 16 MB of generated text,
 // on 1, 2, 4 and 8 threads and with the threads the interactive run takes

@@ -18,6 +18,13 @@ bool IndentEndsAtTab(std::string_view line) {
   return blanks < line.size() && line[blanks] == '\t';
 }
 
+// Whether `head` and then `rest` make the suppress marker.
+bool IsSuppressMarker(std::string_view head, std::string_view rest) {
+  if (head.size() + rest.size() != kSuppressMarker.size()) return false;
+  return head == kSuppressMarker.substr(0, head.size()) &&
+         rest == kSuppressMarker.substr(head.size());
+}
+
 std::size_t CountLeadingTabsAndBlanks(std::string_view line) {
   std::size_t count = 0;
   while (count < line.size() && (line[count] == ' ' || line[count] == '\t')) ++count;
@@ -60,7 +67,7 @@ void Converter::ConvertLine(std::string_view source_line, bool rewrite_keys) {
     return;
   }
   if (memo_ == nullptr || source_line.size() > LineMemo::kLongestLine) {
-    Convert(source_line, rewrite_keys, sink_);
+    ConvertAfresh(source_line, rewrite_keys);
     return;
   }
   // A line's calls depend on its bytes, the options and, for the rows that
@@ -73,7 +80,7 @@ void Converter::ConvertLine(std::string_view source_line, bool rewrite_keys) {
     return;
   }
   if (!memo_->MetBefore(key)) {
-    Convert(source_line, rewrite_keys, sink_);
+    ConvertAfresh(source_line, rewrite_keys);
     return;
   }
   // Only a line met before is recorded: most lines met once are never met
@@ -100,18 +107,69 @@ void Converter::ConvertBehindTabs(std::string_view source_line, bool rewrite_key
   Convert(behind_tabs_, /*rewrite_keys=*/true, sink);
 }
 
+// The calls Convert makes on its sink, for any OutputSink: each output line
+// with its origin, and the report of the line.
+class Converter::CallingSink {
+ public:
+  static constexpr bool kReports = true;
+  explicit CallingSink(OutputSink& sink) : sink_(sink) {}
+  OutputSink& sink() { return sink_; }
+  void PutStatement(std::size_t indent, std::string_view text, const StatementResult& result) {
+    WriteOutputStatement(sink_, indent, text, result);
+  }
+  void EndSourceLine(const SourceLineReport& report) { sink_.EndSourceLine(report); }
+
+ private:
+  OutputSink& sink_;
+};
+
+// The same for a LineWriter, which makes nothing of origins and reports:
+// the output statement is put straight in it and no report is made.
+class Converter::WriterSink {
+ public:
+  static constexpr bool kReports = false;
+  explicit WriterSink(LineWriter& writer) : writer_(writer) {}
+  OutputSink& sink() { return writer_; }
+  void PutStatement(std::size_t indent, std::string_view text, const StatementResult& /*result*/) {
+    writer_.PutOutputLine(indent, text);
+  }
+  void PutStatement(std::size_t indent, std::string_view head, std::string_view rest) {
+    writer_.PutOutputLine(indent, head, rest);
+  }
+
+ private:
+  LineWriter& writer_;
+};
+
 StatementResult Converter::Convert(std::string_view source_line, bool rewrite_keys,
                                    OutputSink& sink) {
+  CallingSink calling(sink);
+  return ConvertWith(source_line, rewrite_keys, calling);
+}
+
+StatementResult Converter::ConvertIntoWriter(std::string_view source_line, bool rewrite_keys) {
+  WriterSink writing(*writer_);
+  return ConvertWith(source_line, rewrite_keys, writing);
+}
+
+template <typename Sink>
+StatementResult Converter::ConvertWith(std::string_view source_line, bool rewrite_keys, Sink& out) {
+  OutputSink& sink = out.sink();
   // Most lines hold nothing the in-line rewrites or a PICTURE clause act on;
   // those are read where they stand. The others are copied and changed.
   std::string_view line = source_line;
   PictureResult picture;
   if (rewrite_keys) {
     const InlineRewriteKeys keys = FindInlineRewriteKeys(source_line);
-    if (keys.any() || HoldsPictureKeyword(source_line)) {
+    if (keys.any()) {
       line_.assign(source_line);
       ApplyInlineRewrites(line_, keys);
+      // The rewrites may have moved the PICTURE keyword, or made one.
       picture = TranslatePicture(line_, sink);
+      line = line_;
+    } else if (const std::size_t column = FindPictureKeyword(source_line); column != 0) {
+      line_.assign(source_line);
+      picture = TranslatePictureAt(line_, column, sink);
       line = line_;
     }
   }
@@ -130,13 +188,26 @@ StatementResult Converter::Convert(std::string_view source_line, bool rewrite_ke
     // line itself is the output statement, unless it is the suppress marker.
     if (!abbreviation_.found() && statement != kSuppressMarker) {
       const StatementResult pass_through{row};
-      WriteOutputStatement(sink, indent, statement, pass_through);
-      SourceLineReport report = Report(indent, pass_through, picture);
-      if (options_.tab_indent == TabIndent::kReport && !statement.empty() && statement[0] == '\t') {
-        report.hidden_by_tab = WouldBeTranslated(statement);
+      out.PutStatement(indent, statement, pass_through);
+      if constexpr (Sink::kReports) {
+        SourceLineReport report = Report(indent, pass_through, picture);
+        if (options_.tab_indent == TabIndent::kReport && !statement.empty() &&
+            statement[0] == '\t') {
+          report.hidden_by_tab = WouldBeTranslated(statement);
+        }
+        out.EndSourceLine(report);
       }
-      sink.EndSourceLine(report);
       return pass_through;
+    }
+  }
+  if constexpr (!Sink::kReports) {
+    // A row that only puts its text in place of the key is written in its
+    // two parts, with no output statement made, unless they make the
+    // suppress marker.
+    const ReplacedStatement replaced = ReplaceStatementKey(row, statement);
+    if (replaced.found && !IsSuppressMarker(replaced.head, replaced.rest)) {
+      out.PutStatement(indent, replaced.head, replaced.rest);
+      return replaced.result;
     }
   }
   StatementResult result =
@@ -149,26 +220,29 @@ StatementResult Converter::Convert(std::string_view source_line, bool rewrite_ke
     result = TranslateStatement(translated, indent, state_, sink, output_statement_);
   }
 
-  SourceLineReport report = Report(indent, result, picture);
-  if (abbreviation_.found()) {
-    report.abbreviation_written = statement.substr(0, abbreviation_.length);
-    report.abbreviation_full = abbreviation_.full;
-    report.abbreviation_expanded = options_.abbreviations == Abbreviations::kExpand;
+  if constexpr (Sink::kReports) {
+    SourceLineReport report = Report(indent, result, picture);
+    if (abbreviation_.found()) {
+      report.abbreviation_written = statement.substr(0, abbreviation_.length);
+      report.abbreviation_full = abbreviation_.full;
+      report.abbreviation_expanded = options_.abbreviations == Abbreviations::kExpand;
+    }
+    // Only a keyed row can have taken its key from the start of a longer word.
+    const KeywordRunOn run_on = FindKeywordRunOn(result.row, translated);
+    if (run_on.found()) {
+      keyword_prefix_ = {run_on.word, run_on.key, output_statement_};
+      report.keyword_prefix = &keyword_prefix_;
+    }
+    if (output_statement_ == kSuppressMarker) {
+      report.suppressed = true;
+      if (report.statement_rule == Rule::kNone) report.statement_rule = Rule::kLineDropped;
+    } else {
+      out.PutStatement(indent, output_statement_, result);
+    }
+    out.EndSourceLine(report);
+  } else if (output_statement_ != kSuppressMarker) {
+    out.PutStatement(indent, output_statement_, result);
   }
-  // Only a keyed row can have taken its key from the start of a longer word.
-  const KeywordRunOn run_on = FindKeywordRunOn(result.row, translated);
-  if (run_on.found()) {
-    keyword_prefix_ = {run_on.word, run_on.key, output_statement_};
-    report.keyword_prefix = &keyword_prefix_;
-  }
-
-  if (output_statement_ == kSuppressMarker) {
-    report.suppressed = true;
-    if (report.statement_rule == Rule::kNone) report.statement_rule = Rule::kLineDropped;
-  } else {
-    WriteOutputStatement(sink, indent, output_statement_, result);
-  }
-  sink.EndSourceLine(report);
   return result;
 }
 

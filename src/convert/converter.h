@@ -74,8 +74,9 @@ class Converter {
   // memo must outlive its use here.
   void set_memo(LineMemo* memo) { memo_ = memo; }
   // Says that the sink given to the constructor is `writer` (null: not
-  // known to be one), which makes nothing of origins and reports: a line the
-  // memo holds is then put in it straight, without the calls.
+  // known to be one), which makes nothing of origins and reports: the lines
+  // the memo holds, and those converted without being recorded, are then put
+  // in it straight, without the calls and with no report made.
   void set_writer(LineWriter* writer) { writer_ = writer; }
 
   const TableState& state() const { return state_; }
@@ -87,6 +88,22 @@ class Converter {
   // Converts `source_line` as ConvertLine says, with every call on `sink`;
   // returns the result of the statement row that made its output.
   StatementResult Convert(std::string_view source_line, bool rewrite_keys, OutputSink& sink);
+  // The same into writer_, which must be set, putting the output lines in
+  // it straight and making no report.
+  StatementResult ConvertIntoWriter(std::string_view source_line, bool rewrite_keys);
+  // Converts `source_line` into sink_, through the writer when it is known.
+  void ConvertAfresh(std::string_view source_line, bool rewrite_keys) {
+    if (writer_ != nullptr) {
+      ConvertIntoWriter(source_line, rewrite_keys);
+    } else {
+      Convert(source_line, rewrite_keys, sink_);
+    }
+  }
+  // Convert's body, for the two kinds of sink below.
+  class CallingSink;
+  class WriterSink;
+  template <typename Sink>
+  StatementResult ConvertWith(std::string_view source_line, bool rewrite_keys, Sink& out);
   // A line whose indent holds a tab, with options_.tab_indent other than
   // kKeep; never remembered, since the memo keeps no word of the tab.
   void ConvertBehindTabs(std::string_view source_line, bool rewrite_keys);

@@ -85,6 +85,29 @@ void LineWriter::PutOutputLine(std::size_t blank_count, std::string_view text) {
   if (!error_) ++lines_written_;
 }
 
+void LineWriter::PutOutputLine(std::size_t blank_count, std::string_view head,
+                               std::string_view rest) {
+  if (error_) return;
+  const std::size_t size = blank_count + head.size() + rest.size() + line_end_.size();
+  if (size > piece_ - used_) {
+    WriteBuffered(false);
+    if (error_) return;
+  }
+  if (size <= piece_ - used_) {
+    // The slack the first piece leaves behind it is the second's room.
+    char* const out = PutLine(buffer_.get() + used_, blank_count, head, {});
+    PutLine(out, 0, rest, line_end_);
+    used_ += size;
+    ++lines_written_;
+    return;
+  }
+  AppendBlanks(blank_count);
+  Append(head.data(), head.size());
+  Append(rest.data(), rest.size());
+  Append(line_end_.data(), line_end_.size());
+  if (!error_) ++lines_written_;
+}
+
 void LineWriter::WritePassedLines(const PassedLines& lines) {
   if (!SameLineEnd(lines.line_end, line_end_)) {
     OutputSink::WritePassedLines(lines);

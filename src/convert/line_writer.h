@@ -113,6 +113,8 @@ class LineWriter : public OutputSink {
                        const LineOrigin& origin) override;
   // WriteOutputLine, for a caller that knows it writes to a LineWriter.
   void PutOutputLine(std::size_t blank_count, std::string_view text);
+  // The same for a line whose text is `head`, then `rest`.
+  void PutOutputLine(std::size_t blank_count, std::string_view head, std::string_view rest);
   // The lines' bytes go on as they are (their line end must be this
   // writer's).
   void WritePassedLines(const PassedLines& lines) override;

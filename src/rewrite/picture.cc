@@ -1,5 +1,7 @@
 #include "rewrite/picture.h"
 
+#include <array>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -21,7 +23,47 @@ constexpr std::string_view kLogicalOption = "t\"Yes\"f\"No\"";
 // The option a clause carries when it needs none.
 constexpr std::string_view kNoOption = " ";
 
-bool Contains(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
+// The characters of a template that decide how it is rewritten, one bit
+// each.
+enum TemplateCharacter : unsigned {
+  kAt = 1 << 0,
+  kLetterL = 1 << 1,
+  kLetterY = 1 << 2,
+  kNine = 1 << 3,
+  kPoint = 1 << 4,
+  kStar = 1 << 5,
+  kDollar = 1 << 6,
+  kComma = 1 << 7,
+  kBang = 1 << 8,
+  kLetterA = 1 << 9,
+  kLetterN = 1 << 10,
+  kLetterX = 1 << 11,
+};
+
+// The bits of the template characters `text` holds, found in one pass. Each
+// step of the rewriting below takes characters out (one of these, or all
+// of a template made of one character) and puts in none of these but the
+// digits of a count, after the last look at the nines: what the template
+// held at the start still says what it holds when each step looks.
+constexpr std::array<std::uint16_t, 256> TemplateCharacterBits() {
+  std::array<std::uint16_t, 256> bits{};
+  const std::pair<char, unsigned> characters[] = {
+      {'@', kAt},    {'L', kLetterL}, {'Y', kLetterY}, {'9', kNine},
+      {'.', kPoint}, {'*', kStar},    {'$', kDollar},  {',', kComma},
+      {'!', kBang},  {'A', kLetterA}, {'N', kLetterN}, {'X', kLetterX}};
+  for (const auto& [c, bit] : characters) {
+    bits[static_cast<unsigned char>(c)] = static_cast<std::uint16_t>(bit);
+  }
+  return bits;
+}
+
+constexpr std::array<std::uint16_t, 256> kTemplateCharacterBits = TemplateCharacterBits();
+
+unsigned HeldTemplateCharacters(std::string_view text) {
+  unsigned held = 0;
+  for (const char c : text) held |= kTemplateCharacterBits[static_cast<unsigned char>(c)];
+  return held;
+}
 
 // 1-based position of the first "PICTURE" in any case, 0 when none: the
 // same as FindUpper(line, kKeyword), but it runs from one P to the next
@@ -39,16 +81,16 @@ std::size_t FindKeyword(std::string_view line) {
 
 // Takes the fill and grouping symbols out of a numeric template; each one
 // found becomes part of the option that asks the target for it.
-void RemoveSymbols(std::string& picture, std::string& option) {
-  if (Contains(picture, '*')) {
+void RemoveSymbols(std::string& picture, unsigned held, std::string& option) {
+  if ((held & kStar) != 0) {
     picture = DeleteEvery(picture, '*');
     option = "f*";
   }
-  if (Contains(picture, '$')) {
+  if ((held & kDollar) != 0) {
     picture = DeleteEvery(picture, '$');
     option = "f$";
   }
-  if (Contains(picture, ',')) {
+  if ((held & kComma) != 0) {
     picture = DeleteEvery(picture, ',');
     option.append(",+");
     option = std::string(Trim(option));
@@ -58,8 +100,8 @@ void RemoveSymbols(std::string& picture, std::string& option) {
 // A numeric template with a decimal point becomes "integer digits.decimal
 // digits". The character behind the first run of 9s is taken for the point,
 // whatever it is, and everything behind the second run is dropped.
-std::string DecimalForm(std::string&& picture, std::string& option) {
-  RemoveSymbols(picture, option);
+std::string DecimalForm(std::string&& picture, unsigned held, std::string& option) {
+  RemoveSymbols(picture, held, option);
   std::size_t i = 0;
   while (i < picture.size() && picture[i] == '9') ++i;
   const std::size_t integer_digits = i;
@@ -76,15 +118,15 @@ std::string DecimalForm(std::string&& picture, std::string& option) {
 // Every other template: each template character becomes the target's, in a
 // fixed order, each step working on the result of the one before. A template
 // made of one character only comes out as its count (see ReplaceEach).
-std::string LetterForm(std::string&& picture, std::string& option) {
-  if (Contains(picture, '9')) {
-    RemoveSymbols(picture, option);
+std::string LetterForm(std::string&& picture, unsigned held, std::string& option) {
+  if ((held & kNine) != 0) {
+    RemoveSymbols(picture, held, option);
     picture = ReplaceEach(picture, '9', "d");
   }
-  if (Contains(picture, '!')) picture = ReplaceEach(picture, '!', "u");
-  if (Contains(picture, 'A')) picture = ReplaceEach(picture, 'A', "(ul)");
-  if (Contains(picture, 'N')) picture = ReplaceEach(picture, 'N', "(uld)");
-  if (Contains(picture, 'X')) picture = ReplaceEach(picture, 'X', "x");
+  if ((held & kBang) != 0) picture = ReplaceEach(picture, '!', "u");
+  if ((held & kLetterA) != 0) picture = ReplaceEach(picture, 'A', "(ul)");
+  if ((held & kLetterN) != 0) picture = ReplaceEach(picture, 'N', "(uld)");
+  if ((held & kLetterX) != 0) picture = ReplaceEach(picture, 'X', "x");
   return picture;
 }
 
@@ -94,11 +136,14 @@ void WriteWarning(OutputSink& sink, std::size_t blank_count, std::string_view me
 
 }  // namespace
 
-bool HoldsPictureKeyword(std::string_view line) { return FindKeyword(line) != 0; }
+std::size_t FindPictureKeyword(std::string_view line) { return FindKeyword(line); }
 
 PictureResult TranslatePicture(std::string& line, OutputSink& sink) {
+  return TranslatePictureAt(line, FindKeyword(line), sink);
+}
+
+PictureResult TranslatePictureAt(std::string& line, std::size_t p, OutputSink& sink) {
   PictureResult result;
-  const std::size_t p = FindKeyword(line);
   if (p == 0) return result;
   result.column = p;
 
@@ -125,23 +170,24 @@ PictureResult TranslatePicture(std::string& line, OutputSink& sink) {
   std::string translated;
   // The tests on the template are exact: a lower-case letter is never taken
   // for the template character of the same name.
-  if (Contains(picture, '@')) {
+  const unsigned held = HeldTemplateCharacters(picture);
+  if ((held & kAt) != 0) {
     WriteWarning(sink, blank_count, kFunctionWarning, Rule::kPictureFunction);
     translated = picture;
   } else if (picture == "99/99/99") {
     translated = "0m/0d/yy";
-  } else if (Contains(picture, 'L')) {
+  } else if ((held & kLetterL) != 0) {
     WriteWarning(sink, blank_count, kLogicalWarning, Rule::kPictureLogical);
     translated = "u";
     option = kLogicalOption;
-  } else if (Contains(picture, 'Y')) {
+  } else if ((held & kLetterY) != 0) {
     WriteWarning(sink, blank_count, kYesNoWarning, Rule::kPictureYesNo);
     translated = "u";
     option = kLogicalOption;
-  } else if (Contains(picture, '9') && Contains(picture, '.')) {
-    translated = DecimalForm(std::move(picture), option);
+  } else if ((held & (kNine | kPoint)) == (kNine | kPoint)) {
+    translated = DecimalForm(std::move(picture), held, option);
   } else {
-    translated = LetterForm(std::move(picture), option);
+    translated = LetterForm(std::move(picture), held, option);
   }
 
   // The line is rebuilt in a buffer kept from line to line, which then

@@ -22,9 +22,15 @@ struct PictureResult {
 // written through `sink` at once, with the line's own leading blank count.
 PictureResult TranslatePicture(std::string& line, OutputSink& sink);
 
-// True when `line` holds the PICTURE keyword in any case: only then can
-// TranslatePicture change it or write a line.
-bool HoldsPictureKeyword(std::string_view line);
+// The same, for a caller that has looked for the keyword in `line` as it
+// stands: `column` is FindPictureKeyword(line).
+PictureResult TranslatePictureAt(std::string& line, std::size_t column, OutputSink& sink);
+
+// 1-based column of the first PICTURE keyword of `line` in any case; 0 when
+// it holds none. Only a line that holds one can TranslatePicture change or
+// make write a line.
+std::size_t FindPictureKeyword(std::string_view line);
+inline bool HoldsPictureKeyword(std::string_view line) { return FindPictureKeyword(line) != 0; }
 
 }  // namespace prg2zarvo
 

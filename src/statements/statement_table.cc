@@ -97,6 +97,17 @@ StatementResult PerformStatementRow(StatementRow row, std::string_view line, std
   return PerformRow(IndexOf(row), line, indent, state, sink, output_statement);
 }
 
+ReplacedStatement ReplaceStatementKey(StatementRow row, std::string_view line) {
+  const Row& replacing = kRows[IndexOf(row)];
+  if (replacing.action != RowAction::kReplace) return {};
+  // As Perform makes it.
+  return {true,
+          replacing.text,
+          line.substr(replacing.old_key.size()),
+          {row, replacing.kind, replacing.rule, TextReadBy(replacing.action),
+           TextSetBy(replacing.action)}};
+}
+
 KeywordRunOn FindKeywordRunOn(StatementRow row, std::string_view line) {
   const Row& matched = kRows[IndexOf(row)];
   if (matched.test != RowTest::kLeadingKeyword && matched.test != RowTest::kOneCharacterSelect) {

@@ -135,6 +135,19 @@ StatementResult PerformStatementRow(StatementRow row, std::string_view line, std
                                     TableState& state, OutputSink& sink,
                                     std::string& output_statement);
 
+// For a row whose action writes its own text in place of the key at the
+// start of the line and keeps the rest of the line behind it, writing
+// nothing ahead and reading and setting no carried text: the two parts of
+// the output statement PerformStatementRow makes for `line`, and the result
+// it gives. `found` false for the other rows.
+struct ReplacedStatement {
+  bool found = false;
+  std::string_view head;
+  std::string_view rest;
+  StatementResult result;
+};
+ReplacedStatement ReplaceStatementKey(StatementRow row, std::string_view line);
+
 // A key that a line's word runs on past: the line starts with the key, but
 // the key's last word is only the start of a longer word of the line.
 struct KeywordRunOn {

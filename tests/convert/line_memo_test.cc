@@ -209,6 +209,40 @@ TEST(LineMemo, LinesPutStraightInTheWriterAreTheLinesConverted) {
   }
 }
 
+// Without a memo too, a converter that knows its sink is a LineWriter puts
+// the lines it converts straight in it: the bytes are those written through
+// the sink's calls, in every mode and whatever the writer's buffer.
+TEST(LineMemo, LinesConvertedStraightIntoTheWriterAreTheLinesWrittenThroughCalls) {
+  std::vector<std::string> lines = VariedLines();
+  const char* const behind_tabs[] = {"\tUSE x", " \t SELECT 2", "\t-1", "\tsele 3", "\t? y"};
+  lines.insert(lines.end(), std::begin(behind_tabs), std::end(behind_tabs));
+  std::mt19937 random(33);
+  for (int round = 0; round < 18; ++round) {
+    const ConverterOptions options{static_cast<Abbreviations>(round % 3),
+                                   static_cast<TabIndent>(round / 3 % 3)};
+    const std::size_t buffer = round / 9 == 0 ? LineWriter::kDefaultBufferSize : 5;
+    SCOPED_TRACE("round " + std::to_string(round));
+    StringSink called_bytes;
+    StringSink put_bytes;
+    LineWriter called_writer(called_bytes, "\r\n", buffer);
+    LineWriter put_writer(put_bytes, "\r\n", buffer);
+    Converter calling(called_writer, options);
+    Converter putting(put_writer, options);
+    putting.set_writer(&put_writer);
+    for (int n = 0; n < 2000; ++n) {
+      const std::string line =
+          std::string(random() % 4 == 0 ? random() % 12 : 0, ' ') + lines[random() % lines.size()];
+      calling.ConvertLine(line);
+      putting.ConvertLine(line);
+      ASSERT_EQ(Describe(putting.state()), Describe(calling.state())) << "line «" << line << "»";
+    }
+    ASSERT_TRUE(called_writer.Flush());
+    ASSERT_TRUE(put_writer.Flush());
+    EXPECT_EQ(put_bytes.bytes(), called_bytes.bytes());
+    EXPECT_EQ(put_writer.lines_written(), called_writer.lines_written());
+  }
+}
+
 TEST(LineMemo, LinesThatReadACarriedTextAreConvertedInTheirState) {
   const char* const lines[] = {
       "SET PROCEDURE TO a",

@@ -201,5 +201,87 @@ TEST(TranslatePicture, FindsTheKeywordWherePlainSearchDoes) {
   }
 }
 
+// How a template is rewritten, each test on it a search of what it holds at
+// that step: the plain form of the rewriting, which looks for the
+// characters it needs once.
+struct PlainClause {
+  std::string translated;
+  std::string option = " ";
+  const char* warning = nullptr;
+};
+
+bool PlainContains(const std::string& text, char c) { return text.find(c) != std::string::npos; }
+
+void PlainRemoveSymbols(std::string& picture, std::string& option) {
+  if (PlainContains(picture, '*')) picture = DeleteEvery(picture, '*'), option = "f*";
+  if (PlainContains(picture, '$')) picture = DeleteEvery(picture, '$'), option = "f$";
+  if (PlainContains(picture, ',')) {
+    picture = DeleteEvery(picture, ',');
+    option = std::string(Trim(option + ",+"));
+  }
+}
+
+PlainClause PlainTemplate(std::string picture) {
+  PlainClause clause;
+  if (PlainContains(picture, '@')) {
+    clause.warning = kFunctions;
+    clause.translated = picture;
+  } else if (picture == "99/99/99") {
+    clause.translated = "0m/0d/yy";
+  } else if (PlainContains(picture, 'L') || PlainContains(picture, 'Y')) {
+    clause.warning = PlainContains(picture, 'L') ? kLogicals : kYesNo;
+    clause.translated = "u";
+    clause.option = "t\"Yes\"f\"No\"";
+  } else if (PlainContains(picture, '9') && PlainContains(picture, '.')) {
+    PlainRemoveSymbols(picture, clause.option);
+    std::size_t i = 0;
+    while (i < picture.size() && picture[i] == '9') ++i;
+    clause.translated = std::to_string(i) + ".";
+    if (i < picture.size()) ++i;
+    std::size_t decimals = 0;
+    while (i < picture.size() && picture[i] == '9') ++i, ++decimals;
+    clause.translated += std::to_string(decimals);
+  } else {
+    if (PlainContains(picture, '9')) {
+      PlainRemoveSymbols(picture, clause.option);
+      picture = ReplaceEach(picture, '9', "d");
+    }
+    if (PlainContains(picture, '!')) picture = ReplaceEach(picture, '!', "u");
+    if (PlainContains(picture, 'A')) picture = ReplaceEach(picture, 'A', "(ul)");
+    if (PlainContains(picture, 'N')) picture = ReplaceEach(picture, 'N', "(uld)");
+    if (PlainContains(picture, 'X')) picture = ReplaceEach(picture, 'X', "x");
+    clause.translated = picture;
+  }
+  return clause;
+}
+
+// Random templates of the characters the rewriting looks at come out as
+// the plain form makes them.
+TEST(TranslatePicture, TemplatesComeOutAsThePlainRewritingMakesThem) {
+  const std::string alphabet = "99999...,,**$$!!AANNXXLY@/-xa#";
+  std::mt19937 random(11);
+  std::uniform_int_distribution<std::size_t> length(1, 9);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  for (int n = 0; n < 20000; ++n) {
+    std::string picture;
+    for (std::size_t k = length(random); k > 0; --k) picture += alphabet[pick(random)];
+    // A few templates made of one character, which come out as their count.
+    if (n % 8 == 0) picture.assign(length(random), picture[0]);
+    const PlainClause expected = PlainTemplate(picture);
+    std::string line = "  @ 1,1 GET v PICTURE '" + picture + "' VALID ok";
+    CollectingSink sink;
+    TranslatePicture(line, sink);
+    std::string rebuilt = "  @ 1,1 GET v PICTURE '" + expected.translated;
+    if (expected.option != " ") rebuilt += "' OPTION '" + expected.option;
+    rebuilt += "' VALID ok";
+    ASSERT_EQ(line, rebuilt) << "template: " << picture;
+    ASSERT_EQ(sink.written().size(), expected.warning == nullptr ? 0u : 1u)
+        << "template: " << picture;
+    if (expected.warning != nullptr) {
+      ASSERT_EQ(sink.written().front().text, expected.warning);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace prg2zarvo
