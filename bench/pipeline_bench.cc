@@ -110,13 +110,9 @@ void BM_GeneratedLines(benchmark::State& state) {
 }
 BENCHMARK(BM_GeneratedLines)->Arg(0)->Arg(1);
 
-// The lines of 16 MB of generated text that the loop hands to the
-// converter one by one (those LineRuns does not pass on untouched),
-// converted one after another without (second argument 0) and with a memo
-// of lines (1), as each conversion thread keeps one: their ratio is what the
-// memo gains on the lines it sees.
-void BM_ConvertedLines(benchmark::State& state) {
-  const std::string text = prg2zarvo::bench::OrdinaryText(2, 16u << 20, ProfileOf(state));
+// The lines of `text` that the loop hands to the converter one by one
+// (those LineRuns does not pass on untouched).
+std::vector<std::string_view> LinesToConvert(std::string_view text) {
   std::vector<std::string_view> lines;
   prg2zarvo::LineReader reader(text, prg2zarvo::LineEnds::kDos);
   prg2zarvo::LineRuns runs(reader, "\r\n");
@@ -124,6 +120,17 @@ void BM_ConvertedLines(benchmark::State& state) {
   while (runs.Next(&piece)) {
     if (piece.untouched == 0) lines.push_back(piece.bytes);
   }
+  return lines;
+}
+
+// The lines of 16 MB of generated text that the loop hands to the
+// converter one by one (those LineRuns does not pass on untouched),
+// converted one after another without (second argument 0) and with a memo
+// of lines (1), as each conversion thread keeps one: their ratio is what the
+// memo gains on the lines it sees.
+void BM_ConvertedLines(benchmark::State& state) {
+  const std::string text = prg2zarvo::bench::OrdinaryText(2, 16u << 20, ProfileOf(state));
+  const std::vector<std::string_view> lines = LinesToConvert(text);
   NullSink sink;
   prg2zarvo::Converter converter(sink);
   prg2zarvo::LineMemo memo;
@@ -150,13 +157,7 @@ BENCHMARK(BM_ConvertedLines)->ArgsProduct({{0, 1}, {0, 1}});
 // converted afresh straight in the writer spares.
 void BM_ReplayedLines(benchmark::State& state) {
   const std::string text = prg2zarvo::bench::OrdinaryText(2, 1u << 20, ProfileOf(state));
-  std::vector<std::string_view> lines;
-  prg2zarvo::LineReader reader(text, prg2zarvo::LineEnds::kDos);
-  prg2zarvo::LineRuns runs(reader, "\r\n");
-  prg2zarvo::LineRuns::Piece piece;
-  while (runs.Next(&piece)) {
-    if (piece.untouched == 0) lines.push_back(piece.bytes);
-  }
+  const std::vector<std::string_view> lines = LinesToConvert(text);
   prg2zarvo::bench::CountingByteSink bytes;
   prg2zarvo::LineWriter writer(bytes, "\r\n");
   prg2zarvo::Converter converter(writer);
