@@ -1,14 +1,9 @@
 #include "batch/core/hashing_sink.h"
 
-#include <string_view>
-
-#include "batch/core/work_left.h"
-
 namespace prg2zarvo {
 
 bool HashingSink::Write(const char* data, std::size_t size) {
   hash_.Update(data, size);
-  if (work_left_ != nullptr) work_left_->Add(std::string_view(data, size));
   if (file_ == nullptr || full_disk_error_) return true;
   if (!file_->Write(data, size)) {
     if (!hash_on_full_disk_ || file_->error().kind() != ErrorKind::kDiskFull) return false;

@@ -11,10 +11,8 @@
 
 namespace prg2zarvo {
 
-class WorkLeftCounter;
-
 // Writes to a file it does not own (null: the bytes are dropped) and hashes
-// what it writes; given a counter, counts the work left in it too.
+// what it writes.
 class HashingSink : public ByteSink {
  public:
   explicit HashingSink(DiskFile* file) : file_(file) {}
@@ -34,13 +32,9 @@ class HashingSink : public ByteSink {
   // a hint; 0 (the default) never.
   void set_writeback_interval(std::size_t interval) { writeback_interval_ = interval; }
 
-  // Every byte written is also added to `counter` (not owned; null: none).
-  void set_work_left_counter(WorkLeftCounter* counter) { work_left_ = counter; }
-
  private:
   DiskFile* file_;
   ContentHash hash_;
-  WorkLeftCounter* work_left_ = nullptr;
   std::size_t writeback_interval_ = 0;
   std::uint64_t written_ = 0;
   std::uint64_t written_back_ = 0;

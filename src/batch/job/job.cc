@@ -518,7 +518,6 @@ class Job {
     if (options_.diff && !items_only_) tap = std::make_unique<SourceTap>(*input_, line_ends);
     LineReader reader(tap ? static_cast<ByteSource&>(*tap) : *input_, line_ends);
     sink_ = std::make_unique<HashingSink>(output_);
-    sink_->set_work_left_counter(&conversion_work_left_);
     if (temporary_) sink_->set_writeback_interval(kWritebackInterval);
     if (byte_order_mark_ && !sink_->Write(kUtf8ByteOrderMark.data(), kUtf8ByteOrderMark.size())) {
       Fail(file_.output_path, ErrorText(output_->error()));
@@ -688,8 +687,8 @@ class Job {
 
   void Finish() {
     result_.status = FileStatus::kConverted;
-    const long conversion_work_left = conversion_work_left_.Finish();
-    result_.work_left = conversion_work_left;
+    // The conversion's work left is its items, open as it wrote them.
+    result_.work_left = static_cast<long>(item_ledger_.size());
     if (file_.standard_input) return;
     const std::uint64_t new_hash = sink_->Digest();
     OutputFacts facts = SeenFacts();
@@ -1180,7 +1179,6 @@ class Job {
   std::unique_ptr<HashingSink> sink_;
   std::unique_ptr<FilePage> page_;
   // The work left in the conversion, and in the output as it was found.
-  WorkLeftCounter conversion_work_left_;
   long seen_work_left_ = 0;
   // The output found may hold a conflict's start.
   bool seen_conflicts_ = false;
