@@ -115,6 +115,7 @@ class MemoryLineSink : public OutputSink {
     output_.clear();
     lines_ = 0;
   }
+  void Finish() {}
   long lines() const { return lines_; }
   CarriedText last_read() const { return last_read_; }
 
@@ -210,6 +211,7 @@ class Conversion {
     if (sink_) sink_->HandOn(lines_before, up_to);
   }
   const TableState& state() const { return converter_.state(); }
+  CarriedText last_read() const { return converter_.last_read(); }
 
  private:
   std::unique_ptr<BatchSink> sink_;
@@ -239,16 +241,53 @@ struct Hole {
 // (a slot's output, its converter and sinks) is kept on cache lines apart.
 constexpr std::size_t kDestructiveInterferenceSize = 128;
 
+// The lines of a batch as the converter puts them straight in a LineWriter
+// over the batch's output, with no call through a sink's table for the
+// lines it remembers or converts afresh; the same marks as MemoryLineSink.
+class BatchWriter {
+ public:
+  BatchWriter(ByteBuffer& output, std::string_view line_end, const Conversion& conversion)
+      : writer_(output, line_end), conversion_(conversion) {}
+
+  LineWriter& writer() { return writer_; }
+  MemoryLineSink::Mark mark() const {
+    return {writer_.bytes_put(), static_cast<long>(writer_.lines_written())};
+  }
+  void DropBackTo(const MemoryLineSink::Mark& mark) {
+    writer_.DropBackTo(mark.bytes, static_cast<std::size_t>(mark.lines));
+  }
+  // Takes up the output as it stands: call once it is cleared for a batch.
+  void Clear() { writer_.Resume(); }
+  // Sets the output's size to the bytes put.
+  void Finish() { writer_.Flush(); }
+  long lines() const { return static_cast<long>(writer_.lines_written()); }
+  CarriedText last_read() const { return conversion_.last_read(); }
+
+ private:
+  LineWriter writer_;
+  const Conversion& conversion_;
+};
+
 // A slot's converter and the sinks its lines go through, made before any
-// thread starts and kept from batch to batch: the lines go to the slot's
-// output through `lines`.
+// thread starts and kept from batch to batch. With the caller's BatchSink
+// the lines go to the slot's output through `lines`; without one the
+// converter puts them there itself, through `direct`'s writer.
 struct alignas(kDestructiveInterferenceSize) SlotConversion {
   SlotConversion(ByteBuffer& output, const ConversionLoopOptions& options,
                  const BatchSinkFactory& make_sink)
-      : lines(options.line_end, output), conversion(lines, options, make_sink) {}
+      : lines(options.line_end, output),
+        // Holds `conversion` only to ask it later.
+        direct(output, options.line_end, conversion),
+        conversion(make_sink ? static_cast<OutputSink&>(lines) : direct.writer(), options,
+                   make_sink),
+        writes_directly(!make_sink) {
+    if (writes_directly) conversion.set_writer(&direct.writer());
+  }
 
   MemoryLineSink lines;
+  BatchWriter direct;
   Conversion conversion;
+  const bool writes_directly;
 };
 
 // The output buffers of the batches being converted or waiting to be
@@ -303,6 +342,7 @@ struct alignas(kDestructiveInterferenceSize) Batch {
   bool in_order = false;
   SystemError read_error;  // the failure of the read behind the bytes, if any
   long lines = 0;          // lines converted
+  long output_lines = 0;   // lines in `output`
   // Taken from the OutputBuffers while the batch is converted and until it
   // is written: the buffer's bytes are swapped in and out, so the slot's
   // sink, which holds this object, writes into whichever buffer it holds.
@@ -373,6 +413,9 @@ class ParallelLoop {
   // `thread` counts the conversion threads from 0, the calling one.
   void ConvertBatches(BlockReader& blocks, LineMemo* memo, int thread);
   void ConvertBatch(Batch& batch);
+  // ConvertBatch's body, for MemoryLineSink or BatchWriter.
+  template <typename Lines>
+  void ConvertBatchInto(Batch& batch, Lines& lines);
   // Writes a converted batch, the next in order; false when a write failed.
   bool WriteBatch(Batch& batch);
   bool WriteConverted(Batch& batch);
@@ -459,15 +502,23 @@ bool ParallelLoop::Run(ConversionLoopOutcome* outcome) {
 }
 
 void ParallelLoop::ConvertBatch(Batch& batch) {
-  MemoryLineSink& lines = batch.slot->lines;
+  if (batch.slot->writes_directly) {
+    ConvertBatchInto(batch, batch.slot->direct);
+  } else {
+    ConvertBatchInto(batch, batch.slot->lines);
+  }
+}
+
+template <typename Lines>
+void ParallelLoop::ConvertBatchInto(Batch& batch, Lines& lines) {
   Conversion& conversion = batch.slot->conversion;
-  lines.Clear();
   // A page free ahead of the output, for the bytes that the batches before
   // leave short of a page boundary: the batch is then written in one call.
   batch.output.ClearBehind(kPageBytes);
   // Room for the output of a block, a little longer than the block, made at
   // once rather than grown.
   batch.output.Reserve(batch_bytes_ + batch_bytes_ / 4);
+  lines.Clear();
   batch.holes.clear();
   batch.lines = 0;
   conversion.Begin(UnknownState());
@@ -487,6 +538,8 @@ void ParallelLoop::ConvertBatch(Batch& batch) {
     }
     batch.lines += LinesOf(piece);
   }
+  lines.Finish();
+  batch.output_lines = lines.lines();
   batch.end_state = conversion.state();
 }
 
@@ -575,7 +628,7 @@ bool ParallelLoop::WriteConverted(Batch& batch) {
     from = hole_offset;
   }
   lines_ += batch.lines;
-  lines_written_ += batch.slot->lines.lines();
+  lines_written_ += batch.output_lines;
   if (!Put(batch.output.data() + from, batch.output.size() - from, lines_)) return false;
   batch.slot->conversion.HandOn(before, batch.lines);
   CarryPast(batch.end_state, state_);

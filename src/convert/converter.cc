@@ -77,6 +77,8 @@ void Converter::ConvertLine(std::string_view source_line, bool rewrite_keys) {
       LineMemo::KeyOf(source_line, static_cast<std::uint8_t>(options_.abbreviations));
   if (writer_ != nullptr ? memo_->ReplayLines(key, *writer_, state_)
                          : memo_->Replay(key, sink_, state_)) {
+    // Only lines whose row read no carried text are kept.
+    last_read_ = CarriedText::kNone;
     return;
   }
   if (!memo_->MetBefore(key)) {
@@ -87,6 +89,7 @@ void Converter::ConvertLine(std::string_view source_line, bool rewrite_keys) {
   // again.
   recorder_.Begin(sink_);
   const StatementResult result = Convert(source_line, rewrite_keys, recorder_);
+  last_read_ = result.read;
   // The output of a line whose row read a carried text depends on the lines
   // before it.
   if (result.read == CarriedText::kNone) memo_->Keep(key, recorder_, result.set, state_);
@@ -94,7 +97,7 @@ void Converter::ConvertLine(std::string_view source_line, bool rewrite_keys) {
 
 void Converter::ConvertBehindTabs(std::string_view source_line, bool rewrite_keys) {
   if (options_.tab_indent == TabIndent::kReport) {
-    Convert(source_line, rewrite_keys, sink_);
+    last_read_ = Convert(source_line, rewrite_keys, sink_).read;
     return;
   }
   const std::size_t indent = CountLeadingTabsAndBlanks(source_line);
@@ -104,7 +107,7 @@ void Converter::ConvertBehindTabs(std::string_view source_line, bool rewrite_key
   TabIndentSink sink(sink_, tab_indent_, tab_indented_line_);
   // A rewriting key that begins with a blank may stand in the line once its
   // tabs are blanks: the rewrites look for every key.
-  Convert(behind_tabs_, /*rewrite_keys=*/true, sink);
+  last_read_ = Convert(behind_tabs_, /*rewrite_keys=*/true, sink).read;
 }
 
 // The calls Convert makes on its sink, for any OutputSink: each output line

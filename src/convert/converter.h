@@ -65,6 +65,7 @@ class Converter {
   // tab_indent other than kKeep, none has a tab in its indent), given with
   // their line ends as `bytes`; `line_end` is the line end behind each.
   void PassUntouched(std::string_view bytes, long count, std::string_view line_end) {
+    last_read_ = CarriedText::kNone;
     sink_.WritePassedLines({bytes, count, line_end, kPassThroughRow});
   }
 
@@ -80,6 +81,10 @@ class Converter {
   void set_writer(LineWriter* writer) { writer_ = writer; }
 
   const TableState& state() const { return state_; }
+  // The carried text that the row of the last line handed on read, as its
+  // SourceLineReport says; known with a writer too, where no report is
+  // made. A line the memo gave back read none.
+  CarriedText last_read() const { return last_read_; }
   // Replaces the texts carried from line to line, as if the lines before had
   // left them so.
   void set_state(const TableState& state) { state_ = state; }
@@ -93,11 +98,8 @@ class Converter {
   StatementResult ConvertIntoWriter(std::string_view source_line, bool rewrite_keys);
   // Converts `source_line` into sink_, through the writer when it is known.
   void ConvertAfresh(std::string_view source_line, bool rewrite_keys) {
-    if (writer_ != nullptr) {
-      ConvertIntoWriter(source_line, rewrite_keys);
-    } else {
-      Convert(source_line, rewrite_keys, sink_);
-    }
+    last_read_ = writer_ != nullptr ? ConvertIntoWriter(source_line, rewrite_keys).read
+                                    : Convert(source_line, rewrite_keys, sink_).read;
   }
   // Convert's body, for the two kinds of sink below.
   class CallingSink;
@@ -121,6 +123,7 @@ class Converter {
   TableState state_;
   LineMemo* memo_ = nullptr;
   LineWriter* writer_ = nullptr;
+  CarriedText last_read_ = CarriedText::kNone;
   LineMemo::Recorder recorder_;
   // Buffers reused from line to line.
   std::string line_;

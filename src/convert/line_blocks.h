@@ -60,6 +60,11 @@ class ByteBuffer {
     return data_.get() + begin_;
   }
   std::size_t room_ahead() const { return begin_; }
+  // The first byte, for a caller that writes the bytes in place; and the
+  // room behind the last, which the caller may write and then take with
+  // Extend.
+  char* bytes_to_write() { return data_.get() + begin_; }
+  std::size_t room_behind() const { return capacity_ - begin_ - size_; }
   // Room for `size` bytes, wherever in a page they begin.
   void Reserve(std::size_t size) {
     if (kPageBytes + size > capacity_) Grow(kPageBytes + size);

@@ -3,34 +3,65 @@
 #include <algorithm>
 #include <cstring>
 
+#include "convert/line_blocks.h"
+
 namespace prg2zarvo {
 
 LineWriter::LineWriter(ByteSink& sink, std::string_view line_end, std::size_t buffer_size)
-    : sink_(sink),
+    : sink_(&sink),
       line_end_(line_end),
-      buffer_(AllocatePageMemory(std::max<std::size_t>(buffer_size, 1) + kPutLineSlack)),
+      own_(AllocatePageMemory(std::max<std::size_t>(buffer_size, 1) + kPutLineSlack)),
+      buffer_(own_.get()),
       capacity_(std::max<std::size_t>(buffer_size, 1)),
       piece_(std::min(kFirstPieceBytes, capacity_)) {}
 
+LineWriter::LineWriter(ByteBuffer& output, std::string_view line_end)
+    : output_(&output), line_end_(line_end), capacity_(0), piece_(0) {}
+
 LineWriter::~LineWriter() = default;
 
+void LineWriter::Resume() {
+  used_ = output_->size();
+  lines_written_ = 0;
+  GrowOutput(0);
+}
+
+void LineWriter::GrowOutput(std::size_t more) {
+  // The buffer's size stays at the bytes put: only its room grows.
+  output_->Truncate(used_);
+  output_->Extend(more + kPutLineSlack);
+  output_->Truncate(used_);
+  buffer_ = output_->bytes_to_write();
+  capacity_ = used_ + output_->room_behind() - kPutLineSlack;
+  piece_ = capacity_;
+}
+
 bool LineWriter::Flush() {
+  if (output_ != nullptr) {
+    output_->Truncate(used_);
+    return true;
+  }
   WriteBuffered(true);
   return !error_;
 }
 
 void LineWriter::WriteBuffered(bool all) {
+  if (output_ != nullptr) {
+    // Nothing is written: the buffer grows instead, at least doubling.
+    if (!all) GrowOutput(std::max(used_, kPageBytes));
+    return;
+  }
   if (error_) return;
   const std::size_t n = all ? used_ : (written_ + used_) / kPageBytes * kPageBytes - written_;
   if (n == 0 || n > used_) return;
-  if (!sink_.Write(buffer_.get(), n)) {
-    error_ = FailureOf(sink_);
+  if (!sink_->Write(buffer_, n)) {
+    error_ = FailureOf(*sink_);
     used_ = 0;
     return;
   }
   written_ += n;
   used_ -= n;
-  if (used_ > 0) std::memmove(buffer_.get(), buffer_.get() + n, used_);
+  if (used_ > 0) std::memmove(buffer_, buffer_ + n, used_);
   piece_ = std::min(capacity_, 2 * piece_);
 }
 
@@ -43,7 +74,7 @@ void LineWriter::Append(const char* data, std::size_t size) {
       if (error_) return;
     }
     const std::size_t n = std::min(size, piece_ - used_);
-    std::memcpy(buffer_.get() + used_, data, n);
+    std::memcpy(buffer_ + used_, data, n);
     used_ += n;
     data += n;
     size -= n;
@@ -74,7 +105,7 @@ void LineWriter::PutOutputLine(std::size_t blank_count, std::string_view text) {
     if (error_) return;
   }
   if (size <= piece_ - used_) {
-    PutLine(buffer_.get() + used_, blank_count, text, line_end_);
+    PutLine(buffer_ + used_, blank_count, text, line_end_);
     used_ += size;
     ++lines_written_;
     return;
@@ -95,7 +126,7 @@ void LineWriter::PutOutputLine(std::size_t blank_count, std::string_view head,
   }
   if (size <= piece_ - used_) {
     // The slack the first piece leaves behind it is the second's room.
-    char* const out = PutLine(buffer_.get() + used_, blank_count, head, {});
+    char* const out = PutLine(buffer_ + used_, blank_count, head, {});
     PutLine(out, 0, rest, line_end_);
     used_ += size;
     ++lines_written_;
@@ -117,7 +148,7 @@ void LineWriter::WritePassedLines(const PassedLines& lines) {
   // The usual run fits in the piece.
   const std::size_t size = lines.bytes.size();
   if (size <= piece_ - used_) {
-    std::memcpy(buffer_.get() + used_, lines.bytes.data(), size);
+    std::memcpy(buffer_ + used_, lines.bytes.data(), size);
     used_ += size;
   } else {
     Append(lines.bytes.data(), size);

@@ -14,6 +14,8 @@
 
 namespace prg2zarvo {
 
+class ByteBuffer;
+
 // Room that PutLine may write past the end of the line it puts, and so must
 // find behind it.
 inline constexpr std::size_t kPutLineSlack = 16;
@@ -107,7 +109,23 @@ class LineWriter : public OutputSink {
 
   explicit LineWriter(ByteSink& sink, std::string_view line_end = "\r\n",
                       std::size_t buffer_size = kDefaultBufferSize);
+  // A writer that puts the lines behind the bytes of `output`, which it
+  // grows as they need, and writes nothing: for a caller that hands the
+  // bytes on itself. Resume before the first line, and after anything else
+  // changed `output`; Flush then sets its size to the bytes put.
+  LineWriter(ByteBuffer& output, std::string_view line_end);
   ~LineWriter() override;
+
+  // For a writer over a ByteBuffer: takes up its bytes as they stand, with
+  // no lines counted.
+  void Resume();
+  // For a writer over a ByteBuffer: the bytes it holds, and a drop of those
+  // put behind the first `bytes`, with the count of lines set to `lines`.
+  std::size_t bytes_put() const { return used_; }
+  void DropBackTo(std::size_t bytes, std::size_t lines) {
+    used_ = bytes;
+    lines_written_ = lines;
+  }
 
   void WriteOutputLine(std::size_t blank_count, std::string_view text,
                        const LineOrigin& origin) override;
@@ -119,7 +137,8 @@ class LineWriter : public OutputSink {
   // writer's).
   void WritePassedLines(const PassedLines& lines) override;
 
-  // Writes what is buffered. Returns false when a write failed.
+  // Writes what is buffered (over a ByteBuffer: sets its size). Returns
+  // false when a write failed.
   bool Flush();
 
   SystemError error() const { return error_; }
@@ -132,11 +151,18 @@ class LineWriter : public OutputSink {
   // Buffers `size` bytes, writing whole pieces as the buffer fills.
   void Append(const char* data, std::size_t size);
   void AppendBlanks(std::size_t count);
+  // Over a ByteBuffer: grows it for at least `more` bytes behind those put,
+  // and PutLine's slack behind them.
+  void GrowOutput(std::size_t more);
 
-  ByteSink& sink_;
+  // One of the two is set.
+  ByteSink* sink_ = nullptr;
+  ByteBuffer* output_ = nullptr;
   std::string line_end_;
-  // capacity_ bytes and PutLine's slack behind them.
-  PageMemory buffer_;
+  // capacity_ bytes and PutLine's slack behind them: own_'s, or the
+  // ByteBuffer's behind its first byte.
+  PageMemory own_;
+  char* buffer_ = nullptr;
   std::size_t capacity_;
   // The buffer is written before it holds more than this many bytes (never
   // more than capacity_): the whole pages of it, or all of it when it holds

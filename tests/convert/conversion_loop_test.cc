@@ -206,6 +206,8 @@ TEST(ConversionLoop, GivesTheBytesOfThePlainLoop) {
     const LineEnds line_ends = line_feeds_only ? LineEnds::kLineFeed : LineEnds::kDos;
     const std::string input = GeneratedProgram(random, 1 + random() % 400, line_feeds_only);
     const std::string expected = ConvertPlainly(input, line_ends);
+    // The counts of the loop on the calling thread alone, the first setting.
+    ConversionLoopOutcome alone;
     for (const Setting& setting : kSettings) {
       SCOPED_TRACE("round " + std::to_string(round) + ": " + Describe(setting));
       ConversionLoopOptions options;
@@ -219,6 +221,9 @@ TEST(ConversionLoop, GivesTheBytesOfThePlainLoop) {
       ASSERT_EQ(result.bytes, expected);
       EXPECT_FALSE(result.outcome.read_error);
       EXPECT_FALSE(result.outcome.write_error);
+      if (&setting == &kSettings[0]) alone = result.outcome;
+      EXPECT_EQ(result.outcome.lines, alone.lines);
+      EXPECT_EQ(result.outcome.lines_written, alone.lines_written);
     }
   }
 }
@@ -346,6 +351,13 @@ TEST(ConversionLoop, TabIndentsAsThePlainLoopTreatsThem) {
         });
         ASSERT_EQ(bytes.bytes(), plain_bytes.bytes());
         ASSERT_EQ(handed_on, expected);
+        // Without batch sinks the converters put the lines in the batches'
+        // output themselves.
+        MemorySource unnoted_source(input.data(), input.size());
+        const LoopResult unnoted = ConvertByLoop(unnoted_source, nullptr, LineEnds::kDos, options,
+                                                 nullptr, setting.reader_buffer);
+        ASSERT_EQ(unnoted.bytes, plain_bytes.bytes());
+        EXPECT_EQ(unnoted.outcome.lines, lines);
       }
     }
   }

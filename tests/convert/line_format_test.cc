@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "convert/converter.h"
+#include "convert/line_blocks.h"
 #include "convert/line_reader.h"
 #include "convert/line_writer.h"
 #include "support/plain_conversion.h"
@@ -300,6 +301,75 @@ TEST(LineWriter, PutLinePutsWhatThePlainCopyPuts) {
         ASSERT_EQ(PutLine(fast.data(), blanks, line, line_end), fast.data() + length);
         EXPECT_EQ(fast.substr(0, length), plain);
       }
+    }
+  }
+}
+
+// A writer over a ByteBuffer puts behind the bytes it found what a writer
+// over a stream writes, growing the buffer from nothing and past lines
+// longer than all it held, and drops back to a mark; each kind of line:
+// whole, in two parts, passed lines, and a passed line end of its own.
+TEST(LineWriter, OverABufferPutsWhatItWouldWrite) {
+  std::mt19937 random(3);
+  for (std::size_t room_ahead : {std::size_t{0}, std::size_t{100}, kPageBytes}) {
+    for (std::size_t reserved : {std::size_t{0}, std::size_t{10}, std::size_t{1} << 16}) {
+      SCOPED_TRACE(std::to_string(room_ahead) + " ahead, " + std::to_string(reserved));
+      StringSink sink;
+      LineWriter plain(sink, "\r\n", 7);
+      ByteBuffer output;
+      output.ClearBehind(room_ahead);
+      output.Reserve(reserved);
+      output.Append("ahead", 5);
+      LineWriter writer(output, "\r\n");
+      writer.Resume();
+      std::size_t kept = 0;
+      for (int i = 0; i < 300; ++i) {
+        const std::string text(random() % 3 == 0 ? random() % 9000 : random() % 40,
+                               static_cast<char>('a' + i % 26));
+        const std::size_t blanks = random() % 30;
+        const std::size_t marked = writer.bytes_put();
+        const std::size_t marked_lines = writer.lines_written();
+        switch (i % 4) {
+          case 0:
+            writer.PutOutputLine(blanks, text);
+            break;
+          case 1:
+            writer.PutOutputLine(blanks, text.substr(0, text.size() / 3),
+                                 text.substr(text.size() / 3));
+            break;
+          case 2:
+            writer.WritePassedLines({text + "\r\n", 1, "\r\n", kPassThroughRow});
+            break;
+          default:
+            writer.WritePassedLines({text + "\n", 1, "\n", kPassThroughRow});
+            break;
+        }
+        if (i % 7 == 6) {
+          writer.DropBackTo(marked, marked_lines);
+          continue;
+        }
+        ++kept;
+        switch (i % 4) {
+          case 0:
+            plain.PutOutputLine(blanks, text);
+            break;
+          case 1:
+            plain.PutOutputLine(blanks, text.substr(0, text.size() / 3),
+                                text.substr(text.size() / 3));
+            break;
+          case 2:
+            plain.WritePassedLines({text + "\r\n", 1, "\r\n", kPassThroughRow});
+            break;
+          default:
+            plain.WritePassedLines({text + "\n", 1, "\n", kPassThroughRow});
+            break;
+        }
+      }
+      ASSERT_TRUE(writer.Flush());
+      ASSERT_TRUE(plain.Flush());
+      EXPECT_EQ(writer.lines_written(), kept);
+      EXPECT_EQ(output.view(), "ahead" + sink.bytes());
+      EXPECT_EQ(output.room_ahead(), std::min(room_ahead, kPageBytes));
     }
   }
 }
