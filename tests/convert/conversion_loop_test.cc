@@ -199,6 +199,37 @@ std::string Describe(const Setting& s) {
          ", a reader buffer of " + std::to_string(s.reader_buffer);
 }
 
+// What the plain loop gives, one converter over one noting sink line by
+// line: the reference of the loop's runs, memo and threads.
+struct NotedLoop {
+  std::string bytes;
+  std::vector<std::string> handed_on;  // what the sink noted
+  long lines = 0;
+  long lines_written = 0;
+};
+
+NotedLoop PlainNotedLoop(const std::string& input, const ConverterOptions& options = {}) {
+  NotedLoop result;
+  MemorySource source(input.data(), input.size());
+  LineReader reader(source);
+  StringSink bytes;
+  LineWriter writer(bytes);
+  NotingSink sink(writer, result.handed_on);
+  Converter converter(sink, options);
+  std::string_view line;
+  while (!reader.AtEnd() && reader.ReadLine(&line)) {
+    sink.BeginSourceLine(line);
+    if (reader.dropped_nul_column() != 0) sink.DroppedNul(reader.dropped_nul_column());
+    converter.ConvertLine(line);
+    ++result.lines;
+  }
+  sink.HandOn(0, result.lines);
+  writer.Flush();
+  result.bytes = bytes.bytes();
+  result.lines_written = static_cast<long>(writer.lines_written());
+  return result;
+}
+
 TEST(ConversionLoop, GivesTheBytesOfThePlainLoop) {
   std::mt19937 random(6);
   for (int round = 0; round < 40; ++round) {
@@ -254,25 +285,7 @@ TEST(ConversionLoop, BatchSinksHandOnEveryLineOnceInOrder) {
   for (int round = 0; round < 12; ++round) {
     const std::string input = GeneratedProgram(random, 1 + random() % 400, false);
     // The reference: one sink, line by line.
-    MemorySource plain_source(input.data(), input.size());
-    LineReader plain_reader(plain_source);
-    StringSink plain_bytes;
-    LineWriter plain_writer(plain_bytes);
-    std::vector<std::string> expected;
-    NotingSink plain_sink(plain_writer, expected);
-    Converter converter(plain_sink);
-    long lines = 0;
-    std::string_view line;
-    while (!plain_reader.AtEnd() && plain_reader.ReadLine(&line)) {
-      plain_sink.BeginSourceLine(line);
-      if (plain_reader.dropped_nul_column() != 0) {
-        plain_sink.DroppedNul(plain_reader.dropped_nul_column());
-      }
-      converter.ConvertLine(line);
-      ++lines;
-    }
-    plain_sink.HandOn(0, lines);
-    plain_writer.Flush();
+    const NotedLoop plain = PlainNotedLoop(input);
     for (const Setting& setting : kSettings) {
       SCOPED_TRACE("round " + std::to_string(round) + ": " + Describe(setting));
       ConversionLoopOptions options;
@@ -291,9 +304,9 @@ TEST(ConversionLoop, BatchSinksHandOnEveryLineOnceInOrder) {
             ++sinks_made;
             return std::make_unique<NotingSink>(lines, handed_on);
           });
-      ASSERT_EQ(bytes.bytes(), plain_bytes.bytes());
-      ASSERT_EQ(handed_on, expected);
-      EXPECT_EQ(outcome.lines_written, static_cast<long>(plain_writer.lines_written()));
+      ASSERT_EQ(bytes.bytes(), plain.bytes);
+      ASSERT_EQ(handed_on, plain.handed_on);
+      EXPECT_EQ(outcome.lines_written, plain.lines_written);
       if (setting.threads == 1) {
         EXPECT_EQ(sinks_made, 1);
       }
@@ -315,25 +328,7 @@ TEST(ConversionLoop, TabIndentsAsThePlainLoopTreatsThem) {
       }
       ConverterOptions converter_options;
       converter_options.tab_indent = mode;
-      MemorySource plain_source(input.data(), input.size());
-      LineReader plain_reader(plain_source);
-      StringSink plain_bytes;
-      LineWriter plain_writer(plain_bytes);
-      std::vector<std::string> expected;
-      NotingSink plain_sink(plain_writer, expected);
-      Converter converter(plain_sink, converter_options);
-      long lines = 0;
-      std::string_view line;
-      while (!plain_reader.AtEnd() && plain_reader.ReadLine(&line)) {
-        plain_sink.BeginSourceLine(line);
-        if (plain_reader.dropped_nul_column() != 0) {
-          plain_sink.DroppedNul(plain_reader.dropped_nul_column());
-        }
-        converter.ConvertLine(line);
-        ++lines;
-      }
-      plain_sink.HandOn(0, lines);
-      plain_writer.Flush();
+      const NotedLoop plain = PlainNotedLoop(input, converter_options);
       for (const Setting& setting : kSettings) {
         SCOPED_TRACE("mode " + std::to_string(static_cast<int>(mode)) + ", round " +
                      std::to_string(round) + ": " + Describe(setting));
@@ -349,15 +344,15 @@ TEST(ConversionLoop, TabIndentsAsThePlainLoopTreatsThem) {
         RunConversionLoop(reader, bytes, options, [&](OutputSink& lines) {
           return std::make_unique<NotingSink>(lines, handed_on);
         });
-        ASSERT_EQ(bytes.bytes(), plain_bytes.bytes());
-        ASSERT_EQ(handed_on, expected);
+        ASSERT_EQ(bytes.bytes(), plain.bytes);
+        ASSERT_EQ(handed_on, plain.handed_on);
         // Without batch sinks the converters put the lines in the batches'
         // output themselves.
         MemorySource unnoted_source(input.data(), input.size());
         const LoopResult unnoted = ConvertByLoop(unnoted_source, nullptr, LineEnds::kDos, options,
                                                  nullptr, setting.reader_buffer);
-        ASSERT_EQ(unnoted.bytes, plain_bytes.bytes());
-        EXPECT_EQ(unnoted.outcome.lines, lines);
+        ASSERT_EQ(unnoted.bytes, plain.bytes);
+        EXPECT_EQ(unnoted.outcome.lines, plain.lines);
       }
     }
   }
